@@ -13,57 +13,52 @@
 #ifndef PELLICOR_PELLICOR_H
 #define PELLICOR_PELLICOR_H
 
-#include <stdint.h>
-
-#ifndef ORV_EXPORT
-#define ORV_EXPORT __attribute__((visibility("default")))
-#endif
+#include <platform/types.h>
 
 #pragma pack(push, 1)
 
 /* The start-up options of the agent server (GetAgentServerStartUpOptions). */
 typedef struct _AGENT_SERVER_STARTUP_OPTIONS {
-  char16_t wszCertFilePath[260];    /* configuration folder + certfilepath */
-  char16_t wszKeyFilePath[260];     /* configuration folder + keyfilepath */
-  char szRedirectServerName[260];   /* newservername, ANSI code page */
-  uint16_t wRedirectServerPort;     /* newserverport */
-  uint16_t wServerPort;             /* serverport */
-  uint16_t wCgiPort;                /* cgiport */
-  uint16_t wCgiPortMax;             /* cgiport + cgiportrange */
-  uint32_t dwCommSendTimeout;       /* commsendtimeout */
-  uint32_t dwCommRecvTimeout;       /* commrecvtimeout */
-  uint32_t dwCgiCommRecvTimeout;    /* cgicommrecvtimeout */
-  uint32_t dwCgiCommSendTimeout;    /* cgicommsendtimeout */
-  uint32_t dwCspMsgSize;            /* cspmsgsize */
-  uint32_t dwCommQueueSize;         /* commqueuesize */
-  uint32_t dwCgiCommQueueSize;      /* cgicommqueuesize */
-  uint32_t dwCommThreadCount;       /* commthrdcnt */
-  uint32_t dwCgiCommThreadCount;    /* cgicommthrdcnt */
-  uint32_t dwCgiClientConTimeInterval; /* cgiclientcontimeinterval */
-  uint32_t dwClientConnectThreadCount; /* clientconnectthreadcnt */
-  uint32_t dwConnectionMode;        /* connectionmode: 0 normal, 1 SSL, 2 TLS */
-  uint32_t dwCgiConnectionMode;     /* cgiconnectionmode: 0, 1, 2 */
-  uint32_t dwQueuedClientThreadCount;    /* queuedclientthreadcnt */
-  uint32_t dwQueuedClientThreadCountMax; /* queuedclientthreadcntmax */
-  uint32_t dwReportProcessThreadCount;   /* reportprocessthreadcnt */
-  uint32_t dwReportQueueSize;            /* reportqueuesize */
+  WCHAR wszCertFilePath[260];         /* configuration folder + certfilepath */
+  WCHAR wszKeyFilePath[260];          /* configuration folder + keyfilepath */
+  char szRedirectServerName[260];     /* newservername, ANSI code page */
+  WORD wRedirectServerPort;           /* newserverport */
+  WORD wServerPort;                   /* serverport */
+  WORD wCgiPort;                      /* cgiport */
+  WORD wCgiPortMax;                   /* cgiport + cgiportrange */
+  DWORD dwCommSendTimeout;            /* commsendtimeout */
+  DWORD dwCommRecvTimeout;            /* commrecvtimeout */
+  DWORD dwCgiCommRecvTimeout;         /* cgicommrecvtimeout */
+  DWORD dwCgiCommSendTimeout;         /* cgicommsendtimeout */
+  DWORD dwCspMsgSize;                 /* cspmsgsize */
+  DWORD dwCommQueueSize;              /* commqueuesize */
+  DWORD dwCgiCommQueueSize;           /* cgicommqueuesize */
+  DWORD dwCommThreadCount;            /* commthrdcnt */
+  DWORD dwCgiCommThreadCount;         /* cgicommthrdcnt */
+  DWORD dwCgiClientConTimeInterval;   /* cgiclientcontimeinterval */
+  DWORD dwClientConnectThreadCount;   /* clientconnectthreadcnt */
+  DWORD dwConnectionMode;             /* connectionmode: 0 normal, 1 SSL, 2 TLS */
+  DWORD dwCgiConnectionMode;          /* cgiconnectionmode: 0, 1, 2 */
+  DWORD dwQueuedClientThreadCount;    /* queuedclientthreadcnt */
+  DWORD dwQueuedClientThreadCountMax; /* queuedclientthreadcntmax */
+  DWORD dwReportProcessThreadCount;   /* reportprocessthreadcnt */
+  DWORD dwReportQueueSize;            /* reportqueuesize */
 } AGENT_SERVER_STARTUP_OPTIONS, *PAGENT_SERVER_STARTUP_OPTIONS;
 
 /* The decoded roaming-information file (GetRoamingInfo). */
 typedef struct _ROAMING_INFO {
-  uint32_t dwValue1;
-  uint32_t dwValue2;
-  uint32_t dwValue3;
-  uint16_t wValue4;
+  DWORD dwValue1;
+  DWORD dwValue2;
+  DWORD dwValue3;
+  WORD wValue4;
 } ROAMING_INFO, *PROAMING_INFO;
 
 #pragma pack(pop)
 
-#ifdef __cplusplus
 static_assert(sizeof(AGENT_SERVER_STARTUP_OPTIONS) == 1376,
               "AGENT_SERVER_STARTUP_OPTIONS is 1376 bytes");
 static_assert(sizeof(ROAMING_INFO) == 14, "ROAMING_INFO is 14 bytes");
-#endif
+static_assert(sizeof(bool) == 1, "the exports return one-byte booleans");
 
 /* Connection modes of connectionmode / cgiconnectionmode. */
 #define PELLICOR_CONNECTION_MODE_NORMAL 0u
@@ -75,68 +70,58 @@ static_assert(sizeof(ROAMING_INFO) == 14, "ROAMING_INFO is 14 bytes");
 #define PELLICOR_DB_ASSETDB 1
 #define PELLICOR_DB_ACREPORT 2
 
-#ifdef __cplusplus
-extern "C" {
-#endif
-
 /* ---- Folders: (buffer, size of the buffer in bytes) ---------------------- */
-ORV_EXPORT bool GetAdmnConRootDir(char16_t* pwszBuffer, int nSize);            /* 1 */
-ORV_EXPORT bool GetAdmnConBinDir(char16_t* pwszBuffer, int nSize);             /* 2 */
-ORV_EXPORT bool GetAdmnConConfigDir(char16_t* pwszBuffer, int nSize);          /* 3 */
-ORV_EXPORT bool GetAdmnConVirusLogDir(char16_t* pwszBuffer, int nSize);        /* 4 */
-ORV_EXPORT bool GetAdmnConInstallerLogDir(char16_t* pwszBuffer, int nSize);    /* 5 */
-ORV_EXPORT bool GetAdmnConEventLogDir(char16_t* pwszBuffer, int nSize);        /* 6 */
-ORV_EXPORT bool GetAdmnConClientBuildDir(char16_t* pwszBuffer, int nSize);     /* 7 */
-ORV_EXPORT bool GetAdmnConTempDir(char16_t* pwszBuffer, int nSize);            /* 8 */
-ORV_EXPORT bool GetAdmnConWebConsoleRootDir(char16_t* pwszBuffer, int nSize);  /* 9 */
-ORV_EXPORT bool GetAdmnConWebConsolePageDir(char16_t* pwszBuffer, int nSize);  /* 10 */
-ORV_EXPORT bool GetAdmnConWebConsoleTempDir(char16_t* pwszBuffer, int nSize);  /* 27 */
+ORV_EXPORT bool WINAPI GetAdmnConRootDir(WCHAR* pwszBuffer, int nSize);           /* 1 */
+ORV_EXPORT bool WINAPI GetAdmnConBinDir(WCHAR* pwszBuffer, int nSize);            /* 2 */
+ORV_EXPORT bool WINAPI GetAdmnConConfigDir(WCHAR* pwszBuffer, int nSize);         /* 3 */
+ORV_EXPORT bool WINAPI GetAdmnConVirusLogDir(WCHAR* pwszBuffer, int nSize);       /* 4 */
+ORV_EXPORT bool WINAPI GetAdmnConInstallerLogDir(WCHAR* pwszBuffer, int nSize);   /* 5 */
+ORV_EXPORT bool WINAPI GetAdmnConEventLogDir(WCHAR* pwszBuffer, int nSize);       /* 6 */
+ORV_EXPORT bool WINAPI GetAdmnConClientBuildDir(WCHAR* pwszBuffer, int nSize);    /* 7 */
+ORV_EXPORT bool WINAPI GetAdmnConTempDir(WCHAR* pwszBuffer, int nSize);           /* 8 */
+ORV_EXPORT bool WINAPI GetAdmnConWebConsoleRootDir(WCHAR* pwszBuffer, int nSize); /* 9 */
+ORV_EXPORT bool WINAPI GetAdmnConWebConsolePageDir(WCHAR* pwszBuffer, int nSize); /* 10 */
+ORV_EXPORT bool WINAPI GetAdmnConWebConsoleTempDir(WCHAR* pwszBuffer, int nSize); /* 27 */
 
 /* ---- Options ------------------------------------------------------------- */
-ORV_EXPORT bool GetAgentServerStartUpOptions(AGENT_SERVER_STARTUP_OPTIONS* pOptions); /* 14 */
-ORV_EXPORT bool SetAdmnConCgiCurrentPort(uint16_t wPort);                      /* 15 */
-ORV_EXPORT bool GetAdmnConCgiCurrentPort(uint16_t* pwPort);                    /* 16 */
-ORV_EXPORT bool SetAdmnConRedirectionInfo(const char16_t* pcwszServerName,
-                                          uint16_t wPort);                     /* 18 */
-ORV_EXPORT bool GetAdmnConIsRedirectionEnabled(void);                          /* 19 */
+ORV_EXPORT bool WINAPI
+GetAgentServerStartUpOptions(AGENT_SERVER_STARTUP_OPTIONS* pOptions);                       /* 14 */
+ORV_EXPORT bool WINAPI SetAdmnConCgiCurrentPort(WORD wPort);                                /* 15 */
+ORV_EXPORT bool WINAPI GetAdmnConCgiCurrentPort(WORD* pwPort);                              /* 16 */
+ORV_EXPORT bool WINAPI SetAdmnConRedirectionInfo(const WCHAR* pcwszServerName, WORD wPort); /* 18 */
+ORV_EXPORT bool WINAPI GetAdmnConIsRedirectionEnabled(void);                                /* 19 */
 /* dwCapacity is in characters. */
-ORV_EXPORT bool GetAdmnConRedirectionInfo(char16_t* pwszServerName,
-                                          uint32_t dwCapacity,
-                                          uint16_t* pwPort);                   /* 20 */
-ORV_EXPORT bool GetAdmnConUpToDateHours(uint32_t* pdwHours);                   /* 21 */
-ORV_EXPORT bool GetAdmnConCGIConnectionMode(uint32_t* pdwMode);                /* 22 */
-ORV_EXPORT bool GetResetVirusCountLimit(uint32_t* pdwLimit);                   /* 23 */
-ORV_EXPORT bool GetAdmnConSpecialDatVersion(uint16_t* pwMajor, uint16_t* pwMinor); /* 25 */
-ORV_EXPORT bool SetAdmnConSpecialDatVersion(uint16_t wMajor, uint16_t wMinor); /* 26 */
-ORV_EXPORT bool GetAVTypeAndDisplaySettings(uint8_t* pbyType, uint8_t* pbyDisplay); /* 28 */
+ORV_EXPORT bool WINAPI GetAdmnConRedirectionInfo(WCHAR* pwszServerName, DWORD dwCapacity,
+                                                 WORD* pwPort);                      /* 20 */
+ORV_EXPORT bool WINAPI GetAdmnConUpToDateHours(DWORD* pdwHours);                     /* 21 */
+ORV_EXPORT bool WINAPI GetAdmnConCGIConnectionMode(DWORD* pdwMode);                  /* 22 */
+ORV_EXPORT bool WINAPI GetResetVirusCountLimit(DWORD* pdwLimit);                     /* 23 */
+ORV_EXPORT bool WINAPI GetAdmnConSpecialDatVersion(WORD* pwMajor, WORD* pwMinor);    /* 25 */
+ORV_EXPORT bool WINAPI SetAdmnConSpecialDatVersion(WORD wMajor, WORD wMinor);        /* 26 */
+ORV_EXPORT bool WINAPI GetAVTypeAndDisplaySettings(BYTE* pbyType, BYTE* pbyDisplay); /* 28 */
 /* nWideSize and nNarrowSize are the buffers' sizes in bytes. */
-ORV_EXPORT bool GetAdmnConServerAddress(char16_t* pwszAddress, int nWideSize,
-                                        char* pszAddress, int nNarrowSize);    /* 29 */
-ORV_EXPORT bool GetServerCloudStartUpOptions(uint16_t* pwRpTaskThreadCount,
-                                             uint16_t* pwCpTaskThreadCount);   /* 30 */
-ORV_EXPORT bool GetDBConnectionObjectLimit(int nType, uint32_t* pdwLimit);     /* 34 */
-ORV_EXPORT bool SetDBConnectionObjectLimit(int nType, uint32_t dwLimit);       /* 35 */
-ORV_EXPORT bool GetMaxAVThrottleLimit(uint32_t* pdwLimit);                     /* 36 */
-ORV_EXPORT bool GetAVThrottleNoRecordTimeInterval(uint32_t* pdwInterval);      /* 37 */
-ORV_EXPORT bool GetAVThrottleHaveRecordTimeInterval(uint32_t* pdwInterval);    /* 38 */
-ORV_EXPORT bool GetAVThrottleOffLineClientDeleteInterval(uint32_t* pdwInterval); /* 39 */
+ORV_EXPORT bool WINAPI GetAdmnConServerAddress(WCHAR* pwszAddress, int nWideSize, char* pszAddress,
+                                               int nNarrowSize); /* 29 */
+ORV_EXPORT bool WINAPI GetServerCloudStartUpOptions(WORD* pwRpTaskThreadCount,
+                                                    WORD* pwCpTaskThreadCount);      /* 30 */
+ORV_EXPORT bool WINAPI GetDBConnectionObjectLimit(int nType, DWORD* pdwLimit);       /* 34 */
+ORV_EXPORT bool WINAPI SetDBConnectionObjectLimit(int nType, DWORD dwLimit);         /* 35 */
+ORV_EXPORT bool WINAPI GetMaxAVThrottleLimit(DWORD* pdwLimit);                       /* 36 */
+ORV_EXPORT bool WINAPI GetAVThrottleNoRecordTimeInterval(DWORD* pdwInterval);        /* 37 */
+ORV_EXPORT bool WINAPI GetAVThrottleHaveRecordTimeInterval(DWORD* pdwInterval);      /* 38 */
+ORV_EXPORT bool WINAPI GetAVThrottleOffLineClientDeleteInterval(DWORD* pdwInterval); /* 39 */
 
 /* ---- Log options, web console, roaming information ----------------------- */
-ORV_EXPORT bool SetAdmnConAdmnSrvLogOptions(void);                             /* 12 */
-ORV_EXPORT bool SetAdmnConWebConLogOptions(void);                              /* 13 */
-ORV_EXPORT bool SetORVRemoteInstallLogOptions(void);                           /* 31 */
-ORV_EXPORT bool GetAdmnConWebIsHTTPSMode(void);                                /* 17 */
+ORV_EXPORT bool WINAPI SetAdmnConAdmnSrvLogOptions(void);   /* 12 */
+ORV_EXPORT bool WINAPI SetAdmnConWebConLogOptions(void);    /* 13 */
+ORV_EXPORT bool WINAPI SetORVRemoteInstallLogOptions(void); /* 31 */
+ORV_EXPORT bool WINAPI GetAdmnConWebIsHTTPSMode(void);      /* 17 */
 /* dwSize is the size of pszUrl in bytes. */
-ORV_EXPORT bool GetAdmnConPageDirUrl(char* pszUrl, uint32_t dwSize);           /* 11 */
-ORV_EXPORT bool GetAdmnConWebPort(uint16_t* pwPort, uint8_t* pbyIsHttps);      /* 32 */
+ORV_EXPORT bool WINAPI GetAdmnConPageDirUrl(char* pszUrl, DWORD dwSize);  /* 11 */
+ORV_EXPORT bool WINAPI GetAdmnConWebPort(WORD* pwPort, BYTE* pbyIsHttps); /* 32 */
 /* dwCapacity is in characters. */
-ORV_EXPORT bool GetWebVirtualDirectoryNameW(char16_t* pwszName,
-                                            uint32_t dwCapacity);              /* 33 */
-ORV_EXPORT bool GetRoamingInfo(const char16_t* pcwszFilePath,
-                               ROAMING_INFO* pInfo, uint32_t* pdwError);       /* 24 */
-
-#ifdef __cplusplus
-}
-#endif
+ORV_EXPORT bool WINAPI GetWebVirtualDirectoryNameW(WCHAR* pwszName, DWORD dwCapacity); /* 33 */
+ORV_EXPORT bool WINAPI GetRoamingInfo(const WCHAR* pcwszFilePath, ROAMING_INFO* pInfo,
+                                      DWORD* pdwError); /* 24 */
 
 #endif

@@ -1,0 +1,226 @@
+// Thin C++ layer over SQLite's programming interface: one connection class,
+// a first-row cursor, a fully loaded result, prepared statements, the SQL
+// text builder (SQLite's printf, also used for the MySQL statements) and the
+// binary value holder with the quote-free text form of stored binary values.
+//
+// Every failure throws CppSQLite3Exception by value; destructors never throw.
+#ifndef MIRELUND_CPPSQLITE3_H
+#define MIRELUND_CPPSQLITE3_H
+
+#include <sqlite3.h>
+
+#include <cstdint>
+
+// Code of every error that the wrapper finds itself (SQLite's own errors
+// carry SQLite's result code).
+#define CPPSQLITE_ERROR 1000
+
+class CppSQLite3Exception {
+public:
+  // The message reads "<code name>[<code>]: <text>"; a null text counts as
+  // an empty one.
+  CppSQLite3Exception(int nCode, const char* pszText);
+  CppSQLite3Exception(const CppSQLite3Exception& other);
+  CppSQLite3Exception& operator=(const CppSQLite3Exception& other);
+  virtual ~CppSQLite3Exception();
+
+  int code() const { return m_nCode; }
+  const char* message() const { return m_pszMessage; }
+
+  static const char* codeAsText(int nCode);
+
+private:
+  int m_nCode;
+  char* m_pszMessage;
+};
+
+// A cursor on the first row of a query. A query never moves past that row;
+// several rows are read through CppSQLite3Table. Queries are moved, not
+// copied, so that exactly one of them owns a statement.
+class CppSQLite3Query {
+public:
+  CppSQLite3Query();
+  CppSQLite3Query(sqlite3* pDB, sqlite3_stmt* pStmt, bool bAtEnd, bool bOwnStmt);
+  CppSQLite3Query(CppSQLite3Query&& other) noexcept;
+  CppSQLite3Query& operator=(CppSQLite3Query&& other) noexcept;
+  CppSQLite3Query(const CppSQLite3Query&) = delete;
+  CppSQLite3Query& operator=(const CppSQLite3Query&) = delete;
+  virtual ~CppSQLite3Query();
+
+  int fieldCount() const;
+  bool atEnd() const;
+  int indexOfField(const char* pszName) const;
+  int typeOfField(int nCol) const;
+  int getIntField(const char* pszName) const;
+  int64_t getInt64Field(const char* pszName) const;
+  const char* getStringField(const char* pszName) const;
+  void finalize();
+
+private:
+  friend class CppSQLite3DB;  // runScalar reads column 0 by index
+  void checkVM() const;
+  void release() noexcept;
+
+  sqlite3* m_pDB;
+  sqlite3_stmt* m_pStmt;
+  bool m_bAtEnd;
+  int m_nCols;
+  bool m_bOwnStmt;
+};
+
+// The complete result of a query as text (sqlite3_get_table): a header row
+// of column names, then the values row by row; SQL NULL is a null pointer.
+class CppSQLite3Table {
+public:
+  CppSQLite3Table();
+  CppSQLite3Table(char** paszResults, int nRows, int nCols);
+  CppSQLite3Table(CppSQLite3Table&& other) noexcept;
+  CppSQLite3Table& operator=(CppSQLite3Table&& other) noexcept;
+  CppSQLite3Table(const CppSQLite3Table&) = delete;
+  CppSQLite3Table& operator=(const CppSQLite3Table&) = delete;
+  virtual ~CppSQLite3Table();
+
+  int fieldCount() const;
+  int numRows() const;
+  void setRow(int nRow);
+
+  const char* nameOfField(int nCol) const;
+  const char* fieldText(int nCol) const;
+  const char* fieldText(const char* pszName) const;
+  bool fieldIsNull(int nCol) const;
+  bool fieldIsNull(const char* pszName) const;
+  int getIntField(int nCol) const;
+  int getIntField(const char* pszName) const;
+  int64_t getInt64Field(int nCol) const;
+  int64_t getInt64Field(const char* pszName) const;
+  const char* getStringField(int nCol) const;
+  const char* getStringField(const char* pszName) const;
+
+  void finalize();
+
+private:
+  void checkResults() const;
+  int columnOf(const char* pszName) const;
+
+  int m_nCols;
+  int m_nRows;
+  int m_nCurrentRow;
+  char** m_paszResults;
+};
+
+// A prepared statement with parameters (1-based indexes).
+class CppSQLite3Statement {
+public:
+  CppSQLite3Statement();
+  CppSQLite3Statement(sqlite3* pDB, sqlite3_stmt* pStmt);
+  CppSQLite3Statement(CppSQLite3Statement&& other) noexcept;
+  CppSQLite3Statement& operator=(CppSQLite3Statement&& other) noexcept;
+  CppSQLite3Statement(const CppSQLite3Statement&) = delete;
+  CppSQLite3Statement& operator=(const CppSQLite3Statement&) = delete;
+  virtual ~CppSQLite3Statement();
+
+  int runStatement();
+  // The query borrows the statement; reset or finalize it here.
+  CppSQLite3Query runQuery();
+
+  void bind(int nParam, const char* pszValue);
+  void bind(int nParam, int nValue);
+  void bind(int nParam, int64_t llValue);
+  void bind(int nParam, const unsigned char* pBytes, int nLen);
+  void bind(const char* pszParam, int64_t llValue);
+  void bind(const char* pszParam, const unsigned char* pBytes, int nLen);
+  int bindParameterIndex(const char* pszParam);
+
+  void reset();
+  void finalize();
+
+private:
+  void checkDB() const;
+  void checkVM() const;
+  [[noreturn]] void throwAfterReset();
+
+  sqlite3* m_pDB;
+  sqlite3_stmt* m_pStmt;
+};
+
+class CppSQLite3DB {
+public:
+  CppSQLite3DB();
+  CppSQLite3DB(const CppSQLite3DB&) = delete;
+  CppSQLite3DB& operator=(const CppSQLite3DB&) = delete;
+  virtual ~CppSQLite3DB();
+
+  // Path in UTF-8; the file is created when missing.
+  void open(const char* pszFile);
+  void enableForeignKeys();
+  void close();
+
+  // Runs the whole text (several statements allowed) and gives the rows
+  // changed by the last one.
+  int runStatement(const char* pszSQL);
+  CppSQLite3Query runQuery(const char* pszSQL);
+  // Column 0 of the first row (0 for SQL NULL); no row is an error.
+  int runScalar(const char* pszSQL);
+  CppSQLite3Table loadTable(const char* pszSQL);
+  bool hasTable(const char* pszTable);
+  CppSQLite3Statement prepareStatement(const char* pszSQL);
+
+private:
+  void checkDB() const;
+  sqlite3_stmt* prepareRaw(const char* pszSQL);
+
+  sqlite3* m_pDB;
+  int m_nBusyTimeoutMs;
+  int m_nForeignKeys;
+};
+
+// Builds SQL text with SQLite's printf (%q, %Q, %w, %lld ...). The text lives
+// until the next format, clear or the buffer's end.
+class CppSQLite3FormatBuffer {
+public:
+  CppSQLite3FormatBuffer();
+  CppSQLite3FormatBuffer(const CppSQLite3FormatBuffer&) = delete;
+  CppSQLite3FormatBuffer& operator=(const CppSQLite3FormatBuffer&) = delete;
+  ~CppSQLite3FormatBuffer();
+
+  const char* format(const char* pszFormat, ...);
+  void clear();
+
+private:
+  char* m_pszText;
+};
+
+// Holds a binary value either as bytes or in the quote-free text form that
+// the databases store; each getter converts when the state differs.
+class CppSQLite3BlobBuffer {
+public:
+  CppSQLite3BlobBuffer();
+  CppSQLite3BlobBuffer(const CppSQLite3BlobBuffer&) = delete;
+  CppSQLite3BlobBuffer& operator=(const CppSQLite3BlobBuffer&) = delete;
+  ~CppSQLite3BlobBuffer();
+
+  // A buffer for nLen bytes that callers may fill directly.
+  unsigned char* allocBuffer(int nLen);
+  void setBinary(const unsigned char* pBytes, int nLen);
+  void setEncoded(const char* pszText);
+  const char* getEncoded();
+  const unsigned char* getBinary();
+  int binaryLength() const { return m_nBinaryLen; }
+  void clear();
+
+private:
+  unsigned char* m_pBuf;
+  int m_nBinaryLen;
+  int m_nBufferLen;
+  int m_nEncodedLen;
+  bool m_bEncoded;
+};
+
+// Bytes the text form of nLen bytes may need, terminator included.
+int EncodedCapacity(int nLen);
+// Writes the text form of n bytes (NUL-terminated) and gives its length.
+int EncodeBinary(const unsigned char* in, int n, unsigned char* out);
+// Gives the byte count, or -1 for a malformed text; out may be in.
+int DecodeBinary(const unsigned char* in, unsigned char* out);
+
+#endif

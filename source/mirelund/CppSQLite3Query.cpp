@@ -1,0 +1,103 @@
+#include "CppSQLite3.h"
+
+#include <cstring>
+
+CppSQLite3Query::CppSQLite3Query()
+    : m_pDB(nullptr), m_pStmt(nullptr), m_bAtEnd(true), m_nCols(0), m_bOwnStmt(false) {}
+
+CppSQLite3Query::CppSQLite3Query(sqlite3* pDB, sqlite3_stmt* pStmt, bool bAtEnd, bool bOwnStmt)
+    : m_pDB(pDB),
+      m_pStmt(pStmt),
+      m_bAtEnd(bAtEnd),
+      m_nCols(pStmt ? sqlite3_column_count(pStmt) : 0),
+      m_bOwnStmt(bOwnStmt) {}
+
+CppSQLite3Query::CppSQLite3Query(CppSQLite3Query&& other) noexcept
+    : m_pDB(other.m_pDB),
+      m_pStmt(other.m_pStmt),
+      m_bAtEnd(other.m_bAtEnd),
+      m_nCols(other.m_nCols),
+      m_bOwnStmt(other.m_bOwnStmt) {
+  other.m_pStmt = nullptr;
+}
+
+CppSQLite3Query& CppSQLite3Query::operator=(CppSQLite3Query&& other) noexcept {
+  if (this != &other) {
+    release();
+    m_pDB = other.m_pDB;
+    m_pStmt = other.m_pStmt;
+    m_bAtEnd = other.m_bAtEnd;
+    m_nCols = other.m_nCols;
+    m_bOwnStmt = other.m_bOwnStmt;
+    other.m_pStmt = nullptr;
+  }
+  return *this;
+}
+
+CppSQLite3Query::~CppSQLite3Query() { release(); }
+
+void CppSQLite3Query::release() noexcept {
+  try {
+    finalize();
+  } catch (...) {
+  }
+}
+
+int CppSQLite3Query::fieldCount() const {
+  checkVM();
+  return m_nCols;
+}
+
+bool CppSQLite3Query::atEnd() const {
+  checkVM();
+  return m_bAtEnd;
+}
+
+int CppSQLite3Query::indexOfField(const char* pszName) const {
+  checkVM();
+  if (pszName) {
+    for (int nCol = 0; nCol < m_nCols; ++nCol) {
+      const char* pszCol = sqlite3_column_name(m_pStmt, nCol);
+      if (pszCol && std::strcmp(pszName, pszCol) == 0) return nCol;
+    }
+  }
+  throw CppSQLite3Exception(CPPSQLITE_ERROR, "Invalid field name requested");
+}
+
+int CppSQLite3Query::typeOfField(int nCol) const {
+  checkVM();
+  if (nCol < 0 || nCol >= m_nCols)
+    throw CppSQLite3Exception(CPPSQLITE_ERROR, "Invalid field index requested");
+  return sqlite3_column_type(m_pStmt, nCol);
+}
+
+int CppSQLite3Query::getIntField(const char* pszName) const {
+  int nCol = indexOfField(pszName);
+  return typeOfField(nCol) == SQLITE_NULL ? 0 : sqlite3_column_int(m_pStmt, nCol);
+}
+
+int64_t CppSQLite3Query::getInt64Field(const char* pszName) const {
+  int nCol = indexOfField(pszName);
+  return typeOfField(nCol) == SQLITE_NULL ? 0 : sqlite3_column_int64(m_pStmt, nCol);
+}
+
+const char* CppSQLite3Query::getStringField(const char* pszName) const {
+  int nCol = indexOfField(pszName);
+  if (typeOfField(nCol) == SQLITE_NULL) return "";
+  const unsigned char* pszText = sqlite3_column_text(m_pStmt, nCol);
+  return pszText ? reinterpret_cast<const char*>(pszText) : "";
+}
+
+void CppSQLite3Query::finalize() {
+  if (!m_pStmt || !m_bOwnStmt) return;
+  int nRet = sqlite3_finalize(m_pStmt);
+  m_pStmt = nullptr;
+  if (nRet != SQLITE_OK) {
+    const char* pszError = m_pDB ? sqlite3_errmsg(m_pDB) : "";
+    throw CppSQLite3Exception(nRet, pszError);
+  }
+}
+
+void CppSQLite3Query::checkVM() const {
+  if (!m_pStmt) throw CppSQLite3Exception(CPPSQLITE_ERROR, "Null Virtual Machine pointer");
+}

@@ -1,0 +1,90 @@
+// Files, folders and module paths.
+//
+// Paths are native ('/'), but every function here that takes a path also
+// accepts '\' as a separator (it is turned into '/'), so text such as
+// folder + "\" + "ver.cnf" works. Paths are UTF-16 here and UTF-8 on disk.
+//
+// GetModuleFileNameW reports the real path of a loaded module, unless the
+// environment variable ORV_MODULE_DIR names a folder: then the module's file
+// name is reported in that folder (so each test run can give the libraries
+// their "beside the library" files, such as "ver.cnf" and "orvlogcfg.ini",
+// in a folder of its own).
+#ifndef ORV_PLATFORM_FILES_H
+#define ORV_PLATFORM_FILES_H
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/types.h"
+
+#define GET_MODULE_HANDLE_EX_FLAG_PIN 0x1u
+#define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x2u
+#define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x4u
+
+#define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
+#define FILE_ATTRIBUTE_READONLY 0x00000001u
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
+#define FILE_ATTRIBUTE_NORMAL 0x00000080u
+
+#define MOVEFILE_REPLACE_EXISTING 0x1u
+
+extern "C" {
+
+// FROM_ADDRESS: lpModuleName is an address inside the module wanted (the
+// usual way for a library to find itself: pass one of its own functions).
+// Otherwise lpModuleName is a loaded module's name or path, or null for the
+// program. The handle needs no FreeLibrary.
+PLATFORM_API BOOL GetModuleHandleExW(DWORD flags, LPCWSTR lpModuleName, HMODULE* phModule);
+PLATFORM_API HMODULE GetModuleHandleW(LPCWSTR lpModuleName);
+// The module's full path (see ORV_MODULE_DIR above); module null means the
+// program. A path that doesn't fit is cut to size-1 units and terminated,
+// the result is size and the last error ERROR_INSUFFICIENT_BUFFER.
+PLATFORM_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
+PLATFORM_API DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+
+// ERROR_ALREADY_EXISTS when it exists, ERROR_PATH_NOT_FOUND when the parent
+// is missing. Security attributes: a World grant gives mode 0777, else 0755
+// less the umask.
+PLATFORM_API BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES sa);
+PLATFORM_API BOOL RemoveDirectoryW(LPCWSTR path);
+PLATFORM_API DWORD GetFileAttributesW(LPCWSTR path);
+PLATFORM_API BOOL PathFileExistsW(LPCWSTR path);
+PLATFORM_API BOOL DeleteFileW(LPCWSTR path);
+PLATFORM_API BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
+PLATFORM_API BOOL MoveFileW(LPCWSTR from, LPCWSTR to);
+// $TMPDIR or /tmp, ending in '/'. Result as Windows: the length without the
+// terminator, or the size needed (with it) when the buffer is too small.
+PLATFORM_API DWORD GetTempPathW(DWORD size, LPWSTR buffer);
+
+}  // extern "C"
+
+// fopen on a UTF-16 path and mode (the 'b', 't' and ",ccs=" parts of a mode
+// are ignored: files are bytes). Sets GetLastError from the failure.
+PLATFORM_API FILE* _wfopen(const char16_t* path, const char16_t* mode);
+
+namespace plat {
+
+inline constexpr char kPathSep = '/';
+inline constexpr char16_t kPathSepW = u'/';
+
+// '/' and '\' both separate folders.
+inline bool IsPathSep(char16_t c) { return c == u'/' || c == u'\\'; }
+inline bool IsPathSep(char c) { return c == '/' || c == '\\'; }
+// The last separator of s, or null.
+PLATFORM_API const char16_t* FindLastPathSep(const char16_t* s);
+PLATFORM_API const char* FindLastPathSep(const char* s);
+
+// A UTF-16 path as the native UTF-8 path ('\' becomes '/').
+PLATFORM_API std::string NativePath(std::u16string_view path);
+PLATFORM_API std::string NativePath(std::string_view path);
+
+// Size of an open file in bytes, -1 on failure (last error set).
+PLATFORM_API INT64 FileLength(FILE* f);
+
+// Win32 error code for an errno value (ENOENT -> ERROR_FILE_NOT_FOUND, ...).
+PLATFORM_API DWORD Win32ErrorFromErrno(int err);
+
+}  // namespace plat
+
+#endif

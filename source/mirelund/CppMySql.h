@@ -1,0 +1,215 @@
+// Thin layer of the database library over MySQL++ and the Connector/C
+// prepared-statement calls: a connection handle that runs SQL texts, a
+// stored result with a current row, and a prepared-statement holder.
+//
+// Every text sent through CppMySqlDB has its backslashes doubled first, so
+// callers format their statements with the SQLite printf and never double
+// backslashes themselves.
+#ifndef MIRELUND_CPPMYSQL_H
+#define MIRELUND_CPPMYSQL_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <mysql++.h>
+#include <mysql.h>
+
+// The errors this layer finds itself. MySQL++ keeps the constructor of its
+// base exception protected, so the layer raises this thin subclass; callers
+// catch mysqlpp::Exception as for every other MySQL++ failure.
+class CppMySqlException : public mysqlpp::Exception {
+ public:
+  explicit CppMySqlException(const char* pszText) : mysqlpp::Exception(pszText) {}
+};
+
+class CppMySqlTable;
+
+// A handle on one MySQL connection. Only the connection pool opens
+// connections; a handle that carries a pooled connection never owns it.
+class CppMySqlDB {
+ public:
+  CppMySqlDB() = default;
+  ~CppMySqlDB();
+  CppMySqlDB(const CppMySqlDB&) = delete;
+  CppMySqlDB& operator=(const CppMySqlDB&) = delete;
+
+  bool connect(const char* pszDatabase, const char* pszServer, const char* pszUser,
+               const char* pszPassword, unsigned int uPort);
+
+  CppMySqlTable runQuery(const char* pszSql);
+  int runScalar(const char* pszSql);
+  int runStatement(const char* pszSql);
+
+  mysqlpp::Connection* connection() const { return m_pConnection; }
+  void setConnection(mysqlpp::Connection* pConnection) { m_pConnection = pConnection; }
+  bool ownsConnection() const { return m_bOwnsConnection; }
+
+ private:
+  // Fetches and throws away every result set after the first, so the
+  // connection is ready for the next statement.
+  static void drainResults(mysqlpp::Query& query);
+  mysqlpp::Connection* checkedConnection() const;
+
+  bool m_bOwnsConnection = false;
+  mysqlpp::Connection* m_pConnection = nullptr;
+};
+
+std::string EscapeBackslashes(const char* pszText);
+
+typedef void (*RECORDSET_CALLBACK)(uint32_t dwUserValue, class IRecordSet* pRecordSet,
+                                   uint8_t bPrevFlag);
+
+// The interface of a stored result. The order of the virtual functions is
+// part of the interface; it has no virtual destructor (results live on the
+// caller's stack as CppMySqlTable objects).
+class IRecordSet {
+ public:
+  virtual int fieldCount() = 0;                                                // 0
+  virtual int numRows() = 0;                                                   // 1
+  virtual const char* nameOfField(int nCol) = 0;                               // 2
+  virtual const char* fieldText(const char* pszField) = 0;                     // 3
+  virtual const char* fieldText(int nCol) = 0;                                 // 4
+  virtual int getIntField(const char* pszField, int nNullValue = 0) = 0;       // 5
+  virtual int getIntField(int nCol, int nNullValue = 0) = 0;                   // 6
+  virtual double getFloatField(const char* pszField, double fNullValue = 0) = 0;  // 7
+  virtual double getFloatField(int nCol, double fNullValue = 0) = 0;           // 8
+  virtual const char* getStringField(const char* pszField,
+                                     const char* pszNullValue = "") = 0;       // 9
+  virtual const char* getStringField(int nCol, const char* pszNullValue = "") = 0;  // 10
+  virtual bool fieldIsNull(const char* pszField) = 0;                          // 11
+  virtual bool fieldIsNull(int nCol) = 0;                                      // 12
+  virtual void setRow(int nRow) = 0;                                           // 13
+  virtual int getIntField(int nRow, const char* pszField, int nNullValue) = 0;  // 14
+  virtual int getIntField(int nRow, int nCol, int nNullValue) = 0;             // 15
+  virtual int64_t getInt64Field(int nRow, const char* pszField, int nNullValue) = 0;  // 16
+  virtual int64_t getInt64Field(int nRow, int nCol, int nNullValue) = 0;       // 17
+  virtual const char* getStringField(int nRow, const char* pszField,
+                                     const char* pszNullValue) = 0;            // 18
+  virtual const char* getStringField(int nRow, int nCol, const char* pszNullValue) = 0;  // 19
+  virtual int reservedOp1(int nRow, const char* pszField, void* pArg) = 0;     // 20
+  virtual int reservedOp1(int nRow, int nCol, void* pArg) = 0;                 // 21
+  virtual int reservedOp2(int nRow, const char* pszField, void* pArg) = 0;     // 22
+  virtual int reservedOp2(int nRow, int nCol, void* pArg) = 0;                 // 23
+  virtual int reservedOp3(int nRow, const char* pszField, void* pArg) = 0;     // 24
+  virtual int reservedOp3(int nRow, int nCol, void* pArg) = 0;                 // 25
+  virtual int reservedOp4(int nRow, const char* pszField, void* pArg, int nArg) = 0;  // 26
+  virtual int reservedOp4(int nRow, int nCol, void* pArg, int nArg) = 0;       // 27
+  virtual const char* getDateTimeString(int nRow, const char* pszField, char* pszBuffer,
+                                        int nSize, const char* pszNullText) = 0;  // 28
+  virtual const char* getDateTimeString(int nRow, int nCol, char* pszBuffer, int nSize,
+                                        const char* pszNullText) = 0;          // 29
+  virtual const char* reservedOp5(int nRow, const char* pszField, const char* pszArg,
+                                  int nArg, const char* pszArg2) = 0;          // 30
+  virtual const char* reservedOp5(int nRow, int nCol, const char* pszArg, int nArg,
+                                  const char* pszArg2) = 0;                    // 31
+  virtual const char* reservedOp6(int nRow, const char* pszField, const char* pszArg,
+                                  int nArg, const char* pszArg2) = 0;          // 32
+  virtual const char* reservedOp6(int nRow, int nCol, const char* pszArg, int nArg,
+                                  const char* pszArg2) = 0;                    // 33
+  virtual void invokeCallback() = 0;                                           // 34
+  virtual void setCallbackFlag() = 0;                                          // 35
+
+ protected:
+  ~IRecordSet() = default;
+};
+
+class CppMySqlTable : public IRecordSet {
+ public:
+  CppMySqlTable() = default;
+  CppMySqlTable(const CppMySqlTable& other) = default;
+  // Keeps this table's current row and text; takes everything else.
+  CppMySqlTable& operator=(const CppMySqlTable& other);
+  ~CppMySqlTable() = default;
+
+  int fieldCount() override;
+  int numRows() override;
+  const char* nameOfField(int nCol) override;
+  const char* fieldText(const char* pszField) override;
+  const char* fieldText(int nCol) override;
+  int getIntField(const char* pszField, int nNullValue = 0) override;
+  int getIntField(int nCol, int nNullValue = 0) override;
+  double getFloatField(const char* pszField, double fNullValue = 0) override;
+  double getFloatField(int nCol, double fNullValue = 0) override;
+  const char* getStringField(const char* pszField, const char* pszNullValue = "") override;
+  const char* getStringField(int nCol, const char* pszNullValue = "") override;
+  bool fieldIsNull(const char* pszField) override;
+  bool fieldIsNull(int nCol) override;
+  void setRow(int nRow) override;
+  int getIntField(int nRow, const char* pszField, int nNullValue) override;
+  int getIntField(int nRow, int nCol, int nNullValue) override;
+  int64_t getInt64Field(int nRow, const char* pszField, int nNullValue) override;
+  int64_t getInt64Field(int nRow, int nCol, int nNullValue) override;
+  const char* getStringField(int nRow, const char* pszField, const char* pszNullValue) override;
+  const char* getStringField(int nRow, int nCol, const char* pszNullValue) override;
+  int reservedOp1(int, const char*, void*) override { return 0; }
+  int reservedOp1(int, int, void*) override { return 0; }
+  int reservedOp2(int, const char*, void*) override { return 0; }
+  int reservedOp2(int, int, void*) override { return 0; }
+  int reservedOp3(int, const char*, void*) override { return 0; }
+  int reservedOp3(int, int, void*) override { return 0; }
+  int reservedOp4(int, const char*, void*, int) override { return 0; }
+  int reservedOp4(int, int, void*, int) override { return 0; }
+  const char* getDateTimeString(int nRow, const char* pszField, char* pszBuffer, int nSize,
+                                const char* pszNullText) override;
+  const char* getDateTimeString(int nRow, int nCol, char* pszBuffer, int nSize,
+                                const char* pszNullText) override;
+  const char* reservedOp5(int, const char*, const char* pszArg, int, const char*) override {
+    return pszArg;
+  }
+  const char* reservedOp5(int, int, const char* pszArg, int, const char*) override {
+    return pszArg;
+  }
+  const char* reservedOp6(int, const char*, const char*, int, const char*) override {
+    return m_strReserved.c_str();
+  }
+  const char* reservedOp6(int, int, const char*, int, const char*) override {
+    return m_strReserved.c_str();
+  }
+  void invokeCallback() override;
+  void setCallbackFlag() override { m_bPending = 1; }
+
+  int fieldLength(const char* pszField);
+  void assignResult(const mysqlpp::StoreQueryResult& result) { m_result = result; }
+
+ private:
+  const mysqlpp::String& valueByName(const char* pszField);
+  const mysqlpp::String& valueByColumn(int nCol);
+  const char* formatTime(const char* pszText, char* pszBuffer, int nSize);
+
+  uint32_t m_dwCurrentRow = 0;
+  mysqlpp::StoreQueryResult m_result;
+  uint8_t m_bPending = 0;
+  uint32_t m_dwUserValue = 0;
+  RECORDSET_CALLBACK m_pfnCallback = nullptr;
+  std::string m_strReserved;
+};
+
+// One parameter of a prepared statement, in the order of the '?' marks.
+struct BIND_PARAM {
+  int type;            // 1 tiny, 2 short, 3 long, 8 long long, 252 blob, 254 string
+  const void* buffer;  // the value; a null buffer binds SQL NULL
+  unsigned long length;  // byte count, read for type 252 only
+};
+
+class CppMySqlStatement {
+ public:
+  explicit CppMySqlStatement(const CppMySqlDB& db);
+  ~CppMySqlStatement();
+  CppMySqlStatement(const CppMySqlStatement&) = delete;
+  CppMySqlStatement& operator=(const CppMySqlStatement&) = delete;
+
+  void close();
+
+  MYSQL* mysql = nullptr;
+  MYSQL_STMT* statement = nullptr;
+  bool prepared = false;
+};
+
+// The client-library connection behind a MySQL++ connection.
+MYSQL* GetMysqlPtr(mysqlpp::Connection* pConnection);
+
+bool PrepateStatement(CppMySqlStatement* pHolder, const char* pszSql);
+bool BindAndExecute(CppMySqlStatement* pHolder, std::vector<BIND_PARAM> vecParams);
+
+#endif

@@ -1,0 +1,33 @@
+// Trace lines of the database library, written through the event log
+// library with this library's module name, the calling function, its source
+// file name and line.
+#ifndef MIRELUND_DBLOG_H
+#define MIRELUND_DBLOG_H
+
+#include <sandrel/sandrel.h>
+
+namespace mirelund_log {
+
+// The part of a source path after its last separator.
+constexpr const char* FileName(const char* pszPath) {
+  const char* pszName = pszPath;
+  for (const char* p = pszPath; *p != '\0'; ++p)
+    if (*p == '/' || *p == '\\') pszName = p + 1;
+  return pszName;
+}
+
+}  // namespace mirelund_log
+
+#define DBLOG(level, ...)                                                             \
+  WriteToLogExA((level), "mirelund.dll", __func__, mirelund_log::FileName(__FILE__), \
+                __LINE__, __VA_ARGS__)
+#define DBLOGW(level, ...)                                                            \
+  WriteToLogExW((level), "mirelund.dll", __func__, mirelund_log::FileName(__FILE__), \
+                __LINE__, __VA_ARGS__)
+
+#define DBLOG_ERROR ORV_LOG_ERROR
+#define DBLOG_INFO ORV_LOG_INFO
+#define DBLOG_WARN ORV_LOG_WARN
+#define DBLOG_DEBUG ORV_LOG_DEBUG
+
+#endif

@@ -1,0 +1,239 @@
+// The MySQL wrapper against the fixture's MariaDB: statement texts, result
+// sets, SQL NULL, row and column checks, and prepared binds.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "CppMySql.h"
+#include "mysql_test_db.h"
+
+namespace {
+
+class MySqlWrapperTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(handle_.connect(db_.name().c_str(), db_.host().c_str(), db_.user().c_str(),
+                                db_.password().c_str(), db_.port()));
+    ASSERT_TRUE(handle_.ownsConnection());
+  }
+
+  orvtest::MySqlTestDatabase db_;
+  CppMySqlDB handle_;
+};
+
+std::string WhatOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const mysqlpp::Exception& e) {
+    return e.what();
+  }
+  return "<no exception>";
+}
+
+struct EscapeCase {
+  const char* input;
+  const char* expected;
+};
+
+TEST(EscapeBackslashesTest, DoublesEveryBackslash) {
+  const EscapeCase cases[] = {
+      {"", ""},
+      {"no slash", "no slash"},
+      {"a\\b", "a\\\\b"},
+      {"\\\\", "\\\\\\\\"},
+      {"'x\\'", "'x\\\\'"},
+  };
+  for (const EscapeCase& c : cases) EXPECT_EQ(EscapeBackslashes(c.input), c.expected) << c.input;
+  EXPECT_EQ(EscapeBackslashes(nullptr), "");
+}
+
+// One backslash in the text reaches the server as two, which a quoted
+// literal stores as one; two arrive as four and are stored as two.
+TEST_F(MySqlWrapperTest, BackslashesArriveDoubled) {
+  handle_.runStatement("insert into policy values(1, 'C:\\temp', 'g1')");
+  handle_.runStatement("insert into policy values(2, 'a\\\\b', 'g2')");
+  EXPECT_EQ(db_.queryValue("select PolicyName from policy where PolicyId = 1"), "C:\\temp");
+  EXPECT_EQ(db_.queryValue("select PolicyName from policy where PolicyId = 2"), "a\\\\b");
+  EXPECT_EQ(handle_.runScalar("select length(PolicyName) from policy where PolicyId = 1"), 7);
+}
+
+TEST_F(MySqlWrapperTest, TwoStatementTextGivesFirstResultAndKeepsConnection) {
+  CppMySqlTable table;
+  table = handle_.runQuery("select 11 as a, 12 as b; select 21 as c;");
+  ASSERT_EQ(table.numRows(), 1);
+  ASSERT_EQ(table.fieldCount(), 2);
+  EXPECT_STREQ(table.nameOfField(1), "b");
+  EXPECT_EQ(table.getIntField("a"), 11);
+  EXPECT_EQ(handle_.runScalar("select 5;"), 5);
+  EXPECT_EQ(handle_.runStatement("insert into policy values(3, 'p', 'g'); select 1;"), 1);
+  EXPECT_EQ(handle_.runScalar("select count(*) from policy;"), 1);
+}
+
+TEST_F(MySqlWrapperTest, ScalarOfCountAndOfEmptyResult) {
+  db_.exec("insert into policy values (1,'a','g'),(2,'b','h')");
+  EXPECT_EQ(handle_.runScalar("select count(*) from policy;"), 2);
+  EXPECT_EQ(handle_.runScalar("select PolicyId from policy where PolicyId = 99;"), 0);
+  EXPECT_EQ(handle_.runScalar("select NULL;"), 0);
+}
+
+TEST_F(MySqlWrapperTest, SqlNullReadsAsNull) {
+  db_.exec("insert into groups values (0, NULL, 1, 'Root', 'g0'), (1, 0, 1, 'Dflt', 'g1')");
+  CppMySqlTable table = handle_.runQuery("select * from groups order by GroupId;");
+  ASSERT_EQ(table.numRows(), 2);
+  table.setRow(0);
+  EXPECT_TRUE(table.fieldIsNull("ParentGrpId"));
+  EXPECT_TRUE(table.fieldIsNull(1));
+  EXPECT_EQ(table.fieldText("ParentGrpId"), nullptr);
+  EXPECT_STREQ(table.getStringField("ParentGrpId"), "");
+  EXPECT_EQ(table.fieldLength("ParentGrpId"), 0);
+  EXPECT_EQ(table.getIntField(0, "ParentGrpId", 7), 7);
+  EXPECT_EQ(table.getIntField(0, 1, 7), 7);
+  EXPECT_EQ(table.getInt64Field(0, "ParentGrpId", -1), -1);
+  EXPECT_STREQ(table.getStringField(0, "ParentGrpId", "none"), "none");
+  EXPECT_FALSE(table.fieldIsNull("GroupName"));
+  EXPECT_EQ(table.getIntField(1, "ParentGrpId", 7), 0);
+  EXPECT_STREQ(table.getStringField(1, "GroupName", "none"), "Dflt");
+  EXPECT_EQ(table.fieldLength("GroupName"), 4);
+}
+
+TEST_F(MySqlWrapperTest, RowAndColumnChecksThrow) {
+  db_.exec("insert into policy values (1,'a','g')");
+  CppMySqlTable table = handle_.runQuery("select * from policy;");
+  EXPECT_EQ(WhatOf([&] { table.setRow(table.numRows()); }), "Invalid row index requested");
+  EXPECT_EQ(WhatOf([&] { table.setRow(-1); }), "Invalid row index requested");
+  EXPECT_EQ(WhatOf([&] { table.nameOfField(-1); }), "Specified column number is invalid");
+  EXPECT_EQ(WhatOf([&] { table.nameOfField(3); }), "Specified column number is invalid");
+  EXPECT_EQ(WhatOf([&] { table.fieldText(3); }), "Invalid field index requested");
+  EXPECT_EQ(WhatOf([&] { table.getIntField(5, "PolicyId", 0); }), "Invalid row index requested");
+
+  CppMySqlTable empty = handle_.runQuery("select * from policy where PolicyId = 9;");
+  EXPECT_EQ(empty.numRows(), 0);
+  EXPECT_EQ(empty.fieldCount(), 0);
+}
+
+TEST_F(MySqlWrapperTest, AssignmentKeepsTheTargetsCurrentRow) {
+  db_.exec("insert into policy values (1,'a','g'),(2,'b','h')");
+  CppMySqlTable target = handle_.runQuery("select PolicyId from policy order by PolicyId;");
+  target.setRow(1);
+  target = handle_.runQuery("select PolicyId + 10 from policy order by PolicyId;");
+  EXPECT_EQ(target.getIntField(0), 12);
+}
+
+struct DateCase {
+  const char* text;
+  const char* expected;  // nullptr: the text itself comes back
+};
+
+TEST_F(MySqlWrapperTest, DateTimeStringOfSeconds) {
+  const DateCase cases[] = {
+      {"1700000000", "14 Nov 2023 (22:13:20)"},
+      {"0", "1 Jan 1970 (00:00:00)"},
+      {"951782400", "29 Feb 2000 (00:00:00)"},
+      {"12a", nullptr},
+      {"", nullptr},
+      {"-5", nullptr},
+      {"99999999999999999999999", nullptr},
+  };
+  for (const DateCase& c : cases) {
+    std::string sql = std::string("select '") + c.text + "' as t;";
+    CppMySqlTable table = handle_.runQuery(sql.c_str());
+    char buffer[64] = {};
+    const char* result = table.getDateTimeString(0, "t", buffer, sizeof(buffer), "null");
+    ASSERT_NE(result, nullptr) << c.text;
+    EXPECT_STREQ(result, c.expected ? c.expected : c.text) << c.text;
+    EXPECT_STREQ(table.getDateTimeString(0, 0, buffer, sizeof(buffer), "null"),
+                 c.expected ? c.expected : c.text);
+  }
+  CppMySqlTable table = handle_.runQuery("select '1700000000' as t, NULL as n;");
+  char buffer[64] = {};
+  EXPECT_EQ(table.getDateTimeString(0, "t", buffer, 0, "null"), nullptr);
+  EXPECT_EQ(table.getDateTimeString(0, "t", nullptr, 64, "null"), nullptr);
+  EXPECT_EQ(table.getDateTimeString(0, static_cast<const char*>(nullptr), buffer, 64, "null"),
+            nullptr);
+  EXPECT_STREQ(table.getDateTimeString(0, "n", buffer, 64, "null"), "null");
+  // A buffer too small for the whole text gives the field text back.
+  char tiny[8] = {};
+  EXPECT_STREQ(table.getDateTimeString(0, "t", tiny, sizeof(tiny), "null"), "1700000000");
+}
+
+TEST_F(MySqlWrapperTest, PreparedBindsOfUtf8Text) {
+  CppMySqlStatement statement(handle_);
+  ASSERT_TRUE(PrepateStatement(&statement, "insert into policy values(?,?,?)"));
+  const char* const names[] = {"\xC3\xA4\xC3\xB6\xC3\xBC", "Stra\xC3\x9F" "e \\ 'q'"};
+  for (int id = 1; id <= 2; ++id) {
+    int32_t policyId = id;
+    const char* guid = "guid";
+    std::vector<BIND_PARAM> params = {
+        {3, &policyId, 0}, {254, names[id - 1], 0}, {254, guid, 0}};
+    ASSERT_TRUE(BindAndExecute(&statement, params)) << id;
+  }
+  EXPECT_EQ(db_.queryValue("select PolicyName from policy where PolicyId = 1"), names[0]);
+  EXPECT_EQ(db_.queryValue("select char_length(PolicyName) from policy where PolicyId = 1"), "3");
+  EXPECT_EQ(db_.queryValue("select length(PolicyName) from policy where PolicyId = 1"), "6");
+  EXPECT_EQ(db_.queryValue("select PolicyName from policy where PolicyId = 2"), names[1]);
+}
+
+TEST_F(MySqlWrapperTest, PreparedBindsOfEveryTypeAndNull) {
+  db_.exec("create table bindtypes (t tinyint, s smallint, l int, ll bigint, b blob, v varchar(20))");
+  CppMySqlStatement statement(handle_);
+  ASSERT_TRUE(PrepateStatement(&statement, "insert into bindtypes values(?,?,?,?,?,?)"));
+  int8_t tiny = -3;
+  int16_t shortValue = 300;
+  int32_t longValue = 70000;
+  int64_t longLong = 5000000000LL;
+  const unsigned char blob[] = {0x00, 0x27, 0x5C, 0xFF};
+  std::vector<BIND_PARAM> params = {{1, &tiny, 0},     {2, &shortValue, 0},
+                                    {3, &longValue, 0}, {8, &longLong, 0},
+                                    {252, blob, 4},     {254, nullptr, 0}};
+  ASSERT_TRUE(BindAndExecute(&statement, params));
+  auto rows = db_.query("select t, s, l, ll, hex(b), v from bindtypes");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], "-3");
+  EXPECT_EQ(rows[0][1], "300");
+  EXPECT_EQ(rows[0][2], "70000");
+  EXPECT_EQ(rows[0][3], "5000000000");
+  EXPECT_EQ(rows[0][4], "00275CFF");
+  EXPECT_FALSE(rows[0][5].has_value());
+}
+
+TEST_F(MySqlWrapperTest, BindRefusesWrongParameterCountsAndBadText) {
+  CppMySqlStatement statement(handle_);
+  EXPECT_FALSE(PrepateStatement(&statement, "insert into nosuchtable values(?)"));
+  EXPECT_FALSE(statement.prepared);
+  int32_t id = 1;
+  EXPECT_FALSE(BindAndExecute(&statement, {{3, &id, 0}}));
+
+  ASSERT_TRUE(PrepateStatement(&statement, "insert into policy values(?,?,?)"));
+  EXPECT_FALSE(BindAndExecute(&statement, {{3, &id, 0}}));  // too few for three marks
+  EXPECT_FALSE(BindAndExecute(&statement, {{3, &id, 0}, {254, "a", 0}, {254, "b", 0},
+                                           {254, "c", 0}}));
+  EXPECT_FALSE(BindAndExecute(&statement, {{3, &id, 0}, {254, "a", 0}, {7, "b", 0}}));
+  EXPECT_TRUE(BindAndExecute(&statement, {{3, &id, 0}, {254, "a", 0}, {254, "b", 0}}));
+  // The same key again: the server refuses the row.
+  EXPECT_FALSE(BindAndExecute(&statement, {{3, &id, 0}, {254, "a", 0}, {254, "b", 0}}));
+  EXPECT_FALSE(BindAndExecute(nullptr, {}));
+}
+
+TEST(MySqlHandleWithoutConnectionTest, ReportsDestroyedConnection) {
+  CppMySqlDB handle;
+  EXPECT_EQ(WhatOf([&] { handle.runQuery("select 1;"); }), "Database connection destroyed.");
+  EXPECT_EQ(handle.runScalar("select 1;"), 0);
+  EXPECT_EQ(handle.runStatement("select 1;"), 0);
+}
+
+TEST_F(MySqlWrapperTest, DisconnectedConnectionIsReported) {
+  handle_.connection()->disconnect();
+  EXPECT_EQ(WhatOf([&] { handle_.runQuery("select 1;"); }),
+            "Database connection was disconnected.");
+}
+
+TEST_F(MySqlWrapperTest, ServerErrorsPassAsMySqlExceptions) {
+  EXPECT_NE(WhatOf([&] { handle_.runQuery("select * from nosuchtable;"); }), "<no exception>");
+  EXPECT_NE(WhatOf([&] { handle_.runStatement("delete from nosuchtable;"); }), "<no exception>");
+  // The connection still serves the next statement.
+  EXPECT_EQ(handle_.runScalar("select 3;"), 3);
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// CopySettingsFromPolicyOnDB and DeletePolicySettings: the walks over the
+// per-policy tables in the orders of polcopy_statements.cpp.
+#include "polcopy.h"
+
+#include <string>
+
+#include "CppSQLite3.h"
+#include "dblog.h"
+#include "internal.h"
+#include "polcopy_statements.h"
+
+namespace {
+
+// Error code of a failed delete statement.
+constexpr DWORD kDeleteFailed = 8;
+
+// Holds "BEGIN IMMEDIATE TRANSACTION;" until Commit; rolls back otherwise,
+// also when an exception leaves the scope.
+class CImmediateTransaction {
+public:
+  explicit CImmediateTransaction(CppSQLite3DB* pDB) : m_pDB(pDB) {
+    m_pDB->runStatement("BEGIN IMMEDIATE TRANSACTION;");
+    m_bOpen = true;
+  }
+  CImmediateTransaction(const CImmediateTransaction&) = delete;
+  CImmediateTransaction& operator=(const CImmediateTransaction&) = delete;
+  ~CImmediateTransaction() {
+    if (!m_bOpen) return;
+    try {
+      m_pDB->runStatement("ROLLBACK;");
+    } catch (CppSQLite3Exception& e) {
+      DBLOG(DBLOG_ERROR, "ROLLBACK failed (Error -> %s)", e.message());
+    }
+  }
+  void Commit() {
+    m_pDB->runStatement("COMMIT TRANSACTION;");
+    m_bOpen = false;
+  }
+
+private:
+  CppSQLite3DB* m_pDB;
+  bool m_bOpen = false;
+};
+
+// True when the table exists and holds rows. IsTableExists writes its own
+// code (0, or 4 for a missing table) through pdwError; a missing table is
+// no failure here, the callers set the final code.
+bool HasRows(CppSQLite3DB* pDB, DWORD* pdwError, const char* pszTable) {
+  return IsTableExists(pDB, pdwError, pszTable) > 0;
+}
+
+// "(5,7)" for the ids 5 and 7.
+std::string BuildIdList(const std::vector<WORD>& vtPolicyIDs) {
+  std::string strList = "(";
+  for (WORD wId : vtPolicyIDs) {
+    strList += std::to_string(wId);
+    strList += ',';
+  }
+  strList.back() = ')';
+  return strList;
+}
+
+}  // namespace
+
+BOOL CopySettingsFromPolicyOnDB(CppSQLite3DB* pDB, WORD wNewPolicyId, WORD wRefPolicyId,
+                                DWORD* pdwError) {
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+    return FALSE;
+  }
+  if (pDB == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pDB.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return FALSE;
+  }
+  DBLOG(DBLOG_INFO, "wNewPolicyId : %d, wRefPolicyId : %d", wNewPolicyId,
+                wRefPolicyId);
+
+  size_t nSteps = 0;
+  const POLCOPY_STEP* pSteps = GetPolicyCopySteps(&nSteps);
+  CppSQLite3FormatBuffer bufSql;
+  const char* pszSql = "";
+  try {
+    CImmediateTransaction transaction(pDB);
+    for (size_t i = 0; i < nSteps; ++i) {
+      const POLCOPY_STEP& step = pSteps[i];
+      if (!HasRows(pDB, pdwError, step.pszTable)) continue;
+      pszSql = bufSql.format(step.pszInsertSelect, static_cast<int>(wNewPolicyId),
+                             static_cast<int>(wRefPolicyId));
+      if (step.pszLogBefore != nullptr) {
+        DBLOG(step.dwLogLevel, step.pszLogBefore, pszSql);
+      }
+      pDB->runStatement(pszSql);
+      if (step.pszLogAfter != nullptr) DBLOG(step.dwLogLevel, "%s", step.pszLogAfter);
+    }
+    transaction.Commit();
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.message());
+    DBLOG(DBLOG_ERROR, "%s", pszSql);
+    *pdwError = ERR_MIRELUND_QUERY;
+    return FALSE;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  return TRUE;
+}
+
+BOOL DeletePolicySettings(CppSQLite3DB* pDB, const std::vector<WORD>& vtPolicyIDs,
+                          DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+    return FALSE;
+  }
+  if (pDB == nullptr || vtPolicyIDs.empty()) {
+    DBLOG(DBLOG_ERROR, "No database or no policy id given.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return FALSE;
+  }
+
+  const std::string strIdList = BuildIdList(vtPolicyIDs);
+  size_t nSteps = 0;
+  const POLDELETE_STEP* pSteps = GetPolicyDeleteSteps(&nSteps);
+  CppSQLite3FormatBuffer bufSql;
+  try {
+    for (size_t i = 0; i < nSteps; ++i) {
+      const POLDELETE_STEP& step = pSteps[i];
+      if (!HasRows(pDB, pdwError, step.pszTable)) continue;
+      const char* pszSql =
+          step.pszDeleteSql != nullptr
+              ? bufSql.format(step.pszDeleteSql, strIdList.c_str())
+              : bufSql.format("delete from %s where PolicyId IN %s;", step.pszTable,
+                              strIdList.c_str());
+      if (step.pszLogBefore != nullptr) DBLOG(DBLOG_INFO, step.pszLogBefore, pszSql);
+      pDB->runStatement(pszSql);
+      if (step.pszLogAfter != nullptr) DBLOG(DBLOG_INFO, "%s", step.pszLogAfter);
+    }
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "Delete operation failed (Error -> %s)", e.message());
+    *pdwError = kDeleteFailed;
+    return FALSE;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return TRUE;
+}
+
+BOOL CopySettingsFromPolicyByID(WORD wNewPolicyId, WORD wRefPolicyId, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+    return FALSE;
+  }
+  // A connection of its own: the copy takes the write lock for its whole
+  // transaction and must not share one with the settings readers.
+  CppSQLite3DB db;
+  if (!OpenDatabase(&db, DB_TYPE_RIZUVU, pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+    return FALSE;
+  }
+  BOOL bResult = CopySettingsFromPolicyOnDB(&db, wNewPolicyId, wRefPolicyId, pdwError);
+  CloseDatabase(&db);
+  DBLOG(DBLOG_INFO, "Exit.");
+  return bResult;
+}

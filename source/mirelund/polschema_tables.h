@@ -1,0 +1,34 @@
+// The schema of the policy database "rizuvu.db" as data: one entry a table
+// id, 0 to 97, with the enumerator the creators log, the table's name and
+// its exact "create table IF NOT EXISTS" statement. Per-policy and global
+// tables share the one id space; each id names exactly one table.
+//
+// The same statements lay out export files, so they must not change: data
+// written by one release is read by the next.
+#ifndef MIRELUND_POLSCHEMA_TABLES_H
+#define MIRELUND_POLSCHEMA_TABLES_H
+
+#include <cstddef>
+#include <cstdint>
+
+// Who creates the table: CreatePolicySettingTable or CreateGlobalTable.
+enum class TableKind : uint8_t { PerPolicy, Global };
+
+struct POLSCHEMA_TABLE {
+  uint32_t dwTableId;
+  const char* pszEnumName;  // logged as "Table Id == <name>."
+  const char* pszTableName;
+  TableKind eKind;
+  const char* pszCreateSql;  // holds no printf directive
+};
+
+// Highest table id of the id space; every id from 0 to it is defined.
+constexpr uint32_t POLSCHEMA_MAX_TABLE_ID = 97;
+
+// The entry of an id, or nullptr above POLSCHEMA_MAX_TABLE_ID.
+const POLSCHEMA_TABLE* GetPolSchemaTable(uint32_t dwTableId);
+
+// The entry of a table name (exact match), or nullptr.
+const POLSCHEMA_TABLE* FindPolSchemaTable(const char* pszTableName);
+
+#endif

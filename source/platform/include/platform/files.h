@@ -81,6 +81,9 @@ PLATFORM_API std::string NativePath(std::string_view path);
 
 // Size of an open file in bytes, -1 on failure (last error set).
 PLATFORM_API INT64 FileLength(FILE* f);
+// Flushes the stream and forces the file's data to disk (before a rename
+// over another file, for example). False on failure (last error set).
+PLATFORM_API bool FlushToDisk(FILE* f);
 
 // Win32 error code for an errno value (ENOENT -> ERROR_FILE_NOT_FOUND, ...).
 PLATFORM_API DWORD Win32ErrorFromErrno(int err);

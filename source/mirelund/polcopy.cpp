@@ -17,7 +17,7 @@ constexpr DWORD kDeleteFailed = 8;
 // Holds "BEGIN IMMEDIATE TRANSACTION;" until Commit; rolls back otherwise,
 // also when an exception leaves the scope.
 class CImmediateTransaction {
-public:
+ public:
   explicit CImmediateTransaction(CppSQLite3DB* pDB) : m_pDB(pDB) {
     m_pDB->runStatement("BEGIN IMMEDIATE TRANSACTION;");
     m_bOpen = true;
@@ -37,7 +37,7 @@ public:
     m_bOpen = false;
   }
 
-private:
+ private:
   CppSQLite3DB* m_pDB;
   bool m_bOpen = false;
 };
@@ -73,8 +73,7 @@ BOOL CopySettingsFromPolicyOnDB(CppSQLite3DB* pDB, WORD wNewPolicyId, WORD wRefP
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return FALSE;
   }
-  DBLOG(DBLOG_INFO, "wNewPolicyId : %d, wRefPolicyId : %d", wNewPolicyId,
-                wRefPolicyId);
+  DBLOG(DBLOG_INFO, "wNewPolicyId : %d, wRefPolicyId : %d", wNewPolicyId, wRefPolicyId);
 
   size_t nSteps = 0;
   const POLCOPY_STEP* pSteps = GetPolicyCopySteps(&nSteps);
@@ -125,11 +124,10 @@ BOOL DeletePolicySettings(CppSQLite3DB* pDB, const std::vector<WORD>& vtPolicyID
     for (size_t i = 0; i < nSteps; ++i) {
       const POLDELETE_STEP& step = pSteps[i];
       if (!HasRows(pDB, pdwError, step.pszTable)) continue;
-      const char* pszSql =
-          step.pszDeleteSql != nullptr
-              ? bufSql.format(step.pszDeleteSql, strIdList.c_str())
-              : bufSql.format("delete from %s where PolicyId IN %s;", step.pszTable,
-                              strIdList.c_str());
+      const char* pszSql = step.pszDeleteSql != nullptr
+                               ? bufSql.format(step.pszDeleteSql, strIdList.c_str())
+                               : bufSql.format("delete from %s where PolicyId IN %s;",
+                                               step.pszTable, strIdList.c_str());
       if (step.pszLogBefore != nullptr) DBLOG(DBLOG_INFO, step.pszLogBefore, pszSql);
       pDB->runStatement(pszSql);
       if (step.pszLogAfter != nullptr) DBLOG(DBLOG_INFO, "%s", step.pszLogAfter);

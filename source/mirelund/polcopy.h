@@ -27,7 +27,6 @@ BOOL CopySettingsFromPolicyOnDB(CppSQLite3DB* pDB, WORD wNewPolicyId, WORD wRefP
 // caller's transaction (it opens none and rolls nothing back: a caller
 // rolls back on FALSE). TRUE when every statement ran; FALSE with error 1
 // for a null database or an empty list, 8 when a statement failed.
-BOOL DeletePolicySettings(CppSQLite3DB* pDB, const std::vector<WORD>& vtPolicyIDs,
-                          DWORD* pdwError);
+BOOL DeletePolicySettings(CppSQLite3DB* pDB, const std::vector<WORD>& vtPolicyIDs, DWORD* pdwError);
 
 #endif

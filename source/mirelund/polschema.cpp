@@ -8,15 +8,15 @@
 #include "polschema_tables.h"
 
 // Lines of the shared creator carry the name of the export that called it.
-#define LOG_AS(level, pszFunction, ...)                                               \
+#define LOG_AS(level, pszFunction, ...)                                                   \
   WriteToLogExA((level), "mirelund.dll", (pszFunction), mirelund_log::FileName(__FILE__), \
                 __LINE__, __VA_ARGS__)
 
 namespace {
 
 // Runs the statement of dwTableId when the id belongs to eKind.
-BOOL CreateSchemaTable(CppSQLite3DB* pDB, DWORD dwTableId, TableKind eKind,
-                       DWORD* pdwError, const char* pszCaller) {
+BOOL CreateSchemaTable(CppSQLite3DB* pDB, DWORD dwTableId, TableKind eKind, DWORD* pdwError,
+                       const char* pszCaller) {
   if (pdwError == nullptr) {
     LOG_AS(DBLOG_ERROR, pszCaller, "NULL == pdwError.");
     return FALSE;
@@ -35,8 +35,7 @@ BOOL CreateSchemaTable(CppSQLite3DB* pDB, DWORD dwTableId, TableKind eKind,
 
   LOG_AS(DBLOG_INFO, pszCaller, "Table Id == %s.", pTable->pszEnumName);
   if (dwTableId == POLSETT_TABLE_ID_EMAIL_TRUSTED_CLIENT_LIST) {
-    LOG_AS(DBLOG_DEBUG, pszCaller, "Trusted client bufSQL:(%s)",
-                     pTable->pszCreateSql);
+    LOG_AS(DBLOG_DEBUG, pszCaller, "Trusted client bufSQL:(%s)", pTable->pszCreateSql);
   }
   try {
     pDB->runStatement(pTable->pszCreateSql);

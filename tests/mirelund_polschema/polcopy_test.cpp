@@ -1,14 +1,15 @@
 // Whole-policy copy and delete over a database that holds every table of
 // the id space, a row in every shared catalogue and policies filled with
 // rows in every per-policy table.
+#include "polcopy.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 
-#include "polcopy.h"
-#include "polschema.h"
 #include "policy_db_fixture.h"
+#include "polschema.h"
 
 namespace polschema_test {
 namespace {
@@ -19,7 +20,7 @@ const std::set<std::string> kNotCopied = {"DcAuthWiFiInfo", "DlpAppWhiteListSett
                                           "DlpNetShareWhiteListSettings"};
 
 class PolicyCopy : public PolicyDbTest {
-protected:
+ protected:
   void SetUp() override {
     PolicyDbTest::SetUp();
     FillPolicy(2, 2);  // the reference
@@ -132,7 +133,7 @@ TEST_F(PolicyCopy, UnusableArguments) {
 }
 
 class PolicyDelete : public PolicyDbTest {
-protected:
+ protected:
   void SetUp() override {
     PolicyDbTest::SetUp();
     for (int id : {5, 6, 7, 8}) FillPolicy(id, id);
@@ -193,14 +194,15 @@ TEST_F(PolicyDelete, EmptyListOrNoDatabaseIsRefused) {
 // A database in which most settings tables were never created, and one in
 // which they exist but are empty: both walks pass over those tables.
 class SparsePolicyDb : public TempDbTest {
-protected:
+ protected:
   void SetUp() override {
     TempDbTest::SetUp();
     m_db.runStatement(
         "create table policy (PolicyId integer PRIMARY KEY NOT NULL, PolicyName blob);"
         "insert into policy values (1, 'a'); insert into policy values (2, 'b');");
     DWORD dwError = 0;
-    ASSERT_TRUE(CreatePolicySettingTable(&m_db, POLSETT_TABLE_ID_EXTERNAL_DRIVE_SETTINGS, &dwError));
+    ASSERT_TRUE(
+        CreatePolicySettingTable(&m_db, POLSETT_TABLE_ID_EXTERNAL_DRIVE_SETTINGS, &dwError));
     ASSERT_TRUE(CreatePolicySettingTable(&m_db, POLSETT_TABLE_ID_DC_SETTINGS, &dwError));
     m_db.runStatement("insert into ExternalDriveSettings values (1, 1, 0, 1);");
   }

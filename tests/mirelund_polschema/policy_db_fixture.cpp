@@ -177,8 +177,7 @@ void PolicyDbTest::SetUp() {
   std::vector<std::string> policyTables = PolicyTables();
   for (DWORD id = 0; id <= POLSCHEMA_MAX_TABLE_ID; ++id) {
     std::string name = GetPolSchemaTable(id)->pszTableName;
-    if (name == "WebSecURLIP" ||
-        std::count(policyTables.begin(), policyTables.end(), name) != 0) {
+    if (name == "WebSecURLIP" || std::count(policyTables.begin(), policyTables.end(), name) != 0) {
       continue;
     }
     std::string values;
@@ -208,9 +207,9 @@ void PolicyDbTest::FillPolicy(int nPolicyId, int nSeed) {
   for (const std::string& table : PolicyTables()) {
     std::vector<TableInfoColumn> cols = ColumnsOf(m_db, table);
     std::set<std::string> catalogueKeys = CatalogueKeyColumns(m_db, table);
-    bool bOneRow = !Select("select 1 from pragma_table_info('" + table +
-                           "') where name='PolicyId' and pk=1;")
-                        .empty();
+    bool bOneRow =
+        !Select("select 1 from pragma_table_info('" + table + "') where name='PolicyId' and pk=1;")
+             .empty();
     for (int r = 0; r < (bOneRow ? 1 : 2); ++r) {
       std::string names, values;
       for (size_t i = 0; i < cols.size(); ++i) {
@@ -223,9 +222,9 @@ void PolicyDbTest::FillPolicy(int nPolicyId, int nSeed) {
         } else if (catalogueKeys.count(col.strName) != 0) {
           value = "1";
         } else {
-          value = ValueOf(col.strType, nSeed * 1000 + static_cast<long long>(i) * 10 + r,
-                          "v" + std::to_string(nSeed) + "_" + std::to_string(i) + "_" +
-                              std::to_string(r));
+          value = ValueOf(
+              col.strType, nSeed * 1000 + static_cast<long long>(i) * 10 + r,
+              "v" + std::to_string(nSeed) + "_" + std::to_string(i) + "_" + std::to_string(r));
         }
         names += (names.empty() ? "" : ",") + Quoted(col.strName);
         values += (values.empty() ? "" : ",") + value;
@@ -247,7 +246,8 @@ void PolicyDbTest::FillPolicy(int nPolicyId, int nSeed) {
 Rows PolicyDbTest::PolicyRows(const std::string& strTable, int nPolicyId) {
   std::string cols;
   for (const TableInfoColumn& col : ColumnsOf(m_db, strTable)) {
-    if (col.strName == "PolicyId" || (strTable == "WebSecRestrictedSites" && col.strName == "URLID")) {
+    if (col.strName == "PolicyId" ||
+        (strTable == "WebSecRestrictedSites" && col.strName == "URLID")) {
       continue;
     }
     cols += (cols.empty() ? "" : ",") + Quoted(col.strName);
@@ -268,7 +268,8 @@ std::vector<std::string> PolicyDbTest::RestrictedSiteIds(int nPolicyId) {
 int PolicyDbTest::CountAddressesOf(int nPolicyId) {
   Rows rows = Select(
       "select count(*) from WebSecURLIP where URLID in (select URLID from WebSecRestrictedSites "
-      "where PolicyId=" + std::to_string(nPolicyId) + ");");
+      "where PolicyId=" +
+      std::to_string(nPolicyId) + ");");
   return std::stoi(rows[0][0]);
 }
 

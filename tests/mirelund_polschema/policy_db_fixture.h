@@ -30,7 +30,7 @@ std::vector<DeclaredColumn> ParseDeclaredColumns(const std::string& strCreateSql
 
 // A fresh SQLite file in a folder of its own, open with foreign keys on.
 class TempDbTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override;
   void TearDown() override;
 
@@ -46,7 +46,7 @@ protected:
 
 // The policy database with every table of the id space and policies 1 to 9.
 class PolicyDbTest : public TempDbTest {
-protected:
+ protected:
   void SetUp() override;
 
   // Tables of the id space that hold rows of a policy by its PolicyId (every

@@ -1,11 +1,12 @@
 // Table creation by id: every id of the space 0-97 (and the first id past
 // it) against both creators, on a fresh SQLite file each.
+#include "polschema.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "policy_db_fixture.h"
-#include "polschema.h"
 #include "polschema_tables.h"
 
 namespace polschema_test {
@@ -57,9 +58,10 @@ TEST_P(CreateTableById, CreatesItsOwnTablesOnlyAndOnce) {
   EXPECT_EQ(stored[0][0], StoredSqlOf(pTable->pszCreateSql));
 
   std::vector<DeclaredColumn> declared = ParseDeclaredColumns(pTable->pszCreateSql);
-  Rows info = Select(std::string("select cid, name, upper(type), \"notnull\", ifnull(dflt_value,''),"
-                                 " pk from pragma_table_info('") +
-                     pTable->pszTableName + "') order by cid;");
+  Rows info =
+      Select(std::string("select cid, name, upper(type), \"notnull\", ifnull(dflt_value,''),"
+                         " pk from pragma_table_info('") +
+             pTable->pszTableName + "') order by cid;");
   std::sort(info.begin(), info.end(),
             [](const Row& a, const Row& b) { return std::stoi(a[0]) < std::stoi(b[0]); });
   ASSERT_EQ(info.size(), declared.size());
@@ -77,8 +79,8 @@ TEST_P(CreateTableById, CreatesItsOwnTablesOnlyAndOnce) {
   std::string values;
   for (size_t i = 0; i < declared.size(); ++i) values += i == 0 ? "1" : ",1";
   m_db.runStatement("PRAGMA foreign_keys=OFF;");
-  m_db.runStatement((std::string("insert into ") + pTable->pszTableName + " values (" + values +
-                     ");").c_str());
+  m_db.runStatement(
+      (std::string("insert into ") + pTable->pszTableName + " values (" + values + ");").c_str());
   Snapshot before = TakeSnapshot();
   Rows schemaBefore = Select("select type, name, sql from sqlite_master;");
   dwError = 77;
@@ -149,8 +151,10 @@ TEST_F(CreateTableSpecialCases, DeviceEncryptionTypeDefaultsToZero) {
   ASSERT_TRUE(CreateGlobalTable(&m_db, GLOBAL_TABLE_ID_DC_GLOBAL_DEV_TYPES, &dwError));
   ASSERT_TRUE(CreateGlobalTable(&m_db, GLOBAL_TABLE_ID_DC_GLOBAL_DEVICES, &dwError));
   m_db.runStatement(
-      "insert into DcGlobalDevCat values (1, 'c'); insert into DcGlobalDevTypes values (1, 't', 0, 1);"
-      "insert into DcGlobalDevices (DeviceId, DevTypeId, VendorId, ProductId, SerialNo, ComputerName,"
+      "insert into DcGlobalDevCat values (1, 'c'); insert into DcGlobalDevTypes values (1, 't', 0, "
+      "1);"
+      "insert into DcGlobalDevices (DeviceId, DevTypeId, VendorId, ProductId, SerialNo, "
+      "ComputerName,"
       " ComputerGuid, AuthenticationStatus, AddedAs) values (1, 1, 0, 0, 's', 'c', 'g', 0, 0);");
   EXPECT_EQ(Select("select EncryptionType from DcGlobalDevices;"), (Rows{{"0"}}));
 }

@@ -1,0 +1,126 @@
+#include "common/cipher.h"
+
+#include <cstring>
+#include <vector>
+
+#include "common/base64.h"
+#include "common/blowfish.h"
+
+namespace {
+
+// Working buffers hold plain text: zero them before they are freed.
+class SecretBuffer {
+public:
+  explicit SecretBuffer(size_t n) : m_bytes(n, 0) {}
+  SecretBuffer(const SecretBuffer&) = delete;
+  SecretBuffer& operator=(const SecretBuffer&) = delete;
+  ~SecretBuffer() {
+    volatile BYTE* p = m_bytes.data();
+    for (size_t i = 0; i < m_bytes.size(); ++i) p[i] = 0;
+  }
+  BYTE* data() { return m_bytes.data(); }
+  char* text() { return reinterpret_cast<char*>(m_bytes.data()); }
+  DWORD size() const { return static_cast<DWORD>(m_bytes.size()); }
+
+private:
+  std::vector<BYTE> m_bytes;
+};
+
+class Tracer {
+public:
+  Tracer(const ICipherTrace* pTrace, const char* pszFunction)
+      : m_pTrace(pTrace), m_pszFunction(pszFunction) {}
+  void operator()(DWORD dwLevel, unsigned uLine, const char* pszMessage) const {
+    if (m_pTrace) m_pTrace->Trace(dwLevel, m_pszFunction, uLine, pszMessage);
+  }
+
+private:
+  const ICipherTrace* m_pTrace;
+  const char* m_pszFunction;
+};
+
+// Steps 1 to 3 that both directions share: argument checks, the empty text,
+// the key. Gives false when the call is already answered, its result in
+// bResult.
+bool Prepare(const char* pszText, const std::string& strKey, std::string& strOut,
+             const Tracer& trace, CBlowFish& cipher, bool& bResult) {
+  trace(CIPHER_TRACE_DEBUG, __LINE__, "Entry...");
+  if (!pszText || strKey.empty()) {
+    trace(CIPHER_TRACE_ERROR, __LINE__, "Invalid parameter...");
+    bResult = false;
+    return false;
+  }
+  if (*pszText == 0) {
+    trace(CIPHER_TRACE_ERROR, __LINE__, "Input string is empty.");
+    strOut.clear();
+    bResult = true;
+    return false;
+  }
+  cipher.SetKey(reinterpret_cast<const BYTE*>(strKey.data()), static_cast<DWORD>(strKey.size()));
+  return true;
+}
+
+}  // namespace
+
+bool EncryptDataWithKey(const char* pszText, const std::string& strKey, std::string& strOut,
+                        const ICipherTrace* pTrace) {
+  Tracer trace(pTrace, "EncryptData");
+  CBlowFish cipher(pTrace);
+  bool bResult = false;
+  if (!Prepare(pszText, strKey, strOut, trace, cipher, bResult)) return bResult;
+
+  size_t nLen = std::strlen(pszText);
+  DWORD dwPadded = 0;
+  if (nLen > 0x3FFFFFFF ||
+      !cipher.Encrypt(&dwPadded, static_cast<DWORD>(nLen), reinterpret_cast<const BYTE*>(pszText),
+                      nullptr)) {
+    trace(CIPHER_TRACE_ERROR, __LINE__, "BlowFish.Encrypt() failed for calculating length.");
+    return false;
+  }
+  SecretBuffer enciphered(dwPadded);
+  DWORD dwOutLen = enciphered.size();
+  if (!cipher.Encrypt(&dwOutLen, static_cast<DWORD>(nLen), reinterpret_cast<const BYTE*>(pszText),
+                      enciphered.data())) {
+    trace(CIPHER_TRACE_ERROR, __LINE__, "BlowFish.Encrypt() failed.");
+    return false;
+  }
+  SecretBuffer text(dwPadded * 4 / 3 + 4);
+  if (CBase64Encoder::Encode(dwOutLen, enciphered.data(), text.text(), text.size()) != 1) {
+    trace(CIPHER_TRACE_ERROR, __LINE__, "encoder.Encode() failed.");
+    return false;
+  }
+  strOut.assign(text.text());
+  trace(CIPHER_TRACE_DEBUG, __LINE__, "Exit.");
+  return true;
+}
+
+bool DecryptDataWithKey(const char* pszText, const std::string& strKey, std::string& strOut,
+                        const ICipherTrace* pTrace) {
+  Tracer trace(pTrace, "DecryptData");
+  CBlowFish cipher(pTrace);
+  bool bResult = false;
+  if (!Prepare(pszText, strKey, strOut, trace, cipher, bResult)) return bResult;
+
+  size_t nLen = std::strlen(pszText);
+  if (nLen > 0x3FFFFFFF) {
+    trace(CIPHER_TRACE_ERROR, __LINE__, "encoder.Decode() failed.");
+    return false;
+  }
+  DWORD dwTextLen = static_cast<DWORD>(nLen);
+  SecretBuffer decoded(CBase64Encoder::DecodedCapacity(dwTextLen) + 2);
+  DWORD dwDecoded = decoded.size();
+  if (CBase64Encoder::Decode(pszText, dwTextLen, decoded.data(), &dwDecoded) != 1) {
+    trace(CIPHER_TRACE_ERROR, __LINE__, "encoder.Decode() failed.");
+    return false;
+  }
+  // One byte more than the cipher text, so the plain text always ends in a
+  // terminator even when Decrypt refuses the padding.
+  SecretBuffer plain(dwDecoded + 1);
+  if (!cipher.Decrypt(plain.data(), decoded.data(), dwDecoded, dwDecoded)) {
+    trace(CIPHER_TRACE_ERROR, __LINE__, "BlowFish.Decrypt() failed.");
+    return false;
+  }
+  strOut.assign(plain.text());
+  trace(CIPHER_TRACE_DEBUG, __LINE__, "Exit.");
+  return true;
+}

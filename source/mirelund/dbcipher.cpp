@@ -1,0 +1,83 @@
+#include "dbcipher.h"
+
+#include <common/cipher.h>
+#include <common/cipherkey.h>
+
+#include "dblog.h"
+#include "textconv.h"
+
+namespace {
+
+// The cipher's own lines carry the cipher's source file name.
+class EventLogTrace : public ICipherTrace {
+public:
+  void Trace(DWORD dwLevel, const char* pszFunction, unsigned uLine,
+             const char* pszMessage) const override {
+    WriteToLogExA(dwLevel, "mirelund.dll", pszFunction, "blowfish.cpp", uLine, "%s", pszMessage);
+  }
+};
+
+const EventLogTrace g_trace;
+
+}  // namespace
+
+bool EncryptData(const char* pszText, std::string& strOut) {
+  return EncryptDataWithKey(pszText, GetCipherKey(CipherKeyKind::Library), strOut, &g_trace);
+}
+
+bool DecryptData(const char* pszText, std::string& strOut) {
+  return DecryptDataWithKey(pszText, GetCipherKey(CipherKeyKind::Library), strOut, &g_trace);
+}
+
+bool EncryptDataW(const WCHAR* pcwszText, std::u16string& wstrOut) {
+  if (!pcwszText) {
+    DBLOG(DBLOG_ERROR, "Invalid parameter...");
+    return false;
+  }
+  std::string strPlain;
+  if (!ConvertWideCharToUTF8(pcwszText, strPlain)) {
+    DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8() failed for strPlainText...");
+    return false;
+  }
+  std::string strCipher;
+  bool bOk = EncryptData(strPlain.c_str(), strCipher);
+  // The plain text must not stay behind in freed memory.
+  strPlain.assign(strPlain.size(), '\0');
+  if (!bOk) {
+    DBLOG(DBLOG_ERROR, "EncryptData failed...");
+    return false;
+  }
+  std::u16string wstrCipher;
+  if (!ConvertUTF8ToWString(strCipher, wstrCipher)) {
+    DBLOG(DBLOG_ERROR, "ConvertUTF8ToWString() failed...");
+    return false;
+  }
+  wstrOut.swap(wstrCipher);
+  return true;
+}
+
+bool DecryptDataW(const WCHAR* pcwszText, std::u16string& wstrOut) {
+  if (!pcwszText) {
+    DBLOG(DBLOG_ERROR, "Invalid parameter...");
+    return false;
+  }
+  std::string strCipher;
+  if (!ConvertWideCharToUTF8(pcwszText, strCipher)) {
+    DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8() failed for strEncode...");
+    return false;
+  }
+  std::string strPlain;
+  if (!DecryptData(strCipher.c_str(), strPlain)) {
+    DBLOG(DBLOG_ERROR, "DecryptData failed...");
+    return false;
+  }
+  std::u16string wstrPlain;
+  bool bOk = ConvertUTF8ToWString(strPlain, wstrPlain);
+  strPlain.assign(strPlain.size(), '\0');
+  if (!bOk) {
+    DBLOG(DBLOG_ERROR, "ConvertUTF8ToWString() failed...");
+    return false;
+  }
+  wstrOut.swap(wstrPlain);
+  return true;
+}

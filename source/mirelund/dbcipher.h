@@ -1,0 +1,21 @@
+// The password cipher of the database library: every stored password and
+// secret setting is kept as the text these functions make (Blowfish in ECB
+// mode under the library's key, then Base64). The key is the installation
+// setting LibraryKey (see common/cipherkey.h).
+//
+// Failures give false, leave the out string as it was and log a line at the
+// error level; the secret itself is never logged.
+#ifndef MIRELUND_DBCIPHER_H
+#define MIRELUND_DBCIPHER_H
+
+#include <platform/types.h>
+
+#include <string>
+
+bool EncryptData(const char* pszText, std::string& strOut);
+bool DecryptData(const char* pszText, std::string& strOut);
+// UTF-16 text, enciphered as UTF-8; the Base64 result as UTF-16.
+bool EncryptDataW(const WCHAR* pcwszText, std::u16string& wstrOut);
+bool DecryptDataW(const WCHAR* pcwszText, std::u16string& wstrOut);
+
+#endif

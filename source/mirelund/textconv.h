@@ -1,0 +1,34 @@
+// Text conversions between UTF-16 (the library's interface), UTF-8 (what the
+// databases store) and the ANSI code page, the temporary-name generator of
+// the export files, and XML escaping. None of them writes a trace; each
+// reports failure by its result only.
+#ifndef MIRELUND_TEXTCONV_H
+#define MIRELUND_TEXTCONV_H
+
+#include <platform/types.h>
+
+#include <string>
+
+// ANSI code page text into a caller buffer of nCapacity bytes; false when the
+// text with its terminator does not fit.
+bool ConvertToMultiByte(const WCHAR* pcwszText, char* pszBuffer, int nCapacity);
+// ANSI code page text into a caller buffer of nCapacity characters.
+bool ConvertToWideChar(const char* pcszText, WCHAR* pwszBuffer, int nCapacity);
+
+bool ConvertWideCharToUTF8(const WCHAR* pcwszText, std::string& strOut);
+bool ConvertWStringToUTF8(std::u16string wstrText, std::string& strOut);
+bool ConvertUTF8ToWString(std::string strText, std::u16string& wstrOut);
+// Into a caller buffer of nCapacity characters; on failure (a text that does
+// not fit included) the whole buffer is left zero.
+bool ConvertUTF8ToWideChar(std::string strText, int nCapacity, WCHAR* pwszBuffer);
+
+// A new file <folder>\<prefix><FILETIME>.tmp, created empty so that no other
+// caller can be handed the same name; the caller owns and removes the file.
+// nCapacity counts characters of pwszOut.
+bool GetTempFileName(const WCHAR* pcwszFolder, const WCHAR* pcwszPrefix, WCHAR* pwszOut,
+                     WORD nCapacity);
+
+std::string EscapeXmlString(const std::string& strText);
+std::u16string EscapeXmlStringW(const std::u16string& wstrText);
+
+#endif

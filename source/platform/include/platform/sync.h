@@ -68,8 +68,9 @@ PLATFORM_API BOOL ResetEvent(HANDLE event);
 // waits for ever); WAIT_FAILED with ERROR_INVALID_HANDLE for anything else.
 PLATFORM_API DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 
-// Closes a handle of this layer (mutex, event). Closing a mutex its thread
-// still owns abandons it.
+// Closes a handle of this layer (mutex, event). A mutex stays owned by its
+// thread when the handle is closed, as on Windows: until the thread ends,
+// after which the next waiter gets WAIT_ABANDONED.
 PLATFORM_API BOOL CloseHandle(HANDLE handle);
 
 }  // extern "C"

@@ -75,7 +75,9 @@ typedef struct OrvModule_* HMODULE;  // a module of modules.h
 typedef HMODULE HINSTANCE;
 typedef void* HLOCAL;
 typedef struct OrvRegKey_* HKEY;  // only the predefined roots exist
-typedef INT_PTR (*FARPROC)(void);
+// void (*)(void) is the generic function pointer that casts to any other
+// function type without a warning.
+typedef void (*FARPROC)(void);
 
 typedef void* PSID;
 typedef struct _ACL* PACL;

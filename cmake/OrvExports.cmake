@@ -1,6 +1,7 @@
 # cmake -DDEF=<file.def> -DMAP=<out.map> -DTABLE=<out.c> -P OrvExports.cmake
 # Turns a Windows module-definition file (EXPORTS / Name @Ordinal) into a
 # linker version script and a C ordinal table.
+cmake_policy(VERSION 3.20)  # script mode starts with old policies; IN_LIST needs CMP0057
 file(STRINGS ${DEF} lines)
 set(names "")
 set(entries "")

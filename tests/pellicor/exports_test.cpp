@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <platform/win32.h>
+#include <sandrel/sandrel.h>
 
 namespace {
 
@@ -54,6 +55,10 @@ const ExportCase kExports[] = {
 };
 
 TEST(PellicorExports, EveryOrdinalFindsItsNamedExport) {
+  // The event log library stays loaded for the whole run, as it does in the
+  // server, so unloading pellicor leaves it in place.
+  volatile auto keepLogLibrary = &WriteToLogExA;
+  (void)keepLogLibrary;
   plat::UniqueModule module(LoadLibraryW(u"pellicor.dll"));
   ASSERT_TRUE(module) << "error " << GetLastError();
   for (const ExportCase& e : kExports) {

@@ -1,0 +1,387 @@
+// The process-wide objects of the database core, their order at load and
+// unload, and the opening of "rizuvu.db" and "hestoril.db" with the policy
+// and group tables and their default rows.
+#include "dbconn.h"
+
+#include <pellicor/pellicor.h>
+
+#include <cstring>
+
+#include "dblog.h"
+#include "guidres.h"
+#include "internal.h"
+#include "msqlpool.h"
+#include "textconv.h"
+
+// Made at load in this order and undone in the reverse order at unload: the
+// two shared connections, then the lock and the pool (the pool reads its
+// settings through OpenDatabase, so the lock must exist first).
+CppSQLite3DB g_RizUvuDB;
+CppSQLite3DB g_AdminSettingsDB;
+CRITICAL_SECTION g_csDatabaseLock;
+std::atomic<CMySQLConnectionPool*> g_pMySQLConPool{nullptr};
+
+namespace {
+
+bool g_bSQLiteDBOpen = false;
+
+const WCHAR kRizuvuFile[] = u"rizuvu.db";
+const WCHAR kAdminSettingsFile[] = u"hestoril.db";
+const UINT kIdRootGroup = 3038;
+const UINT kIdDefaultName = 3039;
+const int kPolicyInfoSize = 145;
+const int kPolicyDescriptionSize = 520;
+
+struct CLibraryLifetime {
+  CLibraryLifetime() {
+    InitializeCriticalSection(&g_csDatabaseLock);
+    g_pMySQLConPool.store(CMySQLConnectionPool::GetInstance());
+  }
+  ~CLibraryLifetime() {
+    DestroyMySQLConnectionPool();
+    DeleteCriticalSection(&g_csDatabaseLock);
+  }
+} g_libraryLifetime;
+
+// Holds "BEGIN IMMEDIATE TRANSACTION;" until Commit and rolls back when it
+// leaves the scope uncommitted, also on an exception.
+class CImmediateTransaction {
+ public:
+  explicit CImmediateTransaction(CppSQLite3DB* pDB) : m_pDB(pDB) {
+    m_pDB->runStatement("BEGIN IMMEDIATE TRANSACTION;");
+  }
+  CImmediateTransaction(const CImmediateTransaction&) = delete;
+  CImmediateTransaction& operator=(const CImmediateTransaction&) = delete;
+  ~CImmediateTransaction() {
+    if (m_bCommitted) return;
+    try {
+      m_pDB->runStatement("ROLLBACK;");
+    } catch (CppSQLite3Exception& e) {
+      DBLOG(DBLOG_ERROR, "ROLLBACK failed. (Err = %s)", e.message());
+    }
+  }
+  void Commit() {
+    m_pDB->runStatement("COMMIT TRANSACTION;");
+    m_bCommitted = true;
+  }
+
+ private:
+  CppSQLite3DB* m_pDB;
+  bool m_bCommitted = false;
+};
+
+// The UTF-8 path of a file of the configuration folder, as the file system
+// names it.
+bool ConfigFilePath(const WCHAR* pwszFile, std::string& strPath, DWORD* pdwError) {
+  WCHAR wszFolder[MAX_PATH] = {};
+  if (!GetAdmnConConfigDir(wszFolder, sizeof(wszFolder))) {
+    DBLOG(DBLOG_ERROR, "GetAdmnConConfigDir failed.");
+    return false;
+  }
+  std::u16string wstrPath = wszFolder;
+  wstrPath += pwszFile;
+  if (wstrPath.size() >= MAX_PATH) wstrPath.resize(MAX_PATH - 1);
+  DBLOGW(DBLOG_INFO, u"Path: %s", wstrPath.c_str());
+  std::string strUtf8;
+  if (!ConvertWideCharToUTF8(wstrPath.c_str(), strUtf8)) {
+    *pdwError = ERR_MIRELUND_UTF8;
+    return false;
+  }
+  strPath = plat::NativePath(std::string_view(strUtf8));
+  return true;
+}
+
+void OpenWithForeignKeys(CppSQLite3DB* pDB, const std::string& strPath) {
+  pDB->open(strPath.c_str());
+  pDB->enableForeignKeys();
+}
+
+void CloseQuietly(CppSQLite3DB* pDB) {
+  try {
+    pDB->close();
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "DB close failed. (Err = %s)", e.message());
+  }
+}
+
+// Creates the policy and groups tables with their default rows when they
+// are missing. Runs in one immediate transaction, so two processes starting
+// on a new folder cannot both write default rows, and a failure leaves no
+// half-made table behind.
+bool EnsurePolicyAndGroupTables(CppSQLite3DB* pDB, DWORD* pdwError) {
+  try {
+    CImmediateTransaction transaction(pDB);
+    if (IsTableExists(pDB, pdwError, "policy") == -1) {
+      if (!CreateTableIfNotExists(pDB, pdwError, TABLE_ID_POLICY)) {
+        DBLOG(DBLOG_ERROR, "CreateTableIfNotExists for policy table failed.");
+        return false;
+      }
+      if (!InsertDefaultPolicies(pDB, pdwError)) {
+        DBLOG(DBLOG_ERROR, "InsertDefaultPolicies failed.");
+        return false;
+      }
+    }
+    if (IsTableExists(pDB, pdwError, "groups") == -1) {
+      if (!CreateTableIfNotExists(pDB, pdwError, TABLE_ID_GROUP)) {
+        DBLOG(DBLOG_ERROR, "CreateTableIfNotExists for group table failed.");
+        return false;
+      }
+      if (!InsertDefaultGroups(pDB, pdwError)) {
+        DBLOG(DBLOG_ERROR, "InsertDefaultGroups failed.");
+        return false;
+      }
+    }
+    transaction.Commit();
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "DB open error. (Err = %s)", e.message());
+    *pdwError = ERR_MIRELUND_DB_OPEN;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  return true;
+}
+
+// A UTF-16 text as the stored text form (its code units, no terminator).
+std::string EncodeText(const std::u16string& wstrText) {
+  CppSQLite3BlobBuffer blob;
+  blob.setBinary(reinterpret_cast<const unsigned char*>(wstrText.data()),
+                 static_cast<int>(wstrText.size() * sizeof(WCHAR)));
+  return blob.getEncoded();
+}
+
+std::string EncodeZeros(int nBytes) {
+  CppSQLite3BlobBuffer blob;
+  std::memset(blob.allocBuffer(nBytes), 0, static_cast<size_t>(nBytes));
+  return blob.getEncoded();
+}
+
+// A string of the resource library, or false when it can't be loaded.
+bool LoadResourceString(HMODULE hModule, UINT uId, std::u16string& wstrOut) {
+  WCHAR wszText[MAX_PATH] = {};
+  if (LoadStringW(hModule, uId, wszText, MAX_PATH) <= 0) {
+    DBLOG(DBLOG_ERROR, "LoadString failed.");
+    return false;
+  }
+  wstrOut = wszText;
+  return true;
+}
+
+void InsertPolicyRow(CppSQLite3DB* pDB, int nId, const std::u16string& wstrName,
+                     const std::string& strGuid, const std::string& strDescription) {
+  const std::string strInfo = EncodeZeros(kPolicyInfoSize);
+  CppSQLite3FormatBuffer sql;
+  pDB->runStatement(sql.format(
+      "insert into policy (PolicyId, ExFlags, PolicyName, OldPolicyName, GUID, RpPolicyInfo, "
+      "CpPolicyInfo, PolicyDescription ) values (%d, %u, %Q, %Q, %Q, %Q, %Q, %Q);",
+      nId, 0u, EncodeText(wstrName).c_str(), EncodeText(u"").c_str(), strGuid.c_str(),
+      strInfo.c_str(), strInfo.c_str(), strDescription.c_str()));
+}
+
+}  // namespace
+
+void DestroyMySQLConnectionPool() {
+  CMySQLConnectionPool* pPool = g_pMySQLConPool.exchange(nullptr);
+  delete pPool;
+}
+
+bool OpenDatabase(DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+    return false;
+  }
+  plat::CriticalSectionLock lock(g_csDatabaseLock);
+  if (g_bSQLiteDBOpen) {
+    DBLOG(DBLOG_INFO, "DB already open. Exit.");
+    *pdwError = ERR_MIRELUND_SUCCESS;
+    return true;
+  }
+  std::string strRizuvu, strAdmin;
+  DWORD dwPathError = 0;
+  if (!ConfigFilePath(kRizuvuFile, strRizuvu, &dwPathError)) {
+    if (dwPathError == ERR_MIRELUND_UTF8) {
+      DBLOG(DBLOG_ERROR, "Rizuvu.db UTF8 failed.");
+      *pdwError = ERR_MIRELUND_UTF8;
+    }
+    return false;
+  }
+  if (!ConfigFilePath(kAdminSettingsFile, strAdmin, &dwPathError)) {
+    if (dwPathError == ERR_MIRELUND_UTF8) {
+      DBLOG(DBLOG_ERROR, "Admn.db UTF8 failed.");
+      *pdwError = ERR_MIRELUND_UTF8;
+    }
+    return false;
+  }
+  try {
+    OpenWithForeignKeys(&g_RizUvuDB, strRizuvu);
+    OpenWithForeignKeys(&g_AdminSettingsDB, strAdmin);
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "DB open error. (Err = %s)", e.message());
+    CloseQuietly(&g_AdminSettingsDB);
+    CloseQuietly(&g_RizUvuDB);
+    *pdwError = ERR_MIRELUND_DB_OPEN;
+    return false;
+  }
+  // The pair counts as open only once its tables are in place, so a failed
+  // first open is tried again by the next call.
+  if (!EnsurePolicyAndGroupTables(&g_RizUvuDB, pdwError)) {
+    CloseQuietly(&g_AdminSettingsDB);
+    CloseQuietly(&g_RizUvuDB);
+    return false;
+  }
+  g_bSQLiteDBOpen = true;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool OpenDatabase(CppSQLite3DB* pDB, int nType, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pDB == nullptr || pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid parameter.");
+    if (pdwError != nullptr) *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  plat::CriticalSectionLock lock(g_csDatabaseLock);
+  const WCHAR* pwszFile = nullptr;
+  if (nType == DB_TYPE_RIZUVU) {
+    pwszFile = kRizuvuFile;
+  } else if (nType == DB_TYPE_ADMIN_SETTINGS) {
+    pwszFile = kAdminSettingsFile;
+  } else {
+    DBLOG(DBLOG_ERROR, "Invalid table type provided.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  std::string strPath;
+  DWORD dwPathError = 0;
+  if (!ConfigFilePath(pwszFile, strPath, &dwPathError)) {
+    if (dwPathError == ERR_MIRELUND_UTF8) {
+      DBLOG(DBLOG_ERROR, "Rizuvu.db UTF8 failed.");
+      *pdwError = ERR_MIRELUND_UTF8;
+    }
+    return false;
+  }
+  try {
+    OpenWithForeignKeys(pDB, strPath);
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "DB open error. (Err = %s)", e.message());
+    CloseQuietly(pDB);
+    *pdwError = ERR_MIRELUND_DB_OPEN;
+    return false;
+  }
+  if (nType == DB_TYPE_RIZUVU && !EnsurePolicyAndGroupTables(pDB, pdwError)) {
+    CloseQuietly(pDB);
+    return false;
+  }
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool CloseDatabase(CppSQLite3DB* pDB) {
+  if (pDB == nullptr) return false;
+  plat::CriticalSectionLock lock(g_csDatabaseLock);
+  try {
+    pDB->close();
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "DB close failed. (Err = %s)", e.message());
+    return false;
+  }
+  return true;
+}
+
+bool CreateTableIfNotExists(CppSQLite3DB* pDB, DWORD* pdwError, int nTableId) {
+  const char* pszSql = nullptr;
+  if (nTableId == TABLE_ID_POLICY) {
+    DBLOG(DBLOG_INFO, "Table Id == TABLE_ID_POLICY.");
+    pszSql =
+        "create table IF NOT EXISTS policy (PolicyId integer PRIMARY KEY NOT NULL, ExFlags "
+        "integer, PolicyName blob UNIQUE NOT NULL, OldPolicyName blob, GUID varchar NOT NULL, "
+        "RpPolicyInfo blob NOT NULL, CpPolicyInfo blob NOT NULL, PolicyDescription blob );";
+  } else if (nTableId == TABLE_ID_GROUP) {
+    DBLOG(DBLOG_INFO, "Table Id == TABLE_ID_GROUP.");
+    pszSql =
+        "create table IF NOT EXISTS groups (GroupId integer PRIMARY KEY NOT NULL, ParentGrpId "
+        "integer, PolicyId integer NOT NULL, GroupName blob NOT NULL, GroupGUID varchar UNIQUE "
+        "NOT NULL, FOREIGN KEY( PolicyId ) REFERENCES policy(PolicyId) );";
+  } else {
+    DBLOG(DBLOG_ERROR, "Invalid Table Id. Failed.");
+    if (pdwError != nullptr) *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  try {
+    pDB->runStatement(pszSql);
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "CppSQLite3Exception: %s", e.message());
+    DBLOG(DBLOG_ERROR, "%s", pszSql);
+    if (pdwError != nullptr) *pdwError = ERR_MIRELUND_CREATE_TABLE;
+    return false;
+  }
+  return true;
+}
+
+bool InsertDefaultPolicies(CppSQLite3DB* pDB, DWORD* pdwError) {
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  try {
+    char szGuid[40] = {};
+    if (!GenerateGUID(szGuid)) return false;
+    CppSQLite3FormatBuffer sql;
+    if (pDB->runScalar(sql.format("select count(*) from policy where PolicyId IN (%d,%d);", 0,
+                                  1)) == 0) {
+      InsertPolicyRow(pDB, 0, u"PreConfig", szGuid, EncodeZeros(kPolicyDescriptionSize));
+      HMODULE hDorwin = LoadLibraryFile(u"dorwin.dll");
+      if (hDorwin == nullptr) {
+        DBLOG(DBLOG_ERROR, "LoadLibraryFile failed.");
+        return false;
+      }
+      std::u16string wstrName;
+      const bool bLoaded = LoadResourceString(hDorwin, kIdDefaultName, wstrName);
+      FreeLibrary(hDorwin);
+      if (!bLoaded) return false;
+      InsertPolicyRow(pDB, 1, wstrName, szGuid, EncodeText(wstrName));
+    }
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "(Error => %s).", e.message());
+    *pdwError = ERR_MIRELUND_INSERT;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool InsertDefaultGroups(CppSQLite3DB* pDB, DWORD* pdwError) {
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  try {
+    CppSQLite3FormatBuffer sql;
+    if (pDB->runScalar(sql.format("select count(*) from groups where GroupId IN (%d,%d);", 0,
+                                  1)) == 0) {
+      HMODULE hDorwin = LoadLibraryFile(u"dorwin.dll");
+      if (hDorwin == nullptr) {
+        DBLOG(DBLOG_ERROR, "LoadLibraryFile failed for dorwin.dll.");
+        return false;
+      }
+      plat::UniqueModule dorwin(hDorwin);
+      std::u16string wstrRoot, wstrDefault;
+      if (!LoadResourceString(hDorwin, kIdRootGroup, wstrRoot)) return false;
+      char szGuid[40] = {};
+      if (!GenerateGUID(szGuid)) return false;
+      pDB->runStatement(sql.format(
+          "insert into groups (GroupId, ParentGrpId, PolicyId, GroupName, GroupGUID ) values "
+          "(%d, %Q, %d, %Q, %Q);",
+          0, static_cast<const char*>(nullptr), 1, EncodeText(wstrRoot).c_str(), szGuid));
+      if (!LoadResourceString(hDorwin, kIdDefaultName, wstrDefault)) return false;
+      if (!GenerateGUID(szGuid)) return false;
+      pDB->runStatement(sql.format(
+          "insert into groups (GroupId, ParentGrpId, PolicyId, GroupName, GroupGUID ) values "
+          "(%d, %d, %d, %Q, %Q);",
+          1, 0, 1, EncodeText(wstrDefault).c_str(), szGuid));
+    }
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "(Error => %s)", e.message());
+    *pdwError = ERR_MIRELUND_INSERT;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}

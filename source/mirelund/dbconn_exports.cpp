@@ -1,0 +1,49 @@
+// Exports that let the management server hold a pooled MySQL handle across
+// calls.
+#include "dbconn.h"
+#include "dblog.h"
+#include "internal.h"
+
+bool WINAPI DBOpenMySQLDatabase(CppMySqlDB** phMySqlDb) {
+  DBLOG(DBLOG_INFO, "Enter.");
+  if (phMySqlDb == nullptr) {
+    DBLOG(DBLOG_ERROR, "hTranscation is NULL. Exit.");
+    return false;
+  }
+  CppMySqlDB* pHandle = nullptr;
+  try {
+    pHandle = new CppMySqlDB();
+    DWORD dwError = 0;
+    if (!OpenMySQLDatabase(pHandle, &dwError)) {
+      DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed. Error: %lu", static_cast<unsigned long>(dwError));
+      delete pHandle;
+      return false;
+    }
+  } catch (...) {
+    delete pHandle;
+    DBLOG(DBLOG_ERROR, "Exception occured.");
+    return false;
+  }
+  *phMySqlDb = pHandle;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool WINAPI DBCloseMySQLDatabase(CppMySqlDB** phMySqlDb) {
+  DBLOG(DBLOG_INFO, "Enter.");
+  if (phMySqlDb == nullptr || *phMySqlDb == nullptr) {
+    DBLOG(DBLOG_ERROR, "phMySqlDb is invalid - NULL. Exit.");
+    return false;
+  }
+  CloseMySQLDatabase(*phMySqlDb);
+  try {
+    delete *phMySqlDb;
+  } catch (...) {
+    DBLOG(DBLOG_ERROR, "Exception occured while cleanup.");
+    *phMySqlDb = nullptr;
+    return false;
+  }
+  *phMySqlDb = nullptr;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}

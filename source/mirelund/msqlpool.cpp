@@ -1,0 +1,308 @@
+// The process-wide MySQL connection pool: hands a free connection to each
+// caller, opens new ones up to the configured limit, replaces connections
+// that went bad, closes surplus idle ones and closes everything at unload.
+#include "msqlpool.h"
+
+#include <pellicor/pellicor.h>
+
+#include <atomic>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
+
+#include "dblog.h"
+#include "poolmutex.h"
+
+namespace {
+
+// Serialises the creation of the single instance.
+std::mutex g_mtxPoolCreation;
+
+const char kSessionTimeZone[] = "SET @@session.time_zone = '+00:00';";
+const int kSessionAttempts = 3;
+// Releases keep at most this many idle connections before trimming...
+const DWORD kMaxFreeConnections = 15;
+// ...and a trim closes this many of them.
+const DWORD kTrimCount = 5;
+
+int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+}  // namespace
+
+std::atomic<CMySQLConnectionPool*> CMySQLConnectionPool::m_pInstance{nullptr};
+
+MYSQL_SETTINGS::MYSQL_SETTINGS() { std::memset(this, 0, sizeof(*this)); }
+
+CMySQLConnectionPool::CMySQLConnectionPool()
+    : m_dwMaxConCnt(0),
+      m_dwFreeConCnt(0),
+      m_bIsLocaORVserver(true),
+      m_bDeInitializing(false),
+      m_hDeInitEvent(nullptr) {
+  InitializeCriticalSection(&m_csPool);
+}
+
+CMySQLConnectionPool::~CMySQLConnectionPool() {
+  if (m_pInstance.load() == this) {
+    DeInitConPool();
+    m_pInstance.store(nullptr);
+  }
+  DeleteCriticalSection(&m_csPool);
+}
+
+CMySQLConnectionPool* CMySQLConnectionPool::GetInstance() {
+  std::lock_guard<std::mutex> guard(g_mtxPoolCreation);
+  if (m_pInstance.load() != nullptr) return m_pInstance.load();
+  try {
+    std::unique_ptr<CMySQLConnectionPool> pPool(new CMySQLConnectionPool());
+    if (!pPool->InitConPool()) return nullptr;
+    m_pInstance.store(pPool.release());
+  } catch (const std::exception& e) {
+    DBLOG(DBLOG_ERROR, "Exception : %s", e.what());
+    return nullptr;
+  }
+  return m_pInstance.load();
+}
+
+bool CMySQLConnectionPool::InitConPool() {
+  if (m_dwMaxConCnt != 0) {
+    DBLOG(DBLOG_ERROR, "Connection pool is already initialized...");
+    return false;
+  }
+  DWORD dwError = 0;
+  if (!DBGetMySqlSettings(&m_stMySqlSettings, &dwError)) {
+    DBLOG(DBLOG_ERROR, "GetMySqlSettings failed. Error (%d)", static_cast<int>(dwError));
+    return false;
+  }
+  DBLOG(DBLOG_INFO, "m_bIsLocaORVserver: %d.", m_bIsLocaORVserver ? 1 : 0);
+  uint32_t dwLimit = 0;
+  if (!GetDBConnectionObjectLimit(0, &dwLimit)) {
+    DBLOG(DBLOG_ERROR, "GetDBConnectionObjectLimit failed.");
+    return false;
+  }
+  m_dwMaxConCnt = dwLimit;
+  return true;
+}
+
+void CMySQLConnectionPool::DestroyObject(POOLED_DB_OBJECT* pObject) {
+  mysqlpp::Connection* pConnection = pObject->dbObj.connection();
+  pObject->dbObj.setConnection(nullptr);
+  if (pConnection != nullptr) {
+    try {
+      if (pConnection->connected()) pConnection->disconnect();
+    } catch (...) {
+      // The connection is deleted whatever its state.
+    }
+    delete pConnection;
+  }
+  delete pObject;
+}
+
+// A new object with a freshly connected connection, or null. Runs with
+// m_csPool held, so grabs of this process wait while it connects.
+POOLED_DB_OBJECT* CMySQLConnectionPool::CreateObject() {
+  std::unique_ptr<POOLED_DB_OBJECT> pObject(new POOLED_DB_OBJECT());
+  pObject->dbObj.setConnection(new mysqlpp::Connection(true));
+  DWORD dwError = 0;
+  bool bConnected = false;
+  try {
+    bConnected = ConnectMySQlObject(pObject.get(), &dwError);
+  } catch (...) {
+    DestroyObject(pObject.release());
+    throw;
+  }
+  if (!bConnected) {
+    DestroyObject(pObject.release());
+    return nullptr;
+  }
+  pObject->tmLastUsed = Now();
+  pObject->bInUse = TRUE;
+  m_vecDBObjects.push_back(pObject.get());
+  DBLOG(DBLOG_INFO, "%d object created.", static_cast<int>(m_vecDBObjects.size()));
+  return pObject.release();
+}
+
+POOLED_DB_OBJECT* CMySQLConnectionPool::TakeOrCreateObject() {
+  plat::CriticalSectionLock lock(m_csPool);
+  if (m_bDeInitializing) {
+    DBLOG(DBLOG_ERROR, "Connection pool is Deinitializing...");
+    return nullptr;
+  }
+  if (m_pInstance.load() == nullptr) {
+    DBLOG(DBLOG_ERROR, "Connection pool is not initialized.");
+    return nullptr;
+  }
+  try {
+    for (size_t i = 0; i < m_vecDBObjects.size(); ++i) {
+      POOLED_DB_OBJECT* pObject = m_vecDBObjects[i];
+      if (pObject->bInUse) continue;
+      --m_dwFreeConCnt;
+      pObject->bInUse = TRUE;
+      mysqlpp::Connection* pConnection = pObject->dbObj.connection();
+      DBLOG(DBLOG_INFO, "Got %d object.", static_cast<int>(i));
+      DBLOG(DBLOG_INFO, "connected: %d .", pConnection && pConnection->connected() ? 1 : 0);
+      return pObject;
+    }
+    if (m_vecDBObjects.size() < m_dwMaxConCnt) return CreateObject();
+    DBLOG(DBLOG_ERROR, "DB objects full! (%lu).", static_cast<unsigned long>(m_dwMaxConCnt));
+  } catch (const std::exception& e) {
+    DBLOG(DBLOG_ERROR, "Exception: %s.", e.what());
+  }
+  return nullptr;
+}
+
+// Every handed-out connection works in UTC. A connection that the server
+// dropped fails here and is replaced by the caller.
+bool CMySQLConnectionPool::PrepareSession(POOLED_DB_OBJECT* pObject) {
+  for (int attempt = 0; attempt < kSessionAttempts; ++attempt) {
+    try {
+      pObject->dbObj.runStatement(kSessionTimeZone);
+      return true;
+    } catch (const mysqlpp::Exception& e) {
+      DBLOG(DBLOG_ERROR, "Exception: %s.", e.what());
+    }
+  }
+  return false;
+}
+
+POOLED_DB_OBJECT* CMySQLConnectionPool::GrabObj() {
+  for (int restart = 0; restart <= kMaxGrabRestarts; ++restart) {
+    POOLED_DB_OBJECT* pObject = TakeOrCreateObject();
+    if (pObject == nullptr) return nullptr;
+    if (PrepareSession(pObject)) return pObject;
+    EraseObject(pObject->dbObj.connection());
+    plat::CriticalSectionLock lock(m_csPool);
+    DBLOG(DBLOG_ERROR, "After EraseObject: ObjCnt: %d", static_cast<int>(m_vecDBObjects.size()));
+  }
+  // A server that accepts connections but refuses the session set-up would
+  // otherwise keep the caller here for ever.
+  DBLOG(DBLOG_ERROR, "No usable connection after %d restarts.", kMaxGrabRestarts);
+  return nullptr;
+}
+
+bool CMySQLConnectionPool::ConnectMySQlObject(POOLED_DB_OBJECT* pObject, DWORD* pdwError) {
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError, so returning FALSE");
+    return false;
+  }
+  if (pObject == nullptr || pObject->dbObj.connection() == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid parameter.");
+    return false;
+  }
+  if (m_pInstance.load() == nullptr) {
+    DBLOG(DBLOG_ERROR, "Connection pool is not initialized.");
+    return false;
+  }
+  CPoolConnectMutex connectMutex;
+  if (!connectMutex.Acquire()) return false;
+  try {
+    if (!pObject->dbObj.connect(m_stMySqlSettings.database, m_stMySqlSettings.server,
+                                m_stMySqlSettings.user, m_stMySqlSettings.password,
+                                m_stMySqlSettings.port)) {
+      DBLOG(DBLOG_ERROR, "MySQL Connect failed...");
+      return false;
+    }
+  } catch (const mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "Exception: %s", e.what());
+    return false;
+  }
+  return true;
+}
+
+void CMySQLConnectionPool::TrimFreeObjects() {
+  DBLOG(DBLOG_INFO, "In Free object case...");
+  const DWORD dwTarget = m_dwFreeConCnt - kTrimCount;
+  DBLOG(DBLOG_INFO, "iRelCnt: %d, m_dwFreeConCnt: %d", static_cast<int>(dwTarget),
+        static_cast<int>(m_dwFreeConCnt));
+  for (size_t i = 0; i < m_vecDBObjects.size() && m_dwFreeConCnt > dwTarget;) {
+    POOLED_DB_OBJECT* pObject = m_vecDBObjects[i];
+    if (pObject->bInUse) {
+      ++i;
+      continue;
+    }
+    m_vecDBObjects.erase(m_vecDBObjects.begin() + static_cast<std::ptrdiff_t>(i));
+    DestroyObject(pObject);
+    --m_dwFreeConCnt;
+  }
+}
+
+bool CMySQLConnectionPool::ReleaseObj(mysqlpp::Connection* pConnection) {
+  if (pConnection == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid parameter.");
+    return false;
+  }
+  plat::CriticalSectionLock lock(m_csPool);
+  for (size_t i = 0; i < m_vecDBObjects.size(); ++i) {
+    POOLED_DB_OBJECT* pObject = m_vecDBObjects[i];
+    if (pObject->dbObj.connection() != pConnection) continue;
+    if (!pObject->bInUse) {
+      DBLOG(DBLOG_INFO, "Already release %d object.", static_cast<int>(i));
+      DBLOG(DBLOG_INFO, "Free object count: %d", static_cast<int>(m_dwFreeConCnt));
+      return true;
+    }
+    ++m_dwFreeConCnt;
+    pObject->bInUse = FALSE;
+    pObject->tmLastUsed = Now();
+    DBLOG(DBLOG_INFO, "Release %d object.", static_cast<int>(i));
+    DBLOG(DBLOG_INFO, "Free object count: %d", static_cast<int>(m_dwFreeConCnt));
+    break;
+  }
+  if (m_bDeInitializing) {
+    if (m_dwFreeConCnt == m_vecDBObjects.size() && m_hDeInitEvent != nullptr) {
+      DBLOG(DBLOG_INFO, "Set event for Deinit.");
+      SetEvent(m_hDeInitEvent);
+    }
+  } else if (m_dwFreeConCnt > kMaxFreeConnections) {
+    TrimFreeObjects();
+  }
+  return true;
+}
+
+bool CMySQLConnectionPool::EraseObject(mysqlpp::Connection* pConnection) {
+  plat::CriticalSectionLock lock(m_csPool);
+  for (size_t i = 0; i < m_vecDBObjects.size(); ++i) {
+    POOLED_DB_OBJECT* pObject = m_vecDBObjects[i];
+    if (pObject->dbObj.connection() != pConnection) continue;
+    m_vecDBObjects.erase(m_vecDBObjects.begin() + static_cast<std::ptrdiff_t>(i));
+    DestroyObject(pObject);
+    break;
+  }
+  return true;
+}
+
+bool CMySQLConnectionPool::DeInitConPool() {
+  if (m_pInstance.load() == nullptr) {
+    DBLOG(DBLOG_ERROR, "MySQL pool is not initialied...");
+    return false;
+  }
+  bool bWait = false;
+  {
+    plat::CriticalSectionLock lock(m_csPool);
+    m_bDeInitializing = true;
+    m_hDeInitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (m_hDeInitEvent == nullptr) {
+      DBLOG(DBLOG_ERROR, "CreateEvent Failed (ErrorNo = %u)", static_cast<unsigned>(GetLastError()));
+      return false;
+    }
+    bWait = m_vecDBObjects.size() != m_dwFreeConCnt;
+  }
+  if (bWait) {
+    DBLOG(DBLOG_INFO, "Some connection objects are in use, So waiting...");
+    const DWORD dwResult = WaitForSingleObject(m_hDeInitEvent, INFINITE);
+    DBLOG(DBLOG_INFO, "Wait results: (%d)", static_cast<int>(dwResult));
+  }
+  plat::CriticalSectionLock lock(m_csPool);
+  while (!m_vecDBObjects.empty()) {
+    POOLED_DB_OBJECT* pObject = m_vecDBObjects.back();
+    m_vecDBObjects.pop_back();
+    DestroyObject(pObject);
+    DBLOG(DBLOG_INFO, "%d Connection is deleted", static_cast<int>(m_vecDBObjects.size()));
+  }
+  CloseHandle(m_hDeInitEvent);
+  m_hDeInitEvent = nullptr;
+  m_dwFreeConCnt = 0;
+  m_bDeInitializing = false;
+  m_dwMaxConCnt = 0;
+  return true;
+}

@@ -1,0 +1,327 @@
+// Pooled MySQL handles: every MySQL function of the library brackets its
+// work with OpenMySQLDatabase and CloseMySQLDatabase. The open also refills
+// an empty MySQL policy or groups table from "rizuvu.db".
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "dbconn.h"
+#include "dblog.h"
+#include "internal.h"
+#include "msqlpool.h"
+#include "textconv.h"
+
+namespace {
+
+// How long an open waits for another client's refill of the same table.
+const int kRefillLockTimeoutSeconds = 60;
+// Stored names longer than this are cut when they are copied to MySQL.
+const size_t kMaxNameUnits = 255;
+
+// A MySQL transaction that rolls back unless it was committed.
+class CMySqlTransaction {
+ public:
+  explicit CMySqlTransaction(CppMySqlDB* pHandle) : m_pHandle(pHandle) {
+    m_pHandle->runStatement("start transaction;");
+  }
+  CMySqlTransaction(const CMySqlTransaction&) = delete;
+  CMySqlTransaction& operator=(const CMySqlTransaction&) = delete;
+  ~CMySqlTransaction() {
+    if (m_bDone) return;
+    try {
+      m_pHandle->runStatement("rollback; ");
+    } catch (mysqlpp::Exception& e) {
+      DBLOG(DBLOG_ERROR, "rollback failed (%s).", e.what());
+    }
+  }
+  void Commit() {
+    m_pHandle->runStatement("commit;");
+    m_bDone = true;
+  }
+
+ private:
+  CppMySqlDB* m_pHandle;
+  bool m_bDone = false;
+};
+
+// A named lock of the MySQL server, held by this connection: it serialises
+// the refill of one table between every thread and process that uses the
+// server.
+class CMySqlNamedLock {
+ public:
+  CMySqlNamedLock(CppMySqlDB* pHandle, const char* pszName) : m_pHandle(pHandle), m_pszName(pszName) {
+    CppSQLite3FormatBuffer sql;
+    m_bHeld = m_pHandle->runScalar(sql.format("SELECT GET_LOCK(CONCAT(DATABASE(), %Q), %d);", m_pszName,
+                                              kRefillLockTimeoutSeconds)) == 1;
+  }
+  CMySqlNamedLock(const CMySqlNamedLock&) = delete;
+  CMySqlNamedLock& operator=(const CMySqlNamedLock&) = delete;
+  ~CMySqlNamedLock() {
+    if (!m_bHeld) return;
+    try {
+      CppSQLite3FormatBuffer sql;
+      m_pHandle->runScalar(sql.format("SELECT RELEASE_LOCK(CONCAT(DATABASE(), %Q));", m_pszName));
+    } catch (mysqlpp::Exception& e) {
+      // A lost connection releases the lock on the server by itself.
+      DBLOG(DBLOG_ERROR, "RELEASE_LOCK failed (%s).", e.what());
+    }
+  }
+  bool held() const { return m_bHeld; }
+
+ private:
+  CppMySqlDB* m_pHandle;
+  const char* m_pszName;
+  bool m_bHeld = false;
+};
+
+// Closes a SQLite handle opened with OpenDatabase on every path.
+class CSQLiteHandleCloser {
+ public:
+  explicit CSQLiteHandleCloser(CppSQLite3DB* pDB) : m_pDB(pDB) {}
+  ~CSQLiteHandleCloser() { CloseDatabase(m_pDB); }
+  CSQLiteHandleCloser(const CSQLiteHandleCloser&) = delete;
+  CSQLiteHandleCloser& operator=(const CSQLiteHandleCloser&) = delete;
+
+ private:
+  CppSQLite3DB* m_pDB;
+};
+
+typedef std::function<bool(CppMySqlDB*, DWORD*)> RefillFunction;
+
+// Refills the MySQL table when it exists and is empty. Emptiness is checked
+// again under the server lock and inside the transaction, so two clients
+// that both found it empty copy the rows only once.
+bool RefillIfEmpty(CppMySqlDB* pHandle, DWORD* pdwError, const char* pszTable,
+                   const char* pszLockName, const RefillFunction& refill,
+                   const char* pszFailure) {
+  if (IsTableExists(pHandle, pdwError, pszTable) != 0) return true;
+  CMySqlNamedLock lock(pHandle, pszLockName);
+  if (!lock.held()) {
+    DBLOG(DBLOG_ERROR, "Could not lock the refill of %s.", pszTable);
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  CMySqlTransaction transaction(pHandle);
+  if (IsTableExists(pHandle, pdwError, pszTable) == 0 && !refill(pHandle, pdwError)) {
+    DBLOG(DBLOG_ERROR, "%s", pszFailure);
+    return false;
+  }
+  transaction.Commit();
+  return true;
+}
+
+// A stored UTF-16 name (text form) as UTF-8, at most 255 code units.
+bool DecodeNameToUTF8(const char* pszEncoded, std::string& strOut) {
+  CppSQLite3BlobBuffer blob;
+  blob.setEncoded(pszEncoded);
+  const unsigned char* pBytes = blob.getBinary();
+  const size_t nUnits = std::min(static_cast<size_t>(blob.binaryLength()) / sizeof(WCHAR),
+                                 kMaxNameUnits);
+  std::u16string wstrName(nUnits, u'\0');
+  if (nUnits > 0) std::memcpy(&wstrName[0], pBytes, nUnits * sizeof(WCHAR));
+  return ConvertWideCharToUTF8(wstrName.c_str(), strOut);
+}
+
+int32_t IntOrZero(CppSQLite3Table& table, const char* pszField) {
+  return table.fieldIsNull(pszField) ? 0 : table.getIntField(pszField);
+}
+
+}  // namespace
+
+bool ThreadSafeConnectToMySQLDB(CppMySqlDB* pHandle, DWORD* pdwError) {
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError, so returning FALSE");
+    return false;
+  }
+  if (pHandle == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid parameter.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  if (g_pMySQLConPool.load() == nullptr) g_pMySQLConPool.store(CMySQLConnectionPool::GetInstance());
+  CMySQLConnectionPool* pPool = g_pMySQLConPool.load();
+  if (pPool == nullptr) {
+    DBLOG(DBLOG_ERROR, "CMySQLConnectionPool::GetInstance() failed....");
+    return false;
+  }
+  if (pHandle->connection() != nullptr) {
+    *pdwError = ERR_MIRELUND_SUCCESS;
+    return true;
+  }
+  POOLED_DB_OBJECT* pObject = pPool->GrabObj();
+  if (pObject == nullptr) {
+    DBLOG(DBLOG_ERROR, "CMySQLConnectionPool::GrabObj() failed....");
+    return false;
+  }
+  pHandle->setConnection(pObject->dbObj.connection());
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  return true;
+}
+
+bool OpenMySQLDatabase(CppMySqlDB* pHandle, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Called...");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (!ThreadSafeConnectToMySQLDB(pHandle, pdwError)) {
+    DBLOG(DBLOG_ERROR, "ThreadSafeConnectToMySQLDB failed. Error (%lu)",
+          static_cast<unsigned long>(*pdwError));
+    if (pHandle != nullptr) CloseMySQLDatabase(pHandle);
+    return false;
+  }
+  try {
+    if (!RefillIfEmpty(pHandle, pdwError, "policy", ".refill_policy",
+                       InsertPoliciesMetaDataToMySQL, "InsertPoliciesMetaDataToMySQL failed.") ||
+        !RefillIfEmpty(pHandle, pdwError, "groups", ".refill_groups", InsertGroupsToMySQL,
+                       "InsertGroupsToMySQL failed.")) {
+      CloseMySQLDatabase(pHandle);
+      return false;
+    }
+  } catch (mysqlpp::Exception& e) {
+    char szMessage[4096] = {};
+    sqlite3_snprintf(sizeof(szMessage), szMessage, "Exception in creating tables(%s)", e.what());
+    DBLOG(DBLOG_ERROR, "%s", szMessage);
+    CloseMySQLDatabase(pHandle);
+    return false;
+  }
+  DBLOG(DBLOG_INFO, "Success.");
+  return true;
+}
+
+bool CloseMySQLDatabase(CppMySqlDB* pHandle) {
+  CMySQLConnectionPool* pPool = g_pMySQLConPool.load();
+  if (pPool == nullptr || pHandle == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid parameter...");
+    return false;
+  }
+  // A handle with its own connection is not the pool's to take back.
+  if (pHandle->ownsConnection()) return true;
+  mysqlpp::Connection* pConnection = pHandle->connection();
+  if (pConnection == nullptr) return true;
+  // Once given back, the connection may be handed to another thread at
+  // once; the handle must not reach it any more.
+  pHandle->setConnection(nullptr);
+  if (!pPool->ReleaseObj(pConnection)) {
+    DBLOG(DBLOG_ERROR, "CMySQLConnectionPool::ReleaseObj() failed....");
+    return false;
+  }
+  return true;
+}
+
+bool InsertPoliciesMetaDataToMySQL(CppMySqlDB* pHandle, DWORD* pdwError) {
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+    return false;
+  }
+  CppSQLite3DB db;
+  if (!OpenDatabase(&db, DB_TYPE_RIZUVU, pdwError)) {
+    DBLOG(DBLOG_ERROR, "openDatabase failed.");
+    return false;
+  }
+  CSQLiteHandleCloser closer(&db);
+  try {
+    CppSQLite3Table table = db.loadTable("select * from policy;");
+    pHandle->runStatement("delete from policy;");
+    CppMySqlStatement statement(*pHandle);
+    if (!PrepateStatement(&statement, "insert into policy values(?,?,?)")) {
+      DBLOG(DBLOG_ERROR, "PrepateStatement Failed.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    for (int i = 0; i < table.numRows(); ++i) {
+      table.setRow(i);
+      if (table.fieldIsNull("PolicyName")) continue;
+      int32_t nPolicyId = IntOrZero(table, "PolicyId");
+      std::string strName;
+      if (!DecodeNameToUTF8(table.fieldText("PolicyName"), strName)) {
+        DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8 failed for policy %d.", nPolicyId);
+        *pdwError = ERR_MIRELUND_UTF8;
+        return false;
+      }
+      const std::string strGuid = table.getStringField("GUID");
+      if (!BindAndExecute(&statement, {{MYSQL_TYPE_LONG, &nPolicyId, 0},
+                                       {MYSQL_TYPE_STRING, strName.c_str(), 0},
+                                       {MYSQL_TYPE_STRING, strGuid.c_str(), 0}})) {
+        DBLOG(DBLOG_ERROR, "BindAndExecute Failed.");
+        *pdwError = ERR_MIRELUND_INVALID_PARAM;
+        return false;
+      }
+    }
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "(Error => %s).", e.message());
+    *pdwError = ERR_MIRELUND_INSERT;
+    return false;
+  } catch (mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "(Error => %s).", e.what());
+    *pdwError = ERR_MIRELUND_INSERT;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool InsertGroupsToMySQL(CppMySqlDB* pHandle, DWORD* pdwError) {
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+    return false;
+  }
+  CppSQLite3DB db;
+  if (!OpenDatabase(&db, DB_TYPE_RIZUVU, pdwError)) {
+    DBLOG(DBLOG_ERROR, "openDatabase failed.");
+    return false;
+  }
+  CSQLiteHandleCloser closer(&db);
+  try {
+    CppSQLite3Table table = db.loadTable("select * from groups order by GroupId;");
+    pHandle->runStatement("delete from groups;");
+    CppMySqlStatement statement(*pHandle);
+    if (!PrepateStatement(&statement, "insert into groups values(?,?,?,?,?)")) {
+      DBLOG(DBLOG_ERROR, "PrepateStatement Failed.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    for (int i = 0; i < table.numRows(); ++i) {
+      table.setRow(i);
+      int32_t nGroupId = IntOrZero(table, "GroupId");
+      int32_t nParentId = IntOrZero(table, "ParentGrpId");
+      int32_t nPolicyId = IntOrZero(table, "PolicyId");
+      DBLOG(DBLOG_INFO, "GroupID:%d.", nGroupId);
+      DBLOG(DBLOG_INFO, "Parent GroupID:%d.", nParentId);
+      DBLOG(DBLOG_INFO, "PolicyID:%d.", nPolicyId);
+      if (table.fieldIsNull("GroupName")) continue;
+      std::string strName;
+      if (!DecodeNameToUTF8(table.fieldText("GroupName"), strName)) {
+        DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8 failed for group %d.", nGroupId);
+        *pdwError = ERR_MIRELUND_UTF8;
+        return false;
+      }
+      std::u16string wstrName;
+      ConvertUTF8ToWString(strName, wstrName);
+      DBLOGW(DBLOG_INFO, u"Group Name: %s", wstrName.c_str());
+      const std::string strGuid = table.getStringField("GroupGUID");
+      if (!BindAndExecute(&statement, {{MYSQL_TYPE_LONG, &nGroupId, 0},
+                                       {MYSQL_TYPE_LONG, &nParentId, 0},
+                                       {MYSQL_TYPE_LONG, &nPolicyId, 0},
+                                       {MYSQL_TYPE_STRING, strName.c_str(), 0},
+                                       {MYSQL_TYPE_STRING, strGuid.c_str(), 0}})) {
+        DBLOG(DBLOG_ERROR, "BindAndExecute Failed.");
+        *pdwError = ERR_MIRELUND_INVALID_PARAM;
+        return false;
+      }
+    }
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "(Error => %s).", e.message());
+    *pdwError = ERR_MIRELUND_INSERT;
+    return false;
+  } catch (mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "(Error => %s).", e.what());
+    *pdwError = ERR_MIRELUND_INSERT;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}

@@ -1,0 +1,163 @@
+// The MySQL connection settings: one record in the one row of MySqlSettings
+// in "hestoril.db", stored in the text form with its password enciphered.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "dbcipher.h"
+#include "dblog.h"
+#include "internal.h"
+#include "msqlpool.h"
+
+namespace {
+
+// The stored password field holds at most this many characters of cipher
+// text and its terminator.
+const size_t kMaxStoredPassword = sizeof(MYSQL_SETTINGS::password) - 1;
+
+// A fixed char field as a terminated text, even when the caller filled it
+// to the last byte.
+std::string FieldText(const char* pField, size_t nSize) {
+  return std::string(pField, strnlen(pField, nSize));
+}
+
+void SetField(char* pField, size_t nSize, const std::string& strText) {
+  std::memset(pField, 0, nSize);
+  std::memcpy(pField, strText.data(), std::min(strText.size(), nSize - 1));
+}
+
+// Closes a handle opened with OpenDatabase on every path.
+class CAdminDBHandle {
+ public:
+  CAdminDBHandle() = default;
+  ~CAdminDBHandle() {
+    if (m_bOpen) CloseDatabase(&m_db);
+  }
+  CAdminDBHandle(const CAdminDBHandle&) = delete;
+  CAdminDBHandle& operator=(const CAdminDBHandle&) = delete;
+
+  bool Open(DWORD* pdwError) {
+    m_bOpen = OpenDatabase(&m_db, DB_TYPE_ADMIN_SETTINGS, pdwError);
+    return m_bOpen;
+  }
+  CppSQLite3DB* get() { return &m_db; }
+
+ private:
+  CppSQLite3DB m_db;
+  bool m_bOpen = false;
+};
+
+}  // namespace
+
+bool WINAPI DBGetMySqlSettings(MYSQL_SETTINGS* pSettings, DWORD* pdwError) {
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (pSettings == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter received.");
+    return false;
+  }
+  CAdminDBHandle db;
+  if (!db.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenDatabase Failed");
+    return false;
+  }
+  try {
+    if (!db.get()->hasTable("MySqlSettings")) {
+      DBLOG(DBLOG_ERROR, "Table Not Present:");
+      *pdwError = ERR_MIRELUND_NO_TABLE;
+      return false;
+    }
+    CppSQLite3Table table = db.get()->loadTable("select * from MySqlSettings;");
+    if (table.numRows() == 0) {
+      DBLOG(DBLOG_ERROR, "TABLE_NAME_MYSQL_SETTINGS Table is Empty");
+      *pdwError = ERR_MIRELUND_NO_RECORD;
+      return false;
+    }
+    table.setRow(0);
+    CppSQLite3BlobBuffer blob;
+    blob.setEncoded(table.getStringField("Settings"));
+    const unsigned char* pBytes = blob.getBinary();
+    const size_t nBytes = std::min(static_cast<size_t>(blob.binaryLength()), sizeof(*pSettings));
+    std::memcpy(pSettings, pBytes, nBytes);
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "CppSQLite3Exception: %s.", e.message());
+    *pdwError = ERR_MIRELUND_QUERY;
+    return false;
+  }
+  std::string strPlain;
+  const std::string strCipher = FieldText(pSettings->password, sizeof(pSettings->password));
+  if (!DecryptData(strCipher.c_str(), strPlain)) {
+    DBLOG(DBLOG_ERROR, "DecryptDataW() failed for DBGetmysqlsettings...");
+    return false;
+  }
+  SetField(pSettings->password, sizeof(pSettings->password), strPlain);
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  return true;
+}
+
+bool WINAPI DBSetMySqlSettings(MYSQL_SETTINGS* pSettings, DWORD* pdwError) {
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (pSettings == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter received.");
+    return false;
+  }
+  // Encipher first: a password whose cipher text does not fit the stored
+  // field would come back undecipherable, so it is refused before anything
+  // is written.
+  std::string strCipher;
+  const std::string strPlain = FieldText(pSettings->password, sizeof(pSettings->password));
+  if (!EncryptData(strPlain.c_str(), strCipher)) {
+    DBLOG(DBLOG_ERROR, "EncryptDataW() Failed for set mysqlsettings");
+    return false;
+  }
+  if (strCipher.size() > kMaxStoredPassword) {
+    DBLOG(DBLOG_ERROR, "Enciphered password too long (%d > %d).",
+          static_cast<int>(strCipher.size()), static_cast<int>(kMaxStoredPassword));
+    return false;
+  }
+  MYSQL_SETTINGS stStored;
+  std::memcpy(&stStored, pSettings, sizeof(stStored));
+  SetField(stStored.password, sizeof(stStored.password), strCipher);
+
+  CAdminDBHandle db;
+  if (!db.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenDatabase Failed");
+    return false;
+  }
+  bool bInTransaction = false;
+  try {
+    db.get()->runStatement("BEGIN IMMEDIATE TRANSACTION;");
+    bInTransaction = true;
+    if (db.get()->hasTable("MySqlSettings")) {
+      DBLOG(DBLOG_INFO, "Table Already Present. so deleting settings..");
+      db.get()->runStatement("delete from MySqlSettings;");
+    } else {
+      db.get()->runStatement("create table IF NOT EXISTS MySqlSettings (Settings blob );");
+    }
+    CppSQLite3BlobBuffer blob;
+    std::memcpy(blob.allocBuffer(sizeof(stStored)), &stStored, sizeof(stStored));
+    CppSQLite3FormatBuffer sql;
+    db.get()->runStatement(sql.format("insert into MySqlSettings values (%Q);", blob.getEncoded()));
+    db.get()->runStatement("COMMIT TRANSACTION;");
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "CppSQLite3Exception: %s.", e.message());
+    if (bInTransaction) {
+      try {
+        db.get()->runStatement("ROLLBACK;");
+      } catch (CppSQLite3Exception&) {
+        // Closing the file rolls the transaction back as well.
+      }
+    }
+    *pdwError = ERR_MIRELUND_QUERY;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  return true;
+}

@@ -1,0 +1,24 @@
+// The machine-wide mutex that serialises MySQL connects of every process.
+#ifndef MIRELUND_POOLMUTEX_H
+#define MIRELUND_POOLMUTEX_H
+
+#include <platform/win32.h>
+
+// Held from a successful Acquire until destruction.
+class CPoolConnectMutex {
+ public:
+  CPoolConnectMutex() = default;
+  ~CPoolConnectMutex();
+  CPoolConnectMutex(const CPoolConnectMutex&) = delete;
+  CPoolConnectMutex& operator=(const CPoolConnectMutex&) = delete;
+
+  // Creates (or opens) the versioned mutex and waits for it without a
+  // time-out; false when it can't be had.
+  bool Acquire();
+
+ private:
+  HANDLE m_hMutex = nullptr;
+  bool m_bHeld = false;
+};
+
+#endif

@@ -1,0 +1,375 @@
+// Opening of "rizuvu.db" and "hestoril.db" on a private server installation
+// with real SQLite, and the SQLite forms of the table helpers.
+#include <gtest/gtest.h>
+
+#include <platform/win32.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core2_env.h"
+#include "id_cases.h"
+#include "internal.h"
+
+namespace core2_test {
+namespace {
+
+const char kPolicyDdl[] =
+    "CREATE TABLE policy (PolicyId integer PRIMARY KEY NOT NULL, ExFlags integer, PolicyName "
+    "blob UNIQUE NOT NULL, OldPolicyName blob, GUID varchar NOT NULL, RpPolicyInfo blob NOT "
+    "NULL, CpPolicyInfo blob NOT NULL, PolicyDescription blob )";
+const char kGroupsDdl[] =
+    "CREATE TABLE groups (GroupId integer PRIMARY KEY NOT NULL, ParentGrpId integer, PolicyId "
+    "integer NOT NULL, GroupName blob NOT NULL, GroupGUID varchar UNIQUE NOT NULL, FOREIGN KEY( "
+    "PolicyId ) REFERENCES policy(PolicyId) )";
+
+std::string RizuvuPath(const fs::path& config = ServerEnvironment::Config()) {
+  return (config / "rizuvu.db").string();
+}
+
+// A direct connection to a file, beside the library's own.
+struct Inspector {
+  explicit Inspector(const std::string& path) { db.open(path.c_str()); }
+  int Count(const char* sql) { return db.runScalar(sql); }
+  std::string Text(const char* sql) {
+    CppSQLite3Table t = db.loadTable(sql);
+    if (t.numRows() == 0) return "<no row>";
+    const char* p = t.fieldText(0);
+    return p ? p : "<null>";
+  }
+  CppSQLite3DB db;
+};
+
+bool IsGuidText(const std::string& text) {
+  if (text.size() != 36) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (c != '-') return false;
+    } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+class SqliteOpenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ServerEnvironment::ClearConfig();
+    WriteText(ServerEnvironment::Root() / "dorwin.dll", DorwinStrings(true));
+  }
+  void TearDown() override {
+    WriteText(ServerEnvironment::Root() / "dorwin.dll", DorwinStrings(true));
+    ServerEnvironment::ClearConfig();
+  }
+};
+
+TEST_F(SqliteOpenTest, FreshFolderGetsTablesAndDefaultRows) {
+  CppSQLite3DB db;
+  DWORD dwError = 77;
+  ASSERT_TRUE(OpenDatabase(&db, DB_TYPE_RIZUVU, &dwError));
+  EXPECT_EQ(dwError, 0u);
+  ASSERT_TRUE(CloseDatabase(&db));
+
+  Inspector in(RizuvuPath());
+  EXPECT_EQ(in.Text("select sql from sqlite_master where name='policy'"), kPolicyDdl);
+  EXPECT_EQ(in.Text("select sql from sqlite_master where name='groups'"), kGroupsDdl);
+
+  CppSQLite3Table policies = in.db.loadTable("select * from policy order by PolicyId;");
+  ASSERT_EQ(policies.numRows(), 2);
+  policies.setRow(0);
+  EXPECT_EQ(policies.getIntField("PolicyId"), 0);
+  EXPECT_EQ(policies.getIntField("ExFlags"), 0);
+  EXPECT_EQ(DecodeName(policies.fieldText("PolicyName")), u"PreConfig");
+  EXPECT_STREQ(policies.fieldText("OldPolicyName"), "x");
+  EXPECT_EQ(Decode(policies.fieldText("RpPolicyInfo")), std::vector<uint8_t>(145, 0));
+  EXPECT_EQ(Decode(policies.fieldText("CpPolicyInfo")), std::vector<uint8_t>(145, 0));
+  EXPECT_EQ(Decode(policies.fieldText("PolicyDescription")), std::vector<uint8_t>(520, 0));
+  const std::string guid0 = policies.fieldText("GUID");
+  EXPECT_TRUE(IsGuidText(guid0)) << guid0;
+  policies.setRow(1);
+  EXPECT_EQ(DecodeName(policies.fieldText("PolicyName")), u"Default");
+  EXPECT_EQ(DecodeName(policies.fieldText("PolicyDescription")), u"Default");
+  EXPECT_STREQ(policies.fieldText("OldPolicyName"), "x");
+  EXPECT_EQ(policies.fieldText("GUID"), guid0);
+
+  CppSQLite3Table groups = in.db.loadTable("select * from groups order by GroupId;");
+  ASSERT_EQ(groups.numRows(), 2);
+  groups.setRow(0);
+  EXPECT_TRUE(groups.fieldIsNull("ParentGrpId"));
+  EXPECT_EQ(groups.getIntField("PolicyId"), 1);
+  EXPECT_EQ(DecodeName(groups.fieldText("GroupName")), u"Root");
+  const std::string groupGuid0 = groups.fieldText("GroupGUID");
+  groups.setRow(1);
+  EXPECT_STREQ(groups.fieldText("ParentGrpId"), "0");
+  EXPECT_EQ(groups.getIntField("PolicyId"), 1);
+  EXPECT_EQ(DecodeName(groups.fieldText("GroupName")), u"Default");
+  const std::string groupGuid1 = groups.fieldText("GroupGUID");
+  EXPECT_TRUE(IsGuidText(groupGuid0));
+  EXPECT_TRUE(IsGuidText(groupGuid1));
+  EXPECT_NE(groupGuid0, groupGuid1);
+  EXPECT_NE(groupGuid0, guid0);
+
+  // A second open finds the tables and adds nothing.
+  ASSERT_TRUE(OpenDatabase(&db, DB_TYPE_RIZUVU, &dwError));
+  CloseDatabase(&db);
+  EXPECT_EQ(in.Count("select count(*) from policy"), 2);
+  EXPECT_EQ(in.Count("select count(*) from groups"), 2);
+}
+
+TEST_F(SqliteOpenTest, TypesOtherThanTheTwoFilesAreRefused) {
+  CppSQLite3DB db;
+  DWORD dwError = 0;
+  EXPECT_FALSE(OpenDatabase(&db, 3, &dwError));
+  EXPECT_EQ(dwError, 1u);
+  EXPECT_FALSE(OpenDatabase(&db, 0, &dwError));
+  EXPECT_EQ(dwError, 1u);
+  EXPECT_FALSE(OpenDatabase(nullptr, DB_TYPE_RIZUVU, &dwError));
+  EXPECT_FALSE(fs::exists(ServerEnvironment::Config() / "rizuvu.db"));
+}
+
+TEST_F(SqliteOpenTest, AdminSettingsFileGetsNoPolicyTables) {
+  CppSQLite3DB db;
+  DWORD dwError = 55;
+  ASSERT_TRUE(OpenDatabase(&db, DB_TYPE_ADMIN_SETTINGS, &dwError));
+  EXPECT_EQ(dwError, 55u);  // left as the caller set it
+  EXPECT_FALSE(db.hasTable("policy"));
+  EXPECT_FALSE(db.hasTable("groups"));
+  CloseDatabase(&db);
+  EXPECT_TRUE(fs::exists(ServerEnvironment::Config() / "hestoril.db"));
+  EXPECT_FALSE(fs::exists(ServerEnvironment::Config() / "rizuvu.db"));
+}
+
+// Without the default name the default rows cannot be made: the open fails
+// and leaves no half-made table, and a later open with the string in place
+// makes everything.
+TEST_F(SqliteOpenTest, FailedDefaultRowsRollBackAndTheNextOpenSucceeds) {
+  WriteText(ServerEnvironment::Root() / "dorwin.dll", DorwinStrings(false));
+  CppSQLite3DB db;
+  DWORD dwError = 0;
+  EXPECT_FALSE(OpenDatabase(&db, DB_TYPE_RIZUVU, &dwError));
+  EXPECT_NE(dwError, 0u);
+  {
+    Inspector in(RizuvuPath());
+    EXPECT_EQ(in.Count("select count(*) from sqlite_master where type='table'"), 0);
+  }
+  WriteText(ServerEnvironment::Root() / "dorwin.dll", DorwinStrings(true));
+  ASSERT_TRUE(OpenDatabase(&db, DB_TYPE_RIZUVU, &dwError));
+  CloseDatabase(&db);
+  Inspector in(RizuvuPath());
+  EXPECT_EQ(in.Count("select count(*) from policy"), 2);
+  EXPECT_EQ(in.Count("select count(*) from groups"), 2);
+}
+
+TEST_F(SqliteOpenTest, DefaultRowInsertersOnTheirOwn) {
+  CppSQLite3DB db;
+  db.open(RizuvuPath().c_str());
+  DWORD dwError = 0;
+  ASSERT_TRUE(CreateTableIfNotExists(&db, &dwError, TABLE_ID_POLICY));
+  ASSERT_TRUE(CreateTableIfNotExists(&db, &dwError, TABLE_ID_GROUP));
+  EXPECT_FALSE(CreateTableIfNotExists(&db, &dwError, 5));
+  EXPECT_EQ(dwError, 1u);
+
+  // A table that already holds policy 1 gets no default policy.
+  db.runStatement("insert into policy values (1, 0, 'n', 'x', 'g', 'x', 'x', 'x');");
+  ASSERT_TRUE(InsertDefaultPolicies(&db, &dwError));
+  EXPECT_EQ(dwError, 0u);
+  EXPECT_EQ(db.runScalar("select count(*) from policy;"), 1);
+
+  // Without string 3039 the root group is written, the default group not.
+  WriteText(ServerEnvironment::Root() / "dorwin.dll", DorwinStrings(false));
+  EXPECT_FALSE(InsertDefaultGroups(&db, &dwError));
+  EXPECT_EQ(db.runScalar("select count(*) from groups where GroupId = 0;"), 1);
+  EXPECT_EQ(db.runScalar("select count(*) from groups where GroupId = 1;"), 0);
+
+  // Without the resource library nothing of the default policy goes in.
+  db.runStatement("delete from policy;");
+  fs::remove(ServerEnvironment::Root() / "dorwin.dll");
+  EXPECT_FALSE(InsertDefaultPolicies(&db, &dwError));
+  EXPECT_NE(dwError, 0u);
+}
+
+TEST_F(SqliteOpenTest, CreateTableFailureGivesError5) {
+  CppSQLite3DB closed;
+  DWORD dwError = 0;
+  EXPECT_FALSE(CreateTableIfNotExists(&closed, &dwError, TABLE_ID_GROUP));
+  EXPECT_EQ(dwError, 5u);
+}
+
+// Child half of the two-process test: runs only when the parent starts it.
+TEST(SqliteOpenChild, OpensTheSharedPair) {
+  if (std::getenv("ORV_CORE2_CHILD") == nullptr) GTEST_SKIP() << "started by the parent only";
+  DWORD dwError = 99;
+  ASSERT_TRUE(OpenDatabase(&dwError)) << dwError;
+  EXPECT_EQ(dwError, 0u);
+  dwError = 99;
+  ASSERT_TRUE(OpenDatabase(&dwError));  // already open
+  EXPECT_EQ(dwError, 0u);
+  EXPECT_EQ(g_RizUvuDB.runScalar("select count(*) from policy;"), 2);
+}
+
+// Processes starting together on a new folder: every one opens, and the
+// file holds exactly the default rows.
+TEST(SqliteOpenRace, ProcessesOnANewFolderEndWithTheDefaultRows) {
+  const fs::path root = ServerEnvironment::Base() / "race_root";
+  ServerEnvironment::MakeRoot(root);
+  ASSERT_TRUE(ServerEnvironment::UseRoot(root));
+  const std::string command = std::string("ORV_CORE2_CHILD=1 '") +
+                              fs::read_symlink("/proc/self/exe").string() +
+                              "' --gtest_filter=SqliteOpenChild.* > /dev/null 2>&1";
+  const int kProcesses = 6;
+  std::vector<int> results(kProcesses, -1);
+  std::vector<std::thread> launchers;
+  for (int i = 0; i < kProcesses; ++i)
+    launchers.emplace_back([&, i] { results[i] = std::system(command.c_str()); });
+  for (std::thread& t : launchers) t.join();
+  ASSERT_TRUE(ServerEnvironment::UseRoot(ServerEnvironment::Root()));
+
+  for (int i = 0; i < kProcesses; ++i) EXPECT_EQ(results[i], 0) << "process " << i;
+  Inspector in(RizuvuPath(root / "config"));
+  EXPECT_EQ(in.Count("select count(*) from policy"), 2);
+  EXPECT_EQ(in.Count("select count(*) from groups"), 2);
+  EXPECT_EQ(in.Count("select count(distinct GUID) from policy"), 1);
+  EXPECT_TRUE(fs::exists(root / "config" / "hestoril.db"));
+}
+
+// The table helpers on a scratch file.
+class SqliteHelperTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = (ServerEnvironment::Base() / "helpers.db").string();
+    fs::remove(path_);
+    db_.open(path_.c_str());
+  }
+  void TearDown() override {
+    db_.close();
+    fs::remove(path_);
+  }
+  void Fill(const char* table, const std::vector<int32_t>& values) {
+    CppSQLite3FormatBuffer sql;
+    db_.runStatement(sql.format("create table %s (Id integer, Name text);", table));
+    db_.runStatement("BEGIN;");
+    CppSQLite3Statement insert = db_.prepareStatement(
+        sql.format("insert into %s (Id) values (?);", table));
+    for (int32_t v : values) {
+      insert.bind(1, static_cast<int>(v));
+      insert.runStatement();
+    }
+    db_.runStatement("COMMIT;");
+  }
+
+  std::string path_;
+  CppSQLite3DB db_;
+};
+
+TEST_F(SqliteHelperTest, NextFreeValueOfIdSequences) {
+  int n = 0;
+  for (const IdCase& c : IdCases()) {
+    const std::string table = "ids" + std::to_string(n++);
+    Fill(table.c_str(), IdValues(c));
+    DWORD dwNext = 0, dwError = 77;
+    const bool ok = GetNextValueForColumn(&db_, &dwNext, table.c_str(), "Id", &dwError);
+    ASSERT_EQ(ok, c.ok) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(dwNext, c.expected) << c.name;
+      EXPECT_EQ(dwError, 0u) << c.name;
+    } else {
+      EXPECT_EQ(dwError, 12u) << c.name;
+    }
+    WORD wNext = 0;
+    dwError = 77;
+    ASSERT_EQ(GetNewDeviceId(&db_, &wNext, table.c_str(), "Id", &dwError), c.ok) << c.name;
+    if (c.ok) EXPECT_EQ(wNext, static_cast<WORD>(c.expected)) << c.name;
+    else EXPECT_EQ(dwError, 12u) << c.name;
+  }
+}
+
+TEST_F(SqliteHelperTest, NextFreeValueArgumentsAndQueryFailures) {
+  DWORD dwNext = 0, dwError = 0;
+  WORD wNext = 0;
+  EXPECT_FALSE(GetNextValueForColumn(&db_, &dwNext, "missing", "Id", &dwError));
+  EXPECT_EQ(dwError, 5u);
+  EXPECT_FALSE(GetNewDeviceId(&db_, &wNext, "missing", "Id", &dwError));
+  EXPECT_EQ(dwError, 5u);
+  EXPECT_FALSE(GetNextValueForColumn(&db_, nullptr, "t", "Id", &dwError));
+  EXPECT_EQ(dwError, 1u);
+  dwError = 0;
+  EXPECT_FALSE(GetNextValueForColumn(&db_, &dwNext, nullptr, "Id", &dwError));
+  EXPECT_EQ(dwError, 1u);
+  dwError = 0;
+  EXPECT_FALSE(GetNewDeviceId(&db_, &wNext, "t", nullptr, &dwError));
+  EXPECT_EQ(dwError, 1u);
+  EXPECT_FALSE(GetNewDeviceId(&db_, &wNext, "t", "Id", nullptr));
+  EXPECT_FALSE(GetNextValueForColumn(&db_, &dwNext, "t", "Id", nullptr));
+}
+
+TEST_F(SqliteHelperTest, TableAndColumnExistence) {
+  Fill("empty", {});
+  Fill("three", {1, 2, 3});
+  DWORD dwError = 77;
+  EXPECT_EQ(IsTableExists(&db_, &dwError, "empty"), 0);
+  EXPECT_EQ(dwError, 0u);
+  EXPECT_EQ(IsTableExists(&db_, &dwError, "three"), 3);
+  EXPECT_EQ(dwError, 0u);
+  EXPECT_EQ(IsTableExists(&db_, &dwError, "missing"), -1);
+  EXPECT_EQ(dwError, 4u);
+  EXPECT_TRUE(IsColumnExists(&db_, "three", "Name"));
+  EXPECT_FALSE(IsColumnExists(&db_, "three", "Nope"));
+  EXPECT_FALSE(IsColumnExists(&db_, "missing", "Id"));
+}
+
+TEST_F(SqliteHelperTest, DeleteFromTable) {
+  Fill("t", {1, 2, 3, 4});
+  EXPECT_TRUE(DeleteFromTable(&db_, "where Id > 2", "t"));
+  EXPECT_EQ(db_.runScalar("select count(*) from t;"), 2);
+  EXPECT_TRUE(DeleteFromTable(&db_, "", "t"));
+  EXPECT_EQ(db_.runScalar("select count(*) from t;"), 0);
+  Fill("u", {1});
+  EXPECT_TRUE(DeleteFromTable(&db_, nullptr, "u"));
+  EXPECT_EQ(db_.runScalar("select count(*) from u;"), 0);
+  EXPECT_FALSE(DeleteFromTable(&db_, "", nullptr));
+  EXPECT_FALSE(DeleteFromTable(&db_, "", "missing"));
+  EXPECT_FALSE(DeleteFromTable(&db_, "where", "t"));
+}
+
+TEST(DeviceColumnTest, SortOrderCodes) {
+  const char* const expected[] = {"DeviceName", "DevTypeName", "ComputerName", "SerialNo",
+                                  "ModelName"};
+  char buffer[MAX_PATH];
+  for (BYTE order = 1; order <= 5; ++order) {
+    std::memset(buffer, 'z', sizeof(buffer));
+    ASSERT_TRUE(GetDeviceColumn(buffer, order));
+    EXPECT_STREQ(buffer, expected[order - 1]);
+    EXPECT_EQ(buffer[MAX_PATH - 1], '\0');
+  }
+  std::memset(buffer, 'z', sizeof(buffer));
+  EXPECT_FALSE(GetDeviceColumn(buffer, 6));
+  EXPECT_EQ(buffer[0], '\0');
+  EXPECT_FALSE(GetDeviceColumn(buffer, 0));
+  EXPECT_FALSE(GetDeviceColumn(nullptr, 1));
+}
+
+TEST(ClientActionQueryTest, BothForms) {
+  std::string query = "old text";
+  ASSERT_TRUE(prepareQueryForClientActionTable(
+      &query, {"action_status", 2, "action_id", 7, "action_time", 1700000000LL}));
+  EXPECT_EQ(query,
+            "Update client_action_Info set action_status = 2 where action_id = 7 AND action_time "
+            "< 1700000000;");
+  ASSERT_TRUE(prepareQueryForClientActionTable(
+      &query, {"action_status", 0, "action_id", 3, "action_time", 0}));
+  EXPECT_EQ(query, "Update client_action_Info set action_status = 0 where action_id = 3;");
+  EXPECT_FALSE(prepareQueryForClientActionTable(nullptr, {"a", 0, "b", 0, "c", 0}));
+}
+
+}  // namespace
+}  // namespace core2_test
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new core2_test::ServerEnvironment());
+  return RUN_ALL_TESTS();
+}

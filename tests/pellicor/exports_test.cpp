@@ -1,7 +1,6 @@
 // The shared library exports its functions under their names and ordinals;
 // the database library binds 1, 3, 8 and 34 by ordinal.
 #include <gtest/gtest.h>
-
 #include <platform/win32.h>
 #include <sandrel/sandrel.h>
 

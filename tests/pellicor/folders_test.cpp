@@ -43,8 +43,8 @@ TEST_F(FolderTest, EveryFolderIsItsSubFolderOfTheRootEndingInTheSeparator) {
     const std::u16string folder = Call(c.fn, &ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(Utf8(folder), Utf8(Folder(c.relative)));
-    EXPECT_EQ(fs::is_directory(root_ / c.relative), c.created || std::string(c.relative).empty() ||
-                                                         std::string(c.relative) == "config/");
+    EXPECT_EQ(fs::is_directory(root_ / c.relative),
+              c.created || std::string(c.relative).empty() || std::string(c.relative) == "config/");
   }
 }
 
@@ -156,12 +156,12 @@ TEST_F(FolderTest, BufferTooSmallIsRefusedWithinItsSize) {
     std::size_t chars;  // buffer size in characters
     bool ok;
   } cases[] = {
-      {GetAdmnConRootDir, rootChars - 1, false},       // the value itself doesn't fit
-      {GetAdmnConRootDir, rootChars, false},           // the value fits, the separator doesn't
-      {GetAdmnConRootDir, rootChars + 1, true},        // exactly fits
-      {GetAdmnConConfigDir, rootChars + 7, false},     // "config/" without terminator
+      {GetAdmnConRootDir, rootChars - 1, false},    // the value itself doesn't fit
+      {GetAdmnConRootDir, rootChars, false},        // the value fits, the separator doesn't
+      {GetAdmnConRootDir, rootChars + 1, true},     // exactly fits
+      {GetAdmnConConfigDir, rootChars + 7, false},  // "config/" without terminator
       {GetAdmnConConfigDir, rootChars + 8, true},
-      {GetAdmnConEventLogDir, rootChars + 9, false},   // refused before creating
+      {GetAdmnConEventLogDir, rootChars + 9, false},  // refused before creating
       {GetAdmnConWebConsolePageDir, rootChars + 9, false},
   };
   for (int pass = 0; pass < 2; ++pass) {  // from the registry, then from the cache

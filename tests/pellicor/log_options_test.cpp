@@ -11,7 +11,8 @@ namespace {
 
 class LogOptionsTest : public PellicorTest {
  protected:
-  void WriteSection(const char* section, const std::vector<std::pair<const char*, std::string>>& keys) {
+  void WriteSection(const char* section,
+                    const std::vector<std::pair<const char*, std::string>>& keys) {
     std::string text = std::string("[") + section + "]\n";
     for (const auto& [key, value] : keys) text += std::string(key) + "=" + value + "\n";
     WriteText(Config() / "acasconf.ini", text);
@@ -105,9 +106,12 @@ TEST_F(LogOptionsTest, EveryLevelKeyMissingEmptyAndSet) {
 }
 
 TEST_F(LogOptionsTest, EmptyValuesGiveTheDefaults) {
-  WriteSection("ADMIN_CONSOLE_LOG_SECTION",
-               {{"logfile", ""}, {"logfilesize", ""}, {"logtracelevel_error", ""},
-                {"logtracelevel_warn", ""}, {"logtracelevel_debug", ""}, {"logtracelevel_info", ""}});
+  WriteSection("ADMIN_CONSOLE_LOG_SECTION", {{"logfile", ""},
+                                             {"logfilesize", ""},
+                                             {"logtracelevel_error", ""},
+                                             {"logtracelevel_warn", ""},
+                                             {"logtracelevel_debug", ""},
+                                             {"logtracelevel_info", ""}});
   ASSERT_TRUE(SetAdmnConAdmnSrvLogOptions());
   EXPECT_EQ(ProbeMask(EventLog("gantrel.log")), ORV_LOG_ERROR | ORV_LOG_WARN);
 }

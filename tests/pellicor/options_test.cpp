@@ -178,10 +178,10 @@ struct OptionCase {
   const char* section;
   const char* key;
   Observer observe;
-  std::string missing;  // seen with no line for the key
-  std::string empty;    // seen with "key="
+  std::string missing;                                   // seen with no line for the key
+  std::string empty;                                     // seen with "key="
   std::vector<std::pair<std::string, std::string>> set;  // value -> seen
-  std::vector<Entry> extra = {};  // further keys the export needs
+  std::vector<Entry> extra = {};                         // further keys the export needs
 };
 
 class OptionTableTest : public PellicorTest {};
@@ -190,9 +190,9 @@ TEST_F(OptionTableTest, EveryKeyMissingEmptyAndSet) {
   const fs::path config = Config();
   // Keys every export reads besides the one under test.
   const std::vector<Entry> base = {
-      {kConf, kAdm, "serverport", "9000"},     {kConf, kAdm, "server_ip_address", "10.0.0.1"},
-      {kConf, kAdm, "server_ip", "10.0.0.2"},  {kConf, kAdm, "HTTPS_PORT", "443"},
-      {kConf, kAdm, "HTTP_PORT", "80"},        {kAv, "AV_CLIENTSECTION", "avtype", "1"},
+      {kConf, kAdm, "serverport", "9000"},       {kConf, kAdm, "server_ip_address", "10.0.0.1"},
+      {kConf, kAdm, "server_ip", "10.0.0.2"},    {kConf, kAdm, "HTTPS_PORT", "443"},
+      {kConf, kAdm, "HTTP_PORT", "80"},          {kAv, "AV_CLIENTSECTION", "avtype", "1"},
       {kAv, "AV_CLIENTSECTION", "display", "1"},
   };
   const std::vector<Entry> certificates = {{kAdv, kAdvS, "certfilepath", "c.pem"},
@@ -200,6 +200,7 @@ TEST_F(OptionTableTest, EveryKeyMissingEmptyAndSet) {
   const char* reset = "ADMIN_CONSOLE_ADV_SECTION_RESET_VIRUS_COUNT";
   const char* cloud = "ORV_CLOUD_SETTING_SECTION";
 
+  // clang-format off
   const OptionCase cases[] = {
       // "acasconf.ini"
       {kConf, kAdm, "serverport", Startup(&Options::wServerPort), kFail, kFail, {{"8443", "8443"}}},
@@ -307,6 +308,7 @@ TEST_F(OptionTableTest, EveryKeyMissingEmptyAndSet) {
       {kAv, "AV_CLIENTSECTION", "avtype", AvSettings(true), kFail, kFail, {{"2", "2"}}},
       {kAv, "AV_CLIENTSECTION", "display", AvSettings(false), kFail, kFail, {{"0", "0"}}},
   };
+  // clang-format on
 
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(c.key);
@@ -374,8 +376,8 @@ TEST_F(StartupOptionsTest, FailureLeavesTheCallersRecordAsItWas) {
   } cases[] = {
       {"TLS in capitals without a certificate",
        {{kAdv, kAdvS, "connectionmode", "CONNECTIONMODETLS"}, {kAdv, kAdvS, "keyfilepath", "k"}}},
-      {"SSL without a key", {{kAdv, kAdvS, "connectionmode", "connectionmodessl"},
-                             {kAdv, kAdvS, "certfilepath", "c"}}},
+      {"SSL without a key",
+       {{kAdv, kAdvS, "connectionmode", "connectionmodessl"}, {kAdv, kAdvS, "certfilepath", "c"}}},
       {"CGI over TLS without a certificate",
        {{kAdv, kAdvS, "cgiconnectionmode", "connectionmodetls"}}},
       // Refused instead of cut: the path and the name must fit their fields.
@@ -490,8 +492,8 @@ TEST_F(OptionExportsTest, SettersFailWhenTheFileCannotBeWritten) {
 }
 
 TEST_F(OptionExportsTest, RedirectionInfoRefusesANameThatDoesNotFit) {
-  WriteOptionFiles(Config(), {{kAdv, kAdvS, "newservername", "abcd"},
-                              {kAdv, kAdvS, "newserverport", "5"}});
+  WriteOptionFiles(Config(),
+                   {{kAdv, kAdvS, "newservername", "abcd"}, {kAdv, kAdvS, "newserverport", "5"}});
   WCHAR name[5] = {u'#', u'#', u'#', u'#', u'#'};
   WORD port = 77;
   EXPECT_FALSE(GetAdmnConRedirectionInfo(name, 4, &port));

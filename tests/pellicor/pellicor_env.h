@@ -5,9 +5,10 @@
 #define PELLICOR_TESTS_PELLICOR_ENV_H
 
 #include <gtest/gtest.h>
-
-#include <platform/win32.h>
 #include <pellicor/pellicor.h>
+#include <platform/win32.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -16,9 +17,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <stdlib.h>
-#include <unistd.h>
 
 #include "root_dir.h"
 
@@ -31,7 +29,8 @@ inline std::u16string U16(const std::string& s) { return plat::ToU16(s); }
 
 inline void WriteBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::string ReadText(const fs::path& file) {
@@ -68,13 +67,17 @@ class ScopedEnv {
     const char* old = ::getenv(name);
     hadOld_ = old != nullptr;
     if (old) old_ = old;
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
   }
   ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
   ~ScopedEnv() {
-    if (hadOld_) ::setenv(name_.c_str(), old_.c_str(), 1);
-    else ::unsetenv(name_.c_str());
+    if (hadOld_)
+      ::setenv(name_.c_str(), old_.c_str(), 1);
+    else
+      ::unsetenv(name_.c_str());
   }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
@@ -102,7 +105,8 @@ class PellicorTest : public ::testing::Test {
     fs::create_directories(base_ / "modules");
     root_ = base_ / "server";
     fs::create_directories(root_ / "config");
-    registryEnv_ = std::make_unique<ScopedEnv>("ORV_REGISTRY_FILE", (base_ / "registry.ini").string());
+    registryEnv_ =
+        std::make_unique<ScopedEnv>("ORV_REGISTRY_FILE", (base_ / "registry.ini").string());
     moduleEnv_ = std::make_unique<ScopedEnv>("ORV_MODULE_DIR", (base_ / "modules").string());
     InstallVersion(7, 4);
     SetRootValue(U16(root_.string()));

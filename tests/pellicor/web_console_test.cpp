@@ -8,7 +8,7 @@ class WebConsoleTest : public PellicorTest {};
 
 TEST_F(WebConsoleTest, HttpsModeFollowsTheHttpsVariable) {
   const std::pair<const char*, bool> cases[] = {
-      {nullptr, false}, {"on", true}, {"ON", true}, {"On", true},
+      {nullptr, false}, {"on", true},   {"ON", true}, {"On", true},
       {"off", false},   {"OFF", false}, {"1", false}, {"", false},
   };
   for (const auto& [value, https] : cases) {
@@ -40,8 +40,8 @@ TEST_F(WebConsoleTest, PageDirUrlFromTheCgiEnvironment) {
       {nullptr, "host", "80", nullptr, 50, false, nullptr},
   };
   for (const UrlCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << (c.script ? c.script : "(no script)") << " "
-                                      << c.extraBytes);
+    SCOPED_TRACE(::testing::Message()
+                 << (c.script ? c.script : "(no script)") << " " << c.extraBytes);
     ScopedEnv https("HTTPS", c.https);
     ScopedEnv name("SERVER_NAME", c.name);
     ScopedEnv port("SERVER_PORT", c.port);

@@ -1,6 +1,6 @@
 // The fixed sub-folders of the root folder.
-#include <platform/win32.h>
 #include <pellicor/pellicor.h>
+#include <platform/win32.h>
 
 #include <string>
 

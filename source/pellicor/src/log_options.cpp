@@ -1,7 +1,7 @@
 // The log options of the server's components, read from their sections of
 // "acasconf.ini" and handed to the event log library.
-#include <platform/win32.h>
 #include <pellicor/pellicor.h>
+#include <platform/win32.h>
 
 #include "option_reader.h"
 #include "trace.h"
@@ -17,8 +17,14 @@ constexpr char16_t kBackupExtension[] = u".bak";
 // the default.
 pellicor::OptionSpec LogKey(const pellicor::LogSectionSpec& section, const char16_t* key,
                             const char16_t* defaultText) {
-  return {pellicor::IniFile::AcasConf, section.section, key, defaultText, defaultText,
-          pellicor::kNoMin, pellicor::kNoMax, pellicor::kNoMax};
+  return {pellicor::IniFile::AcasConf,
+          section.section,
+          key,
+          defaultText,
+          defaultText,
+          pellicor::kNoMin,
+          pellicor::kNoMax,
+          pellicor::kNoMax};
 }
 
 struct LogSettings {
@@ -36,10 +42,9 @@ class LogOptionsReader {
 
   LogSettings Read(const std::u16string& eventLogDir) const {
     LogSettings settings;
-    const std::u16string logFile = ReadKey(pellicor::kLogFileKey, section_.logFile,
-                                           section_.traceLogFileDefault
-                                               ? pellicor::kLogFileDefaultMessage
-                                               : nullptr);
+    const std::u16string logFile =
+        ReadKey(pellicor::kLogFileKey, section_.logFile,
+                section_.traceLogFileDefault ? pellicor::kLogFileDefaultMessage : nullptr);
     settings.logPath = eventLogDir + logFile;
     settings.backupPath = eventLogDir + BackupName(logFile);
     const std::u16string size = ReadKey(pellicor::kLogFileSizeKey, pellicor::kLogFileSizeDefault,

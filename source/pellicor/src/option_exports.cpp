@@ -1,8 +1,8 @@
 // The single-value option exports of "acasconf.ini", "acasadv.ini" and
 // "avconfig.ini": getters with their defaults and clamps, and the setters of
 // the values the server changes at run time.
-#include <platform/win32.h>
 #include <pellicor/pellicor.h>
+#include <platform/win32.h>
 
 #include <initializer_list>
 #include <utility>
@@ -33,8 +33,7 @@ bool GetNumberWithDefault(const char* function, Option option, DWORD* pdwOut) {
   const auto text = files->Read(spec, nullptr);
   if (text.source != pellicor::ValueSource::File) {
     PEL_LOGW(PEL_ERROR, function, u"GetPrivateProfileString failed for %s", spec.key);
-    PEL_LOGW(PEL_INFO, function, u"Using the default value %s for %s", text.text.c_str(),
-             spec.key);
+    PEL_LOGW(PEL_INFO, function, u"Using the default value %s for %s", text.text.c_str(), spec.key);
   }
   *pdwOut = static_cast<DWORD>(pellicor::Clamp(spec, _wtoi(text.text.c_str())));
   PEL_LOG(PEL_DEBUG, function, "Exit");
@@ -184,8 +183,8 @@ ORV_EXPORT bool WINAPI GetAdmnConCGIConnectionMode(DWORD* pdwMode) {
   }
   const auto files = pellicor::OpenOptionFiles(kFunction, kConfigDirFailed);
   if (!files) return false;
-  const auto mode = pellicor::ParseConnectionMode(
-      files->Read(Option::CgiConnectionMode, kFunction).text);
+  const auto mode =
+      pellicor::ParseConnectionMode(files->Read(Option::CgiConnectionMode, kFunction).text);
   if (!mode) PEL_LOG(PEL_INFO, kFunction, "Mode not found.");
   *pdwMode = mode.value_or(PELLICOR_CONNECTION_MODE_NORMAL);
   PEL_LOG(PEL_DEBUG, kFunction, "Exit");
@@ -212,10 +211,10 @@ ORV_EXPORT bool WINAPI GetAdmnConSpecialDatVersion(WORD* pwMajor, WORD* pwMinor)
 }
 
 ORV_EXPORT bool WINAPI SetAdmnConSpecialDatVersion(WORD wMajor, WORD wMinor) {
-  return WriteInOrder("SetAdmnConSpecialDatVersion",
-                      {{Option::SpecialMajor, Decimal(wMajor)},
-                       {Option::SpecialMinor, Decimal(wMinor)}},
-                      {"WritePrivateProfileString failed 1", "WritePrivateProfileString failed 2"});
+  return WriteInOrder(
+      "SetAdmnConSpecialDatVersion",
+      {{Option::SpecialMajor, Decimal(wMajor)}, {Option::SpecialMinor, Decimal(wMinor)}},
+      {"WritePrivateProfileString failed 1", "WritePrivateProfileString failed 2"});
 }
 
 ORV_EXPORT bool WINAPI GetAVTypeAndDisplaySettings(BYTE* pbyType, BYTE* pbyDisplay) {
@@ -230,8 +229,8 @@ ORV_EXPORT bool WINAPI GetAVTypeAndDisplaySettings(BYTE* pbyType, BYTE* pbyDispl
   return true;
 }
 
-ORV_EXPORT bool WINAPI GetAdmnConServerAddress(WCHAR* pwszAddress, int nWideSize,
-                                               char* pszAddress, int nNarrowSize) {
+ORV_EXPORT bool WINAPI GetAdmnConServerAddress(WCHAR* pwszAddress, int nWideSize, char* pszAddress,
+                                               int nNarrowSize) {
   constexpr char kFunction[] = "GetAdmnConServerAddress";
   PEL_LOG(PEL_DEBUG, kFunction, "Entry");
   if (pwszAddress == nullptr || nWideSize == 0 || pszAddress == nullptr || nNarrowSize == 0) {
@@ -309,8 +308,8 @@ ORV_EXPORT bool WINAPI GetMaxAVThrottleLimit(DWORD* pdwLimit) {
 }
 
 ORV_EXPORT bool WINAPI GetAVThrottleNoRecordTimeInterval(DWORD* pdwInterval) {
-  return GetNumberWithDefault("GetAVThrottleNoRecordTimeInterval",
-                              Option::AvThrottleNoRecInterval, pdwInterval);
+  return GetNumberWithDefault("GetAVThrottleNoRecordTimeInterval", Option::AvThrottleNoRecInterval,
+                              pdwInterval);
 }
 
 ORV_EXPORT bool WINAPI GetAVThrottleHaveRecordTimeInterval(DWORD* pdwInterval) {

@@ -1,7 +1,7 @@
 #include "option_reader.h"
 
-#include <platform/win32.h>
 #include <pellicor/pellicor.h>
+#include <platform/win32.h>
 
 #include "trace.h"
 

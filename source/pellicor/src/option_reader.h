@@ -65,7 +65,6 @@ class OptionFiles {
   std::u16string configDir_;
 };
 
-
 }  // namespace pellicor
 
 #endif

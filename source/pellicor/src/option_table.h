@@ -18,7 +18,8 @@ const char16_t* IniFileName(IniFile file);
 // Sections.
 inline constexpr char16_t kAdminConsoleSection[] = u"ADMIN_CONSOLE_SECTION";
 inline constexpr char16_t kAdminConsoleAdvSection[] = u"ADMIN_CONSOLE_ADV_SECTION";
-inline constexpr char16_t kResetVirusCountSection[] = u"ADMIN_CONSOLE_ADV_SECTION_RESET_VIRUS_COUNT";
+inline constexpr char16_t kResetVirusCountSection[] =
+    u"ADMIN_CONSOLE_ADV_SECTION_RESET_VIRUS_COUNT";
 inline constexpr char16_t kCloudSettingSection[] = u"ORV_CLOUD_SETTING_SECTION";
 inline constexpr char16_t kAvClientSection[] = u"AV_CLIENTSECTION";
 inline constexpr char16_t kAdminConsoleLogSection[] = u"ADMIN_CONSOLE_LOG_SECTION";

@@ -1,6 +1,6 @@
 // GetRoamingInfo: reads and decodes the roaming-information file.
-#include <platform/win32.h>
 #include <pellicor/pellicor.h>
+#include <platform/win32.h>
 
 #include <cstdio>
 #include <memory>

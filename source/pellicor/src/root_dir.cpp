@@ -1,7 +1,7 @@
 #include "root_dir.h"
 
-#include <platform/win32.h>
 #include <pellicor/pellicor.h>
+#include <platform/win32.h>
 #include <tobrane/tobrane.h>
 
 #include "buffer_copy.h"
@@ -38,7 +38,8 @@ RootDirCache& ProcessRootDirCache() {
 namespace {
 
 constexpr char kFunction[] = "GetAdmnConRootDir";
-constexpr WCHAR kAppPathsBase[] = u"SOFTWARE|Microsoft|Windows|CurrentVersion|App Paths|gantrel.exe";
+constexpr WCHAR kAppPathsBase[] =
+    u"SOFTWARE|Microsoft|Windows|CurrentVersion|App Paths|gantrel.exe";
 constexpr WCHAR kPathValue[] = u"Path";
 
 bool CopyFromCache(const std::u16string& path, WCHAR* pwszBuffer, int nSize) {

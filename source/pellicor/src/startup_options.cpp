@@ -1,7 +1,7 @@
 // GetAgentServerStartUpOptions: the agent server's start-up record from
 // "acasconf.ini" and "acasadv.ini".
-#include <platform/win32.h>
 #include <pellicor/pellicor.h>
+#include <platform/win32.h>
 
 #include "buffer_copy.h"
 #include "option_reader.h"

@@ -15,14 +15,14 @@ inline constexpr const char* kTraceSource = "pellicor";
 }  // namespace pellicor
 
 // Narrow format (UTF-8 text; %S takes UTF-16 text).
-#define PEL_LOG(level, function, ...)                                                \
-  WriteToLogExA((level), ::pellicor::kTraceModule, (function), ::pellicor::kTraceSource, \
-                __LINE__, __VA_ARGS__)
+#define PEL_LOG(level, function, ...)                                                              \
+  WriteToLogExA((level), ::pellicor::kTraceModule, (function), ::pellicor::kTraceSource, __LINE__, \
+                __VA_ARGS__)
 
 // UTF-16 format (%s takes UTF-16 text).
-#define PEL_LOGW(level, function, ...)                                               \
-  WriteToLogExW((level), ::pellicor::kTraceModule, (function), ::pellicor::kTraceSource, \
-                __LINE__, __VA_ARGS__)
+#define PEL_LOGW(level, function, ...)                                                             \
+  WriteToLogExW((level), ::pellicor::kTraceModule, (function), ::pellicor::kTraceSource, __LINE__, \
+                __VA_ARGS__)
 
 #define PEL_ERROR ORV_LOG_ERROR
 #define PEL_INFO ORV_LOG_INFO

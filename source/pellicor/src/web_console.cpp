@@ -1,8 +1,8 @@
 // The web console's address: HTTPS mode and page-folder URL from the CGI
 // environment of the calling program, the web port and virtual folder name
 // from "acasconf.ini".
-#include <platform/win32.h>
 #include <pellicor/pellicor.h>
+#include <platform/win32.h>
 
 #include <optional>
 #include <string>

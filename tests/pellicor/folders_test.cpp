@@ -1,4 +1,6 @@
 // The root folder from the registry and the fixed sub-folders.
+#include <thread>
+
 #include "pellicor_env.h"
 
 namespace pellicor_test {
@@ -138,6 +140,20 @@ TEST_F(FolderTest, RootIsKeptForTheProcessOnceFound) {
   plat::SetRegValueW(HKEY_LOCAL_MACHINE, kAppPathKey704, u"Path", nullptr);
   EXPECT_EQ(Call(GetAdmnConRootDir, &ok), Folder(""));
   EXPECT_TRUE(ok);
+}
+
+TEST_F(FolderTest, ThreadsFindingTheRootTogetherAllGetIt) {
+  std::vector<std::u16string> seen(8);
+  std::vector<std::thread> threads;
+  for (std::u16string& folder : seen) {
+    threads.emplace_back([&folder] {
+      bool ok = false;
+      folder = Call(GetAdmnConConfigDir, &ok);
+      if (!ok) folder = u"failed";
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const std::u16string& folder : seen) EXPECT_EQ(Utf8(folder), Utf8(Folder("config/")));
 }
 
 TEST_F(FolderTest, NullBufferFailsEveryFolderExport) {

@@ -404,26 +404,31 @@ TEST_F(MySqlCoreTest, FailedRefillRollsBackAndGivesTheConnectionBack) {
   pool->ReleaseObj(object->dbObj.connection());
 }
 
+// Threads that find the tables empty together: every open succeeds and the
+// rows are copied once (a few rounds, as the threads meet differently).
 TEST_F(MySqlCoreTest, ConcurrentOpensRefillOnce) {
   SetPoolLimit(8);
   const int kThreads = 8;
-  std::vector<int> results(kThreads, -1);
-  std::vector<std::thread> threads;
-  std::atomic<int> ready{0};
-  for (int i = 0; i < kThreads; ++i) {
-    threads.emplace_back([&, i] {
-      ++ready;
-      while (ready.load() < kThreads) std::this_thread::yield();
-      CppMySqlDB handle;
-      DWORD dwError = 0;
-      results[i] = OpenMySQLDatabase(&handle, &dwError) ? 0 : static_cast<int>(dwError) + 100;
-      CloseMySQLDatabase(&handle);
-    });
+  for (int round = 0; round < 4; ++round) {
+    db_.exec("delete from groups; delete from policy;");
+    std::vector<int> results(kThreads, -1);
+    std::vector<std::thread> threads;
+    std::atomic<int> ready{0};
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&, i] {
+        ++ready;
+        while (ready.load() < kThreads) std::this_thread::yield();
+        CppMySqlDB handle;
+        DWORD dwError = 0;
+        results[i] = OpenMySQLDatabase(&handle, &dwError) ? 0 : static_cast<int>(dwError) + 100;
+        CloseMySQLDatabase(&handle);
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    for (int i = 0; i < kThreads; ++i) EXPECT_EQ(results[i], 0) << "round " << round << " thread " << i;
+    EXPECT_EQ(db_.queryValue("select count(*) from policy"), "2") << "round " << round;
+    EXPECT_EQ(db_.queryValue("select count(*) from groups"), "2") << "round " << round;
   }
-  for (std::thread& t : threads) t.join();
-  for (int i = 0; i < kThreads; ++i) EXPECT_EQ(results[i], 0) << "thread " << i;
-  EXPECT_EQ(db_.queryValue("select count(*) from policy"), "2");
-  EXPECT_EQ(db_.queryValue("select count(*) from groups"), "2");
 }
 
 // --- MySQL forms of the table helpers -----------------------------------------

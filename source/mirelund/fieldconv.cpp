@@ -1,0 +1,114 @@
+#include "fieldconv.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "dblog.h"
+#include "textconv.h"
+
+namespace {
+
+const size_t kIPv6FullFormLength = 39;
+const size_t kIPv6BufferSize = 260;
+
+bool IsUtf8Continuation(char ch) { return (static_cast<unsigned char>(ch) & 0xC0) == 0x80; }
+
+bool IsHighSurrogate(WCHAR ch) { return ch >= 0xD800 && ch <= 0xDBFF; }
+
+void LogCut(const char* pszColumn, size_t nFrom, size_t nTo, const char* pszUnit) {
+  DBLOG(DBLOG_WARN, "Value of column %s cut to fit its field (%zu to %zu %s).",
+        pszColumn ? pszColumn : "?", nFrom, nTo, pszUnit);
+}
+
+}  // namespace
+
+bool ConvertIPv6StringToWords(const char* pszText, WORD wWords[8]) {
+  if (pszText == nullptr || wWords == nullptr) return false;
+  size_t nLength = std::strlen(pszText);
+  if (nLength < kIPv6FullFormLength) return false;
+  if (nLength >= kIPv6BufferSize) {
+    LogCut("ip_v6_address", nLength, kIPv6BufferSize - 1, "bytes");
+    nLength = kIPv6BufferSize - 1;
+  }
+  std::string strText(pszText, nLength);
+
+  size_t nWord = 0;
+  size_t nPos = 0;
+  while (nWord < 8 && nPos < strText.size()) {
+    size_t nEnd = strText.find(':', nPos);
+    if (nEnd == std::string::npos) nEnd = strText.size();
+    if (nEnd > nPos) {
+      const std::string strPiece = strText.substr(nPos, nEnd - nPos);
+      wWords[nWord++] = static_cast<WORD>(std::strtoul(strPiece.c_str(), nullptr, 16) & 0xFFFF);
+    }
+    nPos = nEnd + 1;
+  }
+  return true;
+}
+
+int64_t ParseInt64Text(const char* pszText) {
+  if (pszText == nullptr) return 0;
+  return static_cast<int64_t>(std::strtoll(pszText, nullptr, 10));
+}
+
+void CopyTextToField(const char* pszColumn, const char* pszText, char* pszField, size_t cbField,
+                     bool bKeepUtf8) {
+  if (pszText == nullptr || pszField == nullptr || cbField == 0) return;
+  const size_t nLength = std::strlen(pszText);
+  size_t nCopy = nLength;
+  if (nLength >= cbField) {
+    nCopy = cbField - 1;
+    if (bKeepUtf8)
+      while (nCopy > 0 && IsUtf8Continuation(pszText[nCopy])) --nCopy;
+    LogCut(pszColumn, nLength, nCopy, "bytes");
+  }
+  std::memcpy(pszField, pszText, nCopy);
+  pszField[nCopy] = '\0';
+}
+
+void CopyBytesToField(const char* pszColumn, const void* pData, size_t cbData, void* pField,
+                      size_t cbField) {
+  if (pData == nullptr || pField == nullptr) return;
+  size_t nCopy = cbData;
+  if (cbData > cbField) {
+    nCopy = cbField;
+    LogCut(pszColumn, cbData, nCopy, "bytes");
+  }
+  std::memcpy(pField, pData, nCopy);
+}
+
+bool CopyUtf8ToWideField(const char* pszColumn, const char* pszText, void* pvField,
+                         size_t cchField) {
+  if (pszText == nullptr || pvField == nullptr || cchField == 0) return false;
+  std::u16string wstrText;
+  if (!ConvertUTF8ToWString(pszText, wstrText)) {
+    DBLOG(DBLOG_ERROR, "Value of column %s is not UTF-8 text.", pszColumn ? pszColumn : "?");
+    return false;
+  }
+  size_t nCopy = wstrText.size();
+  if (nCopy >= cchField) {
+    nCopy = cchField - 1;
+    if (nCopy > 0 && IsHighSurrogate(wstrText[nCopy - 1])) --nCopy;
+    LogCut(pszColumn, wstrText.size(), nCopy, "characters");
+  }
+  wstrText.resize(nCopy);
+  std::memcpy(pvField, wstrText.c_str(), (nCopy + 1) * sizeof(WCHAR));
+  return true;
+}
+
+bool CopyAnsiToWideField(const char* pszColumn, const char* pszText, void* pvField,
+                         size_t cchField) {
+  if (pszText == nullptr || pvField == nullptr || cchField == 0) return false;
+  std::u16string wstrBuffer(cchField, u'\0');
+  if (!ConvertToWideChar(pszText, &wstrBuffer[0], static_cast<int>(cchField))) {
+    DBLOG(DBLOG_WARN, "Value of column %s does not fit its field of %zu characters; not read.",
+          pszColumn ? pszColumn : "?", cchField);
+    return false;
+  }
+  // Only the text and its terminator: the rest of the field keeps its bytes.
+  const size_t nLength = std::min(wstrBuffer.find(u'\0'), cchField - 1);
+  std::memcpy(pvField, wstrBuffer.data(), (nLength + 1) * sizeof(WCHAR));
+  return true;
+}

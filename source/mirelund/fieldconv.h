@@ -1,0 +1,49 @@
+// Converters between stored values and the fixed fields of the records:
+// IPv6 text to words, and the bounded copies the row readers use. A value
+// longer than its field is cut to the field and the cut is logged under the
+// column's name; nothing is ever written past a field.
+#ifndef MIRELUND_FIELDCONV_H
+#define MIRELUND_FIELDCONV_H
+
+#include <platform/types.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// Only the full form (eight groups of four hexadecimal digits, at least 39
+// characters) is taken: a shorter text gives false and leaves the words as
+// they were. The text is split at ':' (empty pieces skipped), each piece
+// read as a hexadecimal number cut to 16 bits (0 when it is not a number),
+// at most eight words written; words after the last piece keep their
+// values. A text of 260 characters or more is read from its first 259.
+bool ConvertIPv6StringToWords(const char* pszText, WORD wWords[8]);
+
+// The decimal value of a stored integer text; 0 for NULL or no number.
+int64_t ParseInt64Text(const char* pszText);
+
+// Text with its terminator into a char field of cbField bytes; a longer
+// text is cut to cbField - 1 bytes. With bKeepUtf8 a cut never splits a
+// UTF-8 sequence. A null text leaves the field unchanged.
+void CopyTextToField(const char* pszColumn, const char* pszText, char* pszField, size_t cbField,
+                     bool bKeepUtf8 = false);
+
+// The first cbData bytes of a value into a raw field of cbField bytes; the
+// bytes past the value keep what they held.
+void CopyBytesToField(const char* pszColumn, const void* pData, size_t cbData, void* pField,
+                      size_t cbField);
+
+// The wide fields below are given as untyped pointers: they sit unaligned
+// in the packed records.
+
+// UTF-8 text into a UTF-16 field of cchField characters with its
+// terminator (a cut never splits a surrogate pair). False, with the field
+// unchanged, when the text is null or not convertible.
+bool CopyUtf8ToWideField(const char* pszColumn, const char* pszText, void* pvField,
+                         size_t cchField);
+
+// Text of the ANSI code page into a UTF-16 field of cchField characters;
+// a text that does not fit leaves the field unchanged (and is logged).
+bool CopyAnsiToWideField(const char* pszColumn, const char* pszText, void* pvField,
+                         size_t cchField);
+
+#endif

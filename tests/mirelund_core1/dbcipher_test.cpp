@@ -1,0 +1,144 @@
+// The library's password cipher with its key setting, and GUID text.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include <common/cipher.h>
+#include <common/cipherkey.h>
+
+#include "dbcipher.h"
+#include "guidres.h"
+#include "log_env.h"
+
+namespace {
+
+using core1::LogEnvironment;
+using core1::ScopedEnv;
+
+::testing::Environment* const g_log = ::testing::AddGlobalTestEnvironment(new LogEnvironment);
+
+class KeyFile : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir_ = core1::MakeTempDir("core1_key");
+    ini_ = dir_ + "/keys.ini";
+    env_ = std::make_unique<ScopedEnv>(ORV_CIPHER_KEYS_ENV, &ini_);
+  }
+  void TearDown() override {
+    env_.reset();
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+  static std::string With(const std::string& key, const char* plain) {
+    std::string out;
+    EXPECT_TRUE(EncryptDataWithKey(plain, key, out, nullptr));
+    return out;
+  }
+  std::string dir_;
+  std::string ini_;
+  std::unique_ptr<ScopedEnv> env_;
+};
+
+TEST(CipherKeyDefaults, HaveTheirDocumentedForm) {
+  std::string lib = DefaultCipherKey(CipherKeyKind::Library);
+  std::string tool = DefaultCipherKey(CipherKeyKind::ExportTool);
+  EXPECT_TRUE(std::regex_match(lib, std::regex("[A-Z0-9]{16}"))) << lib;
+  EXPECT_TRUE(std::regex_match(tool, std::regex("[a-z0-9]{15}"))) << tool;
+}
+
+TEST_F(KeyFile, MissingFileOrEmptyValueGivesDefault) {
+  EXPECT_EQ(GetCipherKey(CipherKeyKind::Library), DefaultCipherKey(CipherKeyKind::Library));
+  core1::WriteText(ini_, "[Cipher]\nLibraryKey=\nExportKey=   \n");
+  EXPECT_EQ(GetCipherKey(CipherKeyKind::Library), DefaultCipherKey(CipherKeyKind::Library));
+  EXPECT_EQ(GetCipherKey(CipherKeyKind::ExportTool), DefaultCipherKey(CipherKeyKind::ExportTool));
+  std::string out;
+  ASSERT_TRUE(EncryptData("secret", out));
+  EXPECT_EQ(out, With(DefaultCipherKey(CipherKeyKind::Library), "secret"));
+}
+
+TEST_F(KeyFile, InstallationKeysAreUsed) {
+  core1::WriteText(ini_, "[Cipher]\nLibraryKey=SITE0KEY0FOR0LIB\nExportKey=site0key0tool00\n");
+  EXPECT_EQ(GetCipherKey(CipherKeyKind::Library), "SITE0KEY0FOR0LIB");
+  EXPECT_EQ(GetCipherKey(CipherKeyKind::ExportTool), "site0key0tool00");
+  std::string out;
+  ASSERT_TRUE(EncryptData("secret", out));
+  EXPECT_EQ(out, With("SITE0KEY0FOR0LIB", "secret"));
+  EXPECT_NE(out, With(DefaultCipherKey(CipherKeyKind::Library), "secret"));
+  std::string back;
+  ASSERT_TRUE(DecryptData(out.c_str(), back));
+  EXPECT_EQ(back, "secret");
+}
+
+// Without the variable, the file beside the module is read.
+TEST_F(KeyFile, FileBesideModuleWhenVariableUnset) {
+  ScopedEnv unset(ORV_CIPHER_KEYS_ENV, nullptr);
+  ScopedEnv moduleDir("ORV_MODULE_DIR", &dir_);
+  core1::WriteText(dir_ + "/" ORV_CIPHER_KEYS_FILE_NAME, "[Cipher]\nLibraryKey=BESIDE0MODULE000\n");
+  EXPECT_EQ(GetCipherKey(CipherKeyKind::Library), "BESIDE0MODULE000");
+}
+
+TEST(EncryptDataW, NonAsciiTextRoundTrips) {
+  const std::u16string plain = u"P\u00e4ssw\u00f6rd \u6771\u4eac \U0001F511";
+  std::u16string cipher;
+  ASSERT_TRUE(EncryptDataW(plain.c_str(), cipher));
+  // 22 UTF-8 bytes (10 + 1 + 6 + 1 + 4), padded to 24: 32 Base64 characters.
+  EXPECT_EQ(cipher.size(), 32u);
+  std::u16string back;
+  ASSERT_TRUE(DecryptDataW(cipher.c_str(), back));
+  EXPECT_EQ(back, plain);
+}
+
+TEST(EncryptDataW, LengthRules) {
+  struct {
+    std::u16string plain;
+    size_t chars;
+  } cases[] = {{u"", 0}, {u"x", 12}, {u"12345678", 24}};
+  for (auto& c : cases) {
+    std::u16string cipher = u"kept";
+    ASSERT_TRUE(EncryptDataW(c.plain.c_str(), cipher));
+    EXPECT_EQ(cipher.size(), c.chars);
+    // 8 bytes end in one "=", 16 bytes in two.
+    if (c.chars) EXPECT_EQ(cipher.back(), u'=');
+  }
+}
+
+TEST(EncryptDataW, FailuresLogWithoutTheSecret) {
+  std::u16string out = u"kept";
+  EXPECT_FALSE(EncryptDataW(nullptr, out));
+  EXPECT_FALSE(DecryptDataW(nullptr, out));
+  // Decodes to 3 bytes: not a whole block.
+  const char16_t* bad = u"U2VjcmV0Q2lwaGVyVGV4dA";
+  EXPECT_FALSE(DecryptDataW(bad, out));
+  EXPECT_EQ(out, u"kept");
+
+  std::u16string cipher;
+  ASSERT_TRUE(EncryptDataW(u"TopSecretPassw0rd", cipher));
+  std::u16string back;
+  ASSERT_TRUE(DecryptDataW(cipher.c_str(), back));
+
+  std::string log = LogEnvironment::Text();
+  EXPECT_NE(log.find("Invalid parameter..."), std::string::npos);
+  EXPECT_NE(log.find("DecryptData failed..."), std::string::npos);
+  EXPECT_NE(log.find("BlowFish.Decrypt() failed."), std::string::npos);
+  EXPECT_NE(log.find("blowfish.cpp"), std::string::npos);
+  EXPECT_EQ(log.find("U2VjcmV0Q2lwaGVyVGV4dA"), std::string::npos);
+  EXPECT_EQ(log.find("TopSecretPassw0rd"), std::string::npos);
+  EXPECT_EQ(log.find(plat::ToUtf8(cipher)), std::string::npos);
+}
+
+TEST(GenerateGUID, TwoCallsGiveDifferentLowerCaseTexts) {
+  char first[40], second[40];
+  ASSERT_TRUE(GenerateGUID(first));
+  ASSERT_TRUE(GenerateGUID(second));
+  std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+  EXPECT_TRUE(std::regex_match(first, form)) << first;
+  EXPECT_TRUE(std::regex_match(second, form)) << second;
+  EXPECT_STRNE(first, second);
+}
+
+TEST(GenerateGUID, NullBufferFailsWithLogLine) {
+  EXPECT_FALSE(GenerateGUID(nullptr));
+  EXPECT_NE(LogEnvironment::Text().find("NULL Parameter Received"), std::string::npos);
+}
+
+}  // namespace

@@ -191,6 +191,7 @@ FILE* _wfopen(const char16_t* path, const char16_t* mode) {
   m += 'e';  // not inherited by child programs
   const std::string p = plat::NativePath(path);
   FILE* f = fopen(p.c_str(), m.c_str());
-  if (!f) FailPath(errno, p);
+  if (!f && errno == EEXIST) SetLastError(ERROR_FILE_EXISTS);  // "x": the name is taken
+  else if (!f) FailPath(errno, p);
   return f;
 }

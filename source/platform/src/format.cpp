@@ -177,12 +177,28 @@ void Convert(std::u16string_view in, std::u16string& out) { out.assign(in); }
 void Convert(std::string_view in, std::u16string& out) { plat::utf::Utf8To16(in, out, false); }
 void Convert(std::u16string_view in, std::string& out) { plat::utf::Utf16To8(in, out, false); }
 
+// A precision that ends inside a character drops the character's start.
+std::string_view DropPartial(std::string_view s) {
+  size_t start = s.size();
+  while (start > 0 && (static_cast<unsigned char>(s[start - 1]) & 0xC0) == 0x80) --start;
+  if (start == 0) return s;
+  const auto lead = static_cast<unsigned char>(s[start - 1]);
+  const size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return s.size() - (start - 1) < need ? s.substr(0, start - 1) : s;
+}
+std::u16string_view DropPartial(std::u16string_view s) {
+  return !s.empty() && s.back() >= 0xD800 && s.back() <= 0xDBFF ? s.substr(0, s.size() - 1) : s;
+}
+
+// The text of a %s argument: up to its terminator, or at most `precision`
+// units (the text need not be terminated then).
 template <typename Src>
 std::basic_string_view<Src> Bounded(const Src* s, int precision) {
   size_t n = 0;
   const size_t max = precision < 0 ? SIZE_MAX : static_cast<size_t>(precision);
   while (n < max && s[n]) ++n;
-  return {s, n};
+  std::basic_string_view<Src> text(s, n);
+  return precision < 0 ? text : DropPartial(text);
 }
 
 template <typename Char>

@@ -60,7 +60,9 @@ PLATFORM_API DWORD GetTempPathW(DWORD size, LPWSTR buffer);
 }  // extern "C"
 
 // fopen on a UTF-16 path and mode (the 'b', 't' and ",ccs=" parts of a mode
-// are ignored: files are bytes). Sets GetLastError from the failure.
+// are ignored: files are bytes). The letter 'x' ("wbx") creates the file
+// exclusively: an existing name fails with ERROR_FILE_EXISTS. Sets
+// GetLastError from the failure.
 PLATFORM_API FILE* _wfopen(const char16_t* path, const char16_t* mode);
 
 namespace plat {

@@ -1,0 +1,96 @@
+#include "event_log_file.h"
+
+#include "writer_state.h"
+
+namespace sandrel {
+namespace {
+
+// Room for a usual line, taken once so later lines don't grow the buffer.
+constexpr size_t kInitialLineUnits = 512;
+
+}  // namespace
+
+FILE* CEventLogFile::OpenForAppend(const WCHAR* pszPath) const {
+  FILE* pFile = _wfopen(pszPath, u"ab");
+  // Unbuffered: each line leaves in one write of its own, whole, so lines
+  // of other processes appending to the same file never split it.
+  if (pFile != nullptr) setvbuf(pFile, nullptr, _IONBF, 0);
+  return pFile;
+}
+
+void CEventLogFile::Close() {
+  if (m_pFile != nullptr) fclose(m_pFile);
+  m_pFile = nullptr;
+}
+
+bool CEventLogFile::Open(const WCHAR* pszPath) {
+  if (pszPath == nullptr || wcsnlen(pszPath, MAX_PATH) >= MAX_PATH) return false;
+  FILE* pFile = OpenForAppend(pszPath);
+  if (pFile == nullptr) return false;
+  Close();
+  m_pFile = pFile;
+  wcscpy_s(m_szPath, MAX_PATH, pszPath);
+  return true;
+}
+
+bool CEventLogFile::GetSize(ULONGLONG* pSize) const {
+  if (m_pFile == nullptr) return false;
+  INT64 size = plat::FileLength(m_pFile);
+  if (size < 0) return false;
+  *pSize = static_cast<ULONGLONG>(size);
+  return true;
+}
+
+bool CEventLogFile::Rotate(const WCHAR* pszBackupPath) {
+  if (m_pFile == nullptr) return false;
+  Close();
+  if (GetFileAttributesW(pszBackupPath) != INVALID_FILE_ATTRIBUTES) DeleteFileW(pszBackupPath);
+  // When the move fails, the reopen below continues the same full file and
+  // the next line tries again.
+  MoveFileW(m_szPath, pszBackupPath);
+  m_pFile = OpenForAppend(m_szPath);
+  if (m_pFile != nullptr) return true;
+  MoveFileW(pszBackupPath, m_szPath);
+  m_pFile = OpenForAppend(m_szPath);
+  return false;
+}
+
+bool CEventLogFile::RotateIfFull() {
+  ULONGLONG size = 0;
+  if (!GetSize(&size)) return false;
+  DWORD dwMax = GetMaxLogSize();
+  if (dwMax != 0 && size >= dwMax) return Rotate(GetBackupPath());
+  return true;
+}
+
+bool CEventLogFile::BeginLine(DWORD dwLevel, const SYSTEMTIME& st, const LogLineNames& names) {
+  m_line.Clear();
+  return m_line.Reserve(kInitialLineUnits) &&
+         AppendLineHeader(m_line, st, GetCurrentThreadId(), names.module, dwLevel);
+}
+
+// The line leaves in one write and is flushed at once, so a trace survives
+// a crash of the process.
+bool CEventLogFile::FinishLine(const LogLineNames& names, unsigned int uLine) {
+  if (!AppendLineTrailer(m_line, names.source, names.function, uLine)) return false;
+  if (!RotateIfFull()) return false;
+  size_t bytes = m_line.Length() * sizeof(char16_t);
+  bool bWritten = fwrite(m_line.Data(), 1, bytes, m_pFile) == bytes;
+  return fflush(m_pFile) == 0 && bWritten;
+}
+
+bool CEventLogFile::WriteLineW(DWORD dwLevel, const SYSTEMTIME& st, const LogLineNames& names,
+                               unsigned int uLine, const WCHAR* pszFormat, va_list args) {
+  if (m_pFile == nullptr) return false;
+  return BeginLine(dwLevel, st, names) && AppendMessageW(m_line, pszFormat, args) &&
+         FinishLine(names, uLine);
+}
+
+bool CEventLogFile::WriteLineA(DWORD dwLevel, const SYSTEMTIME& st, const LogLineNames& names,
+                               unsigned int uLine, const char* pszFormat, va_list args) {
+  if (m_pFile == nullptr) return false;
+  return BeginLine(dwLevel, st, names) && AppendMessageA(m_line, m_message, pszFormat, args) &&
+         FinishLine(names, uLine);
+}
+
+}  // namespace sandrel

@@ -1,0 +1,35 @@
+#include "wide_name.h"
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+namespace sandrel {
+
+bool WideName::Assign(const char* pszName) {
+  size_t bytes = std::strlen(pszName);
+  m_len = 0;
+  m_pText = m_inline;
+  if (bytes == 0) return true;
+  if (bytes > INT_MAX) return false;
+  char16_t* pOut = m_inline;
+  // UTF-8 never needs more UTF-16 units than it has bytes.
+  if (bytes > kInlineUnits) {
+    m_heap.reset(new (std::nothrow) char16_t[bytes]);
+    if (!m_heap) return false;
+    pOut = m_heap.get();
+  }
+  int units = MultiByteToWideChar(CP_ACP, 0, pszName, static_cast<int>(bytes), pOut,
+                                  static_cast<int>(bytes));
+  if (units <= 0) return false;
+  m_pText = pOut;
+  m_len = static_cast<size_t>(units);
+  return true;
+}
+
+const char* SourceBaseName(const char* pszSourcePath) {
+  const char* pSep = plat::FindLastPathSep(pszSourcePath);
+  return pSep != nullptr ? pSep + 1 : pszSourcePath;
+}
+
+}  // namespace sandrel

@@ -241,6 +241,33 @@ TEST_F(SyncTest, ManualResetEventSetInOneProcessIsSeenInTheOther) {
   EXPECT_TRUE(ResetEvent(e.get()));
 }
 
+TEST_F(SyncTest, InitialOwnerHoldsTheMutexBeforeOthersSeeIt) {
+  plat::UniqueHandle m(CreateMutexW(nullptr, TRUE, u"Global\\Orv_Owned"));
+  ASSERT_TRUE(m);
+  Child child([](Child&) {
+    HANDLE h = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, u"Global\\Orv_Owned");
+    if (!h) return 1;
+    return WaitForSingleObject(h, 0) == WAIT_TIMEOUT ? 0 : 2;
+  });
+  ASSERT_TRUE(child.started());
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_TRUE(ReleaseMutex(m.get()));
+}
+
+TEST_F(SyncTest, ObjectLeftByACrashIsReplaced) {
+  Child child([](Child&) {
+    HANDLE e = CreateEventW(nullptr, TRUE, TRUE, u"Global\\Orv_Crashed");
+    return e ? 0 : 1;  // ends without closing the handle
+  });
+  ASSERT_TRUE(child.started());
+  ASSERT_EQ(child.Wait(), 0);
+  EXPECT_TRUE(ObjectFileExists("event.Orv_Crashed"));
+  plat::UniqueHandle e(CreateEventW(nullptr, TRUE, FALSE, u"Global\\Orv_Crashed"));
+  ASSERT_TRUE(e);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);  // a new object, not the dead one
+  EXPECT_EQ(WaitForSingleObject(e.get(), 0), WAIT_TIMEOUT);
+}
+
 TEST_F(SyncTest, SharedValueIsOneValueForAllProcesses) {
   Child child([](Child& self) {
     std::atomic<DWORD>* v = plat::MapSharedDword(".ORV_Log", 3);  // the first mapper

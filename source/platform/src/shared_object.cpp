@@ -70,6 +70,14 @@ bool SameFile(int fd, const std::string& path) {
 int OpenExisting(const std::string& path) {
   const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return -1;
+  // Nobody else holds it: a file left by a process that ended without
+  // closing (a crash). It is replaced, as the object would be gone.
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (SameFile(fd, path)) unlink(path.c_str());
+    close(fd);
+    errno = ENOENT;
+    return -1;
+  }
   while (flock(fd, LOCK_SH) != 0) {
     if (errno == EINTR) continue;
     const int err = errno;
@@ -107,6 +115,7 @@ int CreateNew(const std::string& dir, const std::string& path, const SharedReque
     }
   }
   const int err = errno;
+  if (p && r.discard) r.discard(p);
   if (p) munmap(p, r.size);
   unlink(tmp.c_str());
   close(fd);

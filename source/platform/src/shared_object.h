@@ -23,6 +23,9 @@ struct SharedRequest {
   mode_t mode;          // of a new file
   bool create;          // false: only open an existing object
   std::function<void(void*)> init;  // fills a new object before others see it
+  // Undoes what init did to an object that was never published (another
+  // process made one of that name first); may be empty.
+  std::function<void(void*)> discard;
 };
 
 // Opens (or makes) the object; one mapping per object and process, counted.

@@ -38,7 +38,7 @@ std::atomic<DWORD>* MapSharedDword(const char* name, DWORD initialValue) {
   bool created = false;
   plat::detail::SharedMapping* m = nullptr;
   if (name && *name) {
-    m = plat::detail::OpenShared({"value", ToU16(name), sizeof(ValueState), 0666, true, init},
+    m = plat::detail::OpenShared({"value", ToU16(name), sizeof(ValueState), 0666, true, init, nullptr},
                                  &created);
   }
   std::atomic<DWORD>* value;

@@ -120,10 +120,6 @@ void InitMutex(void* p) {
   pthread_mutexattr_destroy(&attr);
 }
 
-plat::detail::SharedRequest MutexRequest(LPSECURITY_ATTRIBUTES sa, LPCWSTR name, bool create) {
-  return {"mutex", NameOf(name), sizeof(MutexState), ModeFor(sa), create, InitMutex};
-}
-
 plat::detail::SharedRequest EventRequest(LPSECURITY_ATTRIBUTES sa, LPCWSTR name, bool create,
                                          bool manual, bool initial) {
   auto init = [manual, initial](void* p) {
@@ -132,7 +128,7 @@ plat::detail::SharedRequest EventRequest(LPSECURITY_ATTRIBUTES sa, LPCWSTR name,
     s->signalled = initial;
     s->magic = kEventMagic;
   };
-  return {"event", NameOf(name), sizeof(EventState), ModeFor(sa), create, init};
+  return {"event", NameOf(name), sizeof(EventState), ModeFor(sa), create, init, nullptr};
 }
 
 DWORD ThisThread() { return GetCurrentThreadId(); }
@@ -185,6 +181,20 @@ DWORD WaitMutex(MutexState* s, DWORD ms) {
   }
 }
 
+// An initial owner takes the mutex before it is published under its name,
+// so no other process can get it first.
+plat::detail::SharedRequest MutexRequest(LPSECURITY_ATTRIBUTES sa, LPCWSTR name, bool create,
+                                         bool initialOwner = false) {
+  auto init = [initialOwner](void* p) {
+    InitMutex(p);
+    if (initialOwner) WaitMutex(static_cast<MutexState*>(p), INFINITE);
+  };
+  auto discard = [initialOwner](void* p) {
+    if (initialOwner) pthread_mutex_unlock(&static_cast<MutexState*>(p)->mutex);
+  };
+  return {"mutex", NameOf(name), sizeof(MutexState), ModeFor(sa), create, init, discard};
+}
+
 bool TryConsume(EventState* s) {
   if (s->manualReset) return s->signalled.load() != 0;
   uint32_t expected = 1;
@@ -231,12 +241,7 @@ void DeleteCriticalSection(LPCRITICAL_SECTION cs) { pthread_mutex_destroy(&cs->m
 
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES sa, BOOL bInitialOwner, LPCWSTR name) {
   bool created = false;
-  HANDLE h = OpenObject(Kind::kMutex, MutexRequest(sa, name, true), &created);
-  if (h && created && bInitialOwner) {
-    WaitMutex(static_cast<Handle*>(h)->mutex(), INFINITE);
-    SetLastError(ERROR_SUCCESS);
-  }
-  return h;
+  return OpenObject(Kind::kMutex, MutexRequest(sa, name, true, bInitialOwner != FALSE), &created);
 }
 
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES sa, BOOL bInitialOwner, LPCSTR name) {

@@ -9,7 +9,8 @@
 // other characters than letters, digits, '.', '_' and '-' written as %XX,
 // so mutexes, events and values have separate name spaces. An object lives
 // while some process has it open: the last CloseHandle removes its file, and
-// a crash leaves a file that the next opener reuses.
+// a file left by a crash, which no process holds, is replaced by the next
+// opener with a new object.
 //
 // Access: an object created with a security descriptor whose DACL grants the
 // World SID (S-1-1-0), or whose DACL is null, is readable and writable by

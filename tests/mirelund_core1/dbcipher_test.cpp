@@ -98,7 +98,9 @@ TEST(EncryptDataW, LengthRules) {
     ASSERT_TRUE(EncryptDataW(c.plain.c_str(), cipher));
     EXPECT_EQ(cipher.size(), c.chars);
     // 8 bytes end in one "=", 16 bytes in two.
-    if (c.chars) EXPECT_EQ(cipher.back(), u'=');
+    if (c.chars) {
+      EXPECT_EQ(cipher.back(), u'=');
+    }
   }
 }
 

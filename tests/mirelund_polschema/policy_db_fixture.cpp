@@ -157,6 +157,9 @@ Snapshot TempDbTest::TakeSnapshot() {
 
 void PolicyDbTest::SetUp() {
   TempDbTest::SetUp();
+  // The creators run inside the caller's transaction, as the section
+  // writers call them; one transaction also spares a sync a table.
+  m_db.runStatement("BEGIN IMMEDIATE TRANSACTION;");
   m_db.runStatement(kPolicyTableSql);
   for (DWORD id = 0; id <= POLSCHEMA_MAX_TABLE_ID; ++id) {
     DWORD dwError = 0;
@@ -166,7 +169,7 @@ void PolicyDbTest::SetUp() {
       ASSERT_TRUE(CreatePolicySettingTable(&m_db, id, &dwError)) << id;
     }
   }
-  m_db.runStatement("BEGIN; PRAGMA defer_foreign_keys=ON;");
+  m_db.runStatement("PRAGMA defer_foreign_keys=ON;");
   for (int id = 1; id <= 9; ++id) {
     m_db.runStatement(("insert into policy values (" + std::to_string(id) + ", 0, 'p" +
                        std::to_string(id) + "', NULL, 'guid', 'x', 'x', NULL);")

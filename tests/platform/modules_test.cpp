@@ -101,6 +101,18 @@ TEST(SharedLibraries, OrdinalAndNameGiveTheSameAddress) {
   EXPECT_EQ(std::u16string(path), BinPath(u"liborvordinaltest.so"));
 }
 
+TEST(SharedLibraries, TheProgramIsAModuleToo) {
+  HMODULE program = GetModuleHandleW(nullptr);
+  ASSERT_NE(program, nullptr);
+  HMODULE fromAddress = nullptr;
+  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                 reinterpret_cast<LPCWSTR>(&BinPath), &fromAddress));
+  EXPECT_EQ(fromAddress, program);
+  char16_t path[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(program, path, MAX_PATH), 0u);
+  EXPECT_EQ(std::u16string(path), BinPath(u"platform_modules_test"));
+}
+
 TEST(SharedLibraries, MissingModulesFail) {
   EXPECT_EQ(LoadLibraryW(u"no-such-module.dll"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);

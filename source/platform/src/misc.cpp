@@ -151,6 +151,7 @@ DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
   const size_t n = std::strlen(value);
   if (!buffer || n + 1 > size) return static_cast<DWORD>(n + 1);
   std::memcpy(buffer, value, n + 1);
+  SetLastError(ERROR_SUCCESS);  // tells an empty value from a missing one
   return static_cast<DWORD>(n);
 }
 
@@ -167,6 +168,7 @@ DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) {
   const std::u16string text = plat::ToU16(value);
   if (!buffer || text.size() + 1 > size) return static_cast<DWORD>(text.size() + 1);
   std::memcpy(buffer, text.c_str(), (text.size() + 1) * sizeof(char16_t));
+  SetLastError(ERROR_SUCCESS);  // tells an empty value from a missing one
   return static_cast<DWORD>(text.size());
 }
 

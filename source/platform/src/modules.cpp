@@ -229,6 +229,30 @@ HMODULE FindBuiltin(const std::string& path) {
   return nullptr;
 }
 
+// The image base of a loaded object: where its first segment starts.
+void* ImageBase(const dl_phdr_info* info) {
+  Dl_info dl;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    if (info->dlpi_phdr[i].p_type == PT_LOAD) {
+      const void* at = reinterpret_cast<void*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+      return dladdr(at, &dl) ? dl.dli_fbase : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+// The first object the loader lists is the program.
+void* ProgramBase() {
+  void* base = nullptr;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        *static_cast<void**>(data) = ImageBase(info);
+        return 1;
+      },
+      &base);
+  return base;
+}
+
 // The dlopen handle of a module (a LoadLibrary result or an image base);
 // *owned tells whether the caller must dlclose it.
 void* DlHandle(HMODULE h, bool* owned) {
@@ -237,7 +261,7 @@ void* DlHandle(HMODULE h, bool* owned) {
   Dl_info info;
   if (!h || !dladdr(reinterpret_cast<void*>(h), &info) || info.dli_fbase != static_cast<void*>(h))
     return nullptr;
-  const bool program = !info.dli_fname || !std::strchr(info.dli_fname, '/');
+  const bool program = info.dli_fbase == ProgramBase();
   void* dl = dlopen(program ? nullptr : info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
   *owned = dl != nullptr;
   return dl;
@@ -273,7 +297,7 @@ std::string RealModulePath(HMODULE h) {
   Dl_info info;
   if (!dladdr(reinterpret_cast<void*>(h), &info) || info.dli_fbase != static_cast<void*>(h))
     return {};
-  if (!info.dli_fname || !std::strchr(info.dli_fname, '/')) return ProgramPath();
+  if (info.dli_fbase == ProgramBase() || !info.dli_fname) return ProgramPath();
   char* real = realpath(info.dli_fname, nullptr);
   std::string path = real ? real : info.dli_fname;
   std::free(real);
@@ -315,15 +339,8 @@ int MatchLoaded(dl_phdr_info* info, size_t, void* data) {
   const std::string base = BaseName(info->dlpi_name);
   if (!EqualNoCase(base, f->wanted.c_str()) && !(!f->so.empty() && EqualNoCase(base, f->so.c_str())))
     return 0;
-  Dl_info dl;
-  for (int i = 0; i < info->dlpi_phnum; ++i) {  // the image base: where its first segment is
-    if (info->dlpi_phdr[i].p_type == PT_LOAD) {
-      const void* at = reinterpret_cast<void*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
-      if (dladdr(at, &dl)) f->found = static_cast<HMODULE>(dl.dli_fbase);
-      return 1;
-    }
-  }
-  return 0;
+  f->found = static_cast<HMODULE>(ImageBase(info));
+  return 1;
 }
 
 }  // namespace
@@ -436,12 +453,10 @@ BOOL GetModuleHandleExW(DWORD flags, LPCWSTR lpModuleName, HMODULE* phModule) {
 }
 
 HMODULE GetModuleHandleW(LPCWSTR lpModuleName) {
-  if (!lpModuleName) {  // the program: the image that holds its entry code
-    Dl_info info;
-    void* main = dlsym(RTLD_DEFAULT, "main");
-    if (main && dladdr(main, &info)) return static_cast<HMODULE>(info.dli_fbase);
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
+  if (!lpModuleName) {
+    HMODULE program = static_cast<HMODULE>(ProgramBase());
+    if (!program) SetLastError(ERROR_MOD_NOT_FOUND);
+    return program;
   }
   const std::string path = plat::NativePath(lpModuleName);
   if (HMODULE builtin = FindBuiltin(path)) return builtin;

@@ -1,0 +1,204 @@
+// The MySQL exports of coreexports.h.
+#include "coreexports.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "clientrows.h"
+#include "dblog.h"
+#include "fieldconv.h"
+#include "internal.h"
+#include "pooledmysql.h"
+#include "textconv.h"
+
+namespace {
+
+const char kProcInsertUpdErrInfo[] = "pr_insert_clntav_upderrinfo";
+// client_status bit of a client marked deleted.
+const int kClientStatusDeleted = 8;
+
+struct FreeDeleter {
+  void operator()(UPDATE_CLIENT_INFO* p) const { std::free(p); }
+};
+using UpdateClientArray = std::unique_ptr<UPDATE_CLIENT_INFO, FreeDeleter>;
+
+// The caller's fixed field up to its terminator or its end, whichever
+// comes first.
+std::u16string BoundedWide(const void* pvField, size_t cchField) {
+  std::u16string wstrText(cchField, u'\0');
+  std::memcpy(&wstrText[0], pvField, cchField * sizeof(WCHAR));
+  return wstrText.substr(0, wstrText.find(u'\0'));
+}
+
+void ReadUpdateErrorInfo(CppMySqlTable& tbl, AV_UPDATE_ERROR_INFO* pInfo) {
+  pInfo->avupderror = static_cast<DWORD>(ParseInt64Text(tbl.fieldText("avupderror")));
+  pInfo->winerror = static_cast<DWORD>(ParseInt64Text(tbl.fieldText("winerror")));
+  const char* pszFileInfo = tbl.fieldText("fileinfo");
+  if (pszFileInfo != nullptr)
+    CopyUtf8ToWideField("fileinfo", pszFileInfo, pInfo->fileinfo,
+                        sizeof(pInfo->fileinfo) / sizeof(WCHAR));
+}
+
+// Fills one record from the current row; false only when a reader refuses.
+bool ReadUpdateClient(CppMySqlTable& tbl, UPDATE_CLIENT_INFO* pInfo) {
+  if (!GetDataFromTable(tbl, TABLE_ID_CLIENTS, &pInfo->AgentInfo)) {
+    DBLOG(DBLOG_ERROR, "GetDataFromTable for TABLE_ID_CLIENTS failed.");
+    return false;
+  }
+  if (!GetDataFromTable(tbl, TABLE_ID_CLIENTAV, &pInfo->AVInfo)) {
+    DBLOG(DBLOG_ERROR, "GetDataFromTable for TABLE_ID_CLIENTAV failed.");
+    return false;
+  }
+  ReadUpdateErrorInfo(tbl, &pInfo->UpdErrInfo);
+  return true;
+}
+
+}  // namespace
+
+bool WINAPI DBSetAVUpdateErrorInfo(const char* pszClientGuid, const AV_UPDATE_ERROR_INFO* pInfo,
+                                   DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+    return false;
+  }
+  if (pszClientGuid == nullptr || pInfo == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter found.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  std::string strFileInfo;
+  if (!ConvertWStringToUTF8(BoundedWide(pInfo->fileinfo, sizeof(pInfo->fileinfo) / sizeof(WCHAR)),
+                            strFileInfo)) {
+    DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8 failed.");
+    *pdwError = ERR_MIRELUND_UTF8;
+    return false;
+  }
+  CPooledMySql mysql;
+  if (!mysql.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
+  CppSQLite3FormatBuffer sql;
+  const char* pszSql = sql.format("CALL %s(%Q, %d, %d, %Q);", kProcInsertUpdErrInfo,
+                                  pszClientGuid, static_cast<int>(pInfo->avupderror),
+                                  static_cast<int>(pInfo->winerror), strFileInfo.c_str());
+  try {
+    const int nRows = mysql.db().runStatement(pszSql);
+    DBLOG(DBLOG_DEBUG, "Query is: %s", pszSql);
+    DBLOG(DBLOG_DEBUG, "no of rows effected: %d", nRows);
+  } catch (const std::exception& e) {
+    DBLOG(DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());
+    DBLOG(DBLOG_ERROR, "Query: %s", pszSql);
+    *pdwError = ERR_MIRELUND_QUERY;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool WINAPI DBGetUpdateClientInfo(const DWORD* pdwClientTypeMask, UPDATE_CLIENT_INFO** ppInfo,
+                                  DWORD* pdwCount, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (pdwClientTypeMask == nullptr || ppInfo == nullptr || pdwCount == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid parameter.");
+    return false;
+  }
+  *ppInfo = nullptr;
+  *pdwCount = 0;
+
+  CPooledMySql mysql;
+  if (!mysql.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
+  CppSQLite3FormatBuffer cond;
+  CppSQLite3FormatBuffer sql;
+  const char* pszSql = sql.format(
+      "select * from client_master, clientav, clientav_upderrinfo where (%s AND "
+      "client_master.client_status & %d != %d) AND client_master.guid = clientav.guid and "
+      "client_master.guid = clientav_upderrinfo.guid;",
+      cond.format("%s.%s & %u", "client_master", "client_type", *pdwClientTypeMask),
+      kClientStatusDeleted, kClientStatusDeleted);
+  DBLOG(DBLOG_DEBUG, "bufSql: %s", pszSql);
+  try {
+    CppMySqlTable tbl = mysql.db().runQuery(pszSql);
+    const int nRows = tbl.numRows();
+    if (nRows == 0) {
+      DBLOG(DBLOG_INFO, "NO record found. Exit.");
+      DBLOG(DBLOG_ERROR, "Query (%s)", pszSql);
+      *pdwError = ERR_MIRELUND_NO_RECORD;
+      return true;
+    }
+    DBLOG(DBLOG_INFO, "Clients Found: %d", nRows);
+    UpdateClientArray array(
+        static_cast<UPDATE_CLIENT_INFO*>(std::calloc(nRows, sizeof(UPDATE_CLIENT_INFO))));
+    if (!array) {
+      DBLOG(DBLOG_ERROR, "malloc failed.");
+      return false;
+    }
+    for (int i = 0; i < nRows; ++i) {
+      tbl.setRow(i);
+      if (!ReadUpdateClient(tbl, array.get() + i)) return false;
+    }
+    *ppInfo = array.release();
+    *pdwCount = static_cast<DWORD>(nRows);
+  } catch (const std::exception& e) {
+    DBLOG(DBLOG_ERROR, "Query failed (Err -> %s)", e.what());
+    DBLOG(DBLOG_ERROR, "Query (%s)", pszSql);
+    *pdwError = ERR_MIRELUND_QUERY;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool WINAPI DBFreeUpdateClientInfo(UPDATE_CLIENT_INFO* pInfo) {
+  if (pInfo == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid parameter.");
+    return false;
+  }
+  std::free(pInfo);
+  return true;
+}
+
+bool WINAPI MysqlExecuteGivenCommand(const char* pszCommand, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry...");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (pszCommand == nullptr) {
+    DBLOG(DBLOG_ERROR, "pszCommand is empty.");
+    return false;
+  }
+  CPooledMySql mysql;
+  if (!mysql.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed, Error: %lu.", *pdwError);
+    return false;
+  }
+  CppSQLite3FormatBuffer sql;
+  const char* pszSql = sql.format("%s", pszCommand);
+  DBLOG(DBLOG_DEBUG, "Query: %s", pszSql);
+  try {
+    mysql.db().runStatement(pszSql);
+  } catch (const std::exception& e) {
+    DBLOG(DBLOG_ERROR, "MySQL Exception: %s", e.what());
+    *pdwError = ERR_MIRELUND_QUERY;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}

@@ -1,0 +1,149 @@
+#include "patchsrv.h"
+
+#include <exception>
+
+#include "dblog.h"
+#include "fieldconv.h"
+#include "internal.h"
+#include "pooledmysql.h"
+
+namespace {
+
+// The built-in server's row, never listed (compared byte for byte).
+const char kDefaultServer[] = "default";
+
+std::string TextOf(CppMySqlTable& tbl, const char* pszColumn) {
+  const char* pszText = tbl.fieldText(pszColumn);
+  return pszText ? std::string(pszText) : std::string();
+}
+
+}  // namespace
+
+BOOL GetAllPatchServerList(CppMySqlDB* pHandle, std::vector<PATCH_SERVER_INFO>* pList,
+                           DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Called...");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+    return FALSE;
+  }
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (pList == nullptr || pHandle == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid input to function.");
+    return FALSE;
+  }
+  try {
+    pList->clear();
+    CppMySqlTable tbl = pHandle->runQuery("select * from pm_server_info;");
+    const int nRows = tbl.numRows();
+    if (nRows == 0) {
+      DBLOG(DBLOG_ERROR, "No record Found, so returning.");
+      *pdwError = ERR_MIRELUND_NO_RECORD;
+      return FALSE;
+    }
+    DBLOG(DBLOG_DEBUG, "Number of Server found = %d", nRows);
+    for (int i = 0; i < nRows; ++i) {
+      tbl.setRow(i);
+      PATCH_SERVER_INFO info;
+      info.pm_server = TextOf(tbl, "pm_server");
+      if (info.pm_server == kDefaultServer) continue;
+      info.pm_server_guid = TextOf(tbl, "pm_server_guid");
+      DBLOG(DBLOG_DEBUG, "Server found = %s", info.pm_server.c_str());
+      info.pm_server_name = TextOf(tbl, "pm_server_name");
+      info.status = static_cast<BYTE>(ParseInt64Text(tbl.fieldText("status")));
+      info.status_update_time = ParseInt64Text(tbl.fieldText("status_update_time"));
+      info.pm_server_local_ip = TextOf(tbl, "pm_server_local_ip");
+      pList->push_back(info);
+    }
+  } catch (const std::exception& e) {
+    DBLOG(DBLOG_ERROR, "MySQL Exception: %s", e.what());
+    *pdwError = ERR_MIRELUND_QUERY;
+    return FALSE;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Success.");
+  return TRUE;
+}
+
+BOOL GetPatchServerNameByGUID(const std::string& strGuid, std::string* pstrName,
+                              DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry...");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+    return FALSE;
+  }
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (strGuid.empty() || pstrName == nullptr) {
+    DBLOG(DBLOG_ERROR, "PM server GUID is empty.");
+    return FALSE;
+  }
+  CPooledMySql mysql;
+  if (!mysql.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed, Error: %lu.", *pdwError);
+    return FALSE;
+  }
+  try {
+    pstrName->clear();
+    CppSQLite3FormatBuffer sql;
+    CppMySqlTable tbl = mysql.db().runQuery(
+        sql.format("select * from pm_server_info where pm_server_guid=%Q;", strGuid.c_str()));
+    if (tbl.numRows() == 0) {
+      DBLOG(DBLOG_ERROR, "No record Found, so returning.");
+      *pdwError = ERR_MIRELUND_NO_RECORD;
+      return FALSE;
+    }
+    tbl.setRow(0);
+    *pstrName = TextOf(tbl, "pm_server_name");
+    DBLOG(DBLOG_DEBUG, "PM server GUID: %s, Name: %s", strGuid.c_str(), pstrName->c_str());
+  } catch (const std::exception& e) {
+    DBLOG(DBLOG_ERROR, "MySQL Exception: %s", e.what());
+    *pdwError = ERR_MIRELUND_QUERY;
+    return FALSE;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return TRUE;
+}
+
+BOOL GetPolicyIdFromClientGUID(const char* pszGuid, WORD* pwPolicyId, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr || pwPolicyId == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid parameter.");
+    if (pdwError != nullptr) *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return FALSE;
+  }
+  CPooledMySql mysql;
+  if (!mysql.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed");
+    return FALSE;
+  }
+  CppSQLite3FormatBuffer sql;
+  const char* pszSql = nullptr;
+  try {
+    if (pszGuid != nullptr)
+      pszSql = sql.format(
+          "select PolicyId from groups where GroupId = (select GroupId from client_master "
+          "where guid = %Q);",
+          pszGuid);
+    else
+      pszSql = sql.format(
+          "select PolicyId from groups where GroupId = (select GroupId from client_master "
+          "where client_type & %u);",
+          CLIENT_TYPE_DEFAULT_CLIENT);
+    CppMySqlTable tbl = mysql.db().runQuery(pszSql);
+    if (tbl.numRows() != 1) {
+      DBLOG(DBLOG_ERROR, "Could not get Policy ID.");
+      *pdwError = ERR_MIRELUND_NO_POLICY;
+      return FALSE;
+    }
+    tbl.setRow(0);
+    *pwPolicyId = static_cast<WORD>(ParseInt64Text(tbl.fieldText("PolicyId")));
+  } catch (const std::exception& e) {
+    DBLOG(DBLOG_ERROR, "Exception : %s", e.what());
+    DBLOG(DBLOG_ERROR, "Query : %s", pszSql ? pszSql : "");
+    *pdwError = ERR_MIRELUND_QUERY;
+    return FALSE;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return TRUE;
+}

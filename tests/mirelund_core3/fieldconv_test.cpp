@@ -1,13 +1,13 @@
 // The converters of stored values into record fields: IPv6 text to words,
 // and the bounded copies (text, bytes, UTF-8 and ANSI text into UTF-16
 // fields). Every field sits between guard bytes that must stay untouched.
+#include "fieldconv.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "fieldconv.h"
 
 namespace {
 
@@ -34,9 +34,11 @@ const WORD U = kUnset;
 INSTANTIATE_TEST_SUITE_P(
     Forms, IPv6Text,
     ::testing::Values(
-        IPv6Case{"2001:0db8:0000:0000:0000:ff00:0042:8329", true,
+        IPv6Case{"2001:0db8:0000:0000:0000:ff00:0042:8329",
+                 true,
                  {0x2001, 0x0DB8, 0, 0, 0, 0xFF00, 0x0042, 0x8329}},
-        IPv6Case{"FE80:0000:0000:0000:0202:B3FF:FE1E:8329", true,
+        IPv6Case{"FE80:0000:0000:0000:0202:B3FF:FE1E:8329",
+                 true,
                  {0xFE80, 0, 0, 0, 0x0202, 0xB3FF, 0xFE1E, 0x8329}},
         // Short forms are refused and leave every word as it was.
         IPv6Case{"::1", false, {U, U, U, U, U, U, U, U}},
@@ -44,9 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
         IPv6Case{"", false, {U, U, U, U, U, U, U, U}},
         IPv6Case{"2001:0db8:0000:0000:0000:ff00:0042:832", false, {U, U, U, U, U, U, U, U}},
         // Long enough, but with fewer pieces: only those words are written.
-        IPv6Case{"2001::::::::::::::::::::::::::::::::0db8", true, {0x2001, 0x0DB8, U, U, U, U, U, U}},
+        IPv6Case{
+            "2001::::::::::::::::::::::::::::::::0db8", true, {0x2001, 0x0DB8, U, U, U, U, U, U}},
         // A piece that is not a number gives 0; a longer one is cut to 16 bits.
-        IPv6Case{"zzzz:0db8:0000:0000:0000:ff00:0042:12345", true,
+        IPv6Case{"zzzz:0db8:0000:0000:0000:ff00:0042:12345",
+                 true,
                  {0, 0x0DB8, 0, 0, 0, 0xFF00, 0x0042, 0x2345}},
         // Nine groups: the ninth is not stored.
         IPv6Case{"0001:0002:0003:0004:0005:0006:0007:0008:0009", true, {1, 2, 3, 4, 5, 6, 7, 8}}));

@@ -2,7 +2,6 @@
 // the server-type row, an error code for every missing piece, and a read
 // that never creates or changes the file.
 #include <gtest/gtest.h>
-
 #include <platform/win32.h>
 
 #include <filesystem>
@@ -34,7 +33,8 @@ class MasterOrSlaveTest : public ::testing::Test {
     CppSQLite3DB db;
     db.open(path_.c_str());
     db.runStatement("create table other(x integer);");
-    if (bWithTable) db.runStatement("create table GenericData(DataId integer primary key, Data text);");
+    if (bWithTable)
+      db.runStatement("create table GenericData(DataId integer primary key, Data text);");
   }
   void PutRecord(unsigned id, const std::vector<unsigned char>& bytes) {
     CppSQLite3BlobBuffer blob;
@@ -104,8 +104,8 @@ TEST_F(MasterOrSlaveTest, EachMissingPieceHasItsCode) {
   const struct {
     const char* name;
     bool table;
-    unsigned row;         // 0: no row
-    const char* data;     // stored text of the row
+    unsigned row;      // 0: no row
+    const char* data;  // stored text of the row
     DWORD error;
   } cases[] = {
       {"no GenericData table", false, 0, nullptr, 4},

@@ -40,6 +40,7 @@ bool WriteSampleLine() {
 // The bytes of one accepted line, as the library writes it.
 std::string SampleLineBytes() {
   fs::path sample = g_dir / "sample.log";
+  fs::remove(sample);
   if (!OpenLog(sample, 15) || !WriteSampleLine()) return "";
   std::ifstream in(sample, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -8,15 +8,13 @@ namespace {
 // Room for a usual line, taken once so later lines don't grow the buffer.
 constexpr size_t kInitialLineUnits = 512;
 
-}  // namespace
-
-FILE* CEventLogFile::OpenForAppend(const WCHAR* pszPath) const {
-  FILE* pFile = _wfopen(pszPath, u"ab");
-  // Unbuffered: each line leaves in one write of its own, whole, so lines
-  // of other processes appending to the same file never split it.
-  if (pFile != nullptr) setvbuf(pFile, nullptr, _IONBF, 0);
-  return pFile;
+// The thread id, asked of the system once a thread.
+DWORD CurrentThreadId() {
+  thread_local const DWORD dwThreadId = GetCurrentThreadId();
+  return dwThreadId;
 }
+
+}  // namespace
 
 void CEventLogFile::Close() {
   if (m_pFile != nullptr) fclose(m_pFile);
@@ -25,20 +23,39 @@ void CEventLogFile::Close() {
 
 bool CEventLogFile::Open(const WCHAR* pszPath) {
   if (pszPath == nullptr || wcsnlen(pszPath, MAX_PATH) >= MAX_PATH) return false;
+  const ULONGLONG oldSize = m_size;
+  const bool bOldSizeKnown = m_bSizeKnown;
   FILE* pFile = OpenForAppend(pszPath);
-  if (pFile == nullptr) return false;
+  if (pFile == nullptr) {
+    m_size = oldSize;  // the current file stays, and so does its size
+    m_bSizeKnown = bOldSizeKnown;
+    return false;
+  }
   Close();
   m_pFile = pFile;
   wcscpy_s(m_szPath, MAX_PATH, pszPath);
   return true;
 }
 
+// The position of the append stream: the size of the file when it was
+// opened plus what this process has written since, kept here so that a line
+// costs no extra system call.
 bool CEventLogFile::GetSize(ULONGLONG* pSize) const {
-  if (m_pFile == nullptr) return false;
-  INT64 size = plat::FileLength(m_pFile);
-  if (size < 0) return false;
-  *pSize = static_cast<ULONGLONG>(size);
+  if (m_pFile == nullptr || !m_bSizeKnown) return false;
+  *pSize = m_size;
   return true;
+}
+
+FILE* CEventLogFile::OpenForAppend(const WCHAR* pszPath) {
+  FILE* pFile = _wfopen(pszPath, u"ab");
+  if (pFile == nullptr) return nullptr;
+  // Unbuffered: each line leaves in one write of its own, whole, so lines
+  // of other processes appending to the same file never split it.
+  setvbuf(pFile, nullptr, _IONBF, 0);
+  long size = ftell(pFile);  // an append stream starts at the end
+  m_bSizeKnown = size >= 0;
+  m_size = m_bSizeKnown ? static_cast<ULONGLONG>(size) : 0;
+  return pFile;
 }
 
 bool CEventLogFile::Rotate(const WCHAR* pszBackupPath) {
@@ -66,7 +83,7 @@ bool CEventLogFile::RotateIfFull() {
 bool CEventLogFile::BeginLine(DWORD dwLevel, const SYSTEMTIME& st, const LogLineNames& names) {
   m_line.Clear();
   return m_line.Reserve(kInitialLineUnits) &&
-         AppendLineHeader(m_line, st, GetCurrentThreadId(), names.module, dwLevel);
+         AppendLineHeader(m_line, st, CurrentThreadId(), names.module, dwLevel);
 }
 
 // The line leaves in one write and is flushed at once, so a trace survives
@@ -75,8 +92,9 @@ bool CEventLogFile::FinishLine(const LogLineNames& names, unsigned int uLine) {
   if (!AppendLineTrailer(m_line, names.source, names.function, uLine)) return false;
   if (!RotateIfFull()) return false;
   size_t bytes = m_line.Length() * sizeof(char16_t);
-  bool bWritten = fwrite(m_line.Data(), 1, bytes, m_pFile) == bytes;
-  return fflush(m_pFile) == 0 && bWritten;
+  size_t written = fwrite(m_line.Data(), 1, bytes, m_pFile);
+  m_size += written;
+  return fflush(m_pFile) == 0 && written == bytes;
 }
 
 bool CEventLogFile::WriteLineW(DWORD dwLevel, const SYSTEMTIME& st, const LogLineNames& names,

@@ -51,13 +51,16 @@ class CEventLogFile {
 
  private:
   void Close();
-  FILE* OpenForAppend(const WCHAR* pszPath) const;
+  // Opens for append and takes the file's size.
+  FILE* OpenForAppend(const WCHAR* pszPath);
   bool BeginLine(DWORD dwLevel, const SYSTEMTIME& st, const LogLineNames& names);
   bool FinishLine(const LogLineNames& names, unsigned int uLine);
   bool RotateIfFull();
 
   FILE* m_pFile = nullptr;
   WCHAR m_szPath[MAX_PATH] = {};
+  ULONGLONG m_size = 0;
+  bool m_bSizeKnown = false;
   // Reused from line to line.
   WideLine m_line;
   NarrowText m_message;

@@ -1,5 +1,7 @@
 #include "log_line.h"
 
+#include "widen.h"
+
 namespace sandrel {
 namespace {
 
@@ -15,6 +17,16 @@ void PutDecimal(char16_t*& p, unsigned value, int width) {
   } while (value != 0);
   for (int i = n; i < width; ++i) *p++ = u'0';
   while (n > 0) *p++ = digits[--n];
+}
+
+// Two digits of a value below 100.
+void Put2(char16_t*& p, unsigned value) {
+  if (value > 99) {  // not a clock value: written whole
+    PutDecimal(p, value, 2);
+    return;
+  }
+  *p++ = static_cast<char16_t>(u'0' + value / 10);
+  *p++ = static_cast<char16_t>(u'0' + value % 10);
 }
 
 void PutHex8(char16_t*& p, DWORD value) {
@@ -45,15 +57,15 @@ bool AppendLineHeader(WideLine& line, const SYSTEMTIME& st, DWORD dwThreadId,
   if (!line.Reserve(64)) return false;
   char16_t* const start = line.End();
   char16_t* p = start;
-  PutDecimal(p, st.wDay, 2);
+  Put2(p, st.wDay);
   *p++ = u'-';
-  PutDecimal(p, st.wMonth, 2);
+  Put2(p, st.wMonth);
   *p++ = u' ';
-  PutDecimal(p, st.wHour, 2);
+  Put2(p, st.wHour);
   *p++ = u':';
-  PutDecimal(p, st.wMinute, 2);
+  Put2(p, st.wMinute);
   *p++ = u':';
-  PutDecimal(p, st.wSecond, 2);
+  Put2(p, st.wSecond);
   *p++ = u'.';
   PutDecimal(p, st.wMilliseconds, 3);
   *p++ = u':';
@@ -116,11 +128,9 @@ bool AppendMessageA(WideLine& line, NarrowText& scratch, const char* pszFormat, 
   if (written == 0) return true;  // an empty message is an empty field
   // UTF-8 never needs more UTF-16 units than it has bytes.
   if (!line.Reserve(static_cast<size_t>(written))) return false;
-  size_t room = line.Spare() < static_cast<size_t>(INT32_MAX) ? line.Spare() : INT32_MAX;
-  int units = MultiByteToWideChar(CP_ACP, 0, scratch.Data(), written, line.End(),
-                                  static_cast<int>(room));
-  if (units <= 0) return false;
-  line.Commit(static_cast<size_t>(units));
+  size_t units = WidenInto(scratch.Data(), static_cast<size_t>(written), line.End());
+  if (units == 0) return false;
+  line.Commit(units);
   return true;
 }
 

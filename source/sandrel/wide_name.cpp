@@ -1,6 +1,7 @@
 #include "wide_name.h"
 
-#include <climits>
+#include "widen.h"
+
 #include <cstring>
 #include <new>
 
@@ -11,7 +12,6 @@ bool WideName::Assign(const char* pszName) {
   m_len = 0;
   m_pText = m_inline;
   if (bytes == 0) return true;
-  if (bytes > INT_MAX) return false;
   char16_t* pOut = m_inline;
   // UTF-8 never needs more UTF-16 units than it has bytes.
   if (bytes > kInlineUnits) {
@@ -19,11 +19,10 @@ bool WideName::Assign(const char* pszName) {
     if (!m_heap) return false;
     pOut = m_heap.get();
   }
-  int units = MultiByteToWideChar(CP_ACP, 0, pszName, static_cast<int>(bytes), pOut,
-                                  static_cast<int>(bytes));
-  if (units <= 0) return false;
+  size_t units = WidenInto(pszName, bytes, pOut);
+  if (units == 0) return false;
   m_pText = pOut;
-  m_len = static_cast<size_t>(units);
+  m_len = units;
   return true;
 }
 

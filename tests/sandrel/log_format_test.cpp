@@ -10,6 +10,7 @@
 #include "log_line.h"
 #include "module_list.h"
 #include "wide_name.h"
+#include "widen.h"
 
 namespace sandrel {
 namespace {
@@ -106,6 +107,21 @@ TEST(WideNameTest, ConvertsShortAndLongNames) {
     WideName wide;
     ASSERT_TRUE(wide.Assign(name));
     EXPECT_EQ(plat::ToUtf8(wide.View()), name);
+  }
+}
+
+// ASCII is widened in blocks of eight; a non-ASCII byte anywhere (inside
+// or after a block) must hand the whole text to the real conversion.
+TEST(WideNameTest, WidensAsciiAndMixedTextAlike) {
+  for (size_t length : {1u, 7u, 8u, 9u, 16u, 23u}) {
+    for (size_t at = 0; at <= length; ++at) {
+      std::string text(length, 'a');
+      if (at < length) text.replace(at, 1, "\xc3\xa9");  // one letter of two bytes
+      std::u16string out(text.size(), u'#');
+      size_t units = WidenInto(text.data(), text.size(), out.data());
+      out.resize(units);
+      EXPECT_EQ(out, plat::ToU16(text)) << "length " << length << " at " << at;
+    }
   }
 }
 

@@ -163,6 +163,10 @@ struct RotationCase {
   bool rotates;
 };
 
+void PrintTo(const RotationCase& c, std::ostream* os) {
+  *os << c.existingBytes << " bytes, limit " << c.maxSize;
+}
+
 class RotationTest : public LogWriterTest, public ::testing::WithParamInterface<RotationCase> {};
 
 TEST_P(RotationTest, RotatesOnlyAtTheLimit) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "dbconn.h"
 #include "dblog.h"
@@ -126,6 +127,109 @@ int32_t IntOrZero(CppSQLite3Table& table, const char* pszField) {
   return table.fieldIsNull(pszField) ? 0 : table.getIntField(pszField);
 }
 
+// The name field of the current row as UTF-8; error 15 when it does not
+// convert. nId names the row in the failure line.
+bool NameFieldAsUTF8(CppSQLite3Table& table, const char* pszField, const char* pszKind,
+                     int32_t nId, std::string& strName, DWORD* pdwError) {
+  if (DecodeNameToUTF8(table.fieldText(pszField), strName)) return true;
+  DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8 failed for %s %d.", pszKind, nId);
+  *pdwError = ERR_MIRELUND_UTF8;
+  return false;
+}
+
+// Inserts one row through the prepared statement; error 1 when it fails.
+bool InsertRow(CppMySqlStatement* pStatement, std::vector<BIND_PARAM> vecParams,
+               DWORD* pdwError) {
+  if (BindAndExecute(pStatement, std::move(vecParams))) return true;
+  DBLOG(DBLOG_ERROR, "BindAndExecute Failed.");
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  return false;
+}
+
+// Copies the current SQLite row into the prepared MySQL insert; false (with
+// *pdwError set) stops the refill.
+typedef bool (*CopyRowFunction)(CppSQLite3Table& table, CppMySqlStatement* pStatement,
+                                DWORD* pdwError);
+
+bool CopyPolicyRow(CppSQLite3Table& table, CppMySqlStatement* pStatement, DWORD* pdwError) {
+  if (table.fieldIsNull("PolicyName")) return true;
+  int32_t nPolicyId = IntOrZero(table, "PolicyId");
+  std::string strName;
+  if (!NameFieldAsUTF8(table, "PolicyName", "policy", nPolicyId, strName, pdwError)) {
+    return false;
+  }
+  const std::string strGuid = table.getStringField("GUID");
+  return InsertRow(pStatement,
+                   {{MYSQL_TYPE_LONG, &nPolicyId, 0},
+                    {MYSQL_TYPE_STRING, strName.c_str(), 0},
+                    {MYSQL_TYPE_STRING, strGuid.c_str(), 0}},
+                   pdwError);
+}
+
+bool CopyGroupRow(CppSQLite3Table& table, CppMySqlStatement* pStatement, DWORD* pdwError) {
+  int32_t nGroupId = IntOrZero(table, "GroupId");
+  int32_t nParentId = IntOrZero(table, "ParentGrpId");
+  int32_t nPolicyId = IntOrZero(table, "PolicyId");
+  DBLOG(DBLOG_INFO, "GroupID:%d.", nGroupId);
+  DBLOG(DBLOG_INFO, "Parent GroupID:%d.", nParentId);
+  DBLOG(DBLOG_INFO, "PolicyID:%d.", nPolicyId);
+  if (table.fieldIsNull("GroupName")) return true;
+  std::string strName;
+  if (!NameFieldAsUTF8(table, "GroupName", "group", nGroupId, strName, pdwError)) return false;
+  std::u16string wstrName;
+  ConvertUTF8ToWString(strName, wstrName);
+  DBLOGW(DBLOG_INFO, u"Group Name: %s", wstrName.c_str());
+  const std::string strGuid = table.getStringField("GroupGUID");
+  return InsertRow(pStatement,
+                   {{MYSQL_TYPE_LONG, &nGroupId, 0},
+                    {MYSQL_TYPE_LONG, &nParentId, 0},
+                    {MYSQL_TYPE_LONG, &nPolicyId, 0},
+                    {MYSQL_TYPE_STRING, strName.c_str(), 0},
+                    {MYSQL_TYPE_STRING, strGuid.c_str(), 0}},
+                   pdwError);
+}
+
+// The frame both refills share: the MySQL table is emptied, then every row
+// that pszSelect reads from "rizuvu.db" goes through copyRow into pszInsert.
+bool RefillFromRizuvu(CppMySqlDB* pHandle, DWORD* pdwError, const char* pszSelect,
+                      const char* pszDelete, const char* pszInsert, CopyRowFunction copyRow) {
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+    return false;
+  }
+  CppSQLite3DB db;
+  if (!OpenDatabase(&db, DB_TYPE_RIZUVU, pdwError)) {
+    DBLOG(DBLOG_ERROR, "openDatabase failed.");
+    return false;
+  }
+  CSQLiteHandleCloser closer(&db);
+  try {
+    CppSQLite3Table table = db.loadTable(pszSelect);
+    pHandle->runStatement(pszDelete);
+    CppMySqlStatement statement(*pHandle);
+    if (!PrepateStatement(&statement, pszInsert)) {
+      DBLOG(DBLOG_ERROR, "PrepateStatement Failed.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    for (int i = 0; i < table.numRows(); ++i) {
+      table.setRow(i);
+      if (!copyRow(table, &statement, pdwError)) return false;
+    }
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "(Error => %s).", e.message());
+    *pdwError = ERR_MIRELUND_INSERT;
+    return false;
+  } catch (mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "(Error => %s).", e.what());
+    *pdwError = ERR_MIRELUND_INSERT;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
 }  // namespace
 
 bool ThreadSafeConnectToMySQLDB(CppMySqlDB* pHandle, DWORD* pdwError) {
@@ -211,117 +315,12 @@ bool CloseMySQLDatabase(CppMySqlDB* pHandle) {
 }
 
 bool InsertPoliciesMetaDataToMySQL(CppMySqlDB* pHandle, DWORD* pdwError) {
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
-    return false;
-  }
-  CppSQLite3DB db;
-  if (!OpenDatabase(&db, DB_TYPE_RIZUVU, pdwError)) {
-    DBLOG(DBLOG_ERROR, "openDatabase failed.");
-    return false;
-  }
-  CSQLiteHandleCloser closer(&db);
-  try {
-    CppSQLite3Table table = db.loadTable("select * from policy;");
-    pHandle->runStatement("delete from policy;");
-    CppMySqlStatement statement(*pHandle);
-    if (!PrepateStatement(&statement, "insert into policy values(?,?,?)")) {
-      DBLOG(DBLOG_ERROR, "PrepateStatement Failed.");
-      *pdwError = ERR_MIRELUND_INVALID_PARAM;
-      return false;
-    }
-    for (int i = 0; i < table.numRows(); ++i) {
-      table.setRow(i);
-      if (table.fieldIsNull("PolicyName")) continue;
-      int32_t nPolicyId = IntOrZero(table, "PolicyId");
-      std::string strName;
-      if (!DecodeNameToUTF8(table.fieldText("PolicyName"), strName)) {
-        DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8 failed for policy %d.", nPolicyId);
-        *pdwError = ERR_MIRELUND_UTF8;
-        return false;
-      }
-      const std::string strGuid = table.getStringField("GUID");
-      if (!BindAndExecute(&statement, {{MYSQL_TYPE_LONG, &nPolicyId, 0},
-                                       {MYSQL_TYPE_STRING, strName.c_str(), 0},
-                                       {MYSQL_TYPE_STRING, strGuid.c_str(), 0}})) {
-        DBLOG(DBLOG_ERROR, "BindAndExecute Failed.");
-        *pdwError = ERR_MIRELUND_INVALID_PARAM;
-        return false;
-      }
-    }
-  } catch (CppSQLite3Exception& e) {
-    DBLOG(DBLOG_ERROR, "(Error => %s).", e.message());
-    *pdwError = ERR_MIRELUND_INSERT;
-    return false;
-  } catch (mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "(Error => %s).", e.what());
-    *pdwError = ERR_MIRELUND_INSERT;
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return RefillFromRizuvu(pHandle, pdwError, "select * from policy;", "delete from policy;",
+                          "insert into policy values(?,?,?)", CopyPolicyRow);
 }
 
 bool InsertGroupsToMySQL(CppMySqlDB* pHandle, DWORD* pdwError) {
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
-    return false;
-  }
-  CppSQLite3DB db;
-  if (!OpenDatabase(&db, DB_TYPE_RIZUVU, pdwError)) {
-    DBLOG(DBLOG_ERROR, "openDatabase failed.");
-    return false;
-  }
-  CSQLiteHandleCloser closer(&db);
-  try {
-    CppSQLite3Table table = db.loadTable("select * from groups order by GroupId;");
-    pHandle->runStatement("delete from groups;");
-    CppMySqlStatement statement(*pHandle);
-    if (!PrepateStatement(&statement, "insert into groups values(?,?,?,?,?)")) {
-      DBLOG(DBLOG_ERROR, "PrepateStatement Failed.");
-      *pdwError = ERR_MIRELUND_INVALID_PARAM;
-      return false;
-    }
-    for (int i = 0; i < table.numRows(); ++i) {
-      table.setRow(i);
-      int32_t nGroupId = IntOrZero(table, "GroupId");
-      int32_t nParentId = IntOrZero(table, "ParentGrpId");
-      int32_t nPolicyId = IntOrZero(table, "PolicyId");
-      DBLOG(DBLOG_INFO, "GroupID:%d.", nGroupId);
-      DBLOG(DBLOG_INFO, "Parent GroupID:%d.", nParentId);
-      DBLOG(DBLOG_INFO, "PolicyID:%d.", nPolicyId);
-      if (table.fieldIsNull("GroupName")) continue;
-      std::string strName;
-      if (!DecodeNameToUTF8(table.fieldText("GroupName"), strName)) {
-        DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8 failed for group %d.", nGroupId);
-        *pdwError = ERR_MIRELUND_UTF8;
-        return false;
-      }
-      std::u16string wstrName;
-      ConvertUTF8ToWString(strName, wstrName);
-      DBLOGW(DBLOG_INFO, u"Group Name: %s", wstrName.c_str());
-      const std::string strGuid = table.getStringField("GroupGUID");
-      if (!BindAndExecute(&statement, {{MYSQL_TYPE_LONG, &nGroupId, 0},
-                                       {MYSQL_TYPE_LONG, &nParentId, 0},
-                                       {MYSQL_TYPE_LONG, &nPolicyId, 0},
-                                       {MYSQL_TYPE_STRING, strName.c_str(), 0},
-                                       {MYSQL_TYPE_STRING, strGuid.c_str(), 0}})) {
-        DBLOG(DBLOG_ERROR, "BindAndExecute Failed.");
-        *pdwError = ERR_MIRELUND_INVALID_PARAM;
-        return false;
-      }
-    }
-  } catch (CppSQLite3Exception& e) {
-    DBLOG(DBLOG_ERROR, "(Error => %s).", e.message());
-    *pdwError = ERR_MIRELUND_INSERT;
-    return false;
-  } catch (mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "(Error => %s).", e.what());
-    *pdwError = ERR_MIRELUND_INSERT;
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return RefillFromRizuvu(pHandle, pdwError, "select * from groups order by GroupId;",
+                          "delete from groups;", "insert into groups values(?,?,?,?,?)",
+                          CopyGroupRow);
 }

@@ -56,6 +56,28 @@ class TestEvent {
   plat::UniqueHandle m_event;
 };
 
+// Callers bind the exports by ordinal; the shared library's ordinals 1-4
+// are the four exports, and its mask is the one this process shares.
+TEST_F(LogProcessTest, SharedLibraryExportsTheOrdinals) {
+  plat::UniqueModule library(LoadLibraryW(u"sandrel.dll"));
+  ASSERT_TRUE(library);
+  const char* names[] = {"SetEventLoggerOptions", "WriteToLogExA", "WriteToLogExW",
+                         "ResetLogLevelAndLogSize"};
+  for (int ordinal = 1; ordinal <= 4; ++ordinal) {
+    FARPROC byOrdinal = GetProcAddress(library.get(), MAKEINTRESOURCEA(ordinal));
+    EXPECT_NE(byOrdinal, nullptr) << ordinal;
+    EXPECT_EQ(byOrdinal, GetProcAddress(library.get(), names[ordinal - 1])) << ordinal;
+  }
+  EXPECT_EQ(GetProcAddress(library.get(), MAKEINTRESOURCEA(5)), nullptr);
+
+  auto reset = reinterpret_cast<bool (*)(DWORD, DWORD)>(
+      reinterpret_cast<void (*)()>(GetProcAddress(library.get(), MAKEINTRESOURCEA(4))));
+  ASSERT_NE(reset, nullptr);
+  EXPECT_TRUE(reset(8, 0));
+  ASSERT_TRUE(WriteToLogExA(8, "parent.dll", "f", "s", 1, "debug-by-ordinal"));
+  EXPECT_TRUE(Has(Text(log), "debug-by-ordinal"));
+}
+
 TEST_F(LogProcessTest, MaskSetInTheChildReachesThisProcess) {
   ASSERT_EQ(RunLogChild({"reset", "8"}), 0);
   ASSERT_TRUE(WriteToLogExA(8, "parent.dll", "f", "s", 1, "debug-after-child"));

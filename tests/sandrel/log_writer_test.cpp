@@ -6,6 +6,8 @@
 
 #include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "sandrel_test_util.h"
 
@@ -153,6 +155,33 @@ TEST_F(LogWriterTest, LaterOptionsSwitchToTheNewFile) {
   EXPECT_EQ(SplitLines(LogText()).size(), 1u);
   std::string text = DecodeUtf16Le(ReadBytes(second));
   EXPECT_NE(text.find(" second [s f:2]"), std::string::npos);
+}
+
+// The lock keeps the lines of concurrent threads whole, rotation included.
+TEST_F(LogWriterTest, ConcurrentThreadsWriteWholeLines) {
+  ASSERT_TRUE(Open(15, 20000));
+  constexpr int kThreads = 6, kLines = 300;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < kLines; ++i)
+        WriteToLogExW(2, "thread.dll", "Run", "t.cpp", t, u"thread %d line %d %s", t, i,
+                      u"some padding text to make the lines longer");
+    });
+  }
+  for (auto& th : threads) th.join();
+  const std::regex whole(
+      R"(^\d\d-\d\d \d\d:\d\d:\d\d\.\d\d\d:[0-9A-F]{8}   thread\.dll \[INFO\]  thread (\d) line (\d+) some padding text to make the lines longer \[t\.cpp Run:\1\]$)");
+  size_t total = 0;
+  for (const fs::path& file : {backup, log}) {
+    for (const std::string& line : SplitLines(DecodeUtf16Le(ReadBytes(file)))) {
+      EXPECT_TRUE(std::regex_match(line, whole)) << line;
+      ++total;
+    }
+  }
+  // Two files hold only the newest lines; each has some, and none is torn.
+  EXPECT_GT(total, 0u);
+  EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"server.bak", "server.log"}));
 }
 
 // ---- rotation -------------------------------------------------------------

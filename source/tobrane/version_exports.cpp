@@ -12,17 +12,12 @@ using namespace tobrane;
 namespace {
 
 template <class Ch>
-bool ResolveGivenPath(const Ch* pFolder, const Ch* pFile, std::u16string& path) {
-  return GivenVersionFilePath(pFolder, pFile, path);
-}
-
-template <class Ch>
 bool GetPairNumeric(BYTE* pbPair, const Ch* pFolder, const Ch* pFile, int* piError, PairKind which) {
   if (!pbPair || !piError) return false;
   pbPair[0] = pbPair[1] = 0;
   *piError = 0;
   std::u16string path;
-  if (!ResolveGivenPath(pFolder, pFile, path)) return false;
+  if (!GivenVersionFilePath(pFolder, pFile, path)) return false;
   return ReadVersionPair(pbPair, path.c_str(), piError, which);
 }
 
@@ -31,7 +26,7 @@ bool SetPair(const BYTE* pbPair, const Ch* pFolder, const Ch* pFile, int* piErro
   if (!pbPair || !piError) return false;
   *piError = 0;
   std::u16string path;
-  if (!ResolveGivenPath(pFolder, pFile, path)) return false;
+  if (!GivenVersionFilePath(pFolder, pFile, path)) return false;
   return SetVersionPair(pbPair, path.c_str(), piError, which);
 }
 
@@ -59,11 +54,21 @@ bool GetProductVersion(BYTE* pbVersion4, const Ch* pFolder, const Ch* pFile, int
   std::memset(pbVersion4, 0, 4);
   *piError = 0;
   std::u16string path;
-  if (!ResolveGivenPath(pFolder, pFile, path)) return false;
+  if (!GivenVersionFilePath(pFolder, pFile, path)) return false;
   VERSIONCNF_STRUCT record;
   if (!ReadVersionCnf(&record, path.c_str(), piError)) return false;
   std::memcpy(pbVersion4, &record.bVersionMajor, 4);
   return true;
+}
+
+// Clears the caller's product information and error, then reads the
+// default "ver.cnf".
+template <class Info>
+bool ReadRecordFor(Info* pInfo, int* piError, VERSIONCNF_STRUCT& record) {
+  if (!pInfo || !piError) return false;
+  std::memset(pInfo, 0, sizeof(*pInfo));
+  *piError = 0;
+  return ReadVersionCnf(&record, nullptr, piError);
 }
 
 // A UTF-16 text field of the record as a 260-byte ANSI field: it must end
@@ -91,21 +96,15 @@ bool WidenField(const char (&szField)[260], WCHAR (&wszField)[260]) {
 extern "C" {
 
 ORV_EXPORT bool WINAPI GetProductInfoW(PRODUCT_INFO_W* pInfo, int* piError) {
-  if (!pInfo || !piError) return false;
-  std::memset(pInfo, 0, sizeof(*pInfo));
-  *piError = 0;
   VERSIONCNF_STRUCT record;
-  if (!ReadVersionCnf(&record, nullptr, piError)) return false;
+  if (!ReadRecordFor(pInfo, piError, record)) return false;
   std::memcpy(pInfo, &record.ProductInfo, sizeof(*pInfo));
   return true;
 }
 
 ORV_EXPORT bool WINAPI GetProductInfoA(PRODUCT_INFO_A* pInfo, int* piError) {
-  if (!pInfo || !piError) return false;
-  std::memset(pInfo, 0, sizeof(*pInfo));
-  *piError = 0;
   VERSIONCNF_STRUCT record;
-  if (!ReadVersionCnf(&record, nullptr, piError)) return false;
+  if (!ReadRecordFor(pInfo, piError, record)) return false;
   PRODUCT_INFO_A info = {};
   info.dwFirstNumber = record.ProductInfo.dwFirstNumber;
   info.dwSecondNumber = record.ProductInfo.dwSecondNumber;

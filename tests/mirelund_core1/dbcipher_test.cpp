@@ -20,23 +20,15 @@ using core1::ScopedEnv;
 
 class KeyFile : public ::testing::Test {
 protected:
-  void SetUp() override {
-    dir_ = core1::MakeTempDir("core1_key");
-    ini_ = dir_ + "/keys.ini";
-    env_ = std::make_unique<ScopedEnv>(ORV_CIPHER_KEYS_ENV, &ini_);
-  }
-  void TearDown() override {
-    env_.reset();
-    std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
   static std::string With(const std::string& key, const char* plain) {
     std::string out;
     EXPECT_TRUE(EncryptDataWithKey(plain, key, out, nullptr));
     return out;
   }
-  std::string dir_;
-  std::string ini_;
-  std::unique_ptr<ScopedEnv> env_;
+  core1::TempFolder folder_{"core1_key"};
+  const std::string dir_ = folder_.Path().string();
+  const std::string ini_ = dir_ + "/keys.ini";
+  ScopedEnv env_{ORV_CIPHER_KEYS_ENV, ini_};
 };
 
 TEST(CipherKeyDefaults, HaveTheirDocumentedForm) {
@@ -72,7 +64,7 @@ TEST_F(KeyFile, InstallationKeysAreUsed) {
 // Without the variable, the file beside the module is read.
 TEST_F(KeyFile, FileBesideModuleWhenVariableUnset) {
   ScopedEnv unset(ORV_CIPHER_KEYS_ENV, nullptr);
-  ScopedEnv moduleDir("ORV_MODULE_DIR", &dir_);
+  ScopedEnv moduleDir("ORV_MODULE_DIR", dir_);
   core1::WriteText(dir_ + "/" ORV_CIPHER_KEYS_FILE_NAME, "[Cipher]\nLibraryKey=BESIDE0MODULE000\n");
   EXPECT_EQ(GetCipherKey(CipherKeyKind::Library), "BESIDE0MODULE000");
 }

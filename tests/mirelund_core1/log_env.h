@@ -9,78 +9,39 @@
 #include <sandrel/sandrel.h>
 #include <platform/win32.h>
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
+
+#include "orv_test_env.h"
 
 namespace core1 {
 
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const std::string* value) : name_(name) {
-    const char* old = ::getenv(name);
-    hadOld_ = old != nullptr;
-    if (old) old_ = old;
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (hadOld_)
-      ::setenv(name_.c_str(), old_.c_str(), 1);
-    else
-      ::unsetenv(name_.c_str());
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-  std::string name_;
-  std::string old_;
-  bool hadOld_ = false;
-};
-
-inline std::string MakeTempDir(const char* stem) {
-  std::string tmpl = std::string("/tmp/") + stem + "_XXXXXX";
-  if (!mkdtemp(&tmpl[0])) return {};
-  return tmpl;
-}
-
-inline void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
+using orvtest::ScopedEnv;
+using orvtest::TempFolder;
+using orvtest::WriteText;
 
 class LogEnvironment : public ::testing::Environment {
 public:
   void SetUp() override {
-    dir_ = MakeTempDir("core1_log");
-    ::setenv("ORV_RUNTIME_DIR", (dir_ + "/runtime").c_str(), 1);
-    log_ = dir_ + "/test.log";
-    ASSERT_TRUE(SetEventLoggerOptions(plat::ToU16(log_).c_str(),
-                                      plat::ToU16(dir_ + "/test.bak").c_str(), 0xF, 64u << 20));
+    dir_ = std::make_unique<TempFolder>("core1_log");
+    runtime_ = std::make_unique<ScopedEnv>("ORV_RUNTIME_DIR", (dir_->Path() / "runtime").string());
+    log_ = dir_->Path() / "test.log";
+    ASSERT_TRUE(SetEventLoggerOptions(plat::ToU16(log_.string()).c_str(),
+                                      plat::ToU16((dir_->Path() / "test.bak").string()).c_str(), 0xF,
+                                      64u << 20));
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void TearDown() override {
+    runtime_.reset();
+    dir_.reset();
+  }
 
   // The log's text so far, as UTF-8.
-  static std::string Text() {
-    std::ifstream in(log_, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::u16string wide;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-      wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                           (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-    return plat::ToUtf8(wide);
-  }
+  static std::string Text() { return plat::ToUtf8(orvtest::ReadUtf16Text(log_)); }
 
 private:
-  std::string dir_;
-  static inline std::string log_;
+  std::unique_ptr<TempFolder> dir_;
+  std::unique_ptr<ScopedEnv> runtime_;
+  static inline std::filesystem::path log_;
 };
 
 }  // namespace core1

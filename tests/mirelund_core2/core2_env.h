@@ -16,44 +16,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CppSQLite3.h"
+// By its path: the tests of other libraries include this header without the
+// shared support folder on their include path.
+#include "../support/orv_test_env.h"
 
 namespace core2_test {
 
 namespace fs = std::filesystem;
 
-inline constexpr char16_t kAppPathKey[] =
-    u"SOFTWARE|Microsoft|Windows|CurrentVersion|App Paths|gantrel704.exe";
-
-inline void WriteBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline void WriteText(const fs::path& file, const std::string& text) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-// "ver.cnf" of version 7.4: header with the CRC-32 of everything from offset
-// 8, then the version record with its nibbles swapped.
-inline std::vector<std::uint8_t> VersionFile74() {
-  std::vector<std::uint8_t> image(16 + 1060, 0);
-  image[16 + 1056] = 0x70;
-  image[16 + 1057] = 0x40;
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 8; i < image.size(); ++i) {
-    crc ^= image[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1u) ? (0xEDB88320u ^ (crc >> 1)) : (crc >> 1);
-  }
-  crc = ~crc;
-  for (int i = 0; i < 4; ++i) image[4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
-  return image;
-}
+using orvtest::kAppPathKey;
+using orvtest::WriteBytes;
+using orvtest::WriteText;
 
 // The strings of the resource library, with or without the default name.
 inline std::string DorwinStrings(bool bWithDefaultName) {
@@ -65,25 +43,19 @@ inline std::string DorwinStrings(bool bWithDefaultName) {
 class ServerEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    // A child process started by a test uses its parent's installation.
+    // A child process started by a test uses its parent's installation,
+    // which its environment names.
     if (IsChild()) {
       base_ = std::getenv("ORV_CORE2_BASE");
       return;
     }
-    base_ = fs::temp_directory_path() /
-            ("mirelund_core2_" + std::to_string(GetCurrentProcessId()));
-    fs::remove_all(base_);
-    fs::create_directories(base_ / "modules");
-    WriteBytes(base_ / "modules" / "ver.cnf", VersionFile74());
-    ::setenv("ORV_REGISTRY_FILE", (base_ / "registry.ini").c_str(), 1);
-    ::setenv("ORV_MODULE_DIR", (base_ / "modules").c_str(), 1);
+    installation_ = std::make_unique<orvtest::ServerInstallation>("mirelund_core2");
+    base_ = installation_->Base();
     ::setenv("ORV_CORE2_BASE", base_.c_str(), 1);
-    MakeRoot(base_ / "server");
-    ASSERT_TRUE(UseRoot(base_ / "server"));
+    MakeRoot(Root());
+    ASSERT_TRUE(UseRoot(Root()));
   }
-  void TearDown() override {
-    if (!IsChild()) fs::remove_all(base_);
-  }
+  void TearDown() override { installation_.reset(); }
   static bool IsChild() { return std::getenv("ORV_CORE2_CHILD") != nullptr; }
 
   // A root folder with an empty configuration folder and dorwin.dll.
@@ -94,8 +66,7 @@ class ServerEnvironment : public ::testing::Environment {
   // Points the registry at a root folder (for processes started later: the
   // configuration library keeps the first root it read).
   static bool UseRoot(const fs::path& root) {
-    const std::u16string value = plat::ToU16(root.string());
-    return plat::SetRegValueW(HKEY_LOCAL_MACHINE, kAppPathKey, u"Path", value.c_str());
+    return orvtest::ServerInstallation::SetRootValue(plat::ToU16(root.string()));
   }
 
   static fs::path Base() { return base_; }
@@ -110,6 +81,7 @@ class ServerEnvironment : public ::testing::Environment {
 
  private:
   static inline fs::path base_;
+  std::unique_ptr<orvtest::ServerInstallation> installation_;
 };
 
 // The decoded bytes of a stored text-form value.

@@ -2,8 +2,6 @@
 // afterwards land in the configured file, filtered by the configured mask.
 #include <sandrel/sandrel.h>
 
-#include <cstring>
-
 #include "pellicor_env.h"
 
 namespace pellicor_test {
@@ -29,19 +27,12 @@ class LogOptionsTest : public PellicorTest {
       WriteToLogExA(kLevels[i], "pellicor_test", "ProbeMask", "log_options_test", __LINE__, "%s",
                     tags[i].c_str());
     }
-    const std::u16string text = FileText(file);
+    const std::u16string text = orvtest::ReadUtf16Text(file);
     DWORD mask = 0;
     for (int i = 0; i < 4; ++i) {
       if (text.find(U16(tags[i])) != std::u16string::npos) mask |= kLevels[i];
     }
     return mask;
-  }
-
-  static std::u16string FileText(const fs::path& file) {
-    const std::string bytes = ReadText(file);
-    std::u16string text(bytes.size() / 2, u'\0');
-    std::memcpy(text.data(), bytes.data(), text.size() * 2);
-    return text;
   }
 
   int probe_ = 0;

@@ -1,0 +1,312 @@
+// Changing the group tree in MySQL `groups`: new ids, insert, rename/move/
+// re-assign, and the deletion of a subtree. Each change is mirrored into
+// "rizuvu.db" after MySQL has committed it.
+#include <algorithm>
+#include <string>
+
+#include "CppSQLite3.h"
+#include "dblog.h"
+#include "grppol.h"
+#include "grppol_util.h"
+#include "internal.h"
+
+using namespace grppol;
+
+namespace {
+
+const WORD kRootGroupId = 0;
+const WORD kDefaultGroupId = 1;
+const int kLastGroupId = 65535;
+
+struct GROUP_PLACE {
+  bool bExists = false;
+  WORD wParentId = 0;
+  WORD wPolicyId = 0;
+};
+
+// Parent and policy of a group as MySQL holds them (zeros without a row).
+GROUP_PLACE ReadGroupPlace(CppMySqlDB* pHandle, WORD wGroupId) {
+  CppSQLite3FormatBuffer bufSql;
+  CppMySqlTable tbl = pHandle->runQuery(bufSql.format(
+      "select ParentGrpId, PolicyId from groups where GroupId=%d;", static_cast<int>(wGroupId)));
+  GROUP_PLACE place;
+  if (tbl.numRows() == 0) return place;
+  tbl.setRow(0);
+  place.bExists = true;
+  place.wParentId = static_cast<WORD>(ParseDecimal(tbl.fieldText("ParentGrpId")));
+  place.wPolicyId = static_cast<WORD>(ParseDecimal(tbl.fieldText("PolicyId")));
+  return place;
+}
+
+// A move under the group itself or under one of its descendants would cut
+// the subtree off the root and make its parent chain loop.
+bool IsParentInOwnSubtree(CppMySqlDB* pHandle, WORD wGroupId, WORD wNewParentId) {
+  if (wNewParentId == wGroupId) return true;
+  std::vector<WORD> vtSubtree;
+  if (!GetSubGroupsIDsForGroup(pHandle, wGroupId, vtSubtree, 1)) {
+    throw CppMySqlException("The subtree of the group could not be read.");
+  }
+  return std::find(vtSubtree.begin(), vtSubtree.end(), wNewParentId) != vtSubtree.end();
+}
+
+}  // namespace
+
+bool WINAPI DBGetNewGroupId(WORD* pwGroupId, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+    return false;
+  }
+  if (pwGroupId == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter found.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  CMySqlHandle handle;
+  if (!handle.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
+  int nCandidate = 2;
+  try {
+    CppMySqlTable tbl = handle.Get()->runQuery(
+        "select GroupId from groups where GroupId >= 2 order by GroupId ASC;");
+    for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
+      tbl.setRow(nRow);
+      if (ParseDecimal(tbl.fieldText("GroupId")) != nCandidate) break;
+      if (nCandidate == kLastGroupId) break;
+      ++nCandidate;
+    }
+  } catch (mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "(Error => %s).", e.what());
+    *pdwError = ERR_MIRELUND_QUERY;
+    return false;
+  }
+  if (nCandidate >= kLastGroupId) {
+    DBLOG(DBLOG_ERROR, "iPolicyIdToCheck == USHRT_MAX.");
+    *pdwError = ERR_MIRELUND_NO_FREE_GROUP_ID;
+    return false;
+  }
+  *pwGroupId = static_cast<WORD>(nCandidate);
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool WINAPI DBInsertGroup(ACGROUP_INFO* pGroup, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+    return false;
+  }
+  if (pGroup == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter found.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  CMySqlHandle handle;
+  if (!handle.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
+  if (!InsertGroupToMySql(handle.Get(), pGroup, pdwError)) {
+    DBLOG(DBLOG_ERROR, "InsertGroupToMySql failed.");
+    return false;
+  }
+  handle.Release();
+  if (!UpdateSingleGroupInfoToSqliteDB(pGroup->GroupID, pdwError)) {
+    DBLOG(DBLOG_ERROR, "UpdateGroupsInfoToSqliteDB failed.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool WINAPI DBGetGroupId(void*, void*, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+    return false;
+  }
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool WINAPI DBSetGroupByName(void*, void*, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+    return false;
+  }
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool WINAPI DBSetGroupById(WORD wGroupId, ACGROUP_INFO* pGroup, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+    return false;
+  }
+  if (pGroup == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter found.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  std::string strName;
+  if (!WideToUtf8(WideFieldText(pGroup->GroupName, 256), strName)) {
+    DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8 failed.");
+    *pdwError = ERR_MIRELUND_UTF8;
+    return false;
+  }
+  CMySqlHandle handle;
+  if (!handle.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
+  const WORD wParentId = pGroup->ParentID;
+  const WORD wPolicyId = pGroup->PolicyID;
+  // Bound as 32-bit numbers: the client library reads a 16-bit parameter as
+  // signed, which would store ids above 32767 as negative numbers.
+  const int32_t nParentId = wParentId;
+  const int32_t nPolicyId = wPolicyId;
+  try {
+    CMySqlTransaction transaction(handle.Get());
+    const GROUP_PLACE current = ReadGroupPlace(handle.Get(), wGroupId);
+    if (wParentId != current.wParentId &&
+        IsParentInOwnSubtree(handle.Get(), wGroupId, wParentId)) {
+      DBLOG(DBLOG_ERROR, "Group %u can't move under itself or its sub-group %u.", wGroupId,
+            wParentId);
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    std::vector<UPDATE_COLUMN_VALUE> vtData = {
+        {"GroupName", {254, strName.c_str(), 0}},
+        {"ParentGrpId", {3, &nParentId, 0}},
+        {"PolicyId", {3, &nPolicyId, 0}},
+    };
+    CppSQLite3FormatBuffer bufWhere;
+    if (!ExecuteUpdateQuery(handle.Get(), "groups", vtData,
+                            bufWhere.format("where GroupId=%d", static_cast<int>(wGroupId)))) {
+      DBLOG(DBLOG_ERROR, "ExecuteUpdateQuery failed.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    if (current.wPolicyId != wPolicyId) {
+      CppSQLite3FormatBuffer bufSql;
+      handle.Get()->runStatement(
+          bufSql.format("update client_master set policy_status=%d where GroupId=%d;", 1,
+                        static_cast<int>(wGroupId)));
+    }
+    transaction.Commit();
+  } catch (mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "Update failed. (Error => %s).", e.what());
+    *pdwError = ERR_MIRELUND_UPDATE;
+    return false;
+  }
+  handle.Release();
+  if (!UpdateSingleGroupInfoToSqliteDB(wGroupId, pdwError)) {
+    DBLOG(DBLOG_ERROR, "UpdateGroupsInfoToSqliteDB failed.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+namespace {
+
+// The MySQL part of DBDeleteGroup, in one transaction: clients of the
+// deleted groups move to wNewHome (marked where their policy changes),
+// then the groups' synchronised computers, administrator links and rows go.
+void DeleteGroupsInMySql(CppMySqlDB* pHandle, const std::vector<WORD>& vtIds, WORD wNewHome,
+                         std::string& strLastSql) {
+  const std::string strIds = BuildIdListText(vtIds);
+  CppSQLite3FormatBuffer bufSql;
+  auto run = [&](const char* pszSql) {
+    strLastSql = pszSql;
+    pHandle->runStatement(pszSql);
+  };
+  strLastSql = bufSql.format("select PolicyId from groups where GroupId=%d;",
+                             static_cast<int>(wNewHome));
+  const int nHomePolicy = pHandle->runScalar(strLastSql.c_str());
+
+  CMySqlTransaction transaction(pHandle);
+  run(bufSql.format(
+      "update client_master set policy_status=%d where GroupId IN (select GroupId from groups "
+      "where PolicyId!=%d AND GroupId IN %s);",
+      1, nHomePolicy, strIds.c_str()));
+  run(bufSql.format("update client_master set GroupId=%d where GroupId IN %s;",
+                    static_cast<int>(wNewHome), strIds.c_str()));
+  run(bufSql.format("delete from clntsync where GroupId IN %s;", strIds.c_str()));
+
+  strLastSql = bufSql.format("select GroupGUID from groups where GroupId IN %s;", strIds.c_str());
+  DBLOG(DBLOG_DEBUG, "Query =%s", strLastSql.c_str());
+  CppMySqlTable tbl = pHandle->runQuery(strLastSql.c_str());
+  std::vector<std::string> vtGuids;
+  for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
+    tbl.setRow(nRow);
+    if (!tbl.fieldIsNull("GroupGUID")) vtGuids.push_back(tbl.fieldText("GroupGUID"));
+  }
+  if (vtGuids.empty()) {
+    DBLOG(DBLOG_ERROR, "no groups for matching criteria.");
+  } else {
+    const char* pszSql = bufSql.format("delete from group_info where GroupGUID IN %s;",
+                                       BuildQuotedListText(vtGuids).c_str());
+    DBLOG(DBLOG_DEBUG, "Query =%s", pszSql);
+    run(pszSql);
+  }
+  run(bufSql.format("delete from groups where GroupId IN %s;", strIds.c_str()));
+  transaction.Commit();
+}
+
+}  // namespace
+
+bool WINAPI DBDeleteGroup(WORD wGroupId, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+    return false;
+  }
+  if (wGroupId == kRootGroupId || wGroupId == kDefaultGroupId) {
+    DBLOG(DBLOG_ERROR, "Root & Default groups can't be deleted.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  CMySqlHandle handle;
+  if (!handle.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
+  std::vector<WORD> vtIds = {wGroupId};
+  std::string strLastSql;
+  try {
+    if (!GetSubGroupsIDsForGroup(handle.Get(), wGroupId, vtIds, 1)) {
+      throw CppMySqlException("The subtree of the group could not be read.");
+    }
+    // Clients never land in the root group, nor in a group that goes too.
+    WORD wNewHome = ReadGroupPlace(handle.Get(), wGroupId).wParentId;
+    if (wNewHome == kRootGroupId ||
+        std::find(vtIds.begin(), vtIds.end(), wNewHome) != vtIds.end()) {
+      wNewHome = kDefaultGroupId;
+    }
+    DeleteGroupsInMySql(handle.Get(), vtIds, wNewHome, strLastSql);
+  } catch (mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "Exception:: %s).", e.what());
+    DBLOG(DBLOG_ERROR, "Query:: %s).", strLastSql.c_str());
+    *pdwError = ERR_MIRELUND_DELETE;
+    return false;
+  }
+  handle.Release();
+  if (!UpdateGroupsInfoToSqliteDB(vtIds, DB_ACTION_DELETE, pdwError)) {
+    DBLOG(DBLOG_ERROR, "UpdateGroupsInfoToSqliteDB failed.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}

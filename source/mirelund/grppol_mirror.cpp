@@ -1,0 +1,347 @@
+// The mirrors that follow each change of a master: policies from
+// "rizuvu.db" into MySQL `policy`, groups from MySQL `groups` into
+// "rizuvu.db", and the two inserts of groups into MySQL. Each runs on its
+// own connections after the caller's master change has committed; a
+// failure leaves the master changed and the mirror behind.
+#include <memory>
+#include <string>
+
+#include "CppSQLite3.h"
+#include "dblog.h"
+#include "grppol.h"
+#include "grppol_policy.h"
+#include "grppol_util.h"
+#include "guidres.h"
+#include "internal.h"
+
+using namespace grppol;
+
+namespace {
+
+// Prepared-statement parameter types. Ids are bound as 32-bit numbers: the
+// client library reads a 16-bit parameter as signed, which would turn ids
+// above 32767 negative.
+const int kBindLong = 3;
+const int kBindString = 254;
+
+BIND_PARAM LongParam(const int32_t* pnValue) { return {kBindLong, pnValue, 0}; }
+BIND_PARAM TextParam(const std::string& strValue) { return {kBindString, strValue.c_str(), 0}; }
+
+bool IsKnownAction(DB_ACTION eAction) {
+  return eAction == DB_ACTION_UPDATE || eAction == DB_ACTION_DELETE;
+}
+
+struct PolicyListDeleter {
+  void operator()(ACPOLICY_LIST* pList) const { FreePolicyList(&pList); }
+};
+using PolicyListPtr = std::unique_ptr<ACPOLICY_LIST, PolicyListDeleter>;
+
+// Inserts or updates one policy in MySQL; false when the statement failed.
+// The id goes to strUpdatedIds when MySQL already had the policy.
+bool MirrorOnePolicy(CppMySqlDB* pHandle, const ACPOLICY& policy, std::string& strUpdatedIds) {
+  const int32_t nId = policy.PolicyId;
+  std::string strName;
+  if (!WideToUtf8(WideFieldText(policy.PolicyName, 256), strName)) return false;
+  const std::string strGuid(policy.GUID, strnlen(policy.GUID, sizeof(policy.GUID)));
+
+  CppSQLite3FormatBuffer bufSql;
+  CppMySqlTable tbl =
+      pHandle->runQuery(bufSql.format("select * from policy where PolicyId=%d;", nId));
+  if (tbl.numRows() == 0) {
+    DBLOG(DBLOG_DEBUG, "MYSQL DB, Policy ID:%d not found, so inserting...", nId);
+    CMySqlPrepared insert(pHandle, "insert into policy values(?,?,?)");
+    return insert.Execute({LongParam(&nId), TextParam(strName), TextParam(strGuid)});
+  }
+  DBLOG(DBLOG_DEBUG, "MYSQL DB, Policy ID:%d found, so updating...", nId);
+  strUpdatedIds += std::to_string(nId) + ",";
+  CMySqlPrepared update(pHandle,
+                        bufSql.format("update policy set PolicyName=?, GUID=? where PolicyId=%d;", nId));
+  return update.Execute({TextParam(strName), TextParam(strGuid)});
+}
+
+// Inserts or updates the listed policies and marks the clients of the
+// groups whose policy MySQL already had. False when a policy could not be
+// written (the others are written all the same).
+bool MirrorPolicies(CppMySqlDB* pHandle, const ACPOLICY_LIST* pList) {
+  bool bAllWritten = true;
+  std::string strUpdatedIds;
+  CMySqlTransaction transaction(pHandle);
+  for (const ACPOLICY_LIST* pNode = pList; pNode != nullptr; pNode = pNode->pNext) {
+    if (!MirrorOnePolicy(pHandle, pNode->Policy, strUpdatedIds)) {
+      DBLOG(DBLOG_ERROR, "BindAndExecute Failed but not returning.");
+      bAllWritten = false;
+    }
+  }
+  if (!strUpdatedIds.empty()) {
+    strUpdatedIds = "(" + strUpdatedIds;
+    strUpdatedIds.back() = ')';
+    CppSQLite3FormatBuffer bufSql;
+    pHandle->runStatement(bufSql.format(
+        "update client_master set policy_status=%d where GroupId IN (select GroupId from "
+        "groups where PolicyId IN %s);",
+        1, strUpdatedIds.c_str()));
+  }
+  transaction.Commit();
+  return bAllWritten;
+}
+
+// Inserts the group into the SQLite mirror, or updates the row there (which
+// keeps its GUID).
+void MirrorOneGroup(CppSQLite3DB* pDB, const ACGROUP_BASIC_INFO& group) {
+  const int nId = group.GroupID;
+  const std::string strName = EncodeWideText(WideFieldText(group.GroupName, 256));
+  CppSQLite3FormatBuffer bufSql;
+  CppSQLite3Table tbl = pDB->loadTable(bufSql.format("select * from groups where GroupId=%d;", nId));
+  if (tbl.numRows() == 0) {
+    DBLOG(DBLOG_DEBUG, "No record found, so inserting...");
+    const std::string strGuid(group.GroupGUID, strnlen(group.GroupGUID, sizeof(group.GroupGUID)));
+    pDB->runStatement(bufSql.format(
+        "insert into groups (GroupId, ParentGrpId, PolicyId, GroupName, GroupGUID ) values (%d, "
+        "%d, %d, %Q, %Q);",
+        nId, static_cast<int>(group.ParentID), static_cast<int>(group.PolicyID), strName.c_str(),
+        strGuid.c_str()));
+    return;
+  }
+  DBLOG(DBLOG_DEBUG, "Record found, so updating...");
+  pDB->runStatement(bufSql.format(
+      "update groups set GroupName=%Q, ParentGrpId=%d, PolicyId=%d where GroupId=%d;",
+      strName.c_str(), static_cast<int>(group.ParentID), static_cast<int>(group.PolicyID), nId));
+}
+
+// Inserts or updates one group of a "rizuvu.db" row in MySQL.
+bool CopyGroupRowToMySql(CppMySqlDB* pHandle, CppSQLite3Table& tbl) {
+  const int32_t nId = static_cast<int32_t>(ParseDecimal(tbl.fieldText("GroupId")));
+  const int32_t nParent = static_cast<int32_t>(ParseDecimal(tbl.fieldText("ParentGrpId")));
+  const int32_t nPolicy = static_cast<int32_t>(ParseDecimal(tbl.fieldText("PolicyId")));
+  WCHAR wszName[256];
+  DecodeToField(tbl.fieldText("GroupName"), wszName, sizeof(wszName), true);
+  std::string strName;
+  if (!WideToUtf8(wszName, strName)) return false;
+  const std::string strGuid = tbl.fieldIsNull("GroupGUID") ? "" : tbl.fieldText("GroupGUID");
+
+  CppSQLite3FormatBuffer bufSql;
+  CppMySqlTable existing =
+      pHandle->runQuery(bufSql.format("select * from groups where GroupId =%d;", nId));
+  if (existing.numRows() == 0) {
+    CMySqlPrepared insert(pHandle, "insert into groups values(?,?,?,?,?)");
+    return insert.Execute({LongParam(&nId), LongParam(&nParent), LongParam(&nPolicy),
+                           TextParam(strName), TextParam(strGuid)});
+  }
+  CMySqlPrepared update(
+      pHandle, bufSql.format(
+                   "Update groups set ParentGrpId=?, PolicyId=?,GroupName=? where GroupId=%d;", nId));
+  return update.Execute({LongParam(&nParent), LongParam(&nPolicy), TextParam(strName)});
+}
+
+}  // namespace
+
+bool UpdatePolicyMetaDataToMySQL(std::vector<WORD>* pvtPolicyIDs, DB_ACTION eAction,
+                                 DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid inputs.");
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (pvtPolicyIDs == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid inputs.");
+    return false;
+  }
+  if (pvtPolicyIDs->empty()) {
+    DBLOG(DBLOG_WARN, "vtPolicyIDs is empty.");
+    *pdwError = ERR_MIRELUND_SUCCESS;
+    return true;
+  }
+  if (!IsKnownAction(eAction)) {
+    DBLOG(DBLOG_ERROR, "invalid DB_ACTION.");
+    return false;
+  }
+  CMySqlHandle handle;
+  if (!handle.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
+  try {
+    CppSQLite3FormatBuffer bufSql;
+    if (eAction == DB_ACTION_DELETE) {
+      DBLOG(DBLOG_DEBUG, "in DB_ACTION_DELETE case.");
+      handle.Get()->runStatement(bufSql.format("delete from policy where PolicyId IN %s;",
+                                               BuildIdListText(*pvtPolicyIDs).c_str()));
+    } else {
+      DBLOG(DBLOG_DEBUG, "in DB_ACTION_UPDATE case.");
+      ACPOLICY_LIST* pRawList = nullptr;
+      if (!DBGetPoliciesByIDs(pvtPolicyIDs, &pRawList, pdwError)) {
+        DBLOG(DBLOG_ERROR, "DBGetPoliciesByIDs failed.");
+        return false;
+      }
+      PolicyListPtr list(pRawList);
+      if (!MirrorPolicies(handle.Get(), list.get())) {
+        *pdwError = ERR_MIRELUND_INSERT;
+        return false;
+      }
+    }
+  } catch (mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "(Exception => %s).", e.what());
+    *pdwError = ERR_MIRELUND_INSERT;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool UpdateSinglePolicyMetaDataToMySQL(WORD wPolicyId, DWORD* pdwError) {
+  std::vector<WORD> vtIds = {wPolicyId};
+  return UpdatePolicyMetaDataToMySQL(&vtIds, DB_ACTION_UPDATE, pdwError);
+}
+
+bool UpdateGroupsInfoToSqliteDB(std::vector<WORD> vctGroupIDs, DB_ACTION eAction,
+                                DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid inputs.");
+    return false;
+  }
+  if (vctGroupIDs.empty()) {
+    DBLOG(DBLOG_WARN, "vctGroupIDs is empty.");
+    *pdwError = ERR_MIRELUND_SUCCESS;
+    return true;
+  }
+  if (!IsKnownAction(eAction)) {
+    DBLOG(DBLOG_ERROR, "invalid DB_ACTION.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  CRizuvuConnection connection;
+  if (!connection.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+    return false;
+  }
+  CppSQLite3DB* pDB = connection.Get();
+  try {
+    if (eAction == DB_ACTION_DELETE) {
+      DBLOG(DBLOG_DEBUG, "In DB_ACTION_DELETE case.");
+      CppSQLite3FormatBuffer bufSql;
+      pDB->runStatement(bufSql.format("delete from groups where GroupId IN %s;",
+                                      BuildIdListText(vctGroupIDs).c_str()));
+    } else {
+      DBLOG(DBLOG_DEBUG, "In DB_ACTION_UPDATE case.");
+      std::vector<ACGROUP_BASIC_INFO> vtGroups;
+      if (!GetGroupDetailsByGroupIDs(&vctGroupIDs, &vtGroups, pdwError)) {
+        DBLOG(DBLOG_ERROR, "GetGroupDetailsByGroupIDs failed, Error(%lu).",
+              static_cast<unsigned long>(*pdwError));
+        return false;
+      }
+      CSqliteTransaction transaction(pDB);
+      for (const ACGROUP_BASIC_INFO& group : vtGroups) MirrorOneGroup(pDB, group);
+      transaction.Commit();
+    }
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "(Error => %s).", e.message());
+    *pdwError = ERR_MIRELUND_INSERT;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool UpdateSingleGroupInfoToSqliteDB(WORD wGroupId, DWORD* pdwError) {
+  return UpdateGroupsInfoToSqliteDB({wGroupId}, DB_ACTION_UPDATE, pdwError);
+}
+
+bool InsertGroupToMySql(CppMySqlDB* pHandle, ACGROUP_INFO* pGroup, DWORD* pdwError) {
+  DBLOG(DBLOG_DEBUG, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+    return false;
+  }
+  if (pGroup == nullptr || pHandle == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter found.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  std::string strName;
+  if (!WideToUtf8(WideFieldText(pGroup->GroupName, 256), strName)) {
+    DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8 failed.");
+    *pdwError = ERR_MIRELUND_UTF8;
+    return false;
+  }
+  char szGuid[40] = {};
+  if (!GenerateGUID(szGuid)) {
+    DBLOG(DBLOG_ERROR, "GenerateGUID failed.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  const int32_t nId = pGroup->GroupID;
+  const int32_t nParent = pGroup->ParentID;
+  const int32_t nPolicy = pGroup->PolicyID;
+  const std::string strGuid = szGuid;
+  try {
+    CMySqlPrepared insert(pHandle,
+                          "insert into groups (GroupId, ParentGrpId, PolicyId, GroupName, "
+                          "GroupGUID ) values (?, ?, ?, ?, ?);");
+    if (!insert.Execute({LongParam(&nId), LongParam(&nParent), LongParam(&nPolicy),
+                         TextParam(strName), TextParam(strGuid)})) {
+      DBLOG(DBLOG_ERROR, "BindAndExecute Failed.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+  } catch (mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "(Error => %s).", e.what());
+    *pdwError = ERR_MIRELUND_INSERT;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_DEBUG, "Exit.");
+  return true;
+}
+
+bool InsertGroupsToMySQL_2(std::vector<WORD>* pvtGroupIDs, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+    return false;
+  }
+  if (pvtGroupIDs == nullptr || pvtGroupIDs->empty()) {
+    DBLOG(DBLOG_ERROR, "vector of groups id is empty.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  CRizuvuConnection connection;
+  if (!connection.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "openDatabase failed.");
+    return false;
+  }
+  CMySqlHandle handle;
+  if (!handle.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
+  try {
+    CppSQLite3FormatBuffer bufSql;
+    CppSQLite3Table tbl = connection.Get()->loadTable(bufSql.format(
+        "select * from groups where GroupId IN %s;", BuildIdListText(*pvtGroupIDs).c_str()));
+    CMySqlTransaction transaction(handle.Get());
+    for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
+      tbl.setRow(nRow);
+      if (!CopyGroupRowToMySql(handle.Get(), tbl)) {
+        DBLOG(DBLOG_ERROR, "BindAndExecute Failed.");
+        *pdwError = ERR_MIRELUND_INVALID_PARAM;
+        return false;
+      }
+    }
+    transaction.Commit();
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "(Error => %s).", e.message());
+    *pdwError = ERR_MIRELUND_INSERT;
+    return false;
+  } catch (mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "(Error => %s).", e.what());
+    *pdwError = ERR_MIRELUND_INSERT;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}

@@ -1,0 +1,234 @@
+// Reading policies: one by name or id, all of them or a chosen set as a
+// linked list, and the release of such a list.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "dblog.h"
+#include "grppol.h"
+#include "grppol_policy.h"
+#include "grppol_rows.h"
+#include "grppol_util.h"
+#include "internal.h"
+
+using namespace grppol;
+
+ACPOLICY_LIST* AddNewNode(ACPOLICY_LIST** ppHead) {
+  if (ppHead == nullptr) return nullptr;
+  ACPOLICY_LIST* pNode = static_cast<ACPOLICY_LIST*>(std::calloc(1, sizeof(ACPOLICY_LIST)));
+  if (pNode == nullptr) return nullptr;
+  ACPOLICY_LIST** ppLink = ppHead;
+  while (*ppLink != nullptr) ppLink = &(*ppLink)->pNext;
+  *ppLink = pNode;
+  return pNode;
+}
+
+void FreePolicyList(ACPOLICY_LIST** ppHead) {
+  if (ppHead == nullptr) return;
+  ACPOLICY_LIST* pNode = *ppHead;
+  while (pNode != nullptr) {
+    ACPOLICY_LIST* pNext = pNode->pNext;
+    std::free(pNode);
+    pNode = pNext;
+  }
+  *ppHead = nullptr;
+}
+
+int FindPolicyRowByName(CppSQLite3Table& tbl, const std::u16string& wstrName) {
+  WCHAR wszStored[256];
+  for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
+    tbl.setRow(nRow);
+    DecodeToField(tbl.fieldText("PolicyName"), wszStored, sizeof(wszStored), true);
+    if (_wcsicmp(wszStored, wstrName.c_str()) == 0) return nRow;
+  }
+  return -1;
+}
+
+DELETED_POLICY_INFO::DELETED_POLICY_INFO() { std::memset(this, 0, sizeof(*this)); }
+
+namespace {
+
+// Appends one node a row of the loaded table. False (and the list freed)
+// when memory runs out.
+bool BuildPolicyList(CppSQLite3Table& tbl, ACPOLICY_LIST** ppList) {
+  for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
+    tbl.setRow(nRow);
+    ACPOLICY_LIST* pNode = AddNewNode(ppList);
+    if (pNode == nullptr) {
+      DBLOG(DBLOG_ERROR, "AddNewNode failed.");
+      FreePolicyList(ppList);
+      return false;
+    }
+    GetDataFromTable(tbl, &pNode->Policy);
+  }
+  return true;
+}
+
+// Loads the statement on the shared connection and hands out its rows as a
+// list: 11 without a row, 9 on a query failure.
+bool LoadPolicyList(const char* pszSql, ACPOLICY_LIST** ppList, DWORD* pdwError) {
+  if (!OpenDatabase(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+    return false;
+  }
+  try {
+    CppSQLite3Table tbl = g_RizUvuDB.loadTable(pszSql);
+    if (tbl.numRows() == 0) {
+      DBLOG(DBLOG_ERROR, "No record found.");
+      *pdwError = ERR_MIRELUND_NO_RECORD;
+      return false;
+    }
+    if (!BuildPolicyList(tbl, ppList)) {
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "GetAllPolicy query failed (Error -> %s)", e.message());
+    FreePolicyList(ppList);
+    *pdwError = ERR_MIRELUND_QUERY;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  return true;
+}
+
+}  // namespace
+
+bool WINAPI DBGetPolicyDetailsByName(const WCHAR* pcwszName, ACPOLICY* pPolicy, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+    return false;
+  }
+  if (pcwszName == nullptr || pPolicy == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter found.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  if (!OpenDatabase(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+    return false;
+  }
+  try {
+    CppSQLite3Table tbl = g_RizUvuDB.loadTable("select * from policy;");
+    if (FindPolicyRowByName(tbl, pcwszName) < 0) {
+      DBLOG(DBLOG_ERROR, "No record found.");
+      *pdwError = ERR_MIRELUND_NO_RECORD;
+      return false;
+    }
+    GetDataFromTable(tbl, pPolicy);
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "Insert failed (Error -> %s)", e.message());
+    *pdwError = ERR_MIRELUND_INSERT;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool WINAPI DBGetPolicyDetailsById(WORD wPolicyId, ACPOLICY* pPolicy, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+    return false;
+  }
+  if (pPolicy == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter found.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  if (!OpenDatabase(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+    return false;
+  }
+  try {
+    CppSQLite3FormatBuffer bufSql;
+    CppSQLite3Table tbl = g_RizUvuDB.loadTable(
+        bufSql.format("select * from policy where PolicyId=%d;", static_cast<int>(wPolicyId)));
+    if (tbl.numRows() == 0) {
+      DBLOG(DBLOG_ERROR, "No record found.");
+      *pdwError = ERR_MIRELUND_NO_RECORD;
+      return false;
+    }
+    tbl.setRow(0);
+    GetDataFromTable(tbl, pPolicy);
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "Exception (Error -> %s)", e.message());
+    *pdwError = ERR_MIRELUND_INSERT;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool WINAPI DBGetAllPolicies(ACPOLICY_LIST** ppAcpolicyList, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+    return false;
+  }
+  if (ppAcpolicyList == nullptr) {
+    DBLOG(DBLOG_ERROR, "ppAcpolicyList == NULL.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  *ppAcpolicyList = nullptr;
+  CppSQLite3FormatBuffer bufSql;
+  const bool bResult = LoadPolicyList(
+      bufSql.format("select * from policy where PolicyId!=%d order by PolicyId;", 0),
+      ppAcpolicyList, pdwError);
+  DBLOG(DBLOG_INFO, "Exit.");
+  return bResult;
+}
+
+bool WINAPI DBGetPoliciesByIDs(std::vector<WORD>* pvtPolicyIDs, ACPOLICY_LIST** ppAcpolicyList,
+                               DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+    return false;
+  }
+  if (ppAcpolicyList == nullptr || pvtPolicyIDs == nullptr) {
+    DBLOG(DBLOG_ERROR, "ppAcpolicyList == NULL.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  *ppAcpolicyList = nullptr;
+  if (pvtPolicyIDs->empty()) {
+    DBLOG(DBLOG_ERROR, "vtPolicyIDs is empty.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  std::vector<WORD> vtIds;
+  for (WORD wId : *pvtPolicyIDs) {
+    if (wId == 0) {
+      DBLOG(DBLOG_ERROR, "Policy Preconfig, so continue...");
+      continue;
+    }
+    vtIds.push_back(wId);
+  }
+  const std::string strPolicyList = BuildIdListText(vtIds);
+  if (strPolicyList.length() < 3) {
+    DBLOG(DBLOG_ERROR, "3 > strPolicyList.length(), so returning FALSE.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  CppSQLite3FormatBuffer bufSql;
+  const bool bResult = LoadPolicyList(
+      bufSql.format("select * from policy where PolicyId IN %s order by PolicyId;",
+                    strPolicyList.c_str()),
+      ppAcpolicyList, pdwError);
+  DBLOG(DBLOG_INFO, "Exit.");
+  return bResult;
+}
+
+bool WINAPI DBFreePolicy(ACPOLICY_LIST* pAcpolicyList) {
+  if (pAcpolicyList == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter found.");
+    return false;
+  }
+  FreePolicyList(&pAcpolicyList);
+  return true;
+}

@@ -1,0 +1,169 @@
+// Changing a policy: names, flags, description and the two opaque blocks.
+// A policy's GUID is never changed here.
+#include <string>
+
+#include "dblog.h"
+#include "grppol.h"
+#include "grppol_policy.h"
+#include "grppol_util.h"
+#include "internal.h"
+
+using namespace grppol;
+
+namespace {
+
+bool RefuseNulls(const void* pArg, const void* pRecord, DWORD* pdwError) {
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+    return true;
+  }
+  if (pArg == nullptr || pRecord == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter found.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return true;
+  }
+  return false;
+}
+
+// The statements that the flags of DBSetPolicyDetailsByIdEx select, run in
+// one transaction so that the flags take effect together or not at all.
+void RunFlaggedUpdates(CppSQLite3DB* pDB, DWORD dwFlags, WORD wPolicyId,
+                       const ACPOLICY* pPolicy) {
+  CSqliteTransaction transaction(pDB);
+  CppSQLite3FormatBuffer bufSql;
+  const int nId = wPolicyId;
+  if (dwFlags & POLICY_SET_NAMES_FLAGS_DESC) {
+    pDB->runStatement(bufSql.format(
+        "update policy set PolicyName=%Q, OldPolicyName=%Q, ExFlags=%u , PolicyDescription=%Q "
+        "where PolicyId=%d;",
+        EncodeWideText(WideFieldText(pPolicy->PolicyName, 256)).c_str(),
+        EncodeWideText(WideFieldText(pPolicy->OldPolicyName, 256)).c_str(),
+        static_cast<unsigned>(pPolicy->ExFlags),
+        EncodeBytes(pPolicy->PolicyDescription, sizeof(pPolicy->PolicyDescription)).c_str(),
+        nId));
+  }
+  if (dwFlags & POLICY_SET_RP_INFO) {
+    pDB->runStatement(bufSql.format(
+        "update policy set RpPolicyInfo=%Q where PolicyId=%d;",
+        EncodeBytes(pPolicy->RpPolicyInfo, sizeof(pPolicy->RpPolicyInfo)).c_str(), nId));
+  }
+  if (dwFlags & POLICY_SET_CP_INFO) {
+    pDB->runStatement(bufSql.format(
+        "update policy set CpPolicyInfo=%Q where PolicyId=%d;",
+        EncodeBytes(pPolicy->CpPolicyInfo, sizeof(pPolicy->CpPolicyInfo)).c_str(), nId));
+  }
+  transaction.Commit();
+}
+
+}  // namespace
+
+// The name is found as DBGetPolicyDetailsByName finds it (decoded, letter
+// case ignored); the row is then changed by its id.
+bool WINAPI DBSetPolicyDetailsByName(const WCHAR* pcwszName, ACPOLICY* pPolicy, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (RefuseNulls(pcwszName, pPolicy, pdwError)) return false;
+  if (!OpenDatabase(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+    return false;
+  }
+  try {
+    CppSQLite3Table tbl = g_RizUvuDB.loadTable("select * from policy;");
+    if (FindPolicyRowByName(tbl, pcwszName) < 0) {
+      DBLOG(DBLOG_ERROR, "No record found.");
+      *pdwError = ERR_MIRELUND_NO_RECORD;
+      return false;
+    }
+    const int nFoundId = static_cast<int>(ParseDecimal(tbl.fieldText("PolicyId")));
+    CppSQLite3FormatBuffer bufSql;
+    g_RizUvuDB.runStatement(bufSql.format(
+        "update policy set PolicyId=%d, ExFlags=%u , RpPolicyInfo=%Q , CpPolicyInfo=%Q , "
+        "PolicyDescription=%Q where PolicyId=%d;",
+        static_cast<int>(pPolicy->PolicyId), static_cast<unsigned>(pPolicy->ExFlags),
+        EncodeBytes(pPolicy->RpPolicyInfo, sizeof(pPolicy->RpPolicyInfo)).c_str(),
+        EncodeBytes(pPolicy->CpPolicyInfo, sizeof(pPolicy->CpPolicyInfo)).c_str(),
+        EncodeBytes(pPolicy->PolicyDescription, sizeof(pPolicy->PolicyDescription)).c_str(),
+        nFoundId));
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "Update failed (Error -> %s)", e.message());
+    *pdwError = ERR_MIRELUND_UPDATE;
+    return false;
+  }
+  if (!UpdateSinglePolicyMetaDataToMySQL(pPolicy->PolicyId, pdwError)) {
+    DBLOG(DBLOG_ERROR, "UpdatePolicyMetaDataToMySQL failed.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool WINAPI DBSetPolicyDetailsByIdEx(DWORD dwFlags, WORD wPolicyId, ACPOLICY* pPolicy,
+                                     DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (RefuseNulls(pPolicy, pPolicy, pdwError)) return false;
+  CRizuvuConnection connection;
+  if (!connection.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+    return false;
+  }
+  try {
+    CppSQLite3FormatBuffer bufSql;
+    CppSQLite3Table tbl = connection.Get()->loadTable(
+        bufSql.format("select * from policy where PolicyId=%d;", static_cast<int>(wPolicyId)));
+    if (tbl.numRows() == 0) {
+      DBLOG(DBLOG_ERROR, "No record found.");
+      *pdwError = ERR_MIRELUND_NO_RECORD;
+      return false;
+    }
+    RunFlaggedUpdates(connection.Get(), dwFlags, wPolicyId, pPolicy);
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "Update failed (Error -> %s)", e.message());
+    *pdwError = ERR_MIRELUND_UPDATE;
+    return false;
+  }
+  connection.Close();
+  if (dwFlags & POLICY_SET_NAMES_FLAGS_DESC) {
+    DWORD dwMirrorError = 0;
+    if (!UpdateSinglePolicyMetaDataToMySQL(wPolicyId, &dwMirrorError)) {
+      DBLOG(DBLOG_ERROR, "UpdatePolicyMetaDataToMySQL failed, but not returning.");
+    }
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool WINAPI DBSetPolicyDetailsById(WORD wPolicyId, ACPOLICY* pPolicy, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  const bool bResult =
+      DBSetPolicyDetailsByIdEx(POLICY_SET_NAMES_FLAGS_DESC, wPolicyId, pPolicy, pdwError);
+  if (!bResult) DBLOG(DBLOG_ERROR, "DBSetPolicyDetailsByIdEx failed.");
+  DBLOG(DBLOG_INFO, "Exit.");
+  return bResult;
+}
+
+bool WINAPI DBSetPolicyExclusionById(WORD wPolicyId, DWORD dwExFlags, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+    return false;
+  }
+  if (!OpenDatabase(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+    return false;
+  }
+  try {
+    CppSQLite3FormatBuffer bufSql;
+    g_RizUvuDB.runStatement(bufSql.format("update policy set ExFlags=%u where PolicyId=%d;",
+                                          static_cast<unsigned>(dwExFlags),
+                                          static_cast<int>(wPolicyId)));
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "Update failed (Error -> %s)", e.message());
+    *pdwError = ERR_MIRELUND_UPDATE;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}

@@ -1,0 +1,262 @@
+// Creating and deleting policies: the next free id, the insert with the
+// copy of a reference policy's settings, and the deletion of policies that
+// no group uses.
+#include <cstring>
+#include <string>
+
+#include "dblog.h"
+#include "grppol.h"
+#include "grppol_policy.h"
+#include "grppol_util.h"
+#include "guidres.h"
+#include "internal.h"
+#include "polcopy.h"
+
+using namespace grppol;
+
+namespace {
+
+const WORD kPreConfigPolicyId = 0;
+const WORD kDefaultPolicyId = 1;
+const int kLastPolicyId = 65535;
+
+// The first gap from 2 upward when the highest id is taken; 0 when every id
+// from 2 to 65535 is.
+WORD FirstFreePolicyIdFromTwo(CppSQLite3DB* pDB) {
+  CppSQLite3Table tbl =
+      pDB->loadTable("select PolicyId from policy where PolicyId >= 2 order by PolicyId ASC;");
+  int nCandidate = 2;
+  for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
+    tbl.setRow(nRow);
+    const int nValue = tbl.fieldIsNull(0) ? 0 : tbl.getIntField(0);
+    if (nValue != nCandidate) break;
+    if (nValue == kLastPolicyId) return 0;
+    ++nCandidate;
+  }
+  return nCandidate >= kLastPolicyId ? 0 : static_cast<WORD>(nCandidate);
+}
+
+// What DBDeletePolicy reports for one removed row.
+DELETED_POLICY_INFO DeletedInfoOf(CppSQLite3Table& tbl) {
+  DELETED_POLICY_INFO info;
+  DecodeToField(tbl.fieldText("PolicyName"), info.PolicyName, sizeof(info.PolicyName), true);
+  BYTE abyBlock[145];
+  if (!tbl.fieldIsNull("RpPolicyInfo")) {
+    DecodeToField(tbl.fieldText("RpPolicyInfo"), abyBlock, sizeof(abyBlock), false);
+    info.byRpPolicyInfo = abyBlock[0];
+    const char* pszText = reinterpret_cast<const char*>(abyBlock + 5);
+    SetCharField(info.szRpPolicyText, sizeof(info.szRpPolicyText),
+                 std::string(pszText, strnlen(pszText, sizeof(abyBlock) - 5)).c_str());
+  }
+  if (!tbl.fieldIsNull("CpPolicyInfo")) {
+    DecodeToField(tbl.fieldText("CpPolicyInfo"), abyBlock, sizeof(abyBlock), false);
+    info.byCpPolicyInfo = abyBlock[0];
+  }
+  return info;
+}
+
+}  // namespace
+
+bool WINAPI DBGetNewPolicyId(WORD* pwPolicyId, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+    return false;
+  }
+  if (pwPolicyId == nullptr) {
+    DBLOG(DBLOG_ERROR, "pwPolicyId == NULL.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  if (!OpenDatabase(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+    return false;
+  }
+  WORD wNewId = 0;
+  try {
+    const int nMax = g_RizUvuDB.runScalar("select max(PolicyId) from policy");
+    if (nMax < kLastPolicyId) {
+      wNewId = static_cast<WORD>(nMax + 1);
+    } else {
+      wNewId = FirstFreePolicyIdFromTwo(&g_RizUvuDB);
+      if (wNewId == 0) {
+        DBLOG(DBLOG_ERROR, "iPolicyIdToCheck == USHRT_MAX.");
+        *pdwError = ERR_MIRELUND_NO_FREE_ID;
+        return false;
+      }
+    }
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "(Error => %s).", e.message());
+    *pdwError = ERR_MIRELUND_CREATE_TABLE;
+    return false;
+  }
+  *pwPolicyId = wNewId;
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+// The row is written first (outside a transaction, as the settings copy
+// opens its own), then the settings; a policy row never stays without its
+// settings. The MySQL mirror comes last; when it fails the refill or the
+// next synchronisation repairs it, so the insert still succeeds.
+bool WINAPI DBInsertPolicy(ACPOLICY* pPolicy, WORD wRefPolicyId, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+    return false;
+  }
+  if (pPolicy == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter found.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  if (!OpenDatabase(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+    return false;
+  }
+  const WORD wPolicyId = pPolicy->PolicyId;
+  const std::u16string wstrName = WideFieldText(pPolicy->PolicyName, 256);
+  try {
+    CppSQLite3Table tbl = g_RizUvuDB.loadTable("select * from policy;");
+    if (FindPolicyRowByName(tbl, wstrName) >= 0) {
+      DBLOGW(DBLOG_ERROR, u"Policy (%s) already exists.", wstrName.c_str());
+      *pdwError = ERR_MIRELUND_DUPLICATE_RECORD;
+      return false;
+    }
+    char szGuid[40] = {};
+    if (!GenerateGUID(szGuid)) {
+      DBLOG(DBLOG_ERROR, "GenerateGUID failed.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    CppSQLite3FormatBuffer bufSql;
+    g_RizUvuDB.runStatement(bufSql.format(
+        "insert into policy (PolicyId, ExFlags, PolicyName, OldPolicyName, GUID, RpPolicyInfo, "
+        "CpPolicyInfo, PolicyDescription ) values (%d, %u, %Q, %Q, %Q, %Q, %Q, %Q);",
+        static_cast<int>(wPolicyId), static_cast<unsigned>(pPolicy->ExFlags),
+        EncodeWideText(wstrName).c_str(),
+        EncodeWideText(WideFieldText(pPolicy->OldPolicyName, 256)).c_str(), szGuid,
+        EncodeBytes(pPolicy->RpPolicyInfo, sizeof(pPolicy->RpPolicyInfo)).c_str(),
+        EncodeBytes(pPolicy->CpPolicyInfo, sizeof(pPolicy->CpPolicyInfo)).c_str(),
+        EncodeBytes(pPolicy->PolicyDescription, sizeof(pPolicy->PolicyDescription)).c_str()));
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "Insert failed (Error -> %s)", e.message());
+    *pdwError = ERR_MIRELUND_INSERT;
+    return false;
+  }
+
+  if (wPolicyId == kPreConfigPolicyId || wPolicyId == kDefaultPolicyId) {
+    DBLOG(DBLOG_INFO, "You cannot set defaul/preconfig policy settings. Exit.");
+    *pdwError = ERR_MIRELUND_SUCCESS;
+    return true;
+  }
+
+  if (!CopySettingsFromPolicyByID(wPolicyId, wRefPolicyId, pdwError)) {
+    DBLOG(DBLOG_ERROR, "CopySettingsFromPolicyByID failed.");
+    // The copy rolled its own rows back; take the row away too. The code of
+    // the failed copy is what the caller sees.
+    try {
+      CppSQLite3FormatBuffer bufSql;
+      g_RizUvuDB.runStatement(
+          bufSql.format("delete from policy where PolicyId=%d;", static_cast<int>(wPolicyId)));
+    } catch (CppSQLite3Exception& e) {
+      DBLOG(DBLOG_ERROR, "delete failed (Error -> %s)", e.message());
+    }
+    return false;
+  }
+
+  DWORD dwMirrorError = 0;
+  if (!UpdateSinglePolicyMetaDataToMySQL(wPolicyId, &dwMirrorError)) {
+    DBLOG(DBLOG_ERROR, "UpdatePolicyMetaDataToMySQL failed, but not returning.");
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+// The test whether a group uses a policy and the deletion run in one
+// transaction, so a group can't take up a policy between the two. The
+// fixed policies 0 and 1 are never deleted.
+bool WINAPI DBDeletePolicy(std::vector<WORD>* pvtPolicyIDs,
+                           std::vector<DELETED_POLICY_INFO>* pvtDeleted, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (pvtPolicyIDs == nullptr || pvtDeleted == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter found.");
+    return false;
+  }
+  if (pvtPolicyIDs->empty()) {
+    DBLOG(DBLOG_ERROR, "vtPolicyIDs is empty.");
+    return false;
+  }
+  pvtDeleted->clear();
+  std::vector<WORD> vtRequested;
+  for (WORD wId : *pvtPolicyIDs) {
+    if (wId == kPreConfigPolicyId || wId == kDefaultPolicyId) {
+      DBLOG(DBLOG_ERROR, "PreConfig & Default policies can't be deleted (%u).", wId);
+      continue;
+    }
+    vtRequested.push_back(wId);
+  }
+  pvtPolicyIDs->clear();
+  if (vtRequested.empty()) {
+    DBLOG(DBLOG_ERROR, "No policy left to delete.");
+    return false;
+  }
+
+  CRizuvuConnection connection;
+  if (!connection.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  CppSQLite3DB* pDB = connection.Get();
+  std::vector<WORD> vtDeletedIds;
+  std::vector<DELETED_POLICY_INFO> vtDeletedInfo;
+  try {
+    CSqliteTransaction transaction(pDB);
+    CppSQLite3FormatBuffer bufSql;
+    CppSQLite3Table tbl = pDB->loadTable(bufSql.format(
+        "select * from (select *  from policy where PolicyId IN %s) where PolicyId NOT IN "
+        "(select PolicyId from groups);",
+        BuildIdListText(vtRequested).c_str()));
+    if (tbl.numRows() == 0) {
+      DBLOG(DBLOG_ERROR, "All policies are in USE, sop returning FALSE.");
+      return false;
+    }
+    for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
+      tbl.setRow(nRow);
+      vtDeletedInfo.push_back(DeletedInfoOf(tbl));
+      vtDeletedIds.push_back(static_cast<WORD>(ParseDecimal(tbl.fieldText("PolicyId"))));
+    }
+    if (!DeletePolicySettings(pDB, vtDeletedIds, pdwError)) {
+      DBLOG(DBLOG_ERROR, "DeletePolicySettings failed.");
+      return false;
+    }
+    const char* pszSql = bufSql.format("delete from policy where PolicyId IN %s;",
+                                       BuildIdListText(vtDeletedIds).c_str());
+    DBLOG(DBLOG_DEBUG, "Query -> %s", pszSql);
+    pDB->runStatement(pszSql);
+    transaction.Commit();
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "delete failed (Error -> %s)", e.message());
+    *pdwError = ERR_MIRELUND_DELETE;
+    return false;
+  }
+  connection.Close();
+
+  *pvtPolicyIDs = vtDeletedIds;
+  *pvtDeleted = vtDeletedInfo;
+  DWORD dwMirrorError = 0;
+  if (!UpdatePolicyMetaDataToMySQL(&vtDeletedIds, DB_ACTION_DELETE, &dwMirrorError)) {
+    DBLOG(DBLOG_ERROR, "UpdatePolicyMetaDataToMySQL failed, but not returning.");
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}

@@ -1,0 +1,33 @@
+// Filling the policy and group records from result rows.
+#ifndef MIRELUND_GRPPOL_ROWS_H
+#define MIRELUND_GRPPOL_ROWS_H
+
+#include <platform/win32.h>
+
+#include "CppMySql.h"
+#include "CppSQLite3.h"
+#include "grppol.h"
+
+// Fills the record from the current row of a loaded SQLite `policy` table;
+// always true. A malformed stored value throws CppSQLite3Exception.
+bool GetDataFromTable(CppSQLite3Table& tbl, ACPOLICY* pPolicy);
+
+namespace grppol {
+
+// The full group record from the current row of one of the group SELECTs
+// (GroupID, ParentID, PolicyID, GroupName, GroupGUID, PolicyName,
+// SubGroups, SyncStatus). The record must be zero-filled.
+void FillGroupInfo(CppMySqlTable& tbl, ACGROUP_INFO* pGroup);
+// The basic record from a row of MySQL `groups` (its own column names).
+void FillGroupBasicInfo(CppMySqlTable& tbl, ACGROUP_BASIC_INFO* pGroup);
+
+// The by-id, by-GUID, by-policy and by-id-list SELECTs of the full record
+// (format texts for CppSQLite3FormatBuffer).
+extern const char kSelectGroupById[];
+extern const char kSelectGroupByGuid[];
+extern const char kSelectGroupsByPolicy[];
+extern const char kSelectGroupsByIdList[];
+
+}  // namespace grppol
+
+#endif

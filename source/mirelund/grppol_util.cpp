@@ -1,0 +1,196 @@
+#include "grppol_util.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "dblog.h"
+#include "grppol.h"
+#include "internal.h"
+#include "textconv.h"
+
+std::string BuildIdListText(const std::vector<WORD>& vtIds) {
+  if (vtIds.empty()) return std::string();
+  std::string strList = "(";
+  for (WORD wId : vtIds) {
+    strList += std::to_string(static_cast<unsigned>(wId));
+    strList += ',';
+  }
+  strList.back() = ')';
+  return strList;
+}
+
+std::string BuildQuotedListText(const std::vector<std::string>& vtTexts) {
+  if (vtTexts.empty()) return std::string();
+  std::string strList = "(";
+  CppSQLite3FormatBuffer buf;
+  for (const std::string& strText : vtTexts) {
+    strList += buf.format("%Q", strText.c_str());
+    strList += ',';
+  }
+  strList.back() = ')';
+  return strList;
+}
+
+namespace grppol {
+
+bool CMySqlHandle::Open(DWORD* pdwError) {
+  Release();
+  m_bOpen = OpenMySQLDatabase(&m_db, pdwError);
+  return m_bOpen;
+}
+
+void CMySqlHandle::Release() {
+  if (!m_bOpen) return;
+  m_bOpen = false;
+  CloseMySQLDatabase(&m_db);
+}
+
+bool CRizuvuConnection::Open(DWORD* pdwError) {
+  Close();
+  m_bOpen = OpenDatabase(&m_db, DB_TYPE_RIZUVU, pdwError);
+  return m_bOpen;
+}
+
+void CRizuvuConnection::Close() {
+  if (!m_bOpen) return;
+  m_bOpen = false;
+  CloseDatabase(&m_db);
+}
+
+CSqliteTransaction::CSqliteTransaction(CppSQLite3DB* pDB) : m_pDB(pDB) {
+  m_pDB->runStatement("BEGIN IMMEDIATE TRANSACTION;");
+  m_bOpen = true;
+}
+
+CSqliteTransaction::~CSqliteTransaction() {
+  if (!m_bOpen) return;
+  try {
+    m_pDB->runStatement("ROLLBACK;");
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "ROLLBACK failed (Error -> %s)", e.message());
+  }
+}
+
+void CSqliteTransaction::Commit() {
+  m_pDB->runStatement("COMMIT TRANSACTION;");
+  m_bOpen = false;
+}
+
+CMySqlTransaction::CMySqlTransaction(CppMySqlDB* pHandle) : m_pHandle(pHandle) {
+  m_pHandle->runStatement("start transaction;");
+  m_bOpen = true;
+}
+
+CMySqlTransaction::~CMySqlTransaction() { Rollback(); }
+
+void CMySqlTransaction::Commit() {
+  m_pHandle->runStatement("commit;");
+  m_bOpen = false;
+}
+
+void CMySqlTransaction::Rollback() {
+  if (!m_bOpen) return;
+  m_bOpen = false;
+  try {
+    m_pHandle->runStatement("rollback; ");
+  } catch (mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "rollback failed (Error -> %s)", e.what());
+  }
+}
+
+CMySqlPrepared::CMySqlPrepared(CppMySqlDB* pHandle, const char* pszSql)
+    : m_statement(*pHandle) {
+  if (!PrepateStatement(&m_statement, pszSql)) {
+    DBLOG(DBLOG_ERROR, "PrepateStatement failed: %s", pszSql);
+  }
+}
+
+bool CMySqlPrepared::Execute(const std::vector<BIND_PARAM>& vecParams) {
+  return BindAndExecute(&m_statement, vecParams);
+}
+
+size_t WideFieldLength(const void* pvField, size_t cchField) {
+  const unsigned char* p = static_cast<const unsigned char*>(pvField);
+  for (size_t i = 0; i < cchField; ++i) {
+    if (p[2 * i] == 0 && p[2 * i + 1] == 0) return i;
+  }
+  return cchField;
+}
+
+std::u16string WideFieldText(const void* pvField, size_t cchField) {
+  std::u16string wstrText(WideFieldLength(pvField, cchField), u'\0');
+  if (!wstrText.empty()) std::memcpy(&wstrText[0], pvField, wstrText.size() * 2);
+  return wstrText;
+}
+
+void SetWideField(void* pvField, size_t cchField, const std::u16string& wstrText) {
+  if (cchField == 0) return;
+  std::memset(pvField, 0, cchField * 2);
+  const size_t cch = wstrText.size() < cchField ? wstrText.size() : cchField - 1;
+  if (cch > 0) std::memcpy(pvField, wstrText.data(), cch * 2);
+}
+
+std::string EncodeBytes(const void* pvBytes, size_t cbBytes) {
+  CppSQLite3BlobBuffer blob;
+  blob.setBinary(static_cast<const unsigned char*>(pvBytes), static_cast<int>(cbBytes));
+  return blob.getEncoded();
+}
+
+std::string EncodeWideText(const std::u16string& wstrText) {
+  return EncodeBytes(wstrText.data(), wstrText.size() * 2);
+}
+
+void DecodeToField(const char* pszEncoded, void* pvField, size_t cbField, bool bText) {
+  std::memset(pvField, 0, cbField);
+  if (pszEncoded == nullptr) return;
+  CppSQLite3BlobBuffer blob;
+  blob.setEncoded(pszEncoded);
+  const unsigned char* pBytes = blob.getBinary();
+  size_t cbLimit = cbField;
+  if (bText) cbLimit = cbField >= 2 ? (cbField - 2) & ~static_cast<size_t>(1) : 0;
+  const size_t cbCopy =
+      static_cast<size_t>(blob.binaryLength()) < cbLimit ? blob.binaryLength() : cbLimit;
+  if (cbCopy > 0) std::memcpy(pvField, pBytes, cbCopy);
+}
+
+std::u16string DecodeWideText(const char* pszEncoded) {
+  if (pszEncoded == nullptr) return std::u16string();
+  CppSQLite3BlobBuffer blob;
+  blob.setEncoded(pszEncoded);
+  const unsigned char* pBytes = blob.getBinary();
+  std::u16string wstrText(static_cast<size_t>(blob.binaryLength()) / 2, u'\0');
+  if (!wstrText.empty()) std::memcpy(&wstrText[0], pBytes, wstrText.size() * 2);
+  // A stored name has no terminator; an embedded one ends the text.
+  const size_t nEnd = wstrText.find(u'\0');
+  if (nEnd != std::u16string::npos) wstrText.resize(nEnd);
+  return wstrText;
+}
+
+bool Utf8ToWideField(const char* pszText, void* pvField, size_t cchField) {
+  std::memset(pvField, 0, cchField * 2);
+  if (pszText == nullptr) return false;
+  std::vector<WCHAR> buffer(cchField, 0);
+  if (!ConvertUTF8ToWideChar(pszText, static_cast<int>(cchField), buffer.data())) return false;
+  std::memcpy(pvField, buffer.data(), cchField * 2);
+  return true;
+}
+
+bool WideToUtf8(const std::u16string& wstrText, std::string& strOut) {
+  return ConvertWStringToUTF8(wstrText, strOut);
+}
+
+void SetCharField(char* pszField, size_t cbField, const char* pszText) {
+  if (cbField == 0) return;
+  std::memset(pszField, 0, cbField);
+  if (pszText == nullptr) return;
+  const size_t cch = strnlen(pszText, cbField - 1);
+  std::memcpy(pszField, pszText, cch);
+}
+
+long long ParseDecimal(const char* pszText) {
+  if (pszText == nullptr) return 0;
+  return std::strtoll(pszText, nullptr, 10);
+}
+
+}  // namespace grppol

@@ -1,0 +1,217 @@
+// The policy status counts of a policy's clients, and the reconciliation of
+// both mirrors in one pass: policies "rizuvu.db" -> MySQL, groups MySQL ->
+// "rizuvu.db", rows the master no longer has removed from each mirror.
+#include <string>
+
+#include "CppSQLite3.h"
+#include "dblog.h"
+#include "grppol.h"
+#include "grppol_util.h"
+#include "internal.h"
+
+using namespace grppol;
+
+namespace {
+
+const int kClientDeletedBit = 8;
+
+// The last statement text, for the failure log.
+struct LAST_SQL {
+  std::string strText;
+  const char* Keep(const char* pszSql) {
+    strText = pszSql;
+    return pszSql;
+  }
+};
+
+// One SQLite policy row written over the MySQL mirror. False when the
+// statement failed. A policy without a name is not inserted.
+bool SyncOnePolicy(CppMySqlDB* pHandle, CppSQLite3Table& tbl, LAST_SQL& last) {
+  const int32_t nId = static_cast<int32_t>(ParseDecimal(tbl.fieldText("PolicyId")));
+  const bool bNameIsNull = tbl.fieldIsNull("PolicyName");
+  WCHAR wszName[256];
+  DecodeToField(tbl.fieldText("PolicyName"), wszName, sizeof(wszName), true);
+  std::string strName;
+  if (!WideToUtf8(wszName, strName)) return false;
+  const std::string strGuid = tbl.fieldIsNull("GUID") ? "" : tbl.fieldText("GUID");
+  const BIND_PARAM id = {3, &nId, 0};
+  const BIND_PARAM name = {254, strName.c_str(), 0};
+  const BIND_PARAM guid = {254, strGuid.c_str(), 0};
+
+  CppSQLite3FormatBuffer bufSql;
+  CppMySqlTable existing =
+      pHandle->runQuery(last.Keep(bufSql.format("select * from policy where PolicyId=%d;", nId)));
+  if (existing.numRows() == 0) {
+    DBLOG(DBLOG_DEBUG, "No record found, so inserting...");
+    if (bNameIsNull) {
+      DBLOG(DBLOG_WARN, "Policy name is null for policy id: %d, so skipping...", nId);
+      return true;
+    }
+    CMySqlPrepared insert(pHandle, last.Keep("insert into policy values(?,?,?)"));
+    return insert.Execute({id, name, guid});
+  }
+  DBLOG(DBLOG_DEBUG, "Record found, so updating...");
+  CMySqlPrepared update(pHandle, last.Keep(bufSql.format(
+                                     "update policy set PolicyName=?, GUID=? where PolicyId=%d;", nId)));
+  return update.Execute({name, guid});
+}
+
+// One MySQL group row written over the SQLite mirror (a row already there
+// keeps its GUID).
+void SyncOneGroup(CppSQLite3DB* pDB, CppMySqlTable& tbl, WORD wId, LAST_SQL& last) {
+  WCHAR wszName[256];
+  Utf8ToWideField(tbl.fieldIsNull("GroupName") ? nullptr : tbl.fieldText("GroupName"), wszName,
+                  256);
+  const std::string strName = EncodeWideText(WideFieldText(wszName, 256));
+  const int nParent = static_cast<int>(ParseDecimal(tbl.fieldText("ParentGrpId")));
+  const int nPolicy = static_cast<int>(ParseDecimal(tbl.fieldText("PolicyId")));
+
+  CppSQLite3FormatBuffer bufSql;
+  CppSQLite3Table existing = pDB->loadTable(
+      last.Keep(bufSql.format("select * from groups where GroupId=%d;", static_cast<int>(wId))));
+  if (existing.numRows() == 0) {
+    DBLOG(DBLOG_DEBUG, "No record found, so inserting...");
+    const char* pszGuid = tbl.fieldIsNull("GroupGUID") ? "" : tbl.fieldText("GroupGUID");
+    pDB->runStatement(last.Keep(bufSql.format(
+        "insert into groups (GroupId, ParentGrpId, PolicyId, GroupName, GroupGUID ) values (%d, "
+        "%d, %d, %Q, %Q);",
+        static_cast<int>(wId), nParent, nPolicy, strName.c_str(), pszGuid)));
+    return;
+  }
+  DBLOG(DBLOG_DEBUG, "Record found, so updating...");
+  pDB->runStatement(last.Keep(bufSql.format(
+      "update groups set ParentGrpId=%d, PolicyId=%d, GroupName=%Q where GroupId=%d ;", nParent,
+      nPolicy, strName.c_str(), static_cast<int>(wId))));
+}
+
+}  // namespace
+
+bool WINAPI DBGetPolicyStatusCount(WORD wPolicyId, POLICY_STATUS_COUNT* pPolicyStatusCount,
+                                   DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Policy ID : %u ", static_cast<unsigned>(wPolicyId));
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_INFO, "pdwError is NULL.");
+    return false;
+  }
+  if (pPolicyStatusCount == nullptr) {
+    DBLOG(DBLOG_INFO, "pPolicyStatusCount is NULL.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  *pPolicyStatusCount = POLICY_STATUS_COUNT{};
+  CMySqlHandle handle;
+  if (!handle.Open(pdwError)) {
+    DBLOG(DBLOG_INFO, "OpenMySQLDatabase failed");
+    return false;
+  }
+  POLICY_STATUS_COUNT counts = {};
+  try {
+    CppSQLite3FormatBuffer bufSql;
+    CppMySqlTable tbl = handle.Get()->runQuery(bufSql.format(
+        "select policy_status,  count(*) as count from client_master where GroupId IN (select "
+        "GroupId from groups where PolicyId=%d)  AND (client_status & %d != %d) group by "
+        "policy_status;",
+        static_cast<int>(wPolicyId), kClientDeletedBit, kClientDeletedBit));
+    DBLOG(DBLOG_INFO, "Number of rows retrieved : %d", tbl.numRows());
+    for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
+      tbl.setRow(nRow);
+      const long long llStatus = ParseDecimal(tbl.fieldText("policy_status"));
+      const DWORD dwCount = static_cast<DWORD>(ParseDecimal(tbl.fieldText("count")));
+      switch (llStatus) {
+        case 1:
+        case 4:
+          counts.dwStatus1And4Count += dwCount;
+          break;
+        case 2:
+          counts.dwStatus2Count = dwCount;
+          break;
+        case 3:
+          counts.dwStatus3Count = dwCount;
+          break;
+        default:
+          DBLOG(DBLOG_INFO, "Invalid policy status found.");
+          break;
+      }
+    }
+  } catch (mysqlpp::Exception& e) {
+    DBLOG(DBLOG_INFO, "Exception : %s", e.what());
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  *pPolicyStatusCount = counts;
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit");
+  return true;
+}
+
+// Both transactions stay open until the end: a failure before the MySQL
+// commit leaves both databases as they were.
+bool WINAPI DBSyncGroupsAndPolicies(DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid inputs.");
+    return false;
+  }
+  CMySqlHandle handle;
+  if (!handle.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
+  CRizuvuConnection connection;
+  if (!connection.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+    return false;
+  }
+  CppMySqlDB* pMySql = handle.Get();
+  CppSQLite3DB* pDB = connection.Get();
+  LAST_SQL last;
+  try {
+    CppSQLite3FormatBuffer bufSql;
+    std::vector<WORD> vtPolicyIds;
+    CppSQLite3Table policies = pDB->loadTable(last.Keep("select * from policy;"));
+    CMySqlTransaction mysqlTransaction(pMySql);
+    for (int nRow = 0; nRow < policies.numRows(); ++nRow) {
+      policies.setRow(nRow);
+      vtPolicyIds.push_back(static_cast<WORD>(ParseDecimal(policies.fieldText("PolicyId"))));
+      if (!SyncOnePolicy(pMySql, policies, last)) {
+        DBLOG(DBLOG_ERROR, "BindAndExecute Failed.");
+        *pdwError = ERR_MIRELUND_INVALID_PARAM;
+        return false;
+      }
+    }
+
+    std::vector<WORD> vtGroupIds;
+    CppMySqlTable groups = pMySql->runQuery(last.Keep("select * from groups;"));
+    CSqliteTransaction sqliteTransaction(pDB);
+    for (int nRow = 0; nRow < groups.numRows(); ++nRow) {
+      groups.setRow(nRow);
+      const WORD wId = static_cast<WORD>(ParseDecimal(groups.fieldText("GroupId")));
+      vtGroupIds.push_back(wId);
+      SyncOneGroup(pDB, groups, wId, last);
+    }
+
+    if (!vtPolicyIds.empty()) {
+      pMySql->runStatement(last.Keep(bufSql.format("delete from policy where PolicyId NOT IN %s;",
+                                                   BuildIdListText(vtPolicyIds).c_str())));
+    }
+    if (!vtGroupIds.empty()) {
+      pDB->runStatement(last.Keep(bufSql.format("delete from groups where GroupId NOT IN %s;",
+                                                BuildIdListText(vtGroupIds).c_str())));
+    }
+    mysqlTransaction.Commit();
+    sqliteTransaction.Commit();
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "(Error => %s).", e.message());
+    DBLOG(DBLOG_ERROR, "Query: %s", last.strText.c_str());
+    *pdwError = ERR_MIRELUND_QUERY;
+    return false;
+  } catch (mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "(Error => %s).", e.what());
+    DBLOG(DBLOG_ERROR, "Query: %s", last.strText.c_str());
+    *pdwError = ERR_MIRELUND_QUERY;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}

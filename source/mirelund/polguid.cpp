@@ -1,0 +1,81 @@
+// A new GUID for a policy: the mark that tells agents and other policy
+// databases that the policy's settings changed.
+#include "CppSQLite3.h"
+#include "dblog.h"
+#include "grppol.h"
+#include "grppol_util.h"
+#include "guidres.h"
+#include "internal.h"
+
+bool ChangePolicyGUID(CppSQLite3DB* pDB, WORD wPolicyId, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+    return false;
+  }
+  if (pDB == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter found.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  try {
+    if (!pDB->hasTable("policy")) {
+      DBLOG(DBLOG_ERROR, "Policy Table does not exists.");
+      *pdwError = ERR_MIRELUND_NO_TABLE;
+      return false;
+    }
+    char szGuid[40] = {};
+    if (!GenerateGUID(szGuid)) {
+      DBLOG(DBLOG_ERROR, "GenarateGUID failed.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    DBLOG(DBLOG_DEBUG, "%s", szGuid);
+    CppSQLite3FormatBuffer bufSql;
+    const char* pszSql = bufSql.format("update policy set GUID=%Q where PolicyId=%u", szGuid,
+                                       static_cast<unsigned>(wPolicyId));
+    DBLOG(DBLOG_DEBUG, "%s", pszSql);
+    pDB->runStatement(pszSql);
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "CppSQLite3Exception: %s", e.message());
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool WINAPI DBChangePolicyGUID(WORD wPolicyId, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+    return false;
+  }
+  grppol::CRizuvuConnection connection;
+  if (!connection.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+    return false;
+  }
+  try {
+    grppol::CSqliteTransaction transaction(connection.Get());
+    if (!ChangePolicyGUID(connection.Get(), wPolicyId, pdwError)) {
+      DBLOG(DBLOG_ERROR, "ChangePolicyGUID failed.");
+      return false;
+    }
+    transaction.Commit();
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "CppSQLite3Exception: %s", e.message());
+    *pdwError = ERR_MIRELUND_UPDATE;
+    return false;
+  }
+  connection.Close();
+  if (!UpdateSinglePolicyMetaDataToMySQL(wPolicyId, pdwError)) {
+    DBLOG(DBLOG_ERROR, "UpdatePolicyMetaDataToMySQL failed.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}

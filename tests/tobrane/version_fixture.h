@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,11 +13,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <platform/win32.h>
 
 #include "crc32.h"
+#include "orv_test_env.h"
 #include "version_record.h"
 
 namespace tobrane {
@@ -75,10 +73,7 @@ inline Bytes MakeImage(const VERSIONCNF_STRUCT& record, const Bytes& tail = {}) 
   return image;
 }
 
-inline void WriteBytes(const std::filesystem::path& file, const Bytes& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using orvtest::WriteBytes;
 
 inline Bytes ReadBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -91,34 +86,14 @@ inline std::u16string U16(const std::string& utf8) { return plat::ToU16(utf8); }
 // for the length of one test.
 class VersionFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* info = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::string name = std::string("tobrane_") + info + "_" + std::to_string(::getpid());
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir_ = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    const char* old = std::getenv("ORV_MODULE_DIR");
-    hadOld_ = old != nullptr;
-    if (old) old_ = old;
-    ::setenv("ORV_MODULE_DIR", dir_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (hadOld_) ::setenv("ORV_MODULE_DIR", old_.c_str(), 1);
-    else ::unsetenv("ORV_MODULE_DIR");
-    std::filesystem::remove_all(dir_);
-  }
-
   std::filesystem::path VerCnf() const { return dir_ / "ver.cnf"; }
   void InstallVersion(BYTE major, BYTE minor) { WriteBytes(VerCnf(), MakeImage(SampleRecord(major, minor, 2, 9))); }
   std::u16string DirW() const { return U16(dir_.string()); }
 
-  std::filesystem::path dir_;
-
- private:
-  bool hadOld_ = false;
-  std::string old_;
+  // In this order: the folder exists before the variable names it.
+  orvtest::TempFolder folder_{"tobrane"};
+  const std::filesystem::path dir_ = folder_.Path();
+  orvtest::ScopedEnv moduleDir_{"ORV_MODULE_DIR", dir_.string()};
 };
 
 }  // namespace testing_support

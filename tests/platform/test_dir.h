@@ -4,26 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
+#include "orv_test_env.h"
 #include "platform/text.h"
 
 class TestDir {
  public:
-  TestDir() {
-    std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() /
-            ("orv-platform-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TestDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TestDir(const TestDir&) = delete;
-  TestDir& operator=(const TestDir&) = delete;
-
   std::string Path(const std::string& name = "") const {
     return name.empty() ? path_.string() : (path_ / name).string();
   }
@@ -38,7 +25,8 @@ class TestDir {
   }
 
  private:
-  std::filesystem::path path_;
+  orvtest::TempFolder folder_{"orv-platform"};
+  const std::filesystem::path path_ = folder_.Path();
 };
 
 #endif

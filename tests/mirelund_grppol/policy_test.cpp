@@ -140,6 +140,22 @@ TEST_F(PolicyTest, FailedSettingsCopyRemovesTheNewRow) {
   EXPECT_EQ(MySqlCount("select count(*) from policy where PolicyId=7"), 0);
 }
 
+// A failed mirror does not fail the insert: the policy and its settings
+// stay, and the synchronisation brings MySQL up to date later.
+TEST_F(PolicyTest, FailedMirrorKeepsTheInsertedPolicy) {
+  DWORD dwError = 0;
+  ASSERT_TRUE(CreatePolicySettingTable(&Sqlite(), POLSETT_TABLE_ID_SCAN_SETTINGS, &dwError));
+  Sqlite().runStatement(
+      "insert into ScanSettings values (1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,'exe',"
+      "20,21);");
+  db_.exec("rename table policy to policy_away");
+  InsertPolicy(40000, u"High id");
+  EXPECT_EQ(SqliteCount("select count(*) from ScanSettings where PolicyId=40000"), 1);
+  db_.exec("rename table policy_away to policy");
+  ASSERT_TRUE(DBSyncGroupsAndPolicies(&dwError));
+  EXPECT_EQ(MySqlValue("select PolicyName from policy where PolicyId=40000"), "High id");
+}
+
 TEST_F(PolicyTest, FixedIdIsInsertedWithoutMirrorOrSettings) {
   Sqlite().runStatement("delete from groups; delete from policy where PolicyId=1;");
   db_.exec("delete from policy where PolicyId=1");

@@ -14,6 +14,9 @@
 namespace core2_test {
 namespace {
 
+::testing::Environment* const g_server =
+    ::testing::AddGlobalTestEnvironment(new ServerEnvironment());
+
 #pragma pack(push, 1)
 // The caller's view of the connection settings record.
 struct SettingsRecord {
@@ -82,9 +85,3 @@ TEST(MirelundLibraryTest, SettingsAndHandlesByOrdinalThenUnload) {
 
 }  // namespace
 }  // namespace core2_test
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new core2_test::ServerEnvironment());
-  return RUN_ALL_TESTS();
-}

@@ -22,6 +22,9 @@
 namespace core2_test {
 namespace {
 
+::testing::Environment* const g_server =
+    ::testing::AddGlobalTestEnvironment(new ServerEnvironment());
+
 void SetPoolLimit(unsigned limit) {
   WriteText(ServerEnvironment::Config() / "acasadv.ini",
             "[ADMIN_CONSOLE_ADV_SECTION]\r\nmax_mysql_mirelund_cnt=" + std::to_string(limit) +
@@ -515,9 +518,3 @@ TEST_F(MySqlHelperTest, UpdateThroughPreparedStatement) {
 
 }  // namespace
 }  // namespace core2_test
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new core2_test::ServerEnvironment());
-  return RUN_ALL_TESTS();
-}

@@ -16,6 +16,9 @@
 namespace core2_test {
 namespace {
 
+::testing::Environment* const g_server =
+    ::testing::AddGlobalTestEnvironment(new ServerEnvironment());
+
 const char kPolicyDdl[] =
     "CREATE TABLE policy (PolicyId integer PRIMARY KEY NOT NULL, ExFlags integer, PolicyName "
     "blob UNIQUE NOT NULL, OldPolicyName blob, GUID varchar NOT NULL, RpPolicyInfo blob NOT "
@@ -367,9 +370,3 @@ TEST(ClientActionQueryTest, BothForms) {
 
 }  // namespace
 }  // namespace core2_test
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new core2_test::ServerEnvironment());
-  return RUN_ALL_TESTS();
-}

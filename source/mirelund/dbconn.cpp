@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "dblog.h"
+#include "dbscope.h"
 #include "guidres.h"
 #include "internal.h"
 #include "msqlpool.h"
@@ -42,33 +43,6 @@ struct CLibraryLifetime {
     DeleteCriticalSection(&g_csDatabaseLock);
   }
 } g_libraryLifetime;
-
-// Holds "BEGIN IMMEDIATE TRANSACTION;" until Commit and rolls back when it
-// leaves the scope uncommitted, also on an exception.
-class CImmediateTransaction {
- public:
-  explicit CImmediateTransaction(CppSQLite3DB* pDB) : m_pDB(pDB) {
-    m_pDB->runStatement("BEGIN IMMEDIATE TRANSACTION;");
-  }
-  CImmediateTransaction(const CImmediateTransaction&) = delete;
-  CImmediateTransaction& operator=(const CImmediateTransaction&) = delete;
-  ~CImmediateTransaction() {
-    if (m_bCommitted) return;
-    try {
-      m_pDB->runStatement("ROLLBACK;");
-    } catch (CppSQLite3Exception& e) {
-      DBLOG(DBLOG_ERROR, "ROLLBACK failed. (Err = %s)", e.message());
-    }
-  }
-  void Commit() {
-    m_pDB->runStatement("COMMIT TRANSACTION;");
-    m_bCommitted = true;
-  }
-
- private:
-  CppSQLite3DB* m_pDB;
-  bool m_bCommitted = false;
-};
 
 // The UTF-8 path of a file of the configuration folder, as the file system
 // names it.
@@ -110,7 +84,7 @@ void CloseQuietly(CppSQLite3DB* pDB) {
 // half-made table behind.
 bool EnsurePolicyAndGroupTables(CppSQLite3DB* pDB, DWORD* pdwError) {
   try {
-    CImmediateTransaction transaction(pDB);
+    dbscope::CSqliteTransaction transaction(pDB);
     if (IsTableExists(pDB, pdwError, "policy") == -1) {
       if (!CreateTableIfNotExists(pDB, pdwError, TABLE_ID_POLICY)) {
         DBLOG(DBLOG_ERROR, "CreateTableIfNotExists for policy table failed.");

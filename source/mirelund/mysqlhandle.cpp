@@ -3,11 +3,11 @@
 // an empty MySQL policy or groups table from "rizuvu.db".
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <utility>
 
 #include "dbconn.h"
 #include "dblog.h"
+#include "dbscope.h"
 #include "internal.h"
 #include "msqlpool.h"
 #include "textconv.h"
@@ -18,32 +18,6 @@ namespace {
 const int kRefillLockTimeoutSeconds = 60;
 // Stored names longer than this are cut when they are copied to MySQL.
 const size_t kMaxNameUnits = 255;
-
-// A MySQL transaction that rolls back unless it was committed.
-class CMySqlTransaction {
- public:
-  explicit CMySqlTransaction(CppMySqlDB* pHandle) : m_pHandle(pHandle) {
-    m_pHandle->runStatement("start transaction;");
-  }
-  CMySqlTransaction(const CMySqlTransaction&) = delete;
-  CMySqlTransaction& operator=(const CMySqlTransaction&) = delete;
-  ~CMySqlTransaction() {
-    if (m_bDone) return;
-    try {
-      m_pHandle->runStatement("rollback; ");
-    } catch (mysqlpp::Exception& e) {
-      DBLOG(DBLOG_ERROR, "rollback failed (%s).", e.what());
-    }
-  }
-  void Commit() {
-    m_pHandle->runStatement("commit;");
-    m_bDone = true;
-  }
-
- private:
-  CppMySqlDB* m_pHandle;
-  bool m_bDone = false;
-};
 
 // A named lock of the MySQL server, held by this connection: it serialises
 // the refill of one table between every thread and process that uses the
@@ -75,25 +49,13 @@ class CMySqlNamedLock {
   bool m_bHeld = false;
 };
 
-// Closes a SQLite handle opened with OpenDatabase on every path.
-class CSQLiteHandleCloser {
- public:
-  explicit CSQLiteHandleCloser(CppSQLite3DB* pDB) : m_pDB(pDB) {}
-  ~CSQLiteHandleCloser() { CloseDatabase(m_pDB); }
-  CSQLiteHandleCloser(const CSQLiteHandleCloser&) = delete;
-  CSQLiteHandleCloser& operator=(const CSQLiteHandleCloser&) = delete;
-
- private:
-  CppSQLite3DB* m_pDB;
-};
-
-typedef std::function<bool(CppMySqlDB*, DWORD*)> RefillFunction;
+typedef bool (*RefillFunction)(CppMySqlDB*, DWORD*);
 
 // Refills the MySQL table when it exists and is empty. Emptiness is checked
 // again under the server lock and inside the transaction, so two clients
 // that both found it empty copy the rows only once.
 bool RefillIfEmpty(CppMySqlDB* pHandle, DWORD* pdwError, const char* pszTable,
-                   const char* pszLockName, const RefillFunction& refill,
+                   const char* pszLockName, RefillFunction refill,
                    const char* pszFailure) {
   if (IsTableExists(pHandle, pdwError, pszTable) != 0) return true;
   CMySqlNamedLock lock(pHandle, pszLockName);
@@ -102,7 +64,7 @@ bool RefillIfEmpty(CppMySqlDB* pHandle, DWORD* pdwError, const char* pszTable,
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
-  CMySqlTransaction transaction(pHandle);
+  dbscope::CMySqlTransaction transaction(pHandle);
   if (IsTableExists(pHandle, pdwError, pszTable) == 0 && !refill(pHandle, pdwError)) {
     DBLOG(DBLOG_ERROR, "%s", pszFailure);
     return false;
@@ -197,14 +159,13 @@ bool RefillFromRizuvu(CppMySqlDB* pHandle, DWORD* pdwError, const char* pszSelec
     DBLOG(DBLOG_ERROR, "NULL == pdwError.");
     return false;
   }
-  CppSQLite3DB db;
-  if (!OpenDatabase(&db, DB_TYPE_RIZUVU, pdwError)) {
+  dbscope::CSqliteFile rizuvu;
+  if (!rizuvu.Open(DB_TYPE_RIZUVU, pdwError)) {
     DBLOG(DBLOG_ERROR, "openDatabase failed.");
     return false;
   }
-  CSQLiteHandleCloser closer(&db);
   try {
-    CppSQLite3Table table = db.loadTable(pszSelect);
+    CppSQLite3Table table = rizuvu.get()->loadTable(pszSelect);
     pHandle->runStatement(pszDelete);
     CppMySqlStatement statement(*pHandle);
     if (!PrepateStatement(&statement, pszInsert)) {

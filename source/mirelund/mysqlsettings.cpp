@@ -6,6 +6,7 @@
 
 #include "dbcipher.h"
 #include "dblog.h"
+#include "dbscope.h"
 #include "internal.h"
 #include "msqlpool.h"
 
@@ -26,27 +27,6 @@ void SetField(char* pField, size_t nSize, const std::string& strText) {
   std::memcpy(pField, strText.data(), std::min(strText.size(), nSize - 1));
 }
 
-// Closes a handle opened with OpenDatabase on every path.
-class CAdminDBHandle {
- public:
-  CAdminDBHandle() = default;
-  ~CAdminDBHandle() {
-    if (m_bOpen) CloseDatabase(&m_db);
-  }
-  CAdminDBHandle(const CAdminDBHandle&) = delete;
-  CAdminDBHandle& operator=(const CAdminDBHandle&) = delete;
-
-  bool Open(DWORD* pdwError) {
-    m_bOpen = OpenDatabase(&m_db, DB_TYPE_ADMIN_SETTINGS, pdwError);
-    return m_bOpen;
-  }
-  CppSQLite3DB* get() { return &m_db; }
-
- private:
-  CppSQLite3DB m_db;
-  bool m_bOpen = false;
-};
-
 }  // namespace
 
 bool WINAPI DBGetMySqlSettings(MYSQL_SETTINGS* pSettings, DWORD* pdwError) {
@@ -59,8 +39,8 @@ bool WINAPI DBGetMySqlSettings(MYSQL_SETTINGS* pSettings, DWORD* pdwError) {
     DBLOG(DBLOG_ERROR, "NULL parameter received.");
     return false;
   }
-  CAdminDBHandle db;
-  if (!db.Open(pdwError)) {
+  dbscope::CSqliteFile db;
+  if (!db.Open(DB_TYPE_ADMIN_SETTINGS, pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenDatabase Failed");
     return false;
   }
@@ -126,15 +106,13 @@ bool WINAPI DBSetMySqlSettings(MYSQL_SETTINGS* pSettings, DWORD* pdwError) {
   std::memcpy(&stStored, pSettings, sizeof(stStored));
   SetField(stStored.password, sizeof(stStored.password), strCipher);
 
-  CAdminDBHandle db;
-  if (!db.Open(pdwError)) {
+  dbscope::CSqliteFile db;
+  if (!db.Open(DB_TYPE_ADMIN_SETTINGS, pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenDatabase Failed");
     return false;
   }
-  bool bInTransaction = false;
   try {
-    db.get()->runStatement("BEGIN IMMEDIATE TRANSACTION;");
-    bInTransaction = true;
+    dbscope::CSqliteTransaction transaction(db.get());
     if (db.get()->hasTable("MySqlSettings")) {
       DBLOG(DBLOG_INFO, "Table Already Present. so deleting settings..");
       db.get()->runStatement("delete from MySqlSettings;");
@@ -145,16 +123,9 @@ bool WINAPI DBSetMySqlSettings(MYSQL_SETTINGS* pSettings, DWORD* pdwError) {
     std::memcpy(blob.allocBuffer(sizeof(stStored)), &stStored, sizeof(stStored));
     CppSQLite3FormatBuffer sql;
     db.get()->runStatement(sql.format("insert into MySqlSettings values (%Q);", blob.getEncoded()));
-    db.get()->runStatement("COMMIT TRANSACTION;");
+    transaction.Commit();
   } catch (CppSQLite3Exception& e) {
     DBLOG(DBLOG_ERROR, "CppSQLite3Exception: %s.", e.message());
-    if (bInTransaction) {
-      try {
-        db.get()->runStatement("ROLLBACK;");
-      } catch (CppSQLite3Exception&) {
-        // Closing the file rolls the transaction back as well.
-      }
-    }
     *pdwError = ERR_MIRELUND_QUERY;
     return false;
   }

@@ -1,0 +1,54 @@
+#include "dbscope.h"
+
+#include "dblog.h"
+#include "internal.h"
+
+namespace dbscope {
+
+CSqliteFile::~CSqliteFile() {
+  if (m_bOpen) CloseDatabase(&m_db);
+}
+
+bool CSqliteFile::Open(int nType, DWORD* pdwError) {
+  m_bOpen = OpenDatabase(&m_db, nType, pdwError);
+  return m_bOpen;
+}
+
+CSqliteTransaction::CSqliteTransaction(CppSQLite3DB* pDB) : m_pDB(pDB) {
+  m_pDB->runStatement("BEGIN IMMEDIATE TRANSACTION;");
+}
+
+CSqliteTransaction::~CSqliteTransaction() {
+  if (m_bDone) return;
+  try {
+    m_pDB->runStatement("ROLLBACK;");
+  } catch (CppSQLite3Exception& e) {
+    // Closing the file rolls the transaction back as well.
+    DBLOG(DBLOG_ERROR, "ROLLBACK failed. (Err = %s)", e.message());
+  }
+}
+
+void CSqliteTransaction::Commit() {
+  m_pDB->runStatement("COMMIT TRANSACTION;");
+  m_bDone = true;
+}
+
+CMySqlTransaction::CMySqlTransaction(CppMySqlDB* pHandle) : m_pHandle(pHandle) {
+  m_pHandle->runStatement("start transaction;");
+}
+
+CMySqlTransaction::~CMySqlTransaction() {
+  if (m_bDone) return;
+  try {
+    m_pHandle->runStatement("rollback; ");
+  } catch (mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "rollback failed (%s).", e.what());
+  }
+}
+
+void CMySqlTransaction::Commit() {
+  m_pHandle->runStatement("commit;");
+  m_bDone = true;
+}
+
+}  // namespace dbscope

@@ -1,0 +1,64 @@
+// Scoped objects of the database core: a private connection to one of the
+// two SQLite files, and transactions on SQLite and MySQL that roll back
+// unless they were committed.
+#ifndef MIRELUND_DBSCOPE_H
+#define MIRELUND_DBSCOPE_H
+
+#include <platform/win32.h>
+
+#include "CppMySql.h"
+#include "CppSQLite3.h"
+
+namespace dbscope {
+
+// A connection of its own to "rizuvu.db" or "hestoril.db" (OpenDatabase
+// with DB_TYPE_RIZUVU or DB_TYPE_ADMIN_SETTINGS), closed with the scope.
+class CSqliteFile {
+ public:
+  CSqliteFile() = default;
+  CSqliteFile(const CSqliteFile&) = delete;
+  CSqliteFile& operator=(const CSqliteFile&) = delete;
+  ~CSqliteFile();
+
+  // On failure pdwError holds OpenDatabase's code.
+  bool Open(int nType, DWORD* pdwError);
+  CppSQLite3DB* get() { return &m_db; }
+
+ private:
+  CppSQLite3DB m_db;
+  bool m_bOpen = false;
+};
+
+// "BEGIN IMMEDIATE TRANSACTION;" until Commit ("COMMIT TRANSACTION;");
+// "ROLLBACK;" when the scope ends first, also through an exception.
+class CSqliteTransaction {
+ public:
+  explicit CSqliteTransaction(CppSQLite3DB* pDB);
+  CSqliteTransaction(const CSqliteTransaction&) = delete;
+  CSqliteTransaction& operator=(const CSqliteTransaction&) = delete;
+  ~CSqliteTransaction();
+  void Commit();
+
+ private:
+  CppSQLite3DB* m_pDB;
+  bool m_bDone = false;
+};
+
+// "start transaction;" until Commit ("commit;"); "rollback; " when the
+// scope ends first, also through an exception.
+class CMySqlTransaction {
+ public:
+  explicit CMySqlTransaction(CppMySqlDB* pHandle);
+  CMySqlTransaction(const CMySqlTransaction&) = delete;
+  CMySqlTransaction& operator=(const CMySqlTransaction&) = delete;
+  ~CMySqlTransaction();
+  void Commit();
+
+ private:
+  CppMySqlDB* m_pHandle;
+  bool m_bDone = false;
+};
+
+}  // namespace dbscope
+
+#endif

@@ -65,6 +65,19 @@ bool ConfigFilePath(const WCHAR* pwszFile, std::string& strPath, DWORD* pdwError
   return true;
 }
 
+// ConfigFilePath for an open: a path that does not convert logs
+// pszUtf8Failure and sets *pdwError to 15; other failures leave it alone.
+bool OpenPath(const WCHAR* pwszFile, const char* pszUtf8Failure, std::string& strPath,
+              DWORD* pdwError) {
+  DWORD dwPathError = 0;
+  if (ConfigFilePath(pwszFile, strPath, &dwPathError)) return true;
+  if (dwPathError == ERR_MIRELUND_UTF8) {
+    DBLOG(DBLOG_ERROR, "%s", pszUtf8Failure);
+    *pdwError = ERR_MIRELUND_UTF8;
+  }
+  return false;
+}
+
 void OpenWithForeignKeys(CppSQLite3DB* pDB, const std::string& strPath) {
   pDB->open(strPath.c_str());
   pDB->enableForeignKeys();
@@ -171,19 +184,8 @@ bool OpenDatabase(DWORD* pdwError) {
     return true;
   }
   std::string strRizuvu, strAdmin;
-  DWORD dwPathError = 0;
-  if (!ConfigFilePath(kRizuvuFile, strRizuvu, &dwPathError)) {
-    if (dwPathError == ERR_MIRELUND_UTF8) {
-      DBLOG(DBLOG_ERROR, "Rizuvu.db UTF8 failed.");
-      *pdwError = ERR_MIRELUND_UTF8;
-    }
-    return false;
-  }
-  if (!ConfigFilePath(kAdminSettingsFile, strAdmin, &dwPathError)) {
-    if (dwPathError == ERR_MIRELUND_UTF8) {
-      DBLOG(DBLOG_ERROR, "Admn.db UTF8 failed.");
-      *pdwError = ERR_MIRELUND_UTF8;
-    }
+  if (!OpenPath(kRizuvuFile, "Rizuvu.db UTF8 failed.", strRizuvu, pdwError) ||
+      !OpenPath(kAdminSettingsFile, "Admn.db UTF8 failed.", strAdmin, pdwError)) {
     return false;
   }
   try {
@@ -227,14 +229,7 @@ bool OpenDatabase(CppSQLite3DB* pDB, int nType, DWORD* pdwError) {
     return false;
   }
   std::string strPath;
-  DWORD dwPathError = 0;
-  if (!ConfigFilePath(pwszFile, strPath, &dwPathError)) {
-    if (dwPathError == ERR_MIRELUND_UTF8) {
-      DBLOG(DBLOG_ERROR, "Rizuvu.db UTF8 failed.");
-      *pdwError = ERR_MIRELUND_UTF8;
-    }
-    return false;
-  }
+  if (!OpenPath(pwszFile, "Rizuvu.db UTF8 failed.", strPath, pdwError)) return false;
   try {
     OpenWithForeignKeys(pDB, strPath);
   } catch (CppSQLite3Exception& e) {

@@ -9,6 +9,7 @@
 
 #include "clientrows.h"
 #include "dblog.h"
+#include "exportguard.h"
 #include "fieldconv.h"
 #include "internal.h"
 #include "pooledmysql.h"
@@ -58,8 +59,12 @@ bool ReadUpdateClient(CppMySqlTable& tbl, UPDATE_CLIENT_INFO* pInfo) {
 
 }  // namespace
 
-bool WINAPI DBSetAVUpdateErrorInfo(const char* pszClientGuid, const AV_UPDATE_ERROR_INFO* pInfo,
-                                   DWORD* pdwError) {
+// The bodies of the exports, under the exports' own names so that their
+// lines carry them; the exports below run them inside GuardedExport.
+namespace unguarded {
+
+bool DBSetAVUpdateErrorInfo(const char* pszClientGuid, const AV_UPDATE_ERROR_INFO* pInfo,
+                            DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "NULL == pdwError");
@@ -101,8 +106,8 @@ bool WINAPI DBSetAVUpdateErrorInfo(const char* pszClientGuid, const AV_UPDATE_ER
   return true;
 }
 
-bool WINAPI DBGetUpdateClientInfo(const DWORD* pdwClientTypeMask, UPDATE_CLIENT_INFO** ppInfo,
-                                  DWORD* pdwCount, DWORD* pdwError) {
+bool DBGetUpdateClientInfo(const DWORD* pdwClientTypeMask, UPDATE_CLIENT_INFO** ppInfo,
+                           DWORD* pdwCount, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "pdwError == NULL.");
@@ -163,16 +168,7 @@ bool WINAPI DBGetUpdateClientInfo(const DWORD* pdwClientTypeMask, UPDATE_CLIENT_
   return true;
 }
 
-bool WINAPI DBFreeUpdateClientInfo(UPDATE_CLIENT_INFO* pInfo) {
-  if (pInfo == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    return false;
-  }
-  std::free(pInfo);
-  return true;
-}
-
-bool WINAPI MysqlExecuteGivenCommand(const char* pszCommand, DWORD* pdwError) {
+bool MysqlExecuteGivenCommand(const char* pszCommand, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry...");
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "NULL == pdwError");
@@ -201,4 +197,34 @@ bool WINAPI MysqlExecuteGivenCommand(const char* pszCommand, DWORD* pdwError) {
   *pdwError = ERR_MIRELUND_SUCCESS;
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBSetAVUpdateErrorInfo(const char* pszClientGuid, const AV_UPDATE_ERROR_INFO* pInfo,
+                                   DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError, [&] {
+    return unguarded::DBSetAVUpdateErrorInfo(pszClientGuid, pInfo, pdwError);
+  });
+}
+
+bool WINAPI DBGetUpdateClientInfo(const DWORD* pdwClientTypeMask, UPDATE_CLIENT_INFO** ppInfo,
+                                  DWORD* pdwCount, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError, [&] {
+    return unguarded::DBGetUpdateClientInfo(pdwClientTypeMask, ppInfo, pdwCount, pdwError);
+  });
+}
+
+bool WINAPI DBFreeUpdateClientInfo(UPDATE_CLIENT_INFO* pInfo) {
+  if (pInfo == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid parameter.");
+    return false;
+  }
+  std::free(pInfo);
+  return true;
+}
+
+bool WINAPI MysqlExecuteGivenCommand(const char* pszCommand, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError,
+                       [&] { return unguarded::MysqlExecuteGivenCommand(pszCommand, pdwError); });
 }

@@ -12,6 +12,7 @@
 #include "CppSQLite3.h"
 #include "coreexports.h"
 #include "dblog.h"
+#include "exportguard.h"
 #include "internal.h"
 #include "textconv.h"
 
@@ -107,8 +108,10 @@ DWORD ReadServerType(CReadOnlySQLiteFile& file, int* piMasterOrSlave) {
 
 }  // namespace
 
-bool WINAPI DBGetMasterOrSlaveValue(int* piMasterOrSlave, DWORD* pdwError,
-                                    const WCHAR* pcwszDbPath) {
+// The export's body, under the export's name so that its lines carry it.
+namespace unguarded {
+
+bool DBGetMasterOrSlaveValue(int* piMasterOrSlave, DWORD* pdwError, const WCHAR* pcwszDbPath) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "NULL == pdwError");
@@ -138,4 +141,13 @@ bool WINAPI DBGetMasterOrSlaveValue(int* piMasterOrSlave, DWORD* pdwError,
   DBLOG(DBLOG_ERROR, "Returning With (*piMasterOrSlave = %d)", iValue);
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBGetMasterOrSlaveValue(int* piMasterOrSlave, DWORD* pdwError,
+                                    const WCHAR* pcwszDbPath) {
+  return GuardedExport(__func__, pdwError, [&] {
+    return unguarded::DBGetMasterOrSlaveValue(piMasterOrSlave, pdwError, pcwszDbPath);
+  });
 }

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
+#include "alloc_failure.h"
 #include "coreexports.h"
 #include "pooled_fixture.h"
 
@@ -215,6 +217,44 @@ TEST_F(GivenCommandTest, Failures) {
     EXPECT_EQ(dwError, c.error) << (c.command ? c.command : "NULL");
   }
   EXPECT_FALSE(MysqlExecuteGivenCommand("select 1", nullptr));
+}
+
+// Without connection settings no pool can be made, so the MySQL exports
+// fail at the open; a failed allocation before or during it must end the
+// same way, as a code and not as an exception that leaves the export.
+class NoMySqlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DestroyMySQLConnectionPool();
+    ServerEnvironment::ClearConfig();
+  }
+  void TearDown() override {
+    DestroyMySQLConnectionPool();
+    ServerEnvironment::ClearConfig();
+  }
+};
+
+TEST_F(NoMySqlTest, FailedAllocationsEndInAnErrorCode) {
+  const AV_UPDATE_ERROR_INFO info = ErrorInfo(1, 2, u"vdb\\file.bin");
+  const DWORD dwMask = 16;
+  UPDATE_CLIENT_INFO* pInfo = nullptr;
+  DWORD dwCount = 0;
+  const struct {
+    const char* name;
+    std::function<bool(DWORD*)> call;
+  } cases[] = {
+      {"DBSetAVUpdateErrorInfo",
+       [&](DWORD* pdwError) { return DBSetAVUpdateErrorInfo("c-1", &info, pdwError); }},
+      {"DBGetUpdateClientInfo",
+       [&](DWORD* pdwError) { return DBGetUpdateClientInfo(&dwMask, &pInfo, &dwCount, pdwError); }},
+      {"MysqlExecuteGivenCommand",
+       [&](DWORD* pdwError) { return MysqlExecuteGivenCommand("select 1", pdwError); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectEveryAllocationFailureHandled(c.call);
+  }
+  EXPECT_EQ(pInfo, nullptr);
 }
 
 }  // namespace

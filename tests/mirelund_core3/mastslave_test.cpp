@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CppSQLite3.h"
+#include "alloc_failure.h"
 #include "coreexports.h"
 
 namespace {
@@ -133,6 +134,23 @@ TEST_F(MasterOrSlaveTest, FileThatIsNoDatabaseFailsTheQuery) {
   DWORD dwError = 77;
   EXPECT_FALSE(Read(&iValue, &dwError));
   EXPECT_EQ(dwError, 9u);
+}
+
+// A failed allocation anywhere in the read (the path's conversion, the
+// record buffer) is a failure with a code, never an exception that leaves
+// the export.
+TEST_F(MasterOrSlaveTest, FailedAllocationsEndInAnErrorCode) {
+  MakeFile(true);
+  std::vector<unsigned char> record(100, 0);
+  record[0] = 3;
+  PutRecord(GENERIC_DATA_ID_ORV_SERVER_TYPE_INFO, record);
+  const std::u16string wpath = plat::ToU16(path_.string());
+  int iValue = -1;
+  core3_test::ExpectEveryAllocationFailureHandled([&](DWORD* pdwError) {
+    iValue = -1;
+    return DBGetMasterOrSlaveValue(&iValue, pdwError, wpath.c_str());
+  });
+  EXPECT_EQ(iValue, 3);  // the last run, without a failure
 }
 
 TEST_F(MasterOrSlaveTest, RefusesNullArguments) {

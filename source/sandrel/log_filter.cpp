@@ -24,10 +24,20 @@ struct FilterState {
   SharedModuleLists lists;
 };
 
-// Never destroyed: the library's unload closes the event through it, and
-// that may run after the destructors of function-local objects.
+// Made on first use and freed by CloseReloadEvent at the library's unload,
+// which runs after the last log call could have reached it. A process that
+// never logged has nothing to free.
+std::atomic<FilterState*> g_pState{nullptr};
+std::atomic<bool> g_bClosed{false};
+
+FilterState* MakeState() {
+  FilterState* state = new FilterState;
+  g_pState.store(state, std::memory_order_release);
+  return state;
+}
+
 FilterState& State() {
-  static FilterState* const state = new FilterState;
+  static FilterState* const state = MakeState();
   return *state;
 }
 
@@ -81,6 +91,8 @@ bool PollAndConsume(FilterState& state) {
 }  // namespace
 
 ModuleFilter GetModuleLogFilter(const char* pszModule) {
+  // Unloading: the lists are gone; the writer refuses the line anyway.
+  if (g_bClosed.load(std::memory_order_acquire)) return kFilterNone;
   FilterState& state = State();
   switch (state.eventState.load(std::memory_order_acquire)) {
     case kEventMade:
@@ -96,11 +108,17 @@ ModuleFilter GetModuleLogFilter(const char* pszModule) {
 }
 
 void CloseReloadEvent() {
-  FilterState& state = State();
-  plat::CriticalSectionLock lock(state.reloadLock);
-  int previous = state.eventState.exchange(kEventClosed, std::memory_order_acq_rel);
-  if (previous == kEventMade && state.hEvent != nullptr) CloseHandle(state.hEvent);
-  state.hEvent = nullptr;
+  g_bClosed.store(true, std::memory_order_release);
+  FilterState* state = g_pState.exchange(nullptr, std::memory_order_acq_rel);
+  if (state == nullptr) return;
+  {
+    plat::CriticalSectionLock lock(state->reloadLock);
+    int previous = state->eventState.exchange(kEventClosed, std::memory_order_acq_rel);
+    if (previous == kEventMade && state->hEvent != nullptr) CloseHandle(state->hEvent);
+    state->hEvent = nullptr;
+  }
+  DeleteCriticalSection(&state->reloadLock);
+  delete state;
 }
 
 }  // namespace sandrel

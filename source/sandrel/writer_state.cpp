@@ -26,13 +26,13 @@ struct LibraryLifetime {
     g_bLockReady.store(true, std::memory_order_release);
   }
   ~LibraryLifetime() {
-    CloseReloadEvent();
     EnterCriticalSection(&g_logLock);
     g_bLockReady.store(false, std::memory_order_release);
     delete g_pLogFile;
     g_pLogFile = nullptr;
     LeaveCriticalSection(&g_logLock);
     DeleteCriticalSection(&g_logLock);
+    CloseReloadEvent();
     ReleaseLevelMask();
   }
 };

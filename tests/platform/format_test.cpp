@@ -2,10 +2,36 @@
 // buffer rules of the C runtime wrappers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/win32.h"
+
+// Allocations made by each thread, counted by replacing the program's
+// allocation functions (the platform library's calls land here too).
+thread_local long t_allocations = 0;
+
+void* operator new(std::size_t n) {
+  ++t_allocations;
+  if (void* p = std::malloc(n != 0 ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return ::operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  ++t_allocations;
+  return std::malloc(n != 0 ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t& tag) noexcept {
+  return ::operator new(n, tag);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -193,6 +219,128 @@ std::u16string Relay(const char16_t* fmt, ...) {
 
 TEST(FormatBuffers, VaListFormsConsumeTheCallersArguments) {
   EXPECT_EQ(Relay(u"%s:%lu:%S", u"a", DWORD{5}, "b"), u"a:5:b");
+}
+
+// ---- the append form ----------------------------------------------------
+
+std::string Appended(std::string out, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  plat::FormatAppendV(out, fmt, ap);
+  va_end(ap);
+  return out;
+}
+
+std::u16string Appended(std::u16string out, const char16_t* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  plat::FormatAppendV(out, fmt, ap);
+  va_end(ap);
+  return out;
+}
+
+// Text already in the buffer stays as it is: widths, zero padding and
+// precision cuts apply to the new field only.
+const NarrowCase kAppendNarrow[] = {
+    {"empty buffer", Appended("", "%s=%d", "k", 5), "k=5"},
+    {"after existing text", Appended("head ", "%s=%d", "k", 5), "head k=5"},
+    {"width pads the new field", Appended("ab", "%5s|%-3d|%3c", "x", 7, 'z'), "ab    x|7  |  z"},
+    {"zeros after the new sign", Appended("x", "%05d", -42), "x-0042"},
+    {"zeros after 0x", Appended("=", "%#010x", 255), "=0x000000ff"},
+    {"precision digits", Appended("#", "%.4u", 7u), "#0007"},
+    {"precision cuts the new text only",
+     Appended("\xC3\xA9", "%.3S|%.2s", u"a\u00e9\u20ac", "abc"), "\xC3\xA9" "a\xC3\xA9|ab"},
+    {"wide text converted", Appended("n:", "%S%C", u"\u20ac", u'\u00e9'),
+     "n:\xE2\x82\xAC\xC3\xA9"},
+    {"pointer and float", Appended("p", "%p %.2f", reinterpret_cast<void*>(0x1F), 2.5),
+     "p000000000000001F 2.50"},
+    {"long literal runs", Appended("0123456789abcdef", "a literal run of some length %d and more", 1),
+     "0123456789abcdefa literal run of some length 1 and more"},
+    {"%% and unknown conversions", Appended("[", "%%%y%d]", 3), "[%%y3]"},
+    {"format ending inside a conversion", Appended("p", "100%-"), "p100%-"},
+    {"null format appends nothing", Appended("keep", nullptr), "keep"},
+};
+
+const WideCase kAppendWide[] = {
+    {"empty buffer", Appended(u"", u"%s=%d", u"k", 5), u"k=5"},
+    {"after existing text", Appended(u"head ", u"%s=%d", u"k", 5), u"head k=5"},
+    {"width pads the new field", Appended(u"ab", u"%5s|%-3d|%3c", u"x", 7, u'z'),
+     u"ab    x|7  |  z"},
+    {"zeros after the new sign", Appended(u"x", u"%05d", -42), u"x-0042"},
+    {"zeros after 0X", Appended(u"=", u"%#010X", 255), u"=0X000000FF"},
+    {"precision cut keeps a pair whole", Appended(u"\U0001F600", u"[%.1s]", u"\U0001F600"),
+     u"\U0001F600[]"},
+    {"narrow text converted", Appended(u"w:", u"%S|%hs", "\xC3\xA9t\xC3\xA9", "n"),
+     u"w:\u00e9t\u00e9|n"},
+    {"64-bit and pointer", Appended(u"v", u"%I64u %p", UINT64{1} << 40, reinterpret_cast<void*>(0xABC)),
+     u"v1099511627776 0000000000000ABC"},
+    {"float", Appended(u"f", u"%8.3f|", 3.14159), u"f   3.142|"},
+    {"null text", Appended(u"n", u"%s", static_cast<const char16_t*>(nullptr)), u"n(null)"},
+    {"null format appends nothing", Appended(u"keep", nullptr), u"keep"},
+};
+
+TEST(FormatAppend, NarrowTable) {
+  for (const auto& c : kAppendNarrow) EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+TEST(FormatAppend, WideTable) {
+  for (const auto& c : kAppendWide) EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+void AppendTo(std::string& out, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  plat::FormatAppendV(out, fmt, ap);
+  va_end(ap);
+}
+
+void AppendTo(std::u16string& out, const char16_t* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  plat::FormatAppendV(out, fmt, ap);
+  va_end(ap);
+}
+
+// A log line's worth of conversions, the texts longer than a string keeps
+// without allocating: the first round grows the buffers, the second must
+// not allocate at all.
+TEST(FormatAppend, KeptBufferNeedsNoAllocation) {
+  std::string narrow;
+  std::u16string wide;
+  long counted[2] = {0, 0};
+  for (long& count : counted) {
+    narrow.clear();
+    wide.clear();
+    const long before = t_allocations;
+    AppendTo(narrow, "%02d-%02d %s %12s|%08X|%S|%lu|%p|%c|%.1f", 5, 3, "C:\\Program Files\\ORV\\",
+             "pellicor.dll", 0xBEEFu, u"w\u00e9de text longer than the small room", DWORD{7},
+             static_cast<void*>(&narrow), 'x', 0.25);
+    AppendTo(wide, u"%s %hs %5d %I64u|%.3s|%-20s|", u"a wide text longer than the small room",
+             "narrow text longer than sixteen", -42, UINT64{1} << 40, u"abcdef", u"left");
+    count = t_allocations - before;
+  }
+  EXPECT_GT(counted[0], 0);  // the buffers grew (and the counter counts)
+  EXPECT_EQ(counted[1], 0);
+}
+
+// The C runtime forms format into a buffer the thread keeps.
+TEST(FormatAppend, CountedFormsAllocateNothingOnceWarm) {
+  char buf[256];
+  char16_t wbuf[256];
+  long counted[2] = {0, 0};
+  for (long& count : counted) {
+    const long before = t_allocations;
+    EXPECT_GT(_snprintf(buf, sizeof buf, "%s|%d|%S", "a narrow text longer than sixteen", 5,
+                        u"a wide text longer than the small room"),
+              0);
+    EXPECT_GT(_snwprintf(wbuf, 256, u"%s|%hs|%08X", u"a wide text longer than the small room",
+                         "narrow", 0xBEEFu),
+              0);
+    EXPECT_GT(_scwprintf(u"%s", u"a wide text longer than the small room"), 0);
+    count = t_allocations - before;
+  }
+  EXPECT_EQ(counted[1], 0);
+  EXPECT_EQ(std::u16string(wbuf), u"a wide text longer than the small room|narrow|0000BEEF");
 }
 
 }  // namespace

@@ -23,36 +23,33 @@ struct Spec {
   char conv = 0;
 };
 
-template <typename Char>
-void Pad(std::basic_string<Char>& out, int count, Char fill) {
-  if (count > 0) out.append(static_cast<size_t>(count), fill);
-}
+// Every conversion writes its field straight onto the end of out, then
+// pads it in place: no temporary string per field.
 
-// Places body into out with the width of spec; prefix (sign, 0x) goes before
-// zero padding and after blank padding.
+// The field that starts at `start` in out (a prefix such as a sign or 0x of
+// prefixLen units, then the body) padded to the spec's width: blanks after
+// it when left-aligned, zeros between prefix and body, or blanks before it.
 template <typename Char>
-void Emit(std::basic_string<Char>& out, const Spec& spec, std::basic_string_view<Char> prefix,
-          std::basic_string_view<Char> body, bool zeroPadAllowed) {
-  const int len = static_cast<int>(prefix.size() + body.size());
-  const int padding = spec.width > len ? spec.width - len : 0;
+void PadField(std::basic_string<Char>& out, size_t start, size_t prefixLen, const Spec& spec,
+              bool zeroPadAllowed) {
+  const size_t len = out.size() - start;
+  if (spec.width <= 0 || static_cast<size_t>(spec.width) <= len) return;
+  const size_t padding = static_cast<size_t>(spec.width) - len;
   if (spec.left) {
-    out.append(prefix);
-    out.append(body);
-    Pad(out, padding, Char(' '));
+    out.append(padding, Char(' '));
   } else if (spec.zero && zeroPadAllowed) {
-    out.append(prefix);
-    Pad(out, padding, Char('0'));
-    out.append(body);
+    out.insert(start + prefixLen, padding, Char('0'));
   } else {
-    Pad(out, padding, Char(' '));
-    out.append(prefix);
-    out.append(body);
+    out.insert(start, padding, Char(' '));
   }
 }
 
-template <typename Char>
-std::basic_string<Char> Widen(const std::string& ascii) {
-  return std::basic_string<Char>(ascii.begin(), ascii.end());
+// ASCII text (digits, signs) in either width.
+void AppendAscii(std::string& out, const char* s, size_t n) { out.append(s, n); }
+void AppendAscii(std::u16string& out, const char* s, size_t n) {
+  const size_t at = out.size();
+  out.resize(at + n);
+  for (size_t i = 0; i < n; ++i) out[at + i] = static_cast<unsigned char>(s[i]);
 }
 
 bool IsSigned(char conv) { return conv == 'd' || conv == 'i'; }
@@ -95,57 +92,75 @@ void FormatInteger(std::basic_string<Char>& out, Args& args, const Spec& spec) {
   const char c = spec.conv;
   const unsigned base = (c == 'o') ? 8 : (c == 'x' || c == 'X') ? 16 : 10;
   const char* digitSet = (c == 'X') ? "0123456789ABCDEF" : "0123456789abcdef";
-  std::string digits;
-  for (unsigned long long v = value; v != 0; v /= base) digits.insert(digits.begin(), digitSet[v % base]);
-  if (spec.precision < 0 && digits.empty()) digits = "0";
-  if (spec.precision >= 0 && static_cast<int>(digits.size()) < spec.precision)
-    digits.insert(0, static_cast<size_t>(spec.precision) - digits.size(), '0');
-  if (spec.alt && base == 8 && (digits.empty() || digits[0] != '0')) digits.insert(0, "0");
-  std::string prefix;
+  char digits[24];  // 64 bits take at most 22 octal digits
+  char* const end = digits + sizeof digits;
+  char* first = end;
+  for (unsigned long long v = value; v != 0; v /= base) *--first = digitSet[v % base];
+  if (spec.precision < 0 && first == end) *--first = '0';
+  const size_t count = static_cast<size_t>(end - first);
+  // The precision is a minimum number of digits.
+  const size_t zeros = spec.precision > 0 && count < static_cast<size_t>(spec.precision)
+                           ? static_cast<size_t>(spec.precision) - count
+                           : 0;
+  // '#' with octal: the digits start with a 0.
+  const bool octalZero = spec.alt && base == 8 && zeros == 0 && (count == 0 || *first != '0');
+  const char* prefix = "";
   if (IsSigned(c)) {
     if (negative) prefix = "-";
     else if (spec.plus) prefix = "+";
     else if (spec.space) prefix = " ";
   }
   if (spec.alt && base == 16 && value != 0) prefix = (c == 'X') ? "0X" : "0x";
-  const auto p = Widen<Char>(prefix), d = Widen<Char>(digits);
-  Emit<Char>(out, spec, p, d, spec.precision < 0);
+  const size_t start = out.size();
+  const size_t prefixLen = std::strlen(prefix);
+  AppendAscii(out, prefix, prefixLen);
+  if (octalZero) out += Char('0');
+  out.append(zeros, Char('0'));
+  AppendAscii(out, first, count);
+  PadField(out, start, prefixLen, spec, spec.precision < 0);
 }
 
 template <typename Char>
 void FormatPointer(std::basic_string<Char>& out, Args& args, const Spec& spec) {
-  char digits[32];
-  std::snprintf(digits, sizeof digits, "%016llX",
-                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(va_arg(args.ap, void*))));
-  Emit<Char>(out, spec, {}, Widen<Char>(digits), false);
+  char digits[16];
+  auto v = static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(va_arg(args.ap, void*)));
+  for (int i = 15; i >= 0; --i, v >>= 4) digits[i] = "0123456789ABCDEF"[v & 0xF];
+  const size_t start = out.size();
+  AppendAscii(out, digits, sizeof digits);
+  PadField(out, start, 0, spec, false);
+}
+
+// Floating point goes through the C library with the same flags, width and
+// precision; the usual text fits the stack buffer.
+template <typename Char, typename Value>
+void AppendFloatText(std::basic_string<Char>& out, const char* cFormat, Value v) {
+  char text[128];
+  const int n = std::snprintf(text, sizeof text, cFormat, v);
+  if (n <= 0) return;
+  if (static_cast<size_t>(n) < sizeof text) {
+    AppendAscii(out, text, static_cast<size_t>(n));
+    return;
+  }
+  std::string big(static_cast<size_t>(n), '\0');
+  std::snprintf(big.data(), big.size() + 1, cFormat, v);
+  AppendAscii(out, big.data(), big.size());
 }
 
 template <typename Char>
 void FormatFloat(std::basic_string<Char>& out, Args& args, const Spec& spec) {
-  std::string f = "%";
-  if (spec.left) f += '-';
-  if (spec.plus) f += '+';
-  if (spec.space) f += ' ';
-  if (spec.alt) f += '#';
-  if (spec.zero) f += '0';
-  f += std::to_string(spec.width);
-  if (spec.precision >= 0) f += "." + std::to_string(spec.precision);
-  std::string text;
+  char f[48];
+  int n = std::snprintf(f, sizeof f, "%%%s%s%s%s%s%d", spec.left ? "-" : "", spec.plus ? "+" : "",
+                        spec.space ? " " : "", spec.alt ? "#" : "", spec.zero ? "0" : "",
+                        spec.width);
+  if (spec.precision >= 0) n += std::snprintf(f + n, sizeof f - n, ".%d", spec.precision);
+  if (spec.size == Size::kLongDouble) f[n++] = 'L';
+  f[n++] = spec.conv;
+  f[n] = '\0';
   if (spec.size == Size::kLongDouble) {
-    f += 'L';
-    f += spec.conv;
-    const long double v = va_arg(args.ap, long double);
-    const int n = std::snprintf(nullptr, 0, f.c_str(), v);
-    text.resize(n > 0 ? n : 0);
-    std::snprintf(text.data(), text.size() + 1, f.c_str(), v);
+    AppendFloatText(out, f, va_arg(args.ap, long double));
   } else {
-    f += spec.conv;
-    const double v = va_arg(args.ap, double);
-    const int n = std::snprintf(nullptr, 0, f.c_str(), v);
-    text.resize(n > 0 ? n : 0);
-    std::snprintf(text.data(), text.size() + 1, f.c_str(), v);
+    AppendFloatText(out, f, va_arg(args.ap, double));
   }
-  out.append(Widen<Char>(text));
 }
 
 // Which width the text of %s/%c takes: true for UTF-16.
@@ -158,24 +173,40 @@ bool ArgIsWide(const Spec& spec) {
   return upper ? !wideFormat : wideFormat;
 }
 
-// Cuts text to at most max units without splitting a character.
-void CutUnits(std::string& s, size_t max) {
-  if (s.size() <= max) return;
-  size_t n = max;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+// Cuts the text after `start` to at most max units without splitting a
+// character.
+void CutUnits(std::string& s, size_t start, size_t max) {
+  if (s.size() - start <= max) return;
+  size_t n = start + max;
+  while (n > start && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
   s.resize(n);
 }
-void CutUnits(std::u16string& s, size_t max) {
-  if (s.size() <= max) return;
-  size_t n = max;
-  if (n > 0 && s[n] >= 0xDC00 && s[n] <= 0xDFFF && s[n - 1] >= 0xD800 && s[n - 1] <= 0xDBFF) --n;
+void CutUnits(std::u16string& s, size_t start, size_t max) {
+  if (s.size() - start <= max) return;
+  size_t n = start + max;
+  if (n > start && s[n] >= 0xDC00 && s[n] <= 0xDFFF && s[n - 1] >= 0xD800 && s[n - 1] <= 0xDBFF)
+    --n;
   s.resize(n);
 }
 
-void Convert(std::string_view in, std::string& out) { out.assign(in); }
-void Convert(std::u16string_view in, std::u16string& out) { out.assign(in); }
-void Convert(std::string_view in, std::u16string& out) { plat::utf::Utf8To16(in, out, false); }
-void Convert(std::u16string_view in, std::string& out) { plat::utf::Utf16To8(in, out, false); }
+// Appends text of either width, converted (UTF-8 <-> UTF-16) when the widths
+// differ; an invalid sequence becomes U+FFFD.
+void AppendText(std::string_view in, std::string& out) { out.append(in); }
+void AppendText(std::u16string_view in, std::u16string& out) { out.append(in); }
+void AppendText(std::string_view in, std::u16string& out) {
+  for (size_t i = 0; i < in.size();) {
+    char32_t cp;
+    if (!plat::utf::DecodeUtf8(in, i, cp)) cp = plat::utf::kReplacement;
+    plat::utf::AppendUtf16(out, cp);
+  }
+}
+void AppendText(std::u16string_view in, std::string& out) {
+  for (size_t i = 0; i < in.size();) {
+    char32_t cp;
+    if (!plat::utf::DecodeUtf16(in, i, cp)) cp = plat::utf::kReplacement;
+    plat::utf::AppendUtf8(out, cp);
+  }
+}
 
 // A precision that ends inside a character drops the character's start.
 std::string_view DropPartial(std::string_view s) {
@@ -203,31 +234,31 @@ std::basic_string_view<Src> Bounded(const Src* s, int precision) {
 
 template <typename Char>
 void FormatString(std::basic_string<Char>& out, Args& args, const Spec& spec) {
-  std::basic_string<Char> text;
+  const size_t start = out.size();
   const void* p = va_arg(args.ap, const void*);
   if (!p) {
-    Convert(Bounded("(null)", spec.precision), text);
+    AppendText(Bounded("(null)", spec.precision), out);
   } else if (ArgIsWide<Char>(spec)) {
-    Convert(Bounded(static_cast<const char16_t*>(p), spec.precision), text);
+    AppendText(Bounded(static_cast<const char16_t*>(p), spec.precision), out);
   } else {
-    Convert(Bounded(static_cast<const char*>(p), spec.precision), text);
+    AppendText(Bounded(static_cast<const char*>(p), spec.precision), out);
   }
-  if (spec.precision >= 0) CutUnits(text, static_cast<size_t>(spec.precision));
-  Emit<Char>(out, spec, {}, text, false);
+  if (spec.precision >= 0) CutUnits(out, start, static_cast<size_t>(spec.precision));
+  PadField(out, start, 0, spec, false);
 }
 
 template <typename Char>
 void FormatChar(std::basic_string<Char>& out, Args& args, const Spec& spec) {
-  std::basic_string<Char> text;
+  const size_t start = out.size();
   const int value = va_arg(args.ap, int);
   if (ArgIsWide<Char>(spec)) {
     const char16_t c = static_cast<char16_t>(value);
-    Convert(std::u16string_view(&c, 1), text);
+    AppendText(std::u16string_view(&c, 1), out);
   } else {
     const char c = static_cast<char>(value);
-    Convert(std::string_view(&c, 1), text);
+    AppendText(std::string_view(&c, 1), out);
   }
-  Emit<Char>(out, spec, {}, text, false);
+  PadField(out, start, 0, spec, false);
 }
 
 // Parses the spec after '%'; returns the position after the conversion
@@ -278,12 +309,15 @@ const Char* ParseSpec(const Char* p, Args& args, Spec& spec) {
 }
 
 template <typename Char>
-std::basic_string<Char> Run(const Char* fmt, Args& args) {
-  std::basic_string<Char> out;
-  if (!fmt) return out;
+void Run(const Char* fmt, Args& args, std::basic_string<Char>& out) {
+  if (!fmt) return;
   for (const Char* p = fmt; *p;) {
     if (*p != '%') {
-      out += *p++;
+      // The literal text up to the next conversion goes in with one append.
+      const Char* q = p + 1;
+      while (*q && *q != '%') ++q;
+      out.append(p, static_cast<size_t>(q - p));
+      p = q;
       continue;
     }
     const Char* start = p++;
@@ -318,31 +352,58 @@ std::basic_string<Char> Run(const Char* fmt, Args& args) {
         (void)va_arg(args.ap, void*);  // never written to
         break;
       default:
-        out.append(start, next);
+        out.append(start, static_cast<size_t>(next - start));
         break;
     }
     p = next;
   }
-  return out;
+}
+
+template <typename Char>
+void AppendV(std::basic_string<Char>& out, const Char* fmt, va_list ap) {
+  Args args;
+  va_copy(args.ap, ap);
+  Run(fmt, args, out);
+  va_end(args.ap);
 }
 
 template <typename Char>
 std::basic_string<Char> RunV(const Char* fmt, va_list ap) {
-  Args args;
-  va_copy(args.ap, ap);
-  auto out = Run(fmt, args);
-  va_end(args.ap);
+  std::basic_string<Char> out;
+  AppendV(out, fmt, ap);
   return out;
 }
 
+// The C runtime forms format into a buffer that each thread keeps, so once
+// it has grown they allocate nothing; an unusually long text doesn't stay.
+constexpr size_t kKeptScratchUnits = 16384;
+
 template <typename Char>
-int Length(const std::basic_string<Char>& s) {
+std::basic_string<Char>& Scratch() {
+  thread_local std::basic_string<Char> scratch;
+  return scratch;
+}
+
+// Formats into the thread's buffer and hands the text to put (one of the
+// Put* rules below).
+template <typename Char, typename Put>
+int WithText(const Char* fmt, va_list ap, Put put) {
+  std::basic_string<Char>& text = Scratch<Char>();
+  text.clear();
+  AppendV(text, fmt, ap);
+  const int rc = put(std::basic_string_view<Char>(text));
+  if (text.capacity() > kKeptScratchUnits) std::basic_string<Char>().swap(text);
+  return rc;
+}
+
+template <typename Char>
+int Length(std::basic_string_view<Char> s) {
   return s.size() > INT32_MAX ? -1 : static_cast<int>(s.size());
 }
 
 // _vsnprintf rules.
 template <typename Char>
-int PutCounted(Char* buf, size_t count, const std::basic_string<Char>& s) {
+int PutCounted(Char* buf, size_t count, std::basic_string_view<Char> s) {
   if (!buf && count == 0) return Length(s);
   if (!buf) return -1;
   if (s.size() < count) {
@@ -356,7 +417,7 @@ int PutCounted(Char* buf, size_t count, const std::basic_string<Char>& s) {
 
 // vsprintf_s rules.
 template <typename Char>
-int PutWhole(Char* buf, size_t size, const std::basic_string<Char>& s) {
+int PutWhole(Char* buf, size_t size, std::basic_string_view<Char> s) {
   if (!buf || size == 0) return -1;
   if (s.size() + 1 > size) {
     buf[0] = 0;
@@ -369,13 +430,13 @@ int PutWhole(Char* buf, size_t size, const std::basic_string<Char>& s) {
 
 // _vsnprintf_s rules.
 template <typename Char>
-int PutSecureCounted(Char* buf, size_t size, size_t count, std::basic_string<Char> s) {
+int PutSecureCounted(Char* buf, size_t size, size_t count, std::basic_string_view<Char> s) {
   if (!buf || size == 0) return -1;
   bool cut = false;
   if (count == _TRUNCATE) {
-    if (s.size() + 1 > size) s.resize(size - 1), cut = true;
+    if (s.size() + 1 > size) s = s.substr(0, size - 1), cut = true;
   } else if (s.size() > count) {
-    s.resize(count), cut = true;
+    s = s.substr(0, count), cut = true;
   }
   if (PutWhole(buf, size, s) < 0) return -1;
   return cut ? -1 : Length(s);
@@ -383,10 +444,10 @@ int PutSecureCounted(Char* buf, size_t size, size_t count, std::basic_string<Cha
 
 // ISO swprintf rules.
 template <typename Char>
-int PutIso(Char* buf, size_t count, std::basic_string<Char> s) {
+int PutIso(Char* buf, size_t count, std::basic_string_view<Char> s) {
   if (!buf || count == 0) return -1;
   const bool cut = s.size() + 1 > count;
-  if (cut) s.resize(count - 1);
+  if (cut) s = s.substr(0, count - 1);
   PutWhole(buf, count, s);
   return cut ? -1 : Length(s);
 }
@@ -394,6 +455,11 @@ int PutIso(Char* buf, size_t count, std::basic_string<Char> s) {
 }  // namespace
 
 namespace plat {
+
+void FormatAppendV(std::string& out, const char* fmt, va_list args) { AppendV(out, fmt, args); }
+void FormatAppendV(std::u16string& out, const char16_t* fmt, va_list args) {
+  AppendV(out, fmt, args);
+}
 
 std::string FormatV(const char* fmt, va_list args) { return RunV(fmt, args); }
 std::u16string FormatV(const char16_t* fmt, va_list args) { return RunV(fmt, args); }
@@ -424,49 +490,55 @@ std::u16string Format(const char16_t* fmt, ...) {
   va_end(ap);              \
   return rc
 
-int _vscprintf(const char* fmt, va_list args) { return Length(RunV(fmt, args)); }
+int _vscprintf(const char* fmt, va_list args) {
+  return WithText(fmt, args, [](std::string_view s) { return Length(s); });
+}
 int _scprintf(const char* fmt, ...) { ORV_FORWARD(_vscprintf(fmt, ap)); }
 int _vsnprintf(char* buf, size_t count, const char* fmt, va_list args) {
-  return PutCounted(buf, count, RunV(fmt, args));
+  return WithText(fmt, args, [&](std::string_view s) { return PutCounted(buf, count, s); });
 }
 int _snprintf(char* buf, size_t count, const char* fmt, ...) {
   ORV_FORWARD(_vsnprintf(buf, count, fmt, ap));
 }
 int vsprintf_s(char* buf, size_t size, const char* fmt, va_list args) {
-  return PutWhole(buf, size, RunV(fmt, args));
+  return WithText(fmt, args, [&](std::string_view s) { return PutWhole(buf, size, s); });
 }
 int sprintf_s(char* buf, size_t size, const char* fmt, ...) {
   ORV_FORWARD(vsprintf_s(buf, size, fmt, ap));
 }
 int _vsnprintf_s(char* buf, size_t size, size_t count, const char* fmt, va_list args) {
-  return PutSecureCounted(buf, size, count, RunV(fmt, args));
+  return WithText(fmt, args,
+                  [&](std::string_view s) { return PutSecureCounted(buf, size, count, s); });
 }
 int _snprintf_s(char* buf, size_t size, size_t count, const char* fmt, ...) {
   ORV_FORWARD(_vsnprintf_s(buf, size, count, fmt, ap));
 }
 
-int _vscwprintf(const char16_t* fmt, va_list args) { return Length(RunV(fmt, args)); }
+int _vscwprintf(const char16_t* fmt, va_list args) {
+  return WithText(fmt, args, [](std::u16string_view s) { return Length(s); });
+}
 int _scwprintf(const char16_t* fmt, ...) { ORV_FORWARD(_vscwprintf(fmt, ap)); }
 int _vsnwprintf(char16_t* buf, size_t count, const char16_t* fmt, va_list args) {
-  return PutCounted(buf, count, RunV(fmt, args));
+  return WithText(fmt, args, [&](std::u16string_view s) { return PutCounted(buf, count, s); });
 }
 int _snwprintf(char16_t* buf, size_t count, const char16_t* fmt, ...) {
   ORV_FORWARD(_vsnwprintf(buf, count, fmt, ap));
 }
 int vswprintf_s(char16_t* buf, size_t size, const char16_t* fmt, va_list args) {
-  return PutWhole(buf, size, RunV(fmt, args));
+  return WithText(fmt, args, [&](std::u16string_view s) { return PutWhole(buf, size, s); });
 }
 int swprintf_s(char16_t* buf, size_t size, const char16_t* fmt, ...) {
   ORV_FORWARD(vswprintf_s(buf, size, fmt, ap));
 }
 int _vsnwprintf_s(char16_t* buf, size_t size, size_t count, const char16_t* fmt, va_list args) {
-  return PutSecureCounted(buf, size, count, RunV(fmt, args));
+  return WithText(fmt, args,
+                  [&](std::u16string_view s) { return PutSecureCounted(buf, size, count, s); });
 }
 int _snwprintf_s(char16_t* buf, size_t size, size_t count, const char16_t* fmt, ...) {
   ORV_FORWARD(_vsnwprintf_s(buf, size, count, fmt, ap));
 }
 int vswprintf(char16_t* buf, size_t count, const char16_t* fmt, va_list args) {
-  return PutIso(buf, count, RunV(fmt, args));
+  return WithText(fmt, args, [&](std::u16string_view s) { return PutIso(buf, count, s); });
 }
 int swprintf(char16_t* buf, size_t count, const char16_t* fmt, ...) {
   ORV_FORWARD(vswprintf(buf, count, fmt, ap));

@@ -26,6 +26,14 @@
 
 namespace plat {
 
+// Appends the formatted text to out, with the rules of FormatV. A caller
+// that keeps out from call to call (clearing it, keeping its capacity)
+// formats without any allocation once out has grown to its usual size.
+// Like every form here it may throw std::bad_alloc (or std::length_error
+// for an absurd width) when the text can't be held.
+PLATFORM_API void FormatAppendV(std::string& out, const char* fmt, va_list args);
+PLATFORM_API void FormatAppendV(std::u16string& out, const char16_t* fmt, va_list args);
+
 PLATFORM_API std::string FormatV(const char* fmt, va_list args);
 PLATFORM_API std::u16string FormatV(const char16_t* fmt, va_list args);
 PLATFORM_API std::string Format(const char* fmt, ...);

@@ -46,8 +46,36 @@ bool NextFreeValue(int nCount, const std::function<int()>& maxOf, const ValueLoa
   return true;
 }
 
-bool NextFreeValueSQLite(CppSQLite3DB* pDB, const char* pszTable, const char* pszColumn,
-                         DWORD* pdwNext, DWORD* pdwError) {
+// The values of an id column in ascending order, on either back end.
+std::vector<int> ColumnValues(CppSQLite3DB* pDB, const char* pszSql) {
+  CppSQLite3Table table = pDB->loadTable(pszSql);
+  std::vector<int> values;
+  for (int i = 0; i < table.numRows(); ++i) {
+    table.setRow(i);
+    values.push_back(table.getIntField(0));
+  }
+  return values;
+}
+
+std::vector<int> ColumnValues(CppMySqlDB* pHandle, const char* pszSql) {
+  CppMySqlTable table = pHandle->runQuery(pszSql);
+  std::vector<int> values;
+  for (int i = 0; i < table.numRows(); ++i) {
+    table.setRow(i);
+    const char* pszValue = table.fieldText(0);
+    values.push_back(pszValue ? std::atoi(pszValue) : 0);
+  }
+  return values;
+}
+
+const char* ErrorText(CppSQLite3Exception& e) { return e.message(); }
+const char* ErrorText(const mysqlpp::Exception& e) { return e.what(); }
+
+// NextFreeValue on the column of a SQLite file or a MySQL connection;
+// Exception is what that back end throws (error 5 when it does).
+template <class Exception, class Database>
+bool NextFreeValueIn(Database* pDB, const char* pszTable, const char* pszColumn, DWORD* pdwNext,
+                     DWORD* pdwError) {
   try {
     CppSQLite3FormatBuffer sql;
     const int nCount = pDB->runScalar(sql.format("select count(%s) from %s;", pszColumn, pszTable));
@@ -57,18 +85,12 @@ bool NextFreeValueSQLite(CppSQLite3DB* pDB, const char* pszTable, const char* ps
     };
     auto loadValues = [&] {
       CppSQLite3FormatBuffer q;
-      CppSQLite3Table table = pDB->loadTable(
-          q.format("select %s from %s order by %s ASC;", pszColumn, pszTable, pszColumn));
-      std::vector<int> values;
-      for (int i = 0; i < table.numRows(); ++i) {
-        table.setRow(i);
-        values.push_back(table.getIntField(0));
-      }
-      return values;
+      return ColumnValues(
+          pDB, q.format("select %s from %s order by %s ASC;", pszColumn, pszTable, pszColumn));
     };
     if (!NextFreeValue(nCount, maxOf, loadValues, pdwNext, pdwError)) return false;
-  } catch (CppSQLite3Exception& e) {
-    DBLOG(DBLOG_ERROR, "(Error => %s).", e.message());
+  } catch (Exception& e) {
+    DBLOG(DBLOG_ERROR, "(Error => %s).", ErrorText(e));
     *pdwError = ERR_MIRELUND_CREATE_TABLE;
     return false;
   }
@@ -130,7 +152,9 @@ bool GetNewDeviceId(CppSQLite3DB* pDB, WORD* pwDeviceId, const char* pszTable,
     return false;
   }
   DWORD dwNext = 0;
-  if (!NextFreeValueSQLite(pDB, pszTable, pszColumn, &dwNext, pdwError)) return false;
+  if (!NextFreeValueIn<CppSQLite3Exception>(pDB, pszTable, pszColumn, &dwNext, pdwError)) {
+    return false;
+  }
   *pwDeviceId = static_cast<WORD>(dwNext);
   return true;
 }
@@ -146,7 +170,7 @@ bool GetNextValueForColumn(CppSQLite3DB* pDB, DWORD* pdwNextValue, const char* p
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
-  return NextFreeValueSQLite(pDB, pszTable, pszColumn, pdwNextValue, pdwError);
+  return NextFreeValueIn<CppSQLite3Exception>(pDB, pszTable, pszColumn, pdwNextValue, pdwError);
 }
 
 bool GetNextValueForColumn(CppMySqlDB* pHandle, WORD* pwNextValue, const char* pszTable,
@@ -162,35 +186,10 @@ bool GetNextValueForColumn(CppMySqlDB* pHandle, WORD* pwNextValue, const char* p
     return false;
   }
   DWORD dwNext = 0;
-  try {
-    CppSQLite3FormatBuffer sql;
-    const int nCount =
-        pHandle->runScalar(sql.format("select count(%s) from %s;", pszColumn, pszTable));
-    auto maxOf = [&] {
-      CppSQLite3FormatBuffer q;
-      return pHandle->runScalar(q.format("select max(%s) from %s;", pszColumn, pszTable));
-    };
-    auto loadValues = [&] {
-      CppSQLite3FormatBuffer q;
-      CppMySqlTable table = pHandle->runQuery(
-          q.format("select %s from %s order by %s ASC;", pszColumn, pszTable, pszColumn));
-      std::vector<int> values;
-      for (int i = 0; i < table.numRows(); ++i) {
-        table.setRow(i);
-        const char* pszValue = table.fieldText(0);
-        values.push_back(pszValue ? std::atoi(pszValue) : 0);
-      }
-      return values;
-    };
-    if (!NextFreeValue(nCount, maxOf, loadValues, &dwNext, pdwError)) return false;
-  } catch (mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "(Error => %s).", e.what());
-    *pdwError = ERR_MIRELUND_CREATE_TABLE;
+  if (!NextFreeValueIn<mysqlpp::Exception>(pHandle, pszTable, pszColumn, &dwNext, pdwError)) {
     return false;
   }
   *pwNextValue = static_cast<WORD>(dwNext);
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
   return true;
 }
 

@@ -1,0 +1,408 @@
+// The update-manager master rows (um_master): add, list, validate, single
+// flags, and removal together with the side tables.
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "dblog.h"
+#include "guidres.h"
+#include "internal.h"
+#include "orvaltum.h"
+#include "orvaltum_util.h"
+
+using orvaltum::CMySqlTransaction;
+using orvaltum::CPooledHandle;
+using orvaltum::FormatSql;
+using orvaltum::NumberOf;
+using orvaltum::TextOf;
+
+namespace {
+
+// client_master bits that the list reads.
+const int64_t kClientTypeUpdateManager = 16;
+const int64_t kClientStatusDeleted = 8;
+const int64_t kClientStatusRoaming = 32;
+
+// The address under which a client update manager is reached: through its
+// roaming proxy when it roams, else the first address that is set.
+DWORD ChooseClientAddress(CppMySqlTable& tbl, int64_t llStatus) {
+  const DWORD dwFromRp = static_cast<DWORD>(NumberOf(tbl, "ip_add_from_rp_client"));
+  if (llStatus & kClientStatusRoaming) return dwFromRp;
+  const DWORD dwFromClient = static_cast<DWORD>(NumberOf(tbl, "ip_address_from_client"));
+  if (dwFromClient != 0) return dwFromClient;
+  const DWORD dwAddress = static_cast<DWORD>(NumberOf(tbl, "ip_address"));
+  if (dwAddress != 0) return dwAddress;
+  return dwFromRp;
+}
+
+void FillUmMaster(CppMySqlTable& tbl, ALT_UM_MASTER& um) {
+  const std::string strGuid = TextOf(tbl, "um_guid");
+  orvaltum::CopyGuid(um.szGuid, strGuid.c_str());
+  um.strUmName = TextOf(tbl, "um_name");
+  um.strUrl = TextOf(tbl, "url");
+  um.byIsAddedToOrv = static_cast<BYTE>(NumberOf(tbl, "is_added_to_orv"));
+  um.byIsDefaultUm = static_cast<BYTE>(NumberOf(tbl, "is_default_um"));
+  um.byIsAssocClient = static_cast<BYTE>(NumberOf(tbl, "is_assoc_client"));
+  um.byIsUrlAssocToUm = static_cast<BYTE>(NumberOf(tbl, "is_url_assoc_to_UM"));
+  um.byValidDetails = static_cast<BYTE>(NumberOf(tbl, "valid_details"));
+  if (um.byIsAssocClient != 1) return;
+  const int64_t llStatus = NumberOf(tbl, "client_status");
+  um.dwClientStatus = static_cast<DWORD>(llStatus);
+  if (llStatus & kClientStatusDeleted) {
+    um.byIsAssocClient = 0;
+    return;
+  }
+  um.strComputerName = TextOf(tbl, "computer_name");
+  um.dwIpAddress = ChooseClientAddress(tbl, llStatus);
+}
+
+const char* MasterColumnName(BYTE byColumnId) {
+  switch (byColumnId) {
+    case UM_MASTER_COLUMN_ADDED_TO_ORV: return "is_added_to_orv";
+    case UM_MASTER_COLUMN_DEFAULT_UM: return "is_default_um";
+    case UM_MASTER_COLUMN_ASSOC_CLIENT: return "is_assoc_client";
+    case UM_MASTER_COLUMN_URL_ASSOC_TO_UM: return "is_url_assoc_to_UM";
+    default: return nullptr;
+  }
+}
+
+bool HasRow(CppMySqlDB* pHandle, const std::string& strSql) {
+  return pHandle->runQuery(strSql.c_str()).numRows() > 0;
+}
+
+// Writes the master row of DBAddUpdateManagerMaster and gives the GUID it
+// now stands under. FALSE with the code set when nothing may be written.
+bool WriteUmMaster(CppMySqlDB* pHandle, const ALT_UM_MASTER& um, UM_BASIC_INFO& written,
+                   std::string& strQuery, DWORD* pdwError) {
+  const bool bAdded = um.byIsAddedToOrv == 1;
+  if (bAdded) {
+    strQuery = FormatSql("select * from um_master where um_name=%Q;", um.strUmName.c_str());
+    if (HasRow(pHandle, strQuery)) {
+      DBLOG(DBLOG_ERROR, "already exist... um name: %s.", um.strUmName.c_str());
+      *pdwError = ERR_MIRELUND_DUPLICATE_RECORD;
+      return false;
+    }
+  }
+  int nClientFlag = 0;
+  bool bInsert = true;
+  if (um.szGuid[0] == '\0') {
+    char szNewGuid[40] = {};
+    if (!GenerateGUID(szNewGuid) || szNewGuid[0] == '\0') {
+      DBLOG(DBLOG_ERROR, "GenerateGUID failed.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    orvaltum::CopyGuid(written.szGuid, szNewGuid);
+  } else {
+    char szGiven[40] = {};
+    std::memcpy(szGiven, um.szGuid, sizeof(szGiven) - 1);
+    orvaltum::CopyGuid(written.szGuid, szGiven);
+    nClientFlag = 1;
+    if (bAdded) {
+      // Only an existing client update manager can be added under its own
+      // GUID; the policies must not list a GUID that um_master lacks.
+      strQuery = FormatSql("select guid from um_master where guid=%Q;", written.szGuid);
+      if (!HasRow(pHandle, strQuery)) {
+        DBLOG(DBLOG_ERROR, "No record exists...for guid :%s.", written.szGuid);
+        *pdwError = ERR_MIRELUND_NO_RECORD;
+        return false;
+      }
+      bInsert = false;
+    }
+  }
+  written.strUmName = um.strUmName;
+  written.strUrl = um.strUrl;
+  if (bInsert) {
+    strQuery = FormatSql(
+        "insert into um_master (guid, um_name, url, is_added_to_orv, is_default_um, "
+        "is_assoc_client, is_url_assoc_to_UM ) values (%Q, %Q, %Q, %d, %d, %d ,%d);",
+        written.szGuid, um.strUmName.c_str(), um.strUrl.c_str(), um.byIsAddedToOrv,
+        um.byIsDefaultUm, nClientFlag, um.byIsUrlAssocToUm);
+  } else {
+    strQuery = FormatSql(
+        "update um_master set um_name=%Q, url=%Q, is_added_to_orv=%d,is_assoc_client=%d "
+        "where guid=%Q;",
+        um.strUmName.c_str(), um.strUrl.c_str(), 1, 1, written.szGuid);
+  }
+  DBLOG(DBLOG_DEBUG, "%s", strQuery.c_str());
+  pHandle->runStatement(strQuery.c_str());
+  return true;
+}
+
+// Removes one update manager's side rows and its master row (a client
+// update manager falls back to "not added" unless bRemoveClientUm), all or
+// nothing. FALSE when it has no master row.
+bool RemoveUpdateManager(CppMySqlDB* pHandle, const std::string& strGuid, bool bRemoveClientUm,
+                         bool& bWasAdded, std::string& strQuery) {
+  strQuery = FormatSql(
+      "select is_added_to_orv,is_assoc_client,is_url_assoc_to_UM from um_master where guid=%Q;",
+      strGuid.c_str());
+  DBLOG(DBLOG_DEBUG, "Query: %s.", strQuery.c_str());
+  CppMySqlTable tbl = pHandle->runQuery(strQuery.c_str());
+  if (tbl.numRows() == 0) {
+    DBLOG(DBLOG_ERROR, "No record exists...for guid :%s.", strGuid.c_str());
+    return false;
+  }
+  bWasAdded = NumberOf(tbl, "is_added_to_orv") == 1;
+  const bool bAssocClient = NumberOf(tbl, "is_assoc_client") != 0;
+  const bool bUrlAssoc = NumberOf(tbl, "is_url_assoc_to_UM") != 0;
+
+  CMySqlTransaction transaction(pHandle);
+  static const char* const kSideTables[] = {
+      "delete from um_status where guid = %Q;", "delete from um_settings where guid = %Q;",
+      "delete from um_rollback where guid = %Q;", "delete from um_scheduler where guid = %Q;"};
+  for (const char* pszFormat : kSideTables) {
+    strQuery = FormatSql(pszFormat, strGuid.c_str());
+    ORVALTUM_RUN_LOGGED(pHandle, strQuery);
+  }
+  if (bAssocClient && !bRemoveClientUm) {
+    if (bUrlAssoc)
+      strQuery = FormatSql(
+          "update um_master set um_name=%Q, is_added_to_orv=%d,valid_details=%d where guid=%Q;",
+          "", 0, 0, strGuid.c_str());
+    else
+      strQuery = FormatSql(
+          "update um_master set um_name=%Q, url=%Q, is_added_to_orv=%d,valid_details=%d "
+          "where guid=%Q;",
+          "", "", 0, 0, strGuid.c_str());
+  } else {
+    strQuery = FormatSql("delete from um_master where guid = %Q;", strGuid.c_str());
+  }
+  ORVALTUM_RUN_LOGGED(pHandle, strQuery);
+  transaction.Commit();
+  return true;
+}
+
+// Takes the removed added update managers out of every policy.
+void RemoveFromPolicies(const std::vector<UM_BASIC_INFO>& vtRemoved) {
+  if (vtRemoved.empty()) return;
+  DWORD dwPolicyError = 0;
+  if (!UpdateUMInfoListToPolicies(vtRemoved, &dwPolicyError, 1))
+    DBLOG(DBLOG_ERROR, "UpdateUMInfoListToPolicies failed, Error: %lu.",
+          static_cast<unsigned long>(dwPolicyError));
+}
+
+}  // namespace
+
+ORV_EXPORT bool WINAPI DBAddUpdateManagerMaster(const ALT_UM_MASTER* pUmMaster, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (pUmMaster == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid parameter.");
+    return false;
+  }
+  std::vector<UM_BASIC_INFO> vtUmList(1);
+  std::string strQuery;
+  {
+    CPooledHandle mysql;
+    if (!mysql.Open(pdwError)) return false;
+    try {
+      if (!WriteUmMaster(mysql.Get(), *pUmMaster, vtUmList[0], strQuery, pdwError)) return false;
+    } catch (const std::exception& e) {
+      DBLOG(DBLOG_ERROR, "Exception: %s", e.what());
+      DBLOG(DBLOG_ERROR, "%s", strQuery.c_str());
+      *pdwError = ERR_MIRELUND_INSERT;
+      return false;
+    }
+  }
+  if (pUmMaster->byIsAddedToOrv == 1) {
+    DWORD dwPolicyError = 0;
+    if (!AddUMInfoListToPolicies(vtUmList, &dwPolicyError))
+      DBLOG(DBLOG_ERROR, "AddUMInfoListToPolicies failed, Error: %lu",
+            static_cast<unsigned long>(dwPolicyError));
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+ORV_EXPORT bool WINAPI DBGetUpdateManagerInfoList(BYTE byListKind,
+                                                  std::vector<ALT_UM_MASTER>** ppvtUmList,
+                                                  DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (ppvtUmList == nullptr) {
+    DBLOG(DBLOG_ERROR, "invalid parameter");
+    return false;
+  }
+  *ppvtUmList = nullptr;
+  CPooledHandle mysql;
+  if (!mysql.Open(pdwError)) return false;
+  std::string strQuery;
+  std::vector<ALT_UM_MASTER>* pvtList = nullptr;
+  try {
+    const std::string strInner =
+        byListKind == UM_LIST_ADDED
+            ? FormatSql("select *, %s AS um_guid from %s where %s=%d", "guid", "um_master",
+                        "is_added_to_orv", 1)
+            : FormatSql("select *, %s AS um_guid from %s where %s=%d AND %s=%d", "guid",
+                        "um_master", "is_assoc_client", 1, "is_added_to_orv", 0);
+    strQuery = FormatSql(
+        "select * from (%s) AS umTable left join (select %s, %s, %s, %s, %s, %s from %s where "
+        "%s & %d = %d) as clients on umTable.%s = clients.%s;",
+        strInner.c_str(), "guid", "computer_name", "ip_address", "ip_address_from_client",
+        "ip_add_from_rp_client", "client_status", "client_master", "client_type",
+        static_cast<int>(kClientTypeUpdateManager), static_cast<int>(kClientTypeUpdateManager),
+        "guid", "guid");
+    DBLOG(DBLOG_DEBUG, "Query: %s.", strQuery.c_str());
+    CppMySqlTable tbl = mysql.Get()->runQuery(strQuery.c_str());
+    const int nRows = tbl.numRows();
+    if (nRows == 0) {
+      DBLOG(DBLOG_ERROR, "No record exists...failed.");
+      *pdwError = ERR_MIRELUND_NO_RECORD;
+      return false;
+    }
+    pvtList = new (std::nothrow) std::vector<ALT_UM_MASTER>();
+    if (pvtList == nullptr) {
+      DBLOG(DBLOG_ERROR, "new vector<ALT_UM_MASTER> failed.");
+      return false;
+    }
+    for (int i = 0; i < nRows; ++i) {
+      tbl.setRow(i);
+      ALT_UM_MASTER um;
+      FillUmMaster(tbl, um);
+      pvtList->push_back(um);
+    }
+  } catch (const std::exception& e) {
+    DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
+    DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());
+    delete pvtList;
+    *pdwError = ERR_MIRELUND_QUERY;
+    return false;
+  }
+  *ppvtUmList = pvtList;
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  mysql.Release();
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+ORV_EXPORT bool WINAPI DBFreeUpdateManagerInfoList(std::vector<ALT_UM_MASTER>* pvtUmList) {
+  if (pvtUmList == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter(s) found.");
+    return false;
+  }
+  delete pvtUmList;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+ORV_EXPORT bool WINAPI DBValidateUpdateManagerDetails(const char* pszGuid, BYTE byValue,
+                                                      DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (pszGuid == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid inputs.");
+    return false;
+  }
+  CPooledHandle mysql;
+  if (!mysql.Open(pdwError)) return false;
+  std::string strQuery;
+  try {
+    strQuery = FormatSql("update um_master set valid_details=%d where guid=%Q;", byValue, pszGuid);
+    ORVALTUM_RUN_LOGGED(mysql.Get(), strQuery);
+  } catch (const std::exception& e) {
+    DBLOG(DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());
+    DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());
+    *pdwError = ERR_MIRELUND_UPDATE;
+    return false;
+  }
+  mysql.Release();
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+ORV_EXPORT bool WINAPI DBDeleteUpdateManager(const std::vector<std::string>* pvtGuids,
+                                             DWORD dwRemoveClientUm, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (pvtGuids == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid inputs.");
+    return false;
+  }
+  std::vector<UM_BASIC_INFO> vtRemoved;
+  bool bFailed = false;
+  {
+    CPooledHandle mysql;
+    if (!mysql.Open(pdwError)) return false;
+    std::string strQuery;
+    try {
+      for (const std::string& strGuid : *pvtGuids) {
+        bool bWasAdded = false;
+        if (!RemoveUpdateManager(mysql.Get(), strGuid, dwRemoveClientUm == 1, bWasAdded,
+                                 strQuery))
+          continue;
+        if (!bWasAdded) continue;
+        UM_BASIC_INFO removed;
+        orvaltum::CopyGuid(removed.szGuid, strGuid.c_str());
+        vtRemoved.push_back(removed);
+      }
+    } catch (const std::exception& e) {
+      DBLOG(DBLOG_ERROR, "MySQL Exception: %s.", e.what());
+      DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());
+      bFailed = true;
+    }
+  }
+  // Update managers removed before a failure are gone for good: the
+  // policies must not keep listing them.
+  RemoveFromPolicies(vtRemoved);
+  if (bFailed) {
+    *pdwError = ERR_MIRELUND_UPDATE;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+ORV_EXPORT bool WINAPI DBSetUpdateManagerMasterData(const char* pszGuid, BYTE byColumnId,
+                                                    BYTE byValue, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (pszGuid == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid inputs.");
+    return false;
+  }
+  const char* pszColumn = MasterColumnName(byColumnId);
+  if (pszColumn == nullptr) {
+    DBLOG(DBLOG_ERROR, "invalid default case.");
+    return false;
+  }
+  CPooledHandle mysql;
+  if (!mysql.Open(pdwError)) return false;
+  std::string strQuery;
+  try {
+    strQuery = FormatSql("update um_master set %s =%d where guid =%Q;", pszColumn, byValue, pszGuid);
+    ORVALTUM_RUN_LOGGED(mysql.Get(), strQuery);
+  } catch (const std::exception& e) {
+    DBLOG(DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());
+    DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());
+    *pdwError = ERR_MIRELUND_UPDATE;
+    return false;
+  }
+  mysql.Release();
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}

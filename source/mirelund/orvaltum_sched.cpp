@@ -1,0 +1,269 @@
+// The schedule (um_scheduler) and the update history (um_updt_details) of
+// an update manager.
+#include <common/timeconv.h>
+
+#include <exception>
+#include <memory>
+#include <new>
+
+#include "dblog.h"
+#include "internal.h"
+#include "orvaltum.h"
+#include "orvaltum_util.h"
+
+using orvaltum::CMySqlTransaction;
+using orvaltum::CPooledHandle;
+using orvaltum::FormatSql;
+using orvaltum::NumberOf;
+using orvaltum::TextOf;
+
+namespace {
+
+SYSTEMTIME TimeOf(CppMySqlTable& tbl, const char* pszColumn) {
+  SYSTEMTIME st{};
+  ConvertTime64ToSystemTime(NumberOf(tbl, pszColumn), &st);  // no time: all zero
+  return st;
+}
+
+long long SecondsOf(const SYSTEMTIME& st) {
+  return static_cast<long long>(ConvertSystemTimeToTime64(&st));
+}
+
+std::string ScheduleStatement(CppMySqlDB* pHandle, const char* pszGuid,
+                              const UM_SCHEDULER_INFO& s, std::string& strQuery) {
+  strQuery = FormatSql("select * from um_scheduler where guid=%Q;", pszGuid);
+  const bool bExists = pHandle->runQuery(strQuery.c_str()).numRows() > 0;
+  const unsigned long ulStartMin = s.wStartMin;
+  if (bExists)
+    return FormatSql(
+        "update um_scheduler set isDefault=%d, frequency=%d, IsRepeateUpdate=%d,repeateDay_hr=%d, "
+        "weekDay=%d, start_hr=%d, start_min=%lu where guid=%Q;",
+        s.byIsDefault, s.byFrequency, s.byIsRepeateUpdate, s.byRepeateDayHr, s.wWeekDay,
+        s.wStartHr, ulStartMin, pszGuid);
+  return FormatSql(
+      "insert into um_scheduler (guid, isDefault, frequency, IsRepeateUpdate, repeateDay_hr, "
+      "weekDay, start_hr, start_min ) values (%Q, %d, %d, %d, %d, %d, %d, %lu);",
+      pszGuid, s.byIsDefault, s.byFrequency, s.byIsRepeateUpdate, s.byRepeateDayHr, s.wWeekDay,
+      s.wStartHr, ulStartMin);
+}
+
+void ReadSchedule(CppMySqlTable& tbl, UM_SCHEDULER_INFO& s) {
+  s.byIsDefault = static_cast<BYTE>(NumberOf(tbl, "isDefault"));
+  s.byFrequency = static_cast<BYTE>(NumberOf(tbl, "frequency"));
+  s.byRepeateDayHr = static_cast<BYTE>(NumberOf(tbl, "repeateDay_hr"));
+  s.byIsRepeateUpdate = static_cast<BYTE>(NumberOf(tbl, "IsRepeateUpdate"));
+  s.wWeekDay = static_cast<WORD>(NumberOf(tbl, "weekDay"));
+  s.wStartHr = static_cast<WORD>(NumberOf(tbl, "start_hr"));
+  s.wStartMin = static_cast<WORD>(NumberOf(tbl, "start_min"));
+}
+
+void ReplaceHistory(CppMySqlDB* pHandle, const char* pszGuid,
+                    const std::vector<UM_UPDATE_DETAILS>& vtDetails, std::string& strQuery) {
+  CMySqlTransaction transaction(pHandle);
+  strQuery = FormatSql("delete from um_updt_details where guid=%Q;", pszGuid);
+  pHandle->runStatement(strQuery.c_str());
+  for (const UM_UPDATE_DETAILS& d : vtDetails) {
+    DBLOG(DBLOG_INFO,
+          "itrUmStatus->dwPlatformID=(%lu) From version.(=%s) itrUmStatus->strToVersion.c_str(=%s)",
+          static_cast<unsigned long>(d.dwPlatformID), d.strFromVersion.c_str(),
+          d.strToVersion.c_str());
+    strQuery = FormatSql(
+        "insert into um_updt_details (guid, platform_id, platform_desc, um_type, from_version, "
+        "from_systime, to_version, to_systime, platform_download ) values (%Q, %lu, %Q, %d, %Q, "
+        "%lld, %Q, %lld, %d);",
+        pszGuid, static_cast<unsigned long>(d.dwPlatformID), d.strPlatformDesc.c_str(),
+        d.byUmType, d.strFromVersion.c_str(), SecondsOf(d.stFromSysTime), d.strToVersion.c_str(),
+        SecondsOf(d.stToSysTime), d.byPlatformDownload);
+    pHandle->runStatement(strQuery.c_str());
+  }
+  strQuery = "commit;";
+  transaction.Commit();
+}
+
+void ReadHistory(CppMySqlTable& tbl, std::vector<UM_UPDATE_DETAILS>& vtDetails) {
+  for (int i = 0; i < tbl.numRows(); ++i) {
+    tbl.setRow(i);
+    UM_UPDATE_DETAILS d;
+    d.dwPlatformID = static_cast<DWORD>(NumberOf(tbl, "platform_id"));
+    d.strPlatformDesc = TextOf(tbl, "platform_desc");
+    d.strFromVersion = TextOf(tbl, "from_version");
+    d.strToVersion = TextOf(tbl, "to_version");
+    d.byUmType = static_cast<BYTE>(NumberOf(tbl, "um_type"));
+    d.stToSysTime = TimeOf(tbl, "to_systime");
+    d.stFromSysTime = TimeOf(tbl, "from_systime");
+    d.byPlatformDownload = static_cast<BYTE>(NumberOf(tbl, "platform_download"));
+    vtDetails.push_back(d);
+  }
+}
+
+}  // namespace
+
+ORV_EXPORT bool WINAPI DBSetUpdateManagerSchedulerSett(const char* pszGuid,
+                                                       const UM_SCHEDULER_INFO* pSchedule,
+                                                       DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (pszGuid == nullptr || pSchedule == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid inputs.");
+    return false;
+  }
+  CPooledHandle mysql;
+  if (!mysql.Open(pdwError)) return false;
+  std::string strQuery;
+  try {
+    const std::string strStatement = ScheduleStatement(mysql.Get(), pszGuid, *pSchedule, strQuery);
+    strQuery = strStatement;
+    ORVALTUM_RUN_LOGGED(mysql.Get(), strQuery);
+  } catch (const std::exception& e) {
+    DBLOG(DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());
+    DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());
+    *pdwError = ERR_MIRELUND_UPDATE;
+    return false;
+  }
+  mysql.Release();
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+ORV_EXPORT bool WINAPI DBGetUpdateManagerSchedulerSett(const char* pszGuid,
+                                                       UM_SCHEDULER_INFO** ppSchedule,
+                                                       DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid parameter.");
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (ppSchedule == nullptr || pszGuid == nullptr) {
+    DBLOG(DBLOG_ERROR, "invalid parameter");
+    return false;
+  }
+  *ppSchedule = nullptr;
+  CPooledHandle mysql;
+  if (!mysql.Open(pdwError)) return false;
+  std::unique_ptr<UM_SCHEDULER_INFO> pSchedule(new (std::nothrow) UM_SCHEDULER_INFO());
+  if (!pSchedule) {
+    DBLOG(DBLOG_ERROR, "new UM_SCHEDULER_INFO failed.");
+    return false;
+  }
+  try {
+    const std::string strQuery = FormatSql("select * from um_scheduler where guid=%Q ;", pszGuid);
+    DBLOG(DBLOG_DEBUG, "Query: %s.", strQuery.c_str());
+    CppMySqlTable tbl = mysql.Get()->runQuery(strQuery.c_str());
+    if (tbl.numRows() == 0) {
+      DBLOG(DBLOG_ERROR, "No record exists...failed.");
+      *pdwError = ERR_MIRELUND_NO_RECORD;
+      return false;
+    }
+    ReadSchedule(tbl, *pSchedule);
+  } catch (const std::exception& e) {
+    DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
+    *pdwError = ERR_MIRELUND_QUERY;
+    return false;
+  }
+  *ppSchedule = pSchedule.release();
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  mysql.Release();
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+ORV_EXPORT bool WINAPI DBFreeUpdateManagerSchedulerSett(UM_SCHEDULER_INFO* pSchedule) {
+  if (pSchedule == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid parameter.");
+    return false;
+  }
+  delete pSchedule;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+ORV_EXPORT bool WINAPI DBSetUMupdtDetails(const char* pszGuid,
+                                          const std::vector<UM_UPDATE_DETAILS>* pvtDetails,
+                                          DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (pszGuid == nullptr || pvtDetails == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid inputs.");
+    return false;
+  }
+  CPooledHandle mysql;
+  if (!mysql.Open(pdwError)) return false;
+  std::string strQuery;
+  try {
+    ReplaceHistory(mysql.Get(), pszGuid, *pvtDetails, strQuery);
+  } catch (const std::exception& e) {
+    DBLOG(DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());
+    DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());
+    *pdwError = ERR_MIRELUND_UPDATE;
+    return false;
+  }
+  mysql.Release();
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+ORV_EXPORT bool WINAPI DBGetUpdtInfoList(const char* pszGuid,
+                                         std::vector<UM_UPDATE_DETAILS>** ppvtDetails,
+                                         DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr || pszGuid == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (ppvtDetails == nullptr) {
+    DBLOG(DBLOG_ERROR, "invalid parameter");
+    return false;
+  }
+  *ppvtDetails = nullptr;
+  CPooledHandle mysql;
+  if (!mysql.Open(pdwError)) return false;
+  std::string strQuery;
+  std::unique_ptr<std::vector<UM_UPDATE_DETAILS>> pvtList;
+  try {
+    strQuery = FormatSql("select * from um_updt_details where guid=%Q ;", pszGuid);
+    CppMySqlTable tbl = mysql.Get()->runQuery(strQuery.c_str());
+    if (tbl.numRows() == 0) {
+      DBLOG(DBLOG_ERROR, "No record exists...failed.");
+      *pdwError = ERR_MIRELUND_NO_RECORD;
+      return false;
+    }
+    pvtList.reset(new (std::nothrow) std::vector<UM_UPDATE_DETAILS>());
+    if (!pvtList) {
+      DBLOG(DBLOG_ERROR, "new vector<UM_UPDATE_DETAILS> failed.");
+      return false;
+    }
+    ReadHistory(tbl, *pvtList);
+  } catch (const std::exception& e) {
+    DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
+    DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());
+    *pdwError = ERR_MIRELUND_QUERY;
+    return false;
+  }
+  *ppvtDetails = pvtList.release();
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  mysql.Release();
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+ORV_EXPORT bool WINAPI DBFreeUMupdtInfoList(std::vector<UM_UPDATE_DETAILS>* pvtDetails) {
+  if (pvtDetails == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter(s) found.");
+    return false;
+  }
+  delete pvtDetails;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}

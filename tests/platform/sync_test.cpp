@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/win32.h"
 #include "test_dir.h"
@@ -168,6 +169,65 @@ TEST_F(SyncTest, ManualAndAutoResetEvents) {
   waiter.join();
   EXPECT_EQ(woke, WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(automatic.get(), 0), WAIT_TIMEOUT);
+}
+
+// Polls take no process-wide lock; two threads polling one auto-reset
+// event (through one handle and through a second one opened by name) must
+// still take each signal exactly once between them.
+TEST_F(SyncTest, PollersConsumeEachAutoResetSignalOnce) {
+  plat::UniqueHandle event(CreateEventW(nullptr, FALSE, FALSE, u"Global\\Orv_AutoPoll"));
+  plat::UniqueHandle opened(OpenEventW(EVENT_ALL_ACCESS, FALSE, u"Global\\Orv_AutoPoll"));
+  ASSERT_TRUE(event);
+  ASSERT_TRUE(opened);
+  std::atomic<bool> stop{false};
+  std::atomic<int> taken{0};
+  std::atomic<int> polling{0};
+  auto poll = [&](HANDLE h) {
+    ++polling;
+    while (!stop.load()) {
+      if (WaitForSingleObject(h, 0) == WAIT_OBJECT_0) ++taken;
+    }
+  };
+  std::thread first(poll, event.get());
+  std::thread second(poll, opened.get());
+  while (polling.load() < 2) std::this_thread::yield();  // both race for every signal
+  constexpr int kSignals = 5000;
+  int overTaken = 0;
+  for (int i = 1; i <= kSignals; ++i) {
+    ASSERT_TRUE(SetEvent(event.get()));
+    while (taken.load() < i) std::this_thread::yield();
+    if (taken.load() > i) ++overTaken;
+  }
+  stop = true;
+  first.join();
+  second.join();
+  EXPECT_EQ(overTaken, 0);
+  EXPECT_EQ(taken.load(), kSignals);
+  EXPECT_EQ(WaitForSingleObject(event.get(), 0), WAIT_TIMEOUT);
+
+  // A closed handle is not found by the lock-free lookup either.
+  HANDLE closed = opened.release();
+  ASSERT_TRUE(CloseHandle(closed));
+  EXPECT_EQ(WaitForSingleObject(closed, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// More handles than the lock-free lookup holds: the rest are found under
+// the lock, each polled and reset on its own.
+TEST_F(SyncTest, EveryOneOfManyHandlesPolls) {
+  std::vector<plat::UniqueHandle> events;
+  for (int i = 0; i < 1500; ++i) {
+    events.emplace_back(CreateEventW(nullptr, i % 2 == 0, FALSE, nullptr));
+    ASSERT_TRUE(events.back());
+  }
+  for (size_t i = 0; i < events.size(); i += 3) ASSERT_TRUE(SetEvent(events[i].get()));
+  for (size_t i = 0; i < events.size(); ++i) {
+    const DWORD expected = i % 3 == 0 ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    EXPECT_EQ(WaitForSingleObject(events[i].get(), 0), expected) << i;
+    if (i % 2 != 0) {
+      EXPECT_EQ(WaitForSingleObject(events[i].get(), 0), WAIT_TIMEOUT) << i;  // auto-reset
+    }
+  }
 }
 
 TEST_F(SyncTest, BadHandlesFail) {

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <mutex>
@@ -57,7 +58,53 @@ struct Handle {
 std::mutex g_handlesLock;
 std::unordered_set<Handle*> g_handles;
 
+// The live handles once more, for lookups that take no lock (a log call
+// polls its event on every line, from every thread). A handle sits in one
+// of kProbes slots from its hash on; the slots are written only under
+// g_handlesLock. A handle that found no free slot is looked up under the
+// lock instead, so this table only ever speeds a lookup up.
+constexpr size_t kFastSlots = 1024;
+constexpr size_t kProbes = 8;
+std::atomic<Handle*> g_fastHandles[kFastSlots];
+
+size_t FastSlot(const void* h, size_t probe) {
+  auto v = static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(h));
+  v = (v ^ (v >> 17)) * 0x9E3779B97F4A7C15ull;
+  return (static_cast<size_t>(v >> 32) + probe) & (kFastSlots - 1);
+}
+
+// With g_handlesLock held.
+void PublishFast(Handle* h) {
+  for (size_t i = 0; i < kProbes; ++i) {
+    std::atomic<Handle*>& slot = g_fastHandles[FastSlot(h, i)];
+    if (slot.load(std::memory_order_relaxed) == nullptr) {
+      slot.store(h, std::memory_order_release);
+      return;
+    }
+  }
+}
+
+// With g_handlesLock held.
+void WithdrawFast(Handle* h) {
+  for (size_t i = 0; i < kProbes; ++i) {
+    std::atomic<Handle*>& slot = g_fastHandles[FastSlot(h, i)];
+    if (slot.load(std::memory_order_relaxed) == h) {
+      slot.store(nullptr, std::memory_order_relaxed);
+      return;
+    }
+  }
+}
+
+Handle* FindFast(HANDLE h) {
+  for (size_t i = 0; i < kProbes; ++i) {
+    Handle* found = g_fastHandles[FastSlot(h, i)].load(std::memory_order_acquire);
+    if (found != nullptr && found == h) return found;
+  }
+  return nullptr;
+}
+
 Handle* Lookup(HANDLE h, Kind kind) {
+  if (Handle* found = FindFast(h); found != nullptr && found->kind == kind) return found;
   std::lock_guard<std::mutex> lock(g_handlesLock);
   auto it = g_handles.find(static_cast<Handle*>(h));
   if (it == g_handles.end() || (*it)->kind != kind) {
@@ -68,6 +115,7 @@ Handle* Lookup(HANDLE h, Kind kind) {
 }
 
 Handle* LookupAny(HANDLE h) {
+  if (Handle* found = FindFast(h)) return found;
   std::lock_guard<std::mutex> lock(g_handlesLock);
   auto it = g_handles.find(static_cast<Handle*>(h));
   if (it == g_handles.end()) {
@@ -81,6 +129,7 @@ HANDLE NewHandle(Kind kind, SharedMapping* mapping) {
   auto* h = new Handle{kind, mapping};
   std::lock_guard<std::mutex> lock(g_handlesLock);
   g_handles.insert(h);
+  PublishFast(h);
   return h;
 }
 
@@ -202,6 +251,9 @@ bool TryConsume(EventState* s) {
 }
 
 DWORD WaitEvent(EventState* s, DWORD ms) {
+  // A poll: one look at the state word (a compare-exchange for an
+  // auto-reset event, so two pollers never both consume one signal).
+  if (ms == 0) return TryConsume(s) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
   const timespec until = Deadline(ms == INFINITE ? 0 : ms);
   for (;;) {
     const uint32_t seen = s->sequence.load();
@@ -327,6 +379,7 @@ BOOL CloseHandle(HANDLE handle) {
     }
     h = *it;
     g_handles.erase(it);
+    WithdrawFast(h);
   }
   // A mutex held by a thread of this process keeps its memory: the lock
   // lives there until the thread releases it or ends.

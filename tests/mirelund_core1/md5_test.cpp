@@ -1,13 +1,11 @@
 // MD5 against the RFC 1321 suite and the block-boundary lengths.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "md5.h"
+#include "orv_test_env.h"
 
 namespace {
 
@@ -58,12 +56,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 class Md5File : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/core1_md5_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
   std::string Write(const std::string& name, const std::string& content) {
     std::string path = dir_ + "/" + name;
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -71,7 +63,8 @@ protected:
     std::fclose(f);
     return path;
   }
-  std::string dir_;
+  orvtest::TempFolder folder_{"core1_md5"};
+  const std::string dir_ = folder_.Path().string();
 };
 
 // Files are read in pieces of 1024 bytes: lengths around a piece must give

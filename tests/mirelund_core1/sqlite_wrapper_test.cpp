@@ -2,22 +2,16 @@
 // per-test folder.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 
 #include "CppSQLite3.h"
+#include "orv_test_env.h"
 
 namespace {
 
 class SqliteFile : public ::testing::Test {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/core1_sqlite_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    path_ = dir_ + "/test.db";
     db_.open(path_.c_str());
     db_.enableForeignKeys();
     db_.runStatement(
@@ -26,13 +20,10 @@ protected:
         "insert into policy values (1, NULL, NULL);"
         "insert into policy values (2, 'Third', -12);");
   }
-  void TearDown() override {
-    db_.close();
-    std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
+  void TearDown() override { db_.close(); }
 
-  std::string dir_;
-  std::string path_;
+  orvtest::TempFolder folder_{"core1_sqlite"};
+  const std::string path_ = (folder_.Path() / "test.db").string();
   CppSQLite3DB db_;
 };
 

@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include <platform/win32.h>
 
+#include "orv_test_env.h"
 #include "textconv.h"
 
 namespace {
@@ -113,12 +113,6 @@ TEST(XmlEscape, EveryCharacterOfTheSix) {
 
 class TempFolder : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/core1_temp_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
   size_t FileCount() const {
     size_t n = 0;
     DIR* d = opendir(dir_.c_str());
@@ -127,7 +121,8 @@ protected:
     closedir(d);
     return n;
   }
-  std::string dir_;
+  orvtest::TempFolder folder_{"core1_temp"};
+  const std::string dir_ = folder_.Path().string();
 };
 
 TEST_F(TempFolder, NameHasFolderPrefixFiletimeAndTmp) {

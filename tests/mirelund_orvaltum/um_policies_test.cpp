@@ -222,6 +222,47 @@ TEST_F(UmPoliciesTest, DeleteRemovesTheRowsAndReGuidsEveryModeFourPolicy) {
   EXPECT_TRUE(Changed(later).empty());
 }
 
+TEST_F(UmPoliciesTest, FailedAddWritesNoPolicyAtAll) {
+  rizuvu_.runStatement(
+      "create trigger refuse_policy_3 before insert on UpdateURLs when NEW.PolicyId=3 "
+      "begin select raise(abort, 'refused'); end;");
+  const auto before = Guids();
+  const UrlRows rowsBefore = Rows();
+  const std::vector<UM_BASIC_INFO> list = {Um("a", "A", "http://a/")};
+  DWORD dwError = 77;
+  EXPECT_FALSE(AddUMInfoListToPolicies(list, &dwError));
+  rizuvu_.runStatement("drop trigger refuse_policy_3;");
+  EXPECT_EQ(dwError, 9u);
+  EXPECT_EQ(Rows(), rowsBefore);  // policies 1 and 2 came before 3: rolled back too
+  EXPECT_TRUE(Changed(before).empty());
+}
+
+TEST_F(UmPoliciesTest, FailedDeleteKeepsTheFailingUpdateManagerWholeAndUnlistsTheRemovedOne) {
+  db_.exec("insert into um_master (guid, um_name, url, is_added_to_orv) values "
+           "('um-1', 'One', 'http://1/', 1), ('um-2', 'Two', 'http://2/', 1)");
+  db_.exec("insert into um_status (guid) values ('um-1'), ('um-2');"
+           "insert into um_scheduler (guid) values ('um-1'), ('um-2')");
+  db_.exec("DELIMITER //\n"
+           "create trigger refuse_um_2 before delete on um_scheduler for each row "
+           "begin if OLD.guid = 'um-2' then signal sqlstate '45000' set message_text = "
+           "'refused'; end if; end//\n"
+           "DELIMITER ;");
+  AddUrlRow(1, 1, "um-1", "One", "http://1/");
+  AddUrlRow(1, 2, "um-2", "Two", "http://2/");
+  const std::vector<std::string> guids = {"um-1", "um-2"};
+  DWORD dwError = 77;
+  EXPECT_FALSE(DBDeleteUpdateManager(&guids, 0, &dwError));
+  EXPECT_EQ(dwError, 7u);
+  EXPECT_EQ(Count("select count(*) from um_master where guid='um-1'"), 0);
+  EXPECT_EQ(Count("select count(*) from um_status where guid='um-2'"), 1);  // rolled back
+  EXPECT_EQ(Count("select count(*) from um_master where guid='um-2'"), 1);
+  const UrlRows rows = Rows();
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                          [](const std::string& r) { return r.find(":um-1:") != std::string::npos; }),
+            0);
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "1:2:um-2:Two:http://2/"), rows.end());
+}
+
 TEST_F(UmPoliciesTest, DeletedGuidsAreQuotedOneByOne) {
   AddUrlRow(1, 1, "it's", "Q", "http://q/");
   AddUrlRow(1, 2, "um-y", "Y", "http://y/");

@@ -76,22 +76,7 @@ TEST(Files, TempPathEndsInASeparator) {
   EXPECT_EQ(GetTempPathW(1, buf), n + 1);
 }
 
-// Restores an environment variable at the end of a test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    if (value) ::setenv(name, value, 1); else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_) ::setenv(name_, old_.c_str(), 1); else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
+using orvtest::ScopedEnv;
 
 TEST(ModulePaths, FromAnAddressInsideALibrary) {
   ScopedEnv env("ORV_MODULE_DIR", nullptr);

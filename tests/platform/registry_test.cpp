@@ -13,9 +13,8 @@ const char16_t kKey[] = u"SOFTWARE|Microsoft|Windows|CurrentVersion|App Paths|ga
 
 class RegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override { ::setenv("ORV_REGISTRY_FILE", dir_.Path("registry.ini").c_str(), 1); }
-  void TearDown() override { ::unsetenv("ORV_REGISTRY_FILE"); }
   TestDir dir_;
+  orvtest::ScopedEnv registry_{"ORV_REGISTRY_FILE", dir_.Path("registry.ini")};
 };
 
 TEST_F(RegistryTest, ReadsWhatTheWriterStored) {

@@ -136,7 +136,7 @@ TEST(WorldDescriptor, EntriesMergeAndRevoke) {
 // without it only to their creator.
 TEST(WorldDescriptor, DecidesWhoMayOpenANamedObject) {
   TestDir runtime;
-  ::setenv("ORV_RUNTIME_DIR", runtime.Path().c_str(), 1);
+  orvtest::ScopedEnv runtimeEnv("ORV_RUNTIME_DIR", runtime.Path());
   WorldDescriptor wd(MUTEX_ALL_ACCESS);
   ASSERT_TRUE(wd.ok());
   HANDLE shared = CreateMutexW(wd.attributes(), FALSE, u"Global\\Orv_Shared_Mutex");
@@ -150,7 +150,6 @@ TEST(WorldDescriptor, DecidesWhoMayOpenANamedObject) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   CloseHandle(shared);
   CloseHandle(own);
-  ::unsetenv("ORV_RUNTIME_DIR");
 }
 
 }  // namespace

@@ -18,12 +18,11 @@ namespace {
 
 class SyncTest : public ::testing::Test {
  protected:
-  void SetUp() override { ::setenv("ORV_RUNTIME_DIR", runtime_.Path().c_str(), 1); }
-  void TearDown() override { ::unsetenv("ORV_RUNTIME_DIR"); }
   bool ObjectFileExists(const std::string& file) const {
     return std::filesystem::exists(runtime_.Path(file));
   }
   TestDir runtime_;
+  orvtest::ScopedEnv runtimeEnv_{"ORV_RUNTIME_DIR", runtime_.Path()};
 };
 
 // Runs `body` in a child process; the parent and child talk through two

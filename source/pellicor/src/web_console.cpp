@@ -56,18 +56,13 @@ ORV_EXPORT bool WINAPI GetAdmnConPageDirUrl(char* pszUrl, DWORD dwSize) {
     PEL_LOG(PEL_ERROR, kFunction, "Invalid Params");
     return false;
   }
-  static constexpr struct {
-    const char* name;
-    const char* missing;
-  } kVariables[] = {{"SERVER_NAME", "Error SERVER_NAME not found"},
-                    {"SERVER_PORT", "Error SERVER_PORT not found"},
-                    {"SCRIPT_NAME", "Error SCRIPT_NAME not found"}};
+  static constexpr const char* kVariables[] = {"SERVER_NAME", "SERVER_PORT", "SCRIPT_NAME"};
   std::string values[3];
   std::size_t lengths = 0;
   for (std::size_t i = 0; i < 3; ++i) {
-    const auto value = Environment(kVariables[i].name);
+    const auto value = Environment(kVariables[i]);
     if (!value) {
-      PEL_LOG(PEL_ERROR, kFunction, "%s", kVariables[i].missing);
+      PEL_LOG(PEL_ERROR, kFunction, "Error %s not found", kVariables[i]);
       return false;
     }
     values[i] = *value;

@@ -91,8 +91,7 @@ bool GetSettings(const std::string& strQuery, GA_SETTINGS** ppSettings, DWORD* p
 
 // Runs one statement that changes rows on a pooled handle; the code of a
 // failed open is 3 when bOpenCode3, else the pool's.
-bool RunChange(const std::string& strQuery, bool bOpenCode3, DWORD dwFailCode,
-               DWORD* pdwError) {
+bool RunChange(const std::string& strQuery, bool bOpenCode3, DWORD dwFailCode, DWORD* pdwError) {
   CPooledHandle mysql;
   if (!mysql.Open(pdwError)) {
     if (bOpenCode3) *pdwError = ERR_MIRELUND_DB_OPEN;
@@ -228,9 +227,9 @@ ORV_EXPORT bool WINAPI DBSetGroupAdminSettings(const GA_SETTINGS* pSettings, DWO
   const std::string strName = NameFieldAsUtf8(pSettings->wszGroupAdminName);
   const unsigned long long ullMask = pSettings->ullFeaturesEnable;
   const std::string strSelect = FormatSql("select * from ga_settings where ga_guid = %Q;", szGuid);
-  const std::string strUpdate = FormatSql(
-      "update ga_settings set features_enable = %llu , ga_name = %Q where ga_guid = %Q;", ullMask,
-      strName.c_str(), szGuid);
+  const std::string strUpdate =
+      FormatSql("update ga_settings set features_enable = %llu , ga_name = %Q where ga_guid = %Q;",
+                ullMask, strName.c_str(), szGuid);
   const std::string strInsert = FormatSql(
       "insert into ga_settings (ga_guid, ga_name, features_enable ) values (%Q, %Q, %llu);", szGuid,
       strName.c_str(), ullMask);
@@ -254,8 +253,8 @@ ORV_EXPORT bool WINAPI DBDeleteGroupAdminSettings(const char* pszAdminGuid, DWOR
   return true;
 }
 
-ORV_EXPORT bool WINAPI DBGetGroupAssociationInfoList(
-    std::vector<GA_GROUP_ASSOCIATION>** ppvtList, DWORD* pdwError) {
+ORV_EXPORT bool WINAPI DBGetGroupAssociationInfoList(std::vector<GA_GROUP_ASSOCIATION>** ppvtList,
+                                                     DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr || ppvtList == nullptr) {
     DBLOG(DBLOG_ERROR, "Invalid parameter.");

@@ -46,7 +46,7 @@ struct ALT_UM_MASTER : UM_BASIC_INFO {
   BYTE byIsAssocClient = 0;  // 0 also when the client is marked deleted
   BYTE byIsUrlAssocToUm = 0;
   std::string strComputerName;
-  DWORD dwIpAddress = 0;     // IPv4 as a number
+  DWORD dwIpAddress = 0;  // IPv4 as a number
   DWORD dwClientStatus = 0;
   BYTE byValidDetails = 0;
 };
@@ -232,8 +232,8 @@ ORV_EXPORT bool WINAPI DBGetGroupAdminSettings(const char* pszAdminGuid, GA_SETT
                                                DWORD* pdwError);
 ORV_EXPORT bool WINAPI DBFreeGroupAdminSettings(GA_SETTINGS* pSettings);
 ORV_EXPORT bool WINAPI DBDeleteGroupAdminSettings(const char* pszAdminGuid, DWORD* pdwError);
-ORV_EXPORT bool WINAPI DBGetGroupAssociationInfoList(
-    std::vector<GA_GROUP_ASSOCIATION>** ppvtList, DWORD* pdwError);
+ORV_EXPORT bool WINAPI DBGetGroupAssociationInfoList(std::vector<GA_GROUP_ASSOCIATION>** ppvtList,
+                                                     DWORD* pdwError);
 ORV_EXPORT bool WINAPI DBFreeGroupAssociationInfoList(std::vector<GA_GROUP_ASSOCIATION>* pvtList);
 // byIsGroupGuid not 0: pszGuid is a group's GUID, 0: an administrator's.
 ORV_EXPORT bool WINAPI DBGetGAGroupInfo(const char* pszGuid, BYTE byIsGroupGuid,

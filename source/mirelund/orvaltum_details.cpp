@@ -101,8 +101,8 @@ void ReadStatus(CppMySqlTable& tbl, ALT_UM_DETAILS& details) {
 }
 
 // Reads the selected sections; false (code 11 set) when one has no row.
-bool ReadSections(CppMySqlDB* pHandle, const char* pszGuid, DWORD dwFlags,
-                  ALT_UM_DETAILS& details, std::string& strQuery, DWORD* pdwError) {
+bool ReadSections(CppMySqlDB* pHandle, const char* pszGuid, DWORD dwFlags, ALT_UM_DETAILS& details,
+                  std::string& strQuery, DWORD* pdwError) {
   CppMySqlTable tbl;
   *pdwError = ERR_MIRELUND_NO_RECORD;
   if (dwFlags & UM_DETAILS_MASTER) {
@@ -182,16 +182,15 @@ void ReplaceRollback(CppMySqlDB* pHandle, const char* pszGuid, const ALT_UM_DETA
 
 // Writes the selected sections in one transaction. False (code 10 set, and
 // nothing written) when the new name belongs to another update manager.
-bool WriteSections(CppMySqlDB* pHandle, const char* pszGuid, DWORD dwFlags,
-                   const ALT_UM_DETAILS& d, bool& bNameChanged, std::string& strQuery,
-                   DWORD* pdwError) {
+bool WriteSections(CppMySqlDB* pHandle, const char* pszGuid, DWORD dwFlags, const ALT_UM_DETAILS& d,
+                   bool& bNameChanged, std::string& strQuery, DWORD* pdwError) {
   CMySqlTransaction transaction(pHandle);
   if (dwFlags & UM_DETAILS_MASTER) {
     strQuery = FormatSql(
         "update um_master set um_name=%Q, url=%Q, is_added_to_orv=%d,is_default_um=%d,"
         "is_assoc_client=%d where guid=%Q;",
-        d.strUmName.c_str(), d.strUrl.c_str(), d.byIsAddedToOrv, d.byIsDefaultUm,
-        d.byIsAssocClient, pszGuid);
+        d.strUmName.c_str(), d.strUrl.c_str(), d.byIsAddedToOrv, d.byIsDefaultUm, d.byIsAssocClient,
+        pszGuid);
     ORVALTUM_RUN_LOGGED(pHandle, strQuery);
     bNameChanged = true;
   }

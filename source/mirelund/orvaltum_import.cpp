@@ -65,9 +65,9 @@ RowOutcome PrepareFromGlobalUrl(CppMySqlDB* pHandle, CppSQLite3Table& tbl, UM_BA
   um.strUrl = orvaltum::TextOf(tbl, "URL");
   um.strUmName = um.strUrl;
   DBLOG(DBLOG_DEBUG, "UM Name: %s, URL: %s", um.strUmName.c_str(), um.strUrl.c_str());
-  strQuery = FormatSql(
-      "select * from um_master where um_name=%Q AND url=%Q AND is_assoc_client=%d;",
-      um.strUmName.c_str(), um.strUrl.c_str(), 0);
+  strQuery =
+      FormatSql("select * from um_master where um_name=%Q AND url=%Q AND is_assoc_client=%d;",
+                um.strUmName.c_str(), um.strUrl.c_str(), 0);
   CppMySqlTable existing = pHandle->runQuery(strQuery.c_str());
   if (existing.numRows() > 0) {
     orvaltum::CopyGuid(um.szGuid, orvaltum::TextOf(existing, "guid").c_str());
@@ -113,9 +113,9 @@ bool ImportRow(CppMySqlDB* pHandle, CppSQLite3Table& tbl, bool bFromGlobalUrls,
                std::vector<UM_BASIC_INFO>& vtUmList, std::string& strQuery, DWORD* pdwError) {
   UM_BASIC_INFO um;
   bool bInsert = true;
-  const RowOutcome outcome =
-      bFromGlobalUrls ? PrepareFromGlobalUrl(pHandle, tbl, um, vtUmList, strQuery)
-                      : PrepareFromAltUm(pHandle, tbl, um, bInsert, vtUmList, strQuery);
+  const RowOutcome outcome = bFromGlobalUrls
+                                 ? PrepareFromGlobalUrl(pHandle, tbl, um, vtUmList, strQuery)
+                                 : PrepareFromAltUm(pHandle, tbl, um, bInsert, vtUmList, strQuery);
   if (outcome == RowOutcome::Listed) return true;
   if (outcome == RowOutcome::GuidFailed) {
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
@@ -127,8 +127,9 @@ bool ImportRow(CppMySqlDB* pHandle, CppSQLite3Table& tbl, bool bFromGlobalUrls,
         "insert into um_master (guid,um_name,url,is_added_to_orv ) values (%Q, %Q, %Q, %d);",
         um.szGuid, um.strUmName.c_str(), um.strUrl.c_str(), 1);
   else
-    strQuery = FormatSql("update um_master set um_name=%Q, url=%Q, is_added_to_orv=%d where guid=%Q;",
-                         um.strUmName.c_str(), um.strUrl.c_str(), 1, um.szGuid);
+    strQuery =
+        FormatSql("update um_master set um_name=%Q, url=%Q, is_added_to_orv=%d where guid=%Q;",
+                  um.strUmName.c_str(), um.strUrl.c_str(), 1, um.szGuid);
   ORVALTUM_RUN_LOGGED(pHandle, strQuery);
   vtUmList.push_back(um);
   return true;
@@ -227,8 +228,8 @@ bool GetSetImportPolicyMySQLData(IMPORT_POL_MYSQL_DATA* pImportPolMysqlData, DWO
   {
     CPooledHandle mysql;
     if (!mysql.Open(pdwError)) return false;
-    if (!ImportUMBasicInfoList(pImportPolMysqlData->vtUmBasicInfo, pdwError, pImportDB,
-                               mysql.Get(), &pImportPolMysqlData->byUmFromGlobalUpdateUrls))
+    if (!ImportUMBasicInfoList(pImportPolMysqlData->vtUmBasicInfo, pdwError, pImportDB, mysql.Get(),
+                               &pImportPolMysqlData->byUmFromGlobalUpdateUrls))
       DBLOG(DBLOG_ERROR, "ImportUMBasicInfoList failed Error(%lu)",
             static_cast<unsigned long>(*pdwError));
     if (!GetAllPatchServerList(mysql.Get(), &pImportPolMysqlData->vtPatchServers, pdwError))

@@ -58,11 +58,16 @@ void FillUmMaster(CppMySqlTable& tbl, ALT_UM_MASTER& um) {
 
 const char* MasterColumnName(BYTE byColumnId) {
   switch (byColumnId) {
-    case UM_MASTER_COLUMN_ADDED_TO_ORV: return "is_added_to_orv";
-    case UM_MASTER_COLUMN_DEFAULT_UM: return "is_default_um";
-    case UM_MASTER_COLUMN_ASSOC_CLIENT: return "is_assoc_client";
-    case UM_MASTER_COLUMN_URL_ASSOC_TO_UM: return "is_url_assoc_to_UM";
-    default: return nullptr;
+    case UM_MASTER_COLUMN_ADDED_TO_ORV:
+      return "is_added_to_orv";
+    case UM_MASTER_COLUMN_DEFAULT_UM:
+      return "is_default_um";
+    case UM_MASTER_COLUMN_ASSOC_CLIENT:
+      return "is_assoc_client";
+    case UM_MASTER_COLUMN_URL_ASSOC_TO_UM:
+      return "is_url_assoc_to_UM";
+    default:
+      return nullptr;
   }
 }
 
@@ -158,8 +163,8 @@ bool RemoveUpdateManager(CppMySqlDB* pHandle, const std::string& strGuid, bool b
   if (bAssocClient && !bRemoveClientUm) {
     if (bUrlAssoc)
       strQuery = FormatSql(
-          "update um_master set um_name=%Q, is_added_to_orv=%d,valid_details=%d where guid=%Q;",
-          "", 0, 0, strGuid.c_str());
+          "update um_master set um_name=%Q, is_added_to_orv=%d,valid_details=%d where guid=%Q;", "",
+          0, 0, strGuid.c_str());
     else
       strQuery = FormatSql(
           "update um_master set um_name=%Q, url=%Q, is_added_to_orv=%d,valid_details=%d "
@@ -346,8 +351,7 @@ ORV_EXPORT bool WINAPI DBDeleteUpdateManager(const std::vector<std::string>* pvt
     try {
       for (const std::string& strGuid : *pvtGuids) {
         bool bWasAdded = false;
-        if (!RemoveUpdateManager(mysql.Get(), strGuid, dwRemoveClientUm == 1, bWasAdded,
-                                 strQuery))
+        if (!RemoveUpdateManager(mysql.Get(), strGuid, dwRemoveClientUm == 1, bWasAdded, strQuery))
           continue;
         if (!bWasAdded) continue;
         UM_BASIC_INFO removed;
@@ -393,7 +397,8 @@ ORV_EXPORT bool WINAPI DBSetUpdateManagerMasterData(const char* pszGuid, BYTE by
   if (!mysql.Open(pdwError)) return false;
   std::string strQuery;
   try {
-    strQuery = FormatSql("update um_master set %s =%d where guid =%Q;", pszColumn, byValue, pszGuid);
+    strQuery =
+        FormatSql("update um_master set %s =%d where guid =%Q;", pszColumn, byValue, pszGuid);
     ORVALTUM_RUN_LOGGED(mysql.Get(), strQuery);
   } catch (const std::exception& e) {
     DBLOG(DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());

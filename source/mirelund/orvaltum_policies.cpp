@@ -43,8 +43,8 @@ void ChangeGuidOf(CppSQLite3DB* pDB, WORD wPolicyId, std::vector<WORD>& vtMirror
 // Appends the list to one policy's UpdateURLs after its last position.
 void AppendToPolicy(CppSQLite3DB* pDB, int nPolicyId, const std::vector<UM_BASIC_INFO>& vtUmList,
                     std::string& strQuery) {
-  strQuery = FormatSql("select MAX(Position) AS Position from UpdateURLs where PolicyId=%d;",
-                       nPolicyId);
+  strQuery =
+      FormatSql("select MAX(Position) AS Position from UpdateURLs where PolicyId=%d;", nPolicyId);
   CppSQLite3Table tblPos = pDB->loadTable(strQuery.c_str());
   int nPosition = tblPos.numRows() > 0 ? tblPos.getIntField(0) : 0;
   for (const UM_BASIC_INFO& um : vtUmList) {
@@ -115,16 +115,16 @@ void DeleteFromPolicies(CppSQLite3DB* pDB, const std::vector<UM_BASIC_INFO>& vtU
   DBLOG(DBLOG_DEBUG, "deleting UM info.");
   std::vector<std::string> vtGuids;
   for (const UM_BASIC_INFO& um : vtUmList) vtGuids.push_back(um.szGuid);
-  strQuery = FormatSql("delete from UpdateURLs where guid IN %s;",
-                       BuildQuotedListText(vtGuids).c_str());
+  strQuery =
+      FormatSql("delete from UpdateURLs where guid IN %s;", BuildQuotedListText(vtGuids).c_str());
   DBLOG(DBLOG_DEBUG, "Query: %s", strQuery.c_str());
   pDB->runStatement(strQuery.c_str());
 }
 
 void ChangeGuidsOfAltUmPolicies(CppSQLite3DB* pDB, std::vector<WORD>& vtMirror,
                                 std::string& strQuery) {
-  strQuery = FormatSql("select PolicyId from UpdateSettings where UpdateMode=%d;",
-                       kUpdateModeAltUm);
+  strQuery =
+      FormatSql("select PolicyId from UpdateSettings where UpdateMode=%d;", kUpdateModeAltUm);
   CppSQLite3Table tbl = pDB->loadTable(strQuery.c_str());
   for (int i = 0; i < tbl.numRows(); ++i) {
     tbl.setRow(i);

@@ -11,6 +11,7 @@
 
 #include "CppMySql.h"
 #include "CppSQLite3.h"
+#include "dblog.h"
 
 namespace orvaltum {
 
@@ -105,10 +106,10 @@ std::string TextOf(CppSQLite3Table& tbl, const char* pszColumn);
 
 // Logs a statement at the debug level under the calling function's name,
 // then runs it on a MySQL handle.
-#define ORVALTUM_RUN_LOGGED(pHandle, strSql)                    \
-  do {                                                          \
-    DBLOG(DBLOG_DEBUG, "Query: %s.", (strSql).c_str());         \
-    (pHandle)->runStatement((strSql).c_str());                  \
+#define ORVALTUM_RUN_LOGGED(pHandle, strSql)            \
+  do {                                                  \
+    DBLOG(DBLOG_DEBUG, "Query: %s.", (strSql).c_str()); \
+    (pHandle)->runStatement((strSql).c_str());          \
   } while (0)
 
 #endif

@@ -148,7 +148,8 @@ TEST_F(GroupAdminTest, LongNameIsCutInTheListAndEmptyInTheSettings) {
     std::memcpy(reinterpret_cast<char*>(&full) + 40 + i * 2, &c, 2);
   }
   Set(full);
-  EXPECT_EQ(Value("select ga_name from ga_settings where ga_guid='ga-full'"), std::string(100, 'f'));
+  EXPECT_EQ(Value("select ga_name from ga_settings where ga_guid='ga-full'"),
+            std::string(100, 'f'));
 }
 
 TEST_F(GroupAdminTest, GroupInfoReplacesTheAdministratorAndDeletesByKind) {
@@ -193,8 +194,9 @@ TEST_F(GroupAdminTest, DeletingSettingsKeepsTheAssociation) {
 }
 
 TEST_F(GroupAdminTest, GroupIdIsFoundThroughNameAndGroupGuid) {
-  db_.exec("insert into groups (GroupId, ParentGrpId, PolicyId, GroupName, GroupGUID) values "
-           "(70000, 0, 1, 'Sales', 'group-S')");
+  db_.exec(
+      "insert into groups (GroupId, ParentGrpId, PolicyId, GroupName, GroupGUID) values "
+      "(70000, 0, 1, 'Sales', 'group-S')");
   Set(Settings("ga-1", u"Seller", 1));
   Set(Settings("ga-2", u"Lonely", 1));
   Link("group-S", "ga-1");

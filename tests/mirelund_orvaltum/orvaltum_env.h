@@ -7,7 +7,6 @@
 #define MIRELUND_ORVALTUM_TEST_ENV_H
 
 #include <gtest/gtest.h>
-
 #include <platform/win32.h>
 
 #include <cstring>

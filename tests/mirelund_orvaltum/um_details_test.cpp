@@ -68,8 +68,9 @@ class UmDetailsTest : public MySqlTest {
  protected:
   void SetUp() override {
     MySqlTest::SetUp();
-    db_.exec("insert into um_master (guid, um_name, url) values ('um', 'Old', 'http://old/'),"
-             "('other', 'Taken', 'http://taken/')");
+    db_.exec(
+        "insert into um_master (guid, um_name, url) values ('um', 'Old', 'http://old/'),"
+        "('other', 'Taken', 'http://taken/')");
   }
   bool Set(const char* guid, DWORD flags, const ALT_UM_DETAILS& d, DWORD* pdwError) {
     return DBSetUpdateManagerDetails(guid, flags, &d, pdwError);
@@ -182,8 +183,7 @@ TEST_F(UmDetailsTest, DuplicateNameLeavesEveryOtherSectionUnwritten) {
   ALT_UM_DETAILS d = FullDetails();
   d.strUmName = "Taken";
   DWORD dwError = 77;
-  EXPECT_FALSE(Set("um", UM_DETAILS_MASTER | UM_DETAILS_NAME_URL | UM_DETAILS_STATUS, d,
-                   &dwError));
+  EXPECT_FALSE(Set("um", UM_DETAILS_MASTER | UM_DETAILS_NAME_URL | UM_DETAILS_STATUS, d, &dwError));
   EXPECT_EQ(dwError, 10u);
   EXPECT_EQ(Value("select um_name from um_master where guid='um'"), "Old");
   EXPECT_EQ(Count("select count(*) from um_status"), 0);
@@ -245,8 +245,8 @@ TEST_F(UmDetailsTest, MissingRowsGive11AndNoRecord) {
   ALT_UM_DETAILS* p = reinterpret_cast<ALT_UM_DETAILS*>(1);
   DWORD dwError = 77;
   // The master row exists, the rollback list does not.
-  EXPECT_FALSE(DBGetUpdateManagerDetails("um", UM_DETAILS_MASTER | UM_DETAILS_ROLLBACK, &p,
-                                         &dwError));
+  EXPECT_FALSE(
+      DBGetUpdateManagerDetails("um", UM_DETAILS_MASTER | UM_DETAILS_ROLLBACK, &p, &dwError));
   EXPECT_EQ(dwError, 11u);
   EXPECT_EQ(p, nullptr);
   // No default client.

@@ -36,9 +36,9 @@ class ImportTest : public MySqlTest {
     ASSERT_TRUE(CreateGlobalTable(&file_, GLOBAL_TABLE_ID_UPDATE_URLS, &dwError));
     int id = 0;
     for (const auto& url : urls)
-      file_.runStatement(orvaltum::FormatSql("insert into GlobalUpdateURLs values (%d, %Q);", ++id,
-                                             url.c_str())
-                             .c_str());
+      file_.runStatement(
+          orvaltum::FormatSql("insert into GlobalUpdateURLs values (%d, %Q);", ++id, url.c_str())
+              .c_str());
   }
   // Runs the import on a pooled handle of its own.
   bool Import(std::vector<UM_BASIC_INFO>& list, BYTE& flag, DWORD& dwError) {
@@ -47,8 +47,8 @@ class ImportTest : public MySqlTest {
     return ImportUMBasicInfoList(list, &dwError, &file_, mysql.Get(), &flag);
   }
   std::string Row(const std::string& guid) {
-    auto rows = db_.query("select um_name, url, is_added_to_orv from um_master where guid='" +
-                          guid + "'");
+    auto rows =
+        db_.query("select um_name, url, is_added_to_orv from um_master where guid='" + guid + "'");
     if (rows.empty()) return "<none>";
     return *rows[0][0] + "|" + *rows[0][1] + "|" + *rows[0][2];
   }
@@ -59,8 +59,9 @@ class ImportTest : public MySqlTest {
 
 TEST_F(ImportTest, OlderFileUrlsBecomeUpdateManagersNamedLikeTheirUrl) {
   MakeGlobalUrls({"http://one/", "http://two/"});
-  db_.exec("insert into um_master (guid, um_name, url, is_added_to_orv, is_assoc_client) values "
-           "('have-two', 'http://two/', 'http://two/', 1, 0)");
+  db_.exec(
+      "insert into um_master (guid, um_name, url, is_added_to_orv, is_assoc_client) values "
+      "('have-two', 'http://two/', 'http://two/', 1, 0)");
   std::vector<UM_BASIC_INFO> list;
   BYTE flag = 9;
   DWORD dwError = 77;
@@ -78,8 +79,9 @@ TEST_F(ImportTest, OlderFileUrlsBecomeUpdateManagersNamedLikeTheirUrl) {
 
 TEST_F(ImportTest, TakenNamesGetTheNextFreeIndex) {
   MakeAltTable({{"g-1", "Main", "http://m1/"}, {"g-2", "Main", "http://m2/"}});
-  db_.exec("insert into um_master (guid, um_name, url, is_added_to_orv) values "
-           "('local', 'Main', 'http://local/', 1)");
+  db_.exec(
+      "insert into um_master (guid, um_name, url, is_added_to_orv) values "
+      "('local', 'Main', 'http://local/', 1)");
   std::vector<UM_BASIC_INFO> list;
   BYTE flag = 9;
   DWORD dwError = 77;
@@ -96,8 +98,9 @@ TEST_F(ImportTest, TakenNamesGetTheNextFreeIndex) {
 
 TEST_F(ImportTest, AddedUpdateManagersStayAsStoredAndClientOnesAreAdded) {
   MakeAltTable({{"added", "File name", "http://file/"}, {"client", "Client UM", "http://c/"}});
-  db_.exec("insert into um_master (guid, um_name, url, is_added_to_orv, is_assoc_client) values "
-           "('added', 'Stored', 'http://stored/', 1, 0), ('client', '', '', 0, 1)");
+  db_.exec(
+      "insert into um_master (guid, um_name, url, is_added_to_orv, is_assoc_client) values "
+      "('added', 'Stored', 'http://stored/', 1, 0), ('client', '', '', 0, 1)");
   std::vector<UM_BASIC_INFO> list;
   BYTE flag = 9;
   DWORD dwError = 77;
@@ -133,8 +136,9 @@ TEST_F(ImportTest, FileWithoutEitherTableFailsWith9) {
 
 TEST_F(ImportTest, ImportDataHoldsUpdateManagersServersTextsAndExcludedIds) {
   MakeAltTable({{"g-1", "Branch", "http://b/"}});
-  db_.exec("insert into pm_server_info (pm_server, pm_server_guid, pm_server_name) values "
-           "('default', 'd', 'Built-in'), ('pm.local', 'pm-1', 'Patch 1')");
+  db_.exec(
+      "insert into pm_server_info (pm_server, pm_server_guid, pm_server_name) values "
+      "('default', 'd', 'Built-in'), ('pm.local', 'pm-1', 'Patch 1')");
   IMPORT_POL_MYSQL_DATA data;
   DWORD dwError = 77;
   ASSERT_TRUE(GetSetImportPolicyMySQLData(&data, &dwError, &file_));

@@ -38,11 +38,19 @@ class UmMasterTest : public MySqlTest {
   }
   // Rows for one GUID in every side table of an update manager.
   void AddSideRows(const std::string& guid) {
-    db_.exec("insert into um_status (guid, platform_id) values ('" + guid + "', 1);"
-             "insert into um_settings (guid) values ('" + guid + "');"
-             "insert into um_rollback (guid, platform_id) values ('" + guid + "', 1);"
-             "insert into um_scheduler (guid) values ('" + guid + "');"
-             "insert into um_updt_details (guid, platform_id) values ('" + guid + "', 1);");
+    db_.exec("insert into um_status (guid, platform_id) values ('" + guid +
+             "', 1);"
+             "insert into um_settings (guid) values ('" +
+             guid +
+             "');"
+             "insert into um_rollback (guid, platform_id) values ('" +
+             guid +
+             "', 1);"
+             "insert into um_scheduler (guid) values ('" +
+             guid +
+             "');"
+             "insert into um_updt_details (guid, platform_id) values ('" +
+             guid + "', 1);");
   }
   int SideRows(const std::string& guid) {
     int n = 0;
@@ -83,8 +91,9 @@ TEST_F(UmMasterTest, AddedUpdateManagerGetsNewGuidAndDuplicateNameGives10) {
 }
 
 TEST_F(UmMasterTest, AddingAClientUpdateManagerUpdatesItsRowInPlace) {
-  db_.exec("insert into um_master (guid, um_name, url, is_default_um, is_assoc_client, "
-           "is_url_assoc_to_UM) values ('c-2', '', 'http://keep/', 1, 1, 1)");
+  db_.exec(
+      "insert into um_master (guid, um_name, url, is_default_um, is_assoc_client, "
+      "is_url_assoc_to_UM) values ('c-2', '', 'http://keep/', 1, 1, 1)");
   ALT_UM_MASTER um = Master("c-2", "Floor 2", "http://floor2/", 1);
   DWORD dwError = 77;
   ASSERT_TRUE(DBAddUpdateManagerMaster(&um, &dwError));
@@ -152,10 +161,9 @@ TEST_F(UmMasterTest, ListKindSelectsAddedOrClientUpdateManagers) {
       "('added-client', 'PC-B', 9, 16, 0)");
   auto added = List(UM_LIST_ADDED);
   ASSERT_EQ(added.size(), 2u);
-  std::sort(added.begin(), added.end(),
-            [](const ALT_UM_MASTER& a, const ALT_UM_MASTER& b) {
-              return std::strcmp(a.szGuid, b.szGuid) < 0;
-            });
+  std::sort(added.begin(), added.end(), [](const ALT_UM_MASTER& a, const ALT_UM_MASTER& b) {
+    return std::strcmp(a.szGuid, b.szGuid) < 0;
+  });
   EXPECT_STREQ(added[0].szGuid, "added-1");
   EXPECT_EQ(added[0].strUmName, "A");
   EXPECT_EQ(added[0].strUrl, "http://a/");
@@ -187,13 +195,15 @@ class UmAddressTest : public UmMasterTest, public ::testing::WithParamInterface<
 
 TEST_P(UmAddressTest, ClientAddressIsChosenByStatusAndSetAddresses) {
   const AddressCase& c = GetParam();
-  db_.exec("insert into um_master (guid, um_name, is_added_to_orv, is_assoc_client) values "
-           "('um-1', 'U', 1, 1)");
-  db_.exec("insert into client_master (guid, computer_name, ip_address, ip_address_from_client, "
-           "ip_add_from_rp_client, client_status, client_type) values ('um-1', 'HOST', " +
-           std::to_string(c.ipAddress) + ", " + std::to_string(c.fromClient) + ", " +
-           std::to_string(c.fromRp) + ", " + std::to_string(c.status) + ", " +
-           std::to_string(c.clientType) + ")");
+  db_.exec(
+      "insert into um_master (guid, um_name, is_added_to_orv, is_assoc_client) values "
+      "('um-1', 'U', 1, 1)");
+  db_.exec(
+      "insert into client_master (guid, computer_name, ip_address, ip_address_from_client, "
+      "ip_add_from_rp_client, client_status, client_type) values ('um-1', 'HOST', " +
+      std::to_string(c.ipAddress) + ", " + std::to_string(c.fromClient) + ", " +
+      std::to_string(c.fromRp) + ", " + std::to_string(c.status) + ", " +
+      std::to_string(c.clientType) + ")");
   auto list = List(UM_LIST_ADDED);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].byIsAssocClient, c.expectedAssoc);
@@ -206,15 +216,15 @@ TEST_P(UmAddressTest, ClientAddressIsChosenByStatusAndSetAddresses) {
 // 3232235777 is 192.168.1.1, above what a signed 32-bit number holds.
 INSTANTIATE_TEST_SUITE_P(
     Cases, UmAddressTest,
-    ::testing::Values(
-        AddressCase{"FromClientFirst", 0, 1, 3232235777LL, 3, 16, 1, 3232235777u, "HOST"},
-        AddressCase{"ThenIpAddress", 0, 4, 0, 3, 16, 1, 4, "HOST"},
-        AddressCase{"ThenRoamingProxy", 0, 0, 0, 3, 16, 1, 3, "HOST"},
-        AddressCase{"NothingSet", 0, 0, 0, 0, 16, 1, 0, "HOST"},
-        AddressCase{"RoamingTakesProxy", 32, 1, 2, 3, 16, 1, 3, "HOST"},
-        AddressCase{"RoamingProxyEvenWhenZero", 32, 1, 2, 0, 16, 1, 0, "HOST"},
-        AddressCase{"DeletedClientIsNoClient", 8 | 32, 1, 2, 3, 16, 0, 0, ""},
-        AddressCase{"NotAnUpdateManagerClient", 0, 1, 2, 3, 4, 1, 0, ""}),
+    ::testing::Values(AddressCase{"FromClientFirst", 0, 1, 3232235777LL, 3, 16, 1, 3232235777u,
+                                  "HOST"},
+                      AddressCase{"ThenIpAddress", 0, 4, 0, 3, 16, 1, 4, "HOST"},
+                      AddressCase{"ThenRoamingProxy", 0, 0, 0, 3, 16, 1, 3, "HOST"},
+                      AddressCase{"NothingSet", 0, 0, 0, 0, 16, 1, 0, "HOST"},
+                      AddressCase{"RoamingTakesProxy", 32, 1, 2, 3, 16, 1, 3, "HOST"},
+                      AddressCase{"RoamingProxyEvenWhenZero", 32, 1, 2, 0, 16, 1, 0, "HOST"},
+                      AddressCase{"DeletedClientIsNoClient", 8 | 32, 1, 2, 3, 16, 0, 0, ""},
+                      AddressCase{"NotAnUpdateManagerClient", 0, 1, 2, 3, 4, 1, 0, ""}),
     [](const ::testing::TestParamInfo<AddressCase>& info) { return info.param.name; });
 
 TEST_F(UmMasterTest, ValidateAndSingleFlagsChangeOneColumn) {
@@ -253,9 +263,10 @@ class UmDeleteTest : public UmMasterTest, public ::testing::WithParamInterface<D
 
 TEST_P(UmDeleteTest, SideRowsGoAndTheMasterRowStaysOnlyForAClientKept) {
   const DeleteCase& c = GetParam();
-  db_.exec("insert into um_master (guid, um_name, url, is_added_to_orv, is_assoc_client, "
-           "is_url_assoc_to_UM, valid_details) values ('um', 'Name', 'http://u/', 1, " +
-           std::to_string(c.assocClient) + ", " + std::to_string(c.urlAssoc) + ", 1)");
+  db_.exec(
+      "insert into um_master (guid, um_name, url, is_added_to_orv, is_assoc_client, "
+      "is_url_assoc_to_UM, valid_details) values ('um', 'Name', 'http://u/', 1, " +
+      std::to_string(c.assocClient) + ", " + std::to_string(c.urlAssoc) + ", 1)");
   AddSideRows("um");
   AddSideRows("other");
   const std::vector<std::string> guids = {"um", "not-there"};

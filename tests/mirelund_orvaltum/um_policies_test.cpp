@@ -54,8 +54,8 @@ class UmPoliciesTest : public MySqlTest {
     const int modes[][2] = {{0, 4}, {1, 4}, {2, 1}, {3, 4}};
     for (const auto& m : modes) {
       CppSQLite3FormatBuffer sql;
-      rizuvu_.runStatement(sql.format(
-          "insert into UpdateSettings values (%d, 0, 0, 0, 0, 0, 0, %d);", m[0], m[1]));
+      rizuvu_.runStatement(
+          sql.format("insert into UpdateSettings values (%d, 0, 0, 0, 0, 0, 0, %d);", m[0], m[1]));
     }
     for (int pos = 1; pos <= 3; ++pos) AddUrlRow(2, pos, "old-" + std::to_string(pos), "Old", "u");
     ASSERT_TRUE(DBSyncGroupsAndPolicies(&dwError)) << dwError;  // MySQL mirror as it stands
@@ -132,8 +132,8 @@ TEST_F(UmPoliciesTest, AddedUpdateManagerIsAppendedToEveryPolicyWithUpdateSettin
   EXPECT_EQ(dwError, 0u);
   const std::string guid = Value("select guid from um_master");
   const std::string tail = ":" + guid + ":Branch:http://branch/";
-  EXPECT_EQ(Rows(), (UrlRows{"1:1" + tail, "2:1:old-1:Old:u", "2:2:old-2:Old:u",
-                             "2:3:old-3:Old:u", "2:4" + tail, "3:1" + tail}));
+  EXPECT_EQ(Rows(), (UrlRows{"1:1" + tail, "2:1:old-1:Old:u", "2:2:old-2:Old:u", "2:3:old-3:Old:u",
+                             "2:4" + tail, "3:1" + tail}));
   EXPECT_EQ(Changed(before), (std::vector<int>{1, 3}));
   const auto after = Guids();
   EXPECT_EQ(MySqlGuid(1), after.at(1));
@@ -171,8 +171,9 @@ TEST_F(UmPoliciesTest, AddingUnderAnUnknownGuidTouchesNoPolicy) {
 }
 
 TEST_F(UmPoliciesTest, RenameCarriesIntoEveryPolicyAndCaseOnlyChangesWriteNothing) {
-  db_.exec("insert into um_master (guid, um_name, url, is_added_to_orv) values "
-           "('um-x', 'Office', 'http://Office/', 1)");
+  db_.exec(
+      "insert into um_master (guid, um_name, url, is_added_to_orv) values "
+      "('um-x', 'Office', 'http://Office/', 1)");
   AddUrlRow(1, 1, "um-x", "Office", "http://Office/");
   AddUrlRow(2, 4, "um-x", "Office", "http://Office/");
   const auto before = Guids();
@@ -202,8 +203,9 @@ TEST_F(UmPoliciesTest, RenameCarriesIntoEveryPolicyAndCaseOnlyChangesWriteNothin
 }
 
 TEST_F(UmPoliciesTest, DeleteRemovesTheRowsAndReGuidsEveryModeFourPolicy) {
-  db_.exec("insert into um_master (guid, um_name, url, is_added_to_orv) values "
-           "('um-x', 'X', 'http://x/', 1), ('client-only', '', '', 0)");
+  db_.exec(
+      "insert into um_master (guid, um_name, url, is_added_to_orv) values "
+      "('um-x', 'X', 'http://x/', 1), ('client-only', '', '', 0)");
   AddUrlRow(1, 1, "um-x", "X", "http://x/");
   AddUrlRow(2, 4, "um-x", "X", "http://x/");
   const auto before = Guids();
@@ -238,15 +240,18 @@ TEST_F(UmPoliciesTest, FailedAddWritesNoPolicyAtAll) {
 }
 
 TEST_F(UmPoliciesTest, FailedDeleteKeepsTheFailingUpdateManagerWholeAndUnlistsTheRemovedOne) {
-  db_.exec("insert into um_master (guid, um_name, url, is_added_to_orv) values "
-           "('um-1', 'One', 'http://1/', 1), ('um-2', 'Two', 'http://2/', 1)");
-  db_.exec("insert into um_status (guid) values ('um-1'), ('um-2');"
-           "insert into um_scheduler (guid) values ('um-1'), ('um-2')");
-  db_.exec("DELIMITER //\n"
-           "create trigger refuse_um_2 before delete on um_scheduler for each row "
-           "begin if OLD.guid = 'um-2' then signal sqlstate '45000' set message_text = "
-           "'refused'; end if; end//\n"
-           "DELIMITER ;");
+  db_.exec(
+      "insert into um_master (guid, um_name, url, is_added_to_orv) values "
+      "('um-1', 'One', 'http://1/', 1), ('um-2', 'Two', 'http://2/', 1)");
+  db_.exec(
+      "insert into um_status (guid) values ('um-1'), ('um-2');"
+      "insert into um_scheduler (guid) values ('um-1'), ('um-2')");
+  db_.exec(
+      "DELIMITER //\n"
+      "create trigger refuse_um_2 before delete on um_scheduler for each row "
+      "begin if OLD.guid = 'um-2' then signal sqlstate '45000' set message_text = "
+      "'refused'; end if; end//\n"
+      "DELIMITER ;");
   AddUrlRow(1, 1, "um-1", "One", "http://1/");
   AddUrlRow(1, 2, "um-2", "Two", "http://2/");
   const std::vector<std::string> guids = {"um-1", "um-2"};
@@ -257,9 +262,10 @@ TEST_F(UmPoliciesTest, FailedDeleteKeepsTheFailingUpdateManagerWholeAndUnlistsTh
   EXPECT_EQ(Count("select count(*) from um_status where guid='um-2'"), 1);  // rolled back
   EXPECT_EQ(Count("select count(*) from um_master where guid='um-2'"), 1);
   const UrlRows rows = Rows();
-  EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
-                          [](const std::string& r) { return r.find(":um-1:") != std::string::npos; }),
-            0);
+  EXPECT_EQ(
+      std::count_if(rows.begin(), rows.end(),
+                    [](const std::string& r) { return r.find(":um-1:") != std::string::npos; }),
+      0);
   EXPECT_NE(std::find(rows.begin(), rows.end(), "1:2:um-2:Two:http://2/"), rows.end());
 }
 
@@ -282,8 +288,9 @@ TEST_F(UmPoliciesTest, BasicListHoldsTheAddedUpdateManagersOnly) {
   EXPECT_FALSE(GetUMBasicInfoList(list, &dwError));
   EXPECT_EQ(dwError, 11u);
   EXPECT_TRUE(list.empty());
-  db_.exec("insert into um_master (guid, um_name, url, is_added_to_orv) values "
-           "('a', 'A', 'http://a/', 1), ('c', 'C', 'http://c/', 0)");
+  db_.exec(
+      "insert into um_master (guid, um_name, url, is_added_to_orv) values "
+      "('a', 'A', 'http://a/', 1), ('c', 'C', 'http://c/', 0)");
   ASSERT_TRUE(GetUMBasicInfoList(list, &dwError));
   ASSERT_EQ(list.size(), 1u);
   EXPECT_STREQ(list[0].szGuid, "a");

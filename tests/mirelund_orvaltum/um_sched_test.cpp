@@ -63,8 +63,9 @@ TEST_F(UmScheduleTest, ScheduleIsInsertedThenUpdatedAndOnlyNamedMembersTravel) {
 }
 
 TEST_F(UmScheduleTest, StoredValuesAreCutToTheMembersWidth) {
-  db_.exec("insert into um_scheduler (guid, frequency, weekDay, start_hr, start_min) values "
-           "('g', 258, 65537, 65538, 70000)");
+  db_.exec(
+      "insert into um_scheduler (guid, frequency, weekDay, start_hr, start_min) values "
+      "('g', 258, 65537, 65538, 70000)");
   const UM_SCHEDULER_INFO out = Read("g");
   EXPECT_EQ(out.byFrequency, 2);
   EXPECT_EQ(out.wWeekDay, 1);

@@ -21,7 +21,6 @@ namespace pellicor_test {
 namespace fs = std::filesystem;
 using orvtest::ReadText;
 using orvtest::ScopedEnv;
-using orvtest::VersionFile;
 using orvtest::WriteBytes;
 using orvtest::WriteText;
 

@@ -3,8 +3,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <regex>
 #include <set>
 #include <string>
@@ -85,6 +88,85 @@ TEST(Time, SystemTimeAgreesWithFileTime) {
   GetLocalTime(&local);
   EXPECT_GE(local.wYear, 2024);
   EXPECT_LE(local.wMilliseconds, 999);
+}
+
+// Sets TZ for one test and puts the old value back.
+class LocalTimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tz = std::getenv("TZ");
+    hadTz_ = tz != nullptr;
+    if (hadTz_) oldTz_ = tz;
+  }
+  void TearDown() override {
+    if (hadTz_) ::setenv("TZ", oldTz_.c_str(), 1); else ::unsetenv("TZ");
+    ::tzset();
+  }
+  static void UseZone(const char* tz) {
+    ::setenv("TZ", tz, 1);
+    ::tzset();
+  }
+  static time_t Now() {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec;
+  }
+  // GetLocalTime gives the local time (as the C library converts it) of a
+  // second between the clock readings around the call.
+  static bool LocalNowMatches() {
+    const time_t before = Now();
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    const time_t after = Now();
+    for (time_t t = before; t <= after; ++t) {
+      struct tm tm;
+      localtime_r(&t, &tm);
+      if (st.wYear == tm.tm_year + 1900 && st.wMonth == tm.tm_mon + 1 && st.wDay == tm.tm_mday &&
+          st.wDayOfWeek == tm.tm_wday && st.wHour == tm.tm_hour && st.wMinute == tm.tm_min &&
+          st.wSecond == tm.tm_sec) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  bool hadTz_ = false;
+  std::string oldTz_;
+};
+
+// Each zone is taken at once, not after the minute the last one was read in.
+TEST_F(LocalTimeTest, FollowsTimeZoneChangesAtOnce) {
+  for (const char* tz : {"UTC0", "IST-5:30", "EST5EDT,M3.2.0,M11.1.0",
+                         "NZST-12NZDT,M9.5.0,M4.1.0/3", "XST-0:00:30", "UTC0"}) {
+    UseZone(tz);
+    for (int read = 0; read < 3; ++read) EXPECT_TRUE(LocalNowMatches()) << tz;
+  }
+}
+
+// A zone at UTC whose daylight time (UTC+1) starts two seconds from now, at
+// whatever second of the minute that falls: the switch is seen at its
+// second, not at the end of the minute.
+TEST_F(LocalTimeTest, DaylightSwitchInsideAMinuteIsSeenAtOnce) {
+  const time_t switchAt = Now() + 2;
+  struct tm u;
+  gmtime_r(&switchAt, &u);
+  char tz[80];
+  std::snprintf(tz, sizeof tz, "STD0DST-1,%d/%02d:%02d:%02d,%d/0", u.tm_yday, u.tm_hour,
+                u.tm_min, u.tm_sec, (u.tm_yday + 180) % 365);
+  UseZone(tz);
+  // The C library takes the rule: daylight time from that second on.
+  struct tm before, after;
+  const time_t lastStandard = switchAt - 1;
+  localtime_r(&lastStandard, &before);
+  localtime_r(&switchAt, &after);
+  ASSERT_EQ(before.tm_isdst, 0) << tz;
+  ASSERT_EQ(after.tm_isdst, 1) << tz;
+
+  EXPECT_TRUE(LocalNowMatches()) << tz;  // standard time, read before the switch
+  ASSERT_LT(Now(), switchAt);
+  while (Now() < switchAt) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(LocalNowMatches()) << tz;  // daylight time
 }
 
 TEST(Environment, WindowsSizeRules) {

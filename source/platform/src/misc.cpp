@@ -50,6 +50,49 @@ unsigned DaysInMonth(unsigned y, unsigned m) {
 
 const char kHex[] = "0123456789abcdef";
 
+// The local time of the rest of one local minute, kept by each thread: in
+// it the local time moves with the UTC clock, so a call costs one clock
+// read instead of a time-zone conversion. The next minute, a clock set back
+// or a time-zone change (TZ and tzset) converts again, and so the offset is
+// taken afresh at least once a minute. A minute in which the offset changes
+// (a daylight-saving switch) is kept only a second at a time.
+struct LocalMinute {
+  time_t from;   // UTC seconds [from, until) are covered
+  time_t until;
+  struct tm local;  // the local time at `from`
+  // The time zone the entry was made in, as tzset leaves it.
+  long zone;
+  int daylight;
+  const char* names[2];
+};
+thread_local LocalMinute t_localMinute;  // zeroed: covers nothing
+
+bool SameZone(const LocalMinute& m) {
+  return m.zone == ::timezone && m.daylight == ::daylight && m.names[0] == ::tzname[0] &&
+         m.names[1] == ::tzname[1];
+}
+
+bool SameMinute(const struct tm& a, const struct tm& b) {
+  return a.tm_min == b.tm_min && a.tm_hour == b.tm_hour && a.tm_mday == b.tm_mday &&
+         a.tm_mon == b.tm_mon && a.tm_year == b.tm_year;
+}
+
+void ConvertMinute(LocalMinute& m, time_t now) {
+  localtime_r(&now, &m.local);
+  m.zone = ::timezone;
+  m.daylight = ::daylight;
+  m.names[0] = ::tzname[0];
+  m.names[1] = ::tzname[1];
+  m.from = now;
+  m.until = now + 1;
+  if (m.local.tm_sec >= 59) return;  // the minute's last second (or a leap second)
+  // Kept to the minute's end only when the local time there still runs in
+  // step: no offset change in between.
+  const time_t last = now + (59 - m.local.tm_sec);
+  struct tm end;
+  if (localtime_r(&last, &end) && end.tm_sec == 59 && SameMinute(end, m.local)) m.until = last + 1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -57,8 +100,10 @@ extern "C" {
 void GetLocalTime(LPSYSTEMTIME st) {
   struct timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
-  struct tm tm;
-  localtime_r(&ts.tv_sec, &tm);
+  LocalMinute& m = t_localMinute;
+  if (ts.tv_sec < m.from || ts.tv_sec >= m.until || !SameZone(m)) ConvertMinute(m, ts.tv_sec);
+  struct tm tm = m.local;
+  tm.tm_sec += static_cast<int>(ts.tv_sec - m.from);
   *st = FromTm(tm, ts.tv_nsec);
 }
 

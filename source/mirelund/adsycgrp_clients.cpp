@@ -1,0 +1,189 @@
+// Clients placed into groups by the synchronisation (`clntsync`), keyed by
+// their GUID text.
+#include <string>
+#include <vector>
+
+#include "adsycgrp.h"
+#include "adsycgrp_util.h"
+#include "dblog.h"
+#include "internal.h"
+
+using adsync::CPooledHandle;
+
+namespace {
+
+const size_t kComputerNameChars = sizeof(SYNC_CLIENT_INFO::ComputerName) / sizeof(WCHAR);
+
+void ReadSyncClientRow(CppMySqlTable& tbl, SYNC_CLIENT_INFO* pClientInfo) {
+  pClientInfo->GroupId = adsync::ColumnWord(tbl, "GroupId");
+  adsync::SetNarrowField(pClientInfo->guid, sizeof(pClientInfo->guid), tbl.fieldText("guid"));
+  std::u16string wstrName;
+  if (adsync::ColumnWide(tbl, "ComputerName", wstrName) &&
+      !adsync::SetWideField(pClientInfo->ComputerName, kComputerNameChars, wstrName))
+    DBLOG(DBLOG_INFO, "StringCchCopyW failed for computer name.");
+  const char* pszReserved = tbl.fieldText("Reserved");
+  if (pszReserved != nullptr)
+    adsync::SetBytesField(pClientInfo->Reserved, sizeof(pClientInfo->Reserved), pszReserved,
+                          static_cast<size_t>(tbl.fieldLength("Reserved")));
+}
+
+// Runs one delete; false with error 8 when MySQL refused it.
+bool RunDelete(const char* pszSql, DWORD* pdwError) {
+  CPooledHandle handle;
+  if (!handle.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
+  try {
+    handle.Get()->runStatement(pszSql);
+  } catch (mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "Delete failed (Error -> %s)", e.what());
+    *pdwError = adsync::kErrDelete;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+}  // namespace
+
+bool WINAPI DBGetSyncClientInfo(const char* pcszGuid, SYNC_CLIENT_INFO* pClientInfo,
+                                DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+    return false;
+  }
+  if (pcszGuid == nullptr || pClientInfo == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter found.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  CPooledHandle handle;
+  if (!handle.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
+  try {
+    CppSQLite3FormatBuffer bufSql;
+    CppMySqlTable tbl =
+        handle.Get()->runQuery(bufSql.format("select * from clntsync where guid=%Q  ;", pcszGuid));
+    if (tbl.numRows() != 1) {
+      DBLOG(DBLOG_ERROR, "No record found.");
+      *pdwError = ERR_MIRELUND_NO_RECORD;
+      return false;
+    }
+    tbl.setRow(0);
+    ReadSyncClientRow(tbl, pClientInfo);
+  } catch (mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
+    *pdwError = ERR_MIRELUND_QUERY;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool WINAPI DBSetSyncClientInfo(SYNC_CLIENT_INFO* pClientInfo, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+    return false;
+  }
+  if (pClientInfo == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter found.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  // A GUID that fills its field without a terminator is not a GUID text.
+  const std::string strGuid = adsync::NarrowField(pClientInfo->guid, sizeof(pClientInfo->guid));
+  if (strGuid.size() >= sizeof(pClientInfo->guid)) {
+    DBLOG(DBLOG_ERROR, "GUID text has no terminator.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  std::string strName;
+  if (!adsync::ToUtf8(adsync::WideField(pClientInfo->ComputerName, kComputerNameChars), strName)) {
+    DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8 failed.");
+    *pdwError = ERR_MIRELUND_UTF8;
+    return false;
+  }
+  CPooledHandle handle;
+  if (!handle.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
+  const WORD wGroupId = pClientInfo->GroupId;
+  bool bInsert = false;
+  try {
+    CppSQLite3FormatBuffer bufSelect;
+    CppMySqlTable tbl = handle.Get()->runQuery(
+        bufSelect.format("select * from clntsync where guid=%Q  ;", strGuid.c_str()));
+    DBLOG(DBLOG_INFO, "RowCount => %d", tbl.numRows());
+    bInsert = tbl.numRows() == 0;
+    CppSQLite3FormatBuffer bufSql;
+    const char* pszSql = nullptr;
+    std::vector<BIND_PARAM> params;
+    if (bInsert) {
+      DBLOG(DBLOG_INFO, "No record found, so doing insert operation.");
+      pszSql = bufSql.format(
+          "insert into clntsync (guid, ComputerName, GroupId, Reserved ) values (?, ?, ?, ?);");
+      params.push_back({254, strGuid.c_str(), 0});
+    } else {
+      DBLOG(DBLOG_INFO, "Record found, so doing update operation.");
+      pszSql = bufSql.format(
+          "update clntsync set ComputerName=?, GroupId=?, Reserved=? where guid=%Q  ;",
+          strGuid.c_str());
+    }
+    params.push_back({254, strName.c_str(), 0});
+    params.push_back({2, &wGroupId, 0});
+    params.push_back({252, pClientInfo->Reserved, sizeof(pClientInfo->Reserved)});
+    CppMySqlStatement statement(*handle.Get());
+    // A statement that could not be prepared fails in BindAndExecute.
+    PrepateStatement(&statement, pszSql);
+    if (!BindAndExecute(&statement, params)) {
+      DBLOG(DBLOG_INFO, "BindAndExecute Failed.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+  } catch (mysqlpp::Exception& e) {
+    if (bInsert)
+      DBLOG(DBLOG_ERROR, "Insert failed (Error -> %s)", e.what());
+    else
+      DBLOG(DBLOG_ERROR, "Update failed (Error -> %s)", e.what());
+    *pdwError = bInsert ? adsync::kErrInsert : adsync::kErrUpdate;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool WINAPI DBRemoveSyncClientInfo(const char* pcszGuid, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+    return false;
+  }
+  if (pcszGuid == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter found.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  CppSQLite3FormatBuffer bufSql;
+  return RunDelete(bufSql.format("delete from clntsync where guid=%Q  ;", pcszGuid), pdwError);
+}
+
+bool WINAPI DBRemoveSyncClientInfoByGroupId(WORD wGroupId, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+    return false;
+  }
+  CppSQLite3FormatBuffer bufSql;
+  return RunDelete(
+      bufSql.format("delete from clntsync where GroupId=%d;", static_cast<int>(wGroupId)),
+      pdwError);
+}

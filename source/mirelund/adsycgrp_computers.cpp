@@ -1,0 +1,375 @@
+// Computers found in synchronised containers (`adsynclient`) and the
+// remote-install decision: the computer's own selection in the nearest
+// synchronised group first, that group's IsInstallClientAuto second.
+#include <exception>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "adsycgrp.h"
+#include "adsycgrp_util.h"
+#include "dblog.h"
+#include "internal.h"
+#include "textconv.h"
+
+using adsync::CMySqlTransaction;
+using adsync::CPooledHandle;
+
+namespace {
+
+const WORD kRootGroupId = 0;
+const WORD kDefaultGroupId = 1;
+// Longest computer name and ADS path the lookups take, terminator included.
+const int kComputerNameBytes = 65;
+const int kAdsPathBytes = 1024;
+
+const size_t kNameChars = sizeof(AD_COMPUTER_INFO::ComputerName) / sizeof(WCHAR);
+const size_t kPathChars = sizeof(AD_COMPUTER_INFO::ComputerPath) / sizeof(WCHAR);
+
+bool HasBinding(CppMySqlDB* pHandle, WORD wGroupId) {
+  CppSQLite3FormatBuffer bufSql;
+  return pHandle
+             ->runQuery(bufSql.format("SELECT GroupId FROM acsync WHERE GroupId = %d",
+                                      static_cast<int>(wGroupId)))
+             .numRows() > 0;
+}
+
+// The group itself when it has a binding, else its nearest bound ancestor.
+bool FindSyncedGroup(CppMySqlDB* pHandle, WORD wGroupId, WORD* pwSynced, DWORD* pdwError) {
+  if (HasBinding(pHandle, wGroupId)) {
+    *pwSynced = wGroupId;
+    return true;
+  }
+  return DBGetParentSyncedGroupID(pHandle, wGroupId, pwSynced, pdwError);
+}
+
+// One computer of the list into the prepared insert.
+bool InsertComputer(CppMySqlStatement* pStatement, WORD wGroupId,
+                    const AD_COMPUTER_INFO& computer, DWORD* pdwError) {
+  const std::u16string wstrName = adsync::WideField(computer.ComputerName, kNameChars);
+  const std::u16string wstrPath = adsync::WideField(computer.ComputerPath, kPathChars);
+  DBLOGW(DBLOG_INFO, u"Adding record for (%s) for group (%hu).", wstrName.c_str(), wGroupId);
+  std::string strName;
+  std::string strPath;
+  if (!adsync::ToUtf8(wstrName, strName) || !adsync::ToUtf8(wstrPath, strPath)) {
+    DBLOGW(DBLOG_ERROR, u"ConvertWideCharToUTF8() failed for (%s).", wstrName.c_str());
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  const BYTE bSelected = computer.IsSelForInstall;
+  std::vector<BIND_PARAM> params;
+  params.push_back({2, &wGroupId, 0});
+  params.push_back({254, strName.c_str(), 0});
+  params.push_back({254, strPath.c_str(), 0});
+  params.push_back({1, &bSelected, 0});
+  if (!BindAndExecute(pStatement, params)) {
+    DBLOG(DBLOG_ERROR, "BindAndExecute() failed.");
+    *pdwError = adsync::kErrInsert;
+    return false;
+  }
+  DBLOG(DBLOG_INFO, "Record inserted.");
+  return true;
+}
+
+}  // namespace
+
+bool DBGetParentSyncedGroupID(CppMySqlDB* pHandle, WORD wGroupId, WORD* pwSyncedGroupId,
+                              DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  DBLOG(DBLOG_ERROR, "Finding parent of group (%hu).", wGroupId);
+  try {
+    // Up the parent chain one group at a time; a chain that comes back to a
+    // group already passed would never reach a bound group or the root.
+    std::set<WORD> setPassed;
+    WORD wCurrent = wGroupId;
+    for (;;) {
+      if (!setPassed.insert(wCurrent).second) {
+        DBLOG(DBLOG_ERROR, "Parent chain of group (%hu) loops.", wGroupId);
+        *pdwError = ERR_MIRELUND_INVALID_PARAM;
+        return false;
+      }
+      CppSQLite3FormatBuffer bufSql;
+      CppMySqlTable tbl = pHandle->runQuery(bufSql.format(
+          "SELECT ParentGrpId FROM groups WHERE GroupId = %d", static_cast<int>(wCurrent)));
+      if (tbl.numRows() == 0) {
+        DBLOG(DBLOG_ERROR, "Record not found for group (%hu).", wCurrent);
+        *pdwError = ERR_MIRELUND_NO_RECORD;
+        return false;
+      }
+      tbl.setRow(0);
+      const WORD wParent = adsync::ColumnWord(tbl, "ParentGrpId");
+      *pwSyncedGroupId = wParent;
+      if (wParent == kRootGroupId || wParent == kDefaultGroupId) {
+        DBLOG(DBLOG_ERROR, "Can't sync with Default or ORV Console groups. Exit");
+        *pdwError = ERR_MIRELUND_INVALID_PARAM;
+        return false;
+      }
+      if (HasBinding(pHandle, wParent)) break;
+      wCurrent = wParent;
+    }
+  } catch (std::exception& e) {
+    DBLOG(DBLOG_ERROR, "Exception: (%s).", e.what());
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  DBLOG(DBLOG_ERROR, "Synced group found. ID(%hu).", *pwSyncedGroupId);
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  return true;
+}
+
+bool DBIsComputerApplicableToInstall(CppMySqlDB* pHandle, WORD wSyncedGroupId,
+                                     const WCHAR* pcwszComputerName, BYTE* pbDecision,
+                                     DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  // Names are stored as UTF-8, which is also the narrow code page here.
+  char szName[kComputerNameBytes] = {0};
+  if (!ConvertToMultiByte(pcwszComputerName, szName, kComputerNameBytes)) {
+    DBLOG(DBLOG_ERROR, "ConvertToMultiByte failed.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  try {
+    CppSQLite3FormatBuffer bufSql;
+    CppMySqlTable tbl = pHandle->runQuery(bufSql.format(
+        "SELECT IsSelForInstall FROM adsynclient WHERE computer_name = %Q AND GroupID = %d",
+        szName, static_cast<int>(wSyncedGroupId)));
+    if (tbl.numRows() == 0) {
+      DBLOG(DBLOG_ERROR, "Computer(%s) in group(%hu) newly added. Exit", szName, wSyncedGroupId);
+      *pdwError = ERR_MIRELUND_NO_RECORD;
+      return false;
+    }
+    tbl.setRow(0);
+    const WORD wSelected = adsync::ColumnWord(tbl, "IsSelForInstall");
+    *pbDecision = wSelected == 1 ? 1 : 0;
+    DBLOG(DBLOG_INFO, "In Group(%hu), computer(%s) selection status = %d. Exit", wSyncedGroupId,
+          szName, static_cast<int>(wSelected));
+  } catch (std::exception& e) {
+    DBLOG(DBLOG_ERROR, "Exception: (%s).", e.what());
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  DBLOG(DBLOG_INFO, "Exit");
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  return true;
+}
+
+bool WINAPI DBAddSyncComputers(WORD wGroupId, std::vector<AD_COMPUTER_INFO*>* pvtComputers,
+                               DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter received.");
+    return false;
+  }
+  if (pvtComputers == nullptr || pvtComputers->empty()) {
+    DBLOG(DBLOG_ERROR, "NULL parameter/ empty computer list received.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  for (const AD_COMPUTER_INFO* pComputer : *pvtComputers) {
+    if (pComputer == nullptr) {
+      DBLOG(DBLOG_ERROR, "NULL parameter/ empty computer list received.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+  }
+  CPooledHandle handle;
+  if (!handle.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
+  try {
+    CMySqlTransaction txn(handle.Get());
+    CppMySqlStatement statement(*handle.Get());
+    // A statement that could not be prepared fails in BindAndExecute.
+    PrepateStatement(&statement, "INSERT INTO adsynclient VALUES(?,?,?,?)");
+    for (const AD_COMPUTER_INFO* pComputer : *pvtComputers)
+      if (!InsertComputer(&statement, wGroupId, *pComputer, pdwError)) return false;
+    txn.Commit();
+  } catch (std::exception& e) {
+    DBLOG(DBLOG_ERROR, "Exception: (%s).", e.what());
+    *pdwError = adsync::kErrInsert;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  return true;
+}
+
+bool WINAPI DBDeleteExistingSyncClients(WORD wGroupId, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter received.");
+    return false;
+  }
+  CPooledHandle handle;
+  if (!handle.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
+  try {
+    CppSQLite3FormatBuffer bufSql;
+    const int nDeleted = handle.Get()->runStatement(
+        bufSql.format("DELETE FROM adsynclient WHERE GroupID = %d", static_cast<int>(wGroupId)));
+    DBLOG(DBLOG_ERROR, "Group(%hu). Affected rows = %d.", wGroupId, nDeleted);
+  } catch (std::exception& e) {
+    DBLOG(DBLOG_ERROR, "Exception: (%s).", e.what());
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  return true;
+}
+
+bool WINAPI DBIsApplicableToInstallClient(const WCHAR* pcwszComputerName, WORD wGroupId,
+                                          BYTE* pbDecision, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter received.");
+    return false;
+  }
+  if (pcwszComputerName == nullptr || pbDecision == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter/ empty computer list received.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  CPooledHandle handle;
+  if (!handle.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
+  try {
+    WORD wSynced = 0;
+    if (!FindSyncedGroup(handle.Get(), wGroupId, &wSynced, pdwError)) {
+      DBLOG(DBLOG_ERROR, "DBGetParentSyncedGroupID failed. Error = %lu",
+            static_cast<unsigned long>(*pdwError));
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    if (DBIsComputerApplicableToInstall(handle.Get(), wSynced, pcwszComputerName, pbDecision,
+                                        pdwError))
+      return true;
+    if (*pdwError != ERR_MIRELUND_NO_RECORD) {
+      DBLOG(DBLOG_ERROR, "DBIsComputerApplicableToInstall failed. Error = %lu",
+            static_cast<unsigned long>(*pdwError));
+      return false;
+    }
+    // Not listed in the group: the group's own flag decides.
+    CppSQLite3FormatBuffer bufSql;
+    CppMySqlTable tbl = handle.Get()->runQuery(bufSql.format(
+        "SELECT IsInstallClientAuto FROM acsync WHERE GroupId = %d", static_cast<int>(wSynced)));
+    if (tbl.numRows() == 0) {
+      DBLOG(DBLOG_ERROR, "Group(%hu) is not synchronized. Exit", wSynced);
+      *pdwError = ERR_MIRELUND_NO_RECORD;
+      return false;
+    }
+    tbl.setRow(0);
+    const WORD wAuto = adsync::ColumnWord(tbl, "IsInstallClientAuto");
+    *pbDecision = wAuto == 1 ? 1 : 0;
+    DBLOGW(DBLOG_INFO, u"In Group(%hu), computer(%s) selection status = %d. Exit", wSynced,
+           pcwszComputerName, static_cast<int>(wAuto));
+  } catch (std::exception& e) {
+    DBLOG(DBLOG_ERROR, "Exception: (%s).", e.what());
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  return true;
+}
+
+bool WINAPI DBGetSyncedGroupFlag(const WCHAR* pcwszAdsPath, BYTE* pbFlag, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter received.");
+    return false;
+  }
+  if (pcwszAdsPath == nullptr || pcwszAdsPath[0] == 0 || pbFlag == nullptr) {
+    DBLOG(DBLOG_ERROR, "Inpur parameter is NULL. Exit");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  CPooledHandle handle;
+  if (!handle.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
+  DBLOGW(DBLOG_ERROR, u"ADS path = (%s).", pcwszAdsPath);
+  std::unique_ptr<char[]> path(new char[kAdsPathBytes]());
+  if (!ConvertToMultiByte(pcwszAdsPath, path.get(), kAdsPathBytes)) {
+    DBLOG(DBLOG_ERROR, "ConvertToMultiByte failed.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  try {
+    CppSQLite3FormatBuffer bufSql;
+    CppMySqlTable tbl = handle.Get()->runQuery(bufSql.format(
+        "SELECT IsInstallClientAuto,GroupId FROM acsync WHERE AdsPath = %Q", path.get()));
+    if (tbl.numRows() == 0) {
+      DBLOG(DBLOG_ERROR, "Group synced for given ADS path not found. Exit");
+      *pdwError = ERR_MIRELUND_NO_RECORD;
+      return false;
+    }
+    tbl.setRow(0);
+    const WORD wAuto = adsync::ColumnWord(tbl, "IsInstallClientAuto");
+    *pbFlag = wAuto == 1 ? 1 : 0;
+    DBLOG(DBLOG_INFO, "Flag (%s) status for Group(%hu) = %d. Exit", "IsInstallClientAuto",
+          adsync::ColumnWord(tbl, "GroupId"), static_cast<int>(wAuto));
+  } catch (std::exception& e) {
+    DBLOG(DBLOG_ERROR, "Exception: (%s).", e.what());
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  return true;
+}
+
+bool WINAPI DBGetParentSyncedGroupOfRmInstlClients(std::set<WORD>* psetGroupIds,
+                                                   std::map<WORD, WORD>** ppmapSynced,
+                                                   DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter received.");
+    return false;
+  }
+  if (psetGroupIds == nullptr || ppmapSynced == nullptr) {
+    DBLOG(DBLOG_ERROR, "Inpur parameter is NULL. Exit");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  CPooledHandle handle;
+  if (!handle.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
+  *ppmapSynced = nullptr;
+  std::unique_ptr<std::map<WORD, WORD>> pairs;
+  try {
+    pairs.reset(new std::map<WORD, WORD>());
+    for (WORD wGroupId : *psetGroupIds) {
+      DBLOG(DBLOG_INFO, "Fetching parent synced group of group (%hu)..", wGroupId);
+      WORD wSynced = 0;
+      if (!FindSyncedGroup(handle.Get(), wGroupId, &wSynced, pdwError)) {
+        DBLOG(DBLOG_ERROR, "DBGetParentSyncedGroupID failed. Error = %lu",
+              static_cast<unsigned long>(*pdwError));
+        DBLOG(DBLOG_ERROR, "Exit");
+        return false;
+      }
+      (*pairs)[wGroupId] = wSynced;
+      DBLOG(DBLOG_INFO, "Pair <Grp(%hu), Parent(%hu)> Added", wGroupId, wSynced);
+    }
+  } catch (std::exception& e) {
+    DBLOG(DBLOG_ERROR, "Exception: (%s).", e.what());
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  *ppmapSynced = pairs.release();
+  DBLOG(DBLOG_INFO, "Exit");
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  return true;
+}
+
+bool WINAPI DBFreeParentSyncedGroupOfRmInstlClients(std::map<WORD, WORD>* pmapSynced) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  delete pmapSynced;
+  DBLOG(DBLOG_INFO, "Exit");
+  return true;
+}

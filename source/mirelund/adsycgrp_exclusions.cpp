@@ -1,0 +1,156 @@
+// The hosts and address ranges the synchronisation leaves out
+// (`ADExclusion`): read as one list, replaced as one list.
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "adsycgrp.h"
+#include "adsycgrp_util.h"
+#include "dblog.h"
+#include "internal.h"
+
+using adsync::CMySqlTransaction;
+using adsync::CPooledHandle;
+
+namespace {
+
+AD_EXCLUSION_RECORD ReadExclusionRow(CppMySqlTable& tbl) {
+  AD_EXCLUSION_RECORD record = {};
+  record.ExclusionType = static_cast<BYTE>(adsync::ColumnWord(tbl, "ExclusionType"));
+  const char* pszHost = tbl.fieldText("HostOrIPAddress");
+  if (pszHost != nullptr)
+    adsync::SetBytesField(record.HostOrIPAddress, sizeof(record.HostOrIPAddress), pszHost,
+                          static_cast<size_t>(tbl.fieldLength("HostOrIPAddress")));
+  const char* pszAddress2 = tbl.fieldText("IPAddress2");
+  if (pszAddress2 != nullptr)
+    adsync::SetNarrowField(record.IPAddress2, sizeof(record.IPAddress2), pszAddress2);
+  return record;
+}
+
+// Inserts the list with one prepared statement; false at the first row
+// MySQL refuses.
+bool InsertExclusions(CppMySqlDB* pHandle, const std::vector<AD_EXCLUSION_RECORD>& vtRecords) {
+  CppMySqlStatement statement(*pHandle);
+  PrepateStatement(&statement,
+                   "insert into ADExclusion (ExclusionType, HostOrIPAddress, IPAddress2 ) values "
+                   "(?, ?, ?);");
+  for (const AD_EXCLUSION_RECORD& record : vtRecords) {
+    const BYTE bType = record.ExclusionType;
+    // The second address may fill its field without a terminator.
+    const std::string strAddress2 = adsync::NarrowField(record.IPAddress2, sizeof(record.IPAddress2));
+    std::vector<BIND_PARAM> params;
+    params.push_back({1, &bType, 0});
+    params.push_back({252, record.HostOrIPAddress, sizeof(record.HostOrIPAddress)});
+    params.push_back({254, strAddress2.c_str(), 0});
+    if (!BindAndExecute(&statement, params)) {
+      DBLOG(DBLOG_INFO, "BindAndExecute Failed.");
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WINAPI DBReadAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>** ppvtAdExclRecords,
+                                     DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+    return false;
+  }
+  if (ppvtAdExclRecords == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter found.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  *ppvtAdExclRecords = nullptr;
+  CPooledHandle handle;
+  if (!handle.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
+  DWORD dwTableError = 0;
+  if (IsTableExists(handle.Get(), &dwTableError, "ADExclusion") <= 0) {
+    DBLOG(DBLOG_ERROR, "IsTableExists failed.");
+    *pdwError = ERR_MIRELUND_NO_RECORD;
+    return false;
+  }
+  std::unique_ptr<std::vector<AD_EXCLUSION_RECORD>> records;
+  try {
+    records.reset(new std::vector<AD_EXCLUSION_RECORD>());
+    CppMySqlTable tbl = handle.Get()->runQuery("SELECT * FROM ADExclusion;");
+    if (tbl.numRows() == 0) {
+      DBLOG(DBLOG_ERROR, "No record found.");
+      *pdwError = ERR_MIRELUND_NO_RECORD;
+      return false;
+    }
+    records->reserve(static_cast<size_t>(tbl.numRows()));
+    for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
+      tbl.setRow(nRow);
+      records->push_back(ReadExclusionRow(tbl));
+    }
+  } catch (std::bad_alloc&) {
+    DBLOG(DBLOG_ERROR, "new vector<AD_EXCLUSION_RECORD> failed.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  } catch (mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
+    *pdwError = ERR_MIRELUND_QUERY;
+    return false;
+  }
+  *ppvtAdExclRecords = records.release();
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool WINAPI DBWriteAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>* pvtAdExclRecords,
+                                      DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+    return false;
+  }
+  if (pvtAdExclRecords == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter found.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  CPooledHandle handle;
+  if (!handle.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
+  bool bDeleted = false;
+  try {
+    // Readers see the old list or the new one, never a part of either.
+    CMySqlTransaction txn(handle.Get());
+    handle.Get()->runStatement("DELETE FROM ADExclusion;");
+    bDeleted = true;
+    if (!InsertExclusions(handle.Get(), *pvtAdExclRecords)) {
+      *pdwError = adsync::kErrInsert;
+      return false;
+    }
+    txn.Commit();
+  } catch (mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "MySQL Exception: %s", e.what());
+    *pdwError = bDeleted ? adsync::kErrInsert : adsync::kErrDelete;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool WINAPI DBFreeAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>* pvtAdExclRecords) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pvtAdExclRecords == nullptr) {
+    DBLOG(DBLOG_ERROR, "pvtAdExclRecords == NULL.");
+    return false;
+  }
+  delete pvtAdExclRecords;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}

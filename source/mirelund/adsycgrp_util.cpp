@@ -1,0 +1,95 @@
+#include "adsycgrp_util.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dblog.h"
+#include "fieldconv.h"
+#include "internal.h"
+#include "textconv.h"
+
+namespace adsync {
+
+bool CPooledHandle::Open(DWORD* pdwError) {
+  m_bOpen = OpenMySQLDatabase(&m_db, pdwError);
+  return m_bOpen;
+}
+
+void CPooledHandle::Release() {
+  if (m_bOpen) CloseMySQLDatabase(&m_db);
+  m_bOpen = false;
+}
+
+CMySqlTransaction::CMySqlTransaction(CppMySqlDB* pHandle) : m_pHandle(pHandle) {
+  m_pHandle->runStatement("start transaction;");
+  m_bOpen = true;
+}
+
+CMySqlTransaction::~CMySqlTransaction() {
+  if (!m_bOpen) return;
+  try {
+    m_pHandle->runStatement("rollback; ");
+  } catch (mysqlpp::Exception& e) {
+    // The server drops an open transaction with the connection anyway.
+    DBLOG(DBLOG_ERROR, "Rollback failed (Error -> %s)", e.what());
+  }
+}
+
+void CMySqlTransaction::Commit() {
+  m_pHandle->runStatement("commit;");
+  m_bOpen = false;
+}
+
+std::u16string WideField(const void* pvField, size_t cchField) {
+  std::u16string wstrText(cchField, u'\0');
+  if (cchField != 0) std::memcpy(&wstrText[0], pvField, cchField * sizeof(WCHAR));
+  return wstrText.substr(0, wstrText.find(u'\0'));
+}
+
+bool SetWideField(void* pvField, size_t cchField, const std::u16string& wstrText) {
+  if (cchField == 0) return wstrText.empty();
+  size_t nCopy = std::min(wstrText.size(), cchField - 1);
+  const bool bCut = nCopy < wstrText.size();
+  // Never leave the first half of a surrogate pair at the end.
+  if (bCut && nCopy > 0 && wstrText[nCopy - 1] >= 0xD800 && wstrText[nCopy - 1] <= 0xDBFF) --nCopy;
+  std::u16string wstrField(cchField, u'\0');
+  std::copy_n(wstrText.begin(), nCopy, wstrField.begin());
+  std::memcpy(pvField, wstrField.data(), cchField * sizeof(WCHAR));
+  return !bCut;
+}
+
+std::string NarrowField(const char* pszField, size_t cbField) {
+  const void* pvEnd = std::memchr(pszField, '\0', cbField);
+  const size_t nLength = pvEnd ? static_cast<size_t>(static_cast<const char*>(pvEnd) - pszField)
+                               : cbField;
+  return std::string(pszField, nLength);
+}
+
+void SetNarrowField(char* pszField, size_t cbField, const char* pszText) {
+  if (cbField == 0) return;
+  std::memset(pszField, 0, cbField);
+  if (pszText == nullptr) return;
+  const size_t nCopy = std::min(std::strlen(pszText), cbField - 1);
+  std::memcpy(pszField, pszText, nCopy);
+}
+
+void SetBytesField(void* pvField, size_t cbField, const void* pvValue, size_t cbValue) {
+  if (pvValue == nullptr) return;
+  std::memcpy(pvField, pvValue, std::min(cbField, cbValue));
+}
+
+bool ToUtf8(const std::u16string& wstrText, std::string& strOut) {
+  return ConvertWStringToUTF8(wstrText, strOut);
+}
+
+bool ColumnWide(CppMySqlTable& tbl, const char* pszColumn, std::u16string& wstrOut) {
+  const char* pszText = tbl.fieldText(pszColumn);
+  if (pszText == nullptr) return false;
+  return ConvertUTF8ToWString(std::string(pszText, tbl.fieldLength(pszColumn)), wstrOut);
+}
+
+WORD ColumnWord(CppMySqlTable& tbl, const char* pszColumn) {
+  return static_cast<WORD>(ParseInt64Text(tbl.fieldText(pszColumn)));
+}
+
+}  // namespace adsync

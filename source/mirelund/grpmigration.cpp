@@ -1,0 +1,139 @@
+// One migration flag a group, kept for the server's processes in
+// `groupmigration`, a table this library creates itself.
+#include <string>
+
+#include "adsycgrp.h"
+#include "adsycgrp_util.h"
+#include "dblog.h"
+#include "fieldconv.h"
+#include "internal.h"
+
+using adsync::CPooledHandle;
+
+namespace {
+
+const char kTableName[] = "groupmigration";
+const char kCreateTable[] =
+    "create table IF NOT EXISTS groupmigration (GroupId integer, MigrationFlag integer ) "
+    "ENGINE=InnoDB;";
+
+// The flag goes into a signed integer column: 4294967295 is stored as -1.
+int SignedFlag(DWORD dwFlag) { return static_cast<int>(dwFlag); }
+
+}  // namespace
+
+bool WINAPI DBApplyMigrationForGroup(GROUP_MIGRATION* pGroupMigration, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (pGroupMigration == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter found.");
+    return false;
+  }
+  CPooledHandle handle;
+  if (!handle.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    *pdwError = ERR_MIRELUND_DB_OPEN;
+    return false;
+  }
+  const int nGroupId = static_cast<int>(pGroupMigration->GroupId);
+  std::string strSql;  // the statement last formatted, for the failure line
+  try {
+    CppSQLite3FormatBuffer bufSql;
+    strSql = bufSql.format("select * from groupmigration where GroupId = %d;", nGroupId);
+    CppMySqlTable tbl = handle.Get()->runQuery(strSql.c_str());
+    // A group's flag is recorded once; a later apply leaves it as it is.
+    if (tbl.numRows() == 0) {
+      strSql = bufSql.format("insert into groupmigration (GroupId, MigrationFlag ) values (%d, %d);",
+                             nGroupId, SignedFlag(pGroupMigration->MigrationFlag));
+      DBLOG(DBLOG_INFO, "Query: %s", strSql.c_str());
+      handle.Get()->runStatement(strSql.c_str());
+    } else {
+      DBLOG(DBLOG_INFO, "Query: %s", strSql.c_str());
+    }
+  } catch (mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());
+    DBLOG(DBLOG_ERROR, "Query: %s", strSql.c_str());
+    *pdwError = adsync::kErrUpdate;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool WINAPI DBGetMigrationFlagForGroup(WORD wGroupId, DWORD* pdwMigrationFlag, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwMigrationFlag == nullptr || pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter(s) found.");
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  *pdwMigrationFlag = 0;
+  CPooledHandle handle;
+  if (!handle.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
+  try {
+    DWORD dwTableError = 0;
+    if (IsTableExists(handle.Get(), &dwTableError, kTableName) < 0) {
+      DBLOG(DBLOG_INFO, "Create table groupmigration");
+      handle.Get()->runStatement(kCreateTable);
+    }
+    CppSQLite3FormatBuffer bufSql;
+    const char* pszSql = bufSql.format("select MigrationFlag from groupmigration where GroupId =%d;",
+                                       static_cast<int>(wGroupId));
+    DBLOG(DBLOG_DEBUG, "Query=%s.", pszSql);
+    CppMySqlTable tbl = handle.Get()->runQuery(pszSql);
+    if (tbl.numRows() == 0) {
+      DBLOG(DBLOG_ERROR, "No Record found in TABLE_NAME_GROUPMIGRATION table");
+      *pdwError = ERR_MIRELUND_NO_RECORD;
+      return false;
+    }
+    tbl.setRow(0);
+    // The signed column gives -1 for 4294967295: the low 32 bits are the flag.
+    *pdwMigrationFlag = static_cast<DWORD>(ParseInt64Text(tbl.fieldText(0)));
+    DBLOG(DBLOG_DEBUG, "MigrationFlag: %d.", SignedFlag(*pdwMigrationFlag));
+  } catch (mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
+    *pdwError = ERR_MIRELUND_QUERY;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool WINAPI DBUpdateMigrationFlapForGroup(WORD wGroupId, DWORD dwMigrationFlag, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter found.");
+    return false;
+  }
+  CPooledHandle handle;
+  if (!handle.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  CppSQLite3FormatBuffer bufSql;
+  const char* pszSql = bufSql.format("update %s set %s = %d where %s = %d;", kTableName,
+                                     "MigrationFlag", SignedFlag(dwMigrationFlag), "GroupId",
+                                     static_cast<int>(wGroupId));
+  DBLOG(DBLOG_DEBUG, "Query formed is = %s", pszSql);
+  try {
+    handle.Get()->runStatement(pszSql);
+  } catch (mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "Exception: (Error => %s).", e.what());
+    DBLOG(DBLOG_ERROR, "Query: %s.", pszSql);
+    *pdwError = ERR_MIRELUND_QUERY;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}

@@ -23,10 +23,10 @@ struct ACSYNCGROUP {
   WORD GroupId;
   WCHAR DomainName[260];
   WCHAR AdsPath[1024];
-  WORD SyncInterval;       // one value for every binding
-  WCHAR Username[260];     // stored as the field's bytes
-  WCHAR Password[128];     // plain here, stored enciphered
-  BYTE Reserved[520];      // the caller's, stored as it is
+  WORD SyncInterval;         // one value for every binding
+  WCHAR Username[260];       // stored as the field's bytes
+  WCHAR Password[128];       // plain here, stored enciphered
+  BYTE Reserved[520];        // the caller's, stored as it is
   BYTE IsInstallClientAuto;  // 1: found computers get the client installed
 };
 
@@ -106,8 +106,8 @@ ORV_EXPORT bool WINAPI DBSetSyncClientInfo(SYNC_CLIENT_INFO* pClientInfo, DWORD*
 ORV_EXPORT bool WINAPI DBRemoveSyncClientInfo(const char* pcszGuid, DWORD* pdwError);
 ORV_EXPORT bool WINAPI DBRemoveSyncClientInfoByGroupId(WORD wGroupId, DWORD* pdwError);
 // Every exclusion as a new list, released with DBFreeAdExclusionRecords.
-ORV_EXPORT bool WINAPI DBReadAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>** ppvtAdExclRecords,
-                                                DWORD* pdwError);
+ORV_EXPORT bool WINAPI
+DBReadAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>** ppvtAdExclRecords, DWORD* pdwError);
 // Replaces the whole list in one transaction: on failure the old list stays.
 ORV_EXPORT bool WINAPI DBWriteAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>* pvtAdExclRecords,
                                                  DWORD* pdwError);
@@ -118,8 +118,8 @@ ORV_EXPORT bool WINAPI DBFreeAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>
 
 // Creates, in one transaction, a group for every container that has none
 // under the matching parent, then mirrors the new groups into "rizuvu.db".
-ORV_EXPORT bool WINAPI DBSyncGroupWithADSyncObjectList(AD_OBJECT_INFO* pObjInfoList,
-                                                       WORD wGroupId, DWORD* pdwError);
+ORV_EXPORT bool WINAPI DBSyncGroupWithADSyncObjectList(AD_OBJECT_INFO* pObjInfoList, WORD wGroupId,
+                                                       DWORD* pdwError);
 
 // The names no synchronised group may take, and the ids created so far.
 struct AD_SYNC_CONTEXT {
@@ -158,8 +158,8 @@ ORV_EXPORT bool WINAPI DBGetSyncedGroupFlag(const WCHAR* pcwszAdsPath, BYTE* pbF
 // Maps every listed group to its nearest synchronised group (itself or an
 // ancestor). The map is released with DBFreeParentSyncedGroupOfRmInstlClients.
 ORV_EXPORT bool WINAPI DBGetParentSyncedGroupOfRmInstlClients(std::set<WORD>* psetGroupIds,
-                                                             std::map<WORD, WORD>** ppmapSynced,
-                                                             DWORD* pdwError);
+                                                              std::map<WORD, WORD>** ppmapSynced,
+                                                              DWORD* pdwError);
 ORV_EXPORT bool WINAPI DBFreeParentSyncedGroupOfRmInstlClients(std::map<WORD, WORD>* pmapSynced);
 
 // The nearest ancestor of wGroupId (its parent first) that has a binding.

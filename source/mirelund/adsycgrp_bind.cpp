@@ -87,7 +87,8 @@ bool ReadPassword(CppMySqlTable& tbl, ACSYNCGROUP* pGroup) {
 void ReadBytes(CppMySqlTable& tbl, const char* pszColumn, void* pvField, size_t cbField) {
   const char* pszBytes = tbl.fieldText(pszColumn);
   if (pszBytes == nullptr) return;
-  adsync::SetBytesField(pvField, cbField, pszBytes, static_cast<size_t>(tbl.fieldLength(pszColumn)));
+  adsync::SetBytesField(pvField, cbField, pszBytes,
+                        static_cast<size_t>(tbl.fieldLength(pszColumn)));
 }
 
 // Fills the record from the current row; false only when the stored
@@ -249,7 +250,7 @@ bool WINAPI DBFreeSyncGroupsArray(ACSYNCGROUP** ppSyncGroups) {
     DBLOG(DBLOG_ERROR, "NULL parameter found.");
     return false;
   }
-  delete[] *ppSyncGroups;
+  delete[] * ppSyncGroups;
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
 }
@@ -321,7 +322,8 @@ bool WINAPI DBDeleteGroupSync(WORD wGroupId, DWORD* pdwError) {
       CppSQLite3FormatBuffer bufSql;
       const int nDeleted = handle.Get()->runStatement(
           bufSql.format("DELETE FROM adsynclient WHERE GroupID = %d", static_cast<int>(wId)));
-      DBLOG(DBLOG_ERROR, "Affected rows for group(%ush) = %d.", static_cast<unsigned>(wId), nDeleted);
+      DBLOG(DBLOG_ERROR, "Affected rows for group(%ush) = %d.", static_cast<unsigned>(wId),
+            nDeleted);
     }
     CppSQLite3FormatBuffer bufSql;
     handle.Get()->runStatement(

@@ -45,8 +45,8 @@ bool FindSyncedGroup(CppMySqlDB* pHandle, WORD wGroupId, WORD* pwSynced, DWORD* 
 }
 
 // One computer of the list into the prepared insert.
-bool InsertComputer(CppMySqlStatement* pStatement, WORD wGroupId,
-                    const AD_COMPUTER_INFO& computer, DWORD* pdwError) {
+bool InsertComputer(CppMySqlStatement* pStatement, WORD wGroupId, const AD_COMPUTER_INFO& computer,
+                    DWORD* pdwError) {
   const std::u16string wstrName = adsync::WideField(computer.ComputerName, kNameChars);
   const std::u16string wstrPath = adsync::WideField(computer.ComputerPath, kPathChars);
   DBLOGW(DBLOG_INFO, u"Adding record for (%s) for group (%hu).", wstrName.c_str(), wGroupId);
@@ -132,8 +132,8 @@ bool DBIsComputerApplicableToInstall(CppMySqlDB* pHandle, WORD wSyncedGroupId,
   try {
     CppSQLite3FormatBuffer bufSql;
     CppMySqlTable tbl = pHandle->runQuery(bufSql.format(
-        "SELECT IsSelForInstall FROM adsynclient WHERE computer_name = %Q AND GroupID = %d",
-        szName, static_cast<int>(wSyncedGroupId)));
+        "SELECT IsSelForInstall FROM adsynclient WHERE computer_name = %Q AND GroupID = %d", szName,
+        static_cast<int>(wSyncedGroupId)));
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_ERROR, "Computer(%s) in group(%hu) newly added. Exit", szName, wSyncedGroupId);
       *pdwError = ERR_MIRELUND_NO_RECORD;

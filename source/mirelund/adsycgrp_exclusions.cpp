@@ -38,7 +38,8 @@ bool InsertExclusions(CppMySqlDB* pHandle, const std::vector<AD_EXCLUSION_RECORD
   for (const AD_EXCLUSION_RECORD& record : vtRecords) {
     const BYTE bType = record.ExclusionType;
     // The second address may fill its field without a terminator.
-    const std::string strAddress2 = adsync::NarrowField(record.IPAddress2, sizeof(record.IPAddress2));
+    const std::string strAddress2 =
+        adsync::NarrowField(record.IPAddress2, sizeof(record.IPAddress2));
     std::vector<BIND_PARAM> params;
     params.push_back({1, &bType, 0});
     params.push_back({252, record.HostOrIPAddress, sizeof(record.HostOrIPAddress)});

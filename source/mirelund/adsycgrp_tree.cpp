@@ -5,6 +5,7 @@
 //
 // The tree comes from the caller and may be long in both directions, so it
 // is walked with a stack of pending chains on the heap, never by recursion.
+#include <exception>
 #include <memory>
 #include <set>
 #include <string>
@@ -221,9 +222,9 @@ bool ADSyncCreateGroup(CppMySqlDB* pHandle, const std::u16string& wstrName, WORD
     return false;
   }
   CppSQLite3FormatBuffer bufSql;
-  CppMySqlTable tbl = pHandle->runQuery(
-      bufSql.format("SELECT * FROM groups WHERE ParentGrpId=%d AND GroupName=%Q;",
-                    static_cast<int>(wParentId), strName.c_str()));
+  CppMySqlTable tbl =
+      pHandle->runQuery(bufSql.format("SELECT * FROM groups WHERE ParentGrpId=%d AND GroupName=%Q;",
+                                      static_cast<int>(wParentId), strName.c_str()));
   if (tbl.numRows() > 0) {
     DBLOG(DBLOG_ERROR, "Group already exists.");
     return false;
@@ -301,7 +302,8 @@ bool WINAPI DBSyncGroupWithADSyncObjectList(AD_OBJECT_INFO* pObjInfoList, WORD w
 
   CPooledHandle handle;
   if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed, Error(%lu).", static_cast<unsigned long>(*pdwError));
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed, Error(%lu).",
+          static_cast<unsigned long>(*pdwError));
     return false;
   }
   try {
@@ -319,7 +321,7 @@ bool WINAPI DBSyncGroupWithADSyncObjectList(AD_OBJECT_INFO* pObjInfoList, WORD w
       return false;
     }
     txn.Commit();
-  } catch (mysqlpp::Exception& e) {
+  } catch (std::exception& e) {  // MySQL's, and a tree too large for memory
     DBLOG(DBLOG_ERROR, "(Error => %s).", e.what());
     *pdwError = ERR_MIRELUND_INSERT;
     return false;

@@ -60,8 +60,8 @@ bool SetWideField(void* pvField, size_t cchField, const std::u16string& wstrText
 
 std::string NarrowField(const char* pszField, size_t cbField) {
   const void* pvEnd = std::memchr(pszField, '\0', cbField);
-  const size_t nLength = pvEnd ? static_cast<size_t>(static_cast<const char*>(pvEnd) - pszField)
-                               : cbField;
+  const size_t nLength =
+      pvEnd ? static_cast<size_t>(static_cast<const char*>(pvEnd) - pszField) : cbField;
   return std::string(pszField, nLength);
 }
 

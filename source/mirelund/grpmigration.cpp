@@ -47,8 +47,9 @@ bool WINAPI DBApplyMigrationForGroup(GROUP_MIGRATION* pGroupMigration, DWORD* pd
     CppMySqlTable tbl = handle.Get()->runQuery(strSql.c_str());
     // A group's flag is recorded once; a later apply leaves it as it is.
     if (tbl.numRows() == 0) {
-      strSql = bufSql.format("insert into groupmigration (GroupId, MigrationFlag ) values (%d, %d);",
-                             nGroupId, SignedFlag(pGroupMigration->MigrationFlag));
+      strSql =
+          bufSql.format("insert into groupmigration (GroupId, MigrationFlag ) values (%d, %d);",
+                        nGroupId, SignedFlag(pGroupMigration->MigrationFlag));
       DBLOG(DBLOG_INFO, "Query: %s", strSql.c_str());
       handle.Get()->runStatement(strSql.c_str());
     } else {
@@ -85,8 +86,8 @@ bool WINAPI DBGetMigrationFlagForGroup(WORD wGroupId, DWORD* pdwMigrationFlag, D
       handle.Get()->runStatement(kCreateTable);
     }
     CppSQLite3FormatBuffer bufSql;
-    const char* pszSql = bufSql.format("select MigrationFlag from groupmigration where GroupId =%d;",
-                                       static_cast<int>(wGroupId));
+    const char* pszSql = bufSql.format(
+        "select MigrationFlag from groupmigration where GroupId =%d;", static_cast<int>(wGroupId));
     DBLOG(DBLOG_DEBUG, "Query=%s.", pszSql);
     CppMySqlTable tbl = handle.Get()->runQuery(pszSql);
     if (tbl.numRows() == 0) {
@@ -121,9 +122,9 @@ bool WINAPI DBUpdateMigrationFlapForGroup(WORD wGroupId, DWORD dwMigrationFlag, 
   }
   *pdwError = ERR_MIRELUND_INVALID_PARAM;
   CppSQLite3FormatBuffer bufSql;
-  const char* pszSql = bufSql.format("update %s set %s = %d where %s = %d;", kTableName,
-                                     "MigrationFlag", SignedFlag(dwMigrationFlag), "GroupId",
-                                     static_cast<int>(wGroupId));
+  const char* pszSql =
+      bufSql.format("update %s set %s = %d where %s = %d;", kTableName, "MigrationFlag",
+                    SignedFlag(dwMigrationFlag), "GroupId", static_cast<int>(wGroupId));
   DBLOG(DBLOG_DEBUG, "Query formed is = %s", pszSql);
   try {
     handle.Get()->runStatement(pszSql);

@@ -73,7 +73,8 @@ std::string Quoted(const std::string& text) {
 
 std::vector<std::uint8_t> Pattern(size_t nSize, unsigned nSeed) {
   std::vector<std::uint8_t> bytes(nSize);
-  for (size_t i = 0; i < nSize; ++i) bytes[i] = static_cast<std::uint8_t>(1 + (nSeed + i * 7) % 250);
+  for (size_t i = 0; i < nSize; ++i)
+    bytes[i] = static_cast<std::uint8_t>(1 + (nSeed + i * 7) % 250);
   return bytes;
 }
 

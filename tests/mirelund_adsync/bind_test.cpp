@@ -23,7 +23,8 @@ ACSYNCGROUP MakeBinding(WORD wGroupId, WORD wInterval, const std::u16string& pas
   std::memset(&binding, 0, sizeof(binding));
   binding.GroupId = wGroupId;
   SetWide(binding.DomainName, u"corp.example");
-  SetWide(binding.AdsPath, u"LDAP://OU=Sales,DC=corp,DC=example/" + std::u16string(1, u'0' + wGroupId % 10));
+  SetWide(binding.AdsPath,
+          u"LDAP://OU=Sales,DC=corp,DC=example/" + std::u16string(1, u'0' + wGroupId % 10));
   binding.SyncInterval = wInterval;
   // The user name field is stored whole: what follows its terminator too.
   const std::vector<std::uint8_t> user = Pattern(sizeof(binding.Username), wGroupId);
@@ -180,8 +181,8 @@ TEST_F(BindingTest, OverlongStoredValuesAreCutToTheirFields) {
   const std::vector<std::uint8_t> user = Pattern(600, 3);
   const std::vector<std::uint8_t> reserved = Pattern(700, 4);
   db_.exec("insert into acsync values (5, '" + plat::ToUtf8(longDomain) + "', '" +
-           plat::ToUtf8(longPath) + "', 10, " + HexLiteral(user) + ", X'" + HexOf(cipher) +
-           "', " + HexLiteral(reserved) + ", 1)");
+           plat::ToUtf8(longPath) + "', 10, " + HexLiteral(user) + ", X'" + HexOf(cipher) + "', " +
+           HexLiteral(reserved) + ", 1)");
 
   const ACSYNCGROUP read = Get(5);
   EXPECT_EQ(WideText(read.DomainName, kDomainChars), longDomain.substr(0, 259));
@@ -214,7 +215,8 @@ struct ReadFailureCase {
   DWORD dwError;
 };
 
-class ReadFailureTest : public BindingTest, public ::testing::WithParamInterface<ReadFailureCase> {};
+class ReadFailureTest : public BindingTest,
+                        public ::testing::WithParamInterface<ReadFailureCase> {};
 
 TEST_P(ReadFailureTest, ReportsTheCause) {
   if (*GetParam().row) db_.exec(std::string("insert into acsync values ") + GetParam().row);
@@ -231,11 +233,11 @@ TEST_P(ReadFailureTest, ReportsTheCause) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reads, ReadFailureTest,
-    ::testing::Values(
-        ReadFailureCase{"NoRow", "", 11},
-        // Not a cipher text: the base-64 form of 3 bytes, not a whole block.
-        ReadFailureCase{"UndecipherablePassword",
-                        "(5, 'd', 'p', 1, NULL, X'41004100410041000000', NULL, 0)", 1}),
+    ::testing::Values(ReadFailureCase{"NoRow", "", 11},
+                      // Not a cipher text: the base-64 form of 3 bytes, not a whole block.
+                      ReadFailureCase{"UndecipherablePassword",
+                                      "(5, 'd', 'p', 1, NULL, X'41004100410041000000', NULL, 0)",
+                                      1}),
     [](const ::testing::TestParamInfo<ReadFailureCase>& info) { return info.param.label; });
 
 TEST_F(BindingTest, ParameterErrors) {

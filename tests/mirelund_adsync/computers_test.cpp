@@ -38,10 +38,11 @@ class ComputersTest : public AdSyncTest {
     AddGroup(30, 0, 1, "Manual");
     AddGroup(21, 0, 1, "Plain");
     AddGroup(20, 1, 1, "UnderDefault");
-    db_.exec("insert into acsync (GroupId, AdsPath, SyncInterval, IsInstallClientAuto) values "
-             "(5, 'LDAP://OU=Sales''s', 10, 1), (30, 'LDAP://OU=Manual', 10, 0)");
-    AddComputers(5, {MakeComputer(u"PC-SEL0", 0), MakeComputer(u"PC-SEL1", 1),
-                     MakeComputer(u"PC'Q", 1)});
+    db_.exec(
+        "insert into acsync (GroupId, AdsPath, SyncInterval, IsInstallClientAuto) values "
+        "(5, 'LDAP://OU=Sales''s', 10, 1), (30, 'LDAP://OU=Manual', 10, 0)");
+    AddComputers(
+        5, {MakeComputer(u"PC-SEL0", 0), MakeComputer(u"PC-SEL1", 1), MakeComputer(u"PC'Q", 1)});
     AddComputers(30, {MakeComputer(u"PC-SEL1", 1)});
   }
 

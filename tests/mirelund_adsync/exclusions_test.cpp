@@ -46,8 +46,7 @@ class ExclusionTest : public AdSyncTest {
 
 TEST_F(ExclusionTest, ListRoundTripsInOrder) {
   const std::vector<AD_EXCLUSION_RECORD> records = {
-      MakeExclusion(1, u"build-server.corp", ""),
-      MakeExclusion(2, u"10.0.0.1", "10.0.0.254"),
+      MakeExclusion(1, u"build-server.corp", ""), MakeExclusion(2, u"10.0.0.1", "10.0.0.254"),
       MakeExclusion(3, u"h\u00f6st'name", "255.255.255.255")};
   Write(records);
   DWORD dwError = 77;
@@ -60,7 +59,8 @@ TEST_F(ExclusionTest, EmptyTableIsReportedAsNoRecord) {
   Write({});
   EXPECT_EQ(Count("select count(*) from ADExclusion"), 0);
   DWORD dwError = 0;
-  std::vector<AD_EXCLUSION_RECORD>* pRecords = reinterpret_cast<std::vector<AD_EXCLUSION_RECORD>*>(1);
+  std::vector<AD_EXCLUSION_RECORD>* pRecords =
+      reinterpret_cast<std::vector<AD_EXCLUSION_RECORD>*>(1);
   EXPECT_FALSE(DBReadAdExclusionRecords(&pRecords, &dwError));
   EXPECT_EQ(pRecords, nullptr);
   EXPECT_EQ(dwError, 11u);
@@ -91,8 +91,7 @@ TEST_F(ExclusionTest, FailedReplacementKeepsTheOldList) {
 // Stored values longer than their fields are cut to them.
 TEST_F(ExclusionTest, OverlongStoredValuesAreCutToTheirFields) {
   const std::vector<std::uint8_t> host = Pattern(600, 5);
-  db_.exec("insert into ADExclusion values (300, " + HexLiteral(host) +
-           ", '1234567890123456789')");
+  db_.exec("insert into ADExclusion values (300, " + HexLiteral(host) + ", '1234567890123456789')");
   DWORD dwError = 0;
   const std::vector<AD_EXCLUSION_RECORD> read = Read(&dwError);
   ASSERT_EQ(read.size(), 1u);

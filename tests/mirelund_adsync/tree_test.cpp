@@ -3,7 +3,6 @@
 // rolled back on any refusal, the new groups mirrored into "rizuvu.db", and
 // long chains and deep trees walked without deep recursion.
 #include <gtest/gtest.h>
-
 #include <pthread.h>
 
 #include <cstring>
@@ -31,7 +30,8 @@ class Tree {
     return pNode;
   }
   // A node with a chain of sub-containers.
-  AD_OBJECT_INFO* Node(const std::u16string& name, std::initializer_list<AD_OBJECT_INFO*> children) {
+  AD_OBJECT_INFO* Node(const std::u16string& name,
+                       std::initializer_list<AD_OBJECT_INFO*> children) {
     AD_OBJECT_INFO* pNode = Node(name);
     pNode->pChild = Chain(children);
     return pNode;
@@ -99,8 +99,10 @@ class TreeSyncTest : public AdSyncTest {
     return ids;
   }
   std::string MySqlIdsAbove(int nId) {
-    return Value("select coalesce(group_concat(GroupId order by GroupId), '') from groups where "
-                 "GroupId > " + std::to_string(nId) + " and GroupId not in (5, 6)");
+    return Value(
+        "select coalesce(group_concat(GroupId order by GroupId), '') from groups where "
+        "GroupId > " +
+        std::to_string(nId) + " and GroupId not in (5, 6)");
   }
 };
 
@@ -194,9 +196,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"SameNamedSiblingsUnderNewParent",
                     [](Tree& t) {
-                      return Tree::Chain({t.Node(u"A"), t.Node(u"Fresh", {t.Node(u"Twin"),
-                                                                         t.Node(u"X"),
-                                                                         t.Node(u"twin")})});
+                      return Tree::Chain(
+                          {t.Node(u"A"),
+                           t.Node(u"Fresh", {t.Node(u"Twin"), t.Node(u"X"), t.Node(u"twin")})});
                     },
                     "Group already exists."},
         RefusalCase{"SameNamedSiblingsBesideExisting",
@@ -205,17 +207,25 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "Group already exists."},
         RefusalCase{"RootName",
-                    [](Tree& t) { return Tree::Chain({t.Node(u"A"), t.Node(u"B", {t.Node(u"rOOT")})}); },
+                    [](Tree& t) {
+                      return Tree::Chain({t.Node(u"A"), t.Node(u"B", {t.Node(u"rOOT")})});
+                    },
                     "Invalid group name."},
         RefusalCase{"DefaultName",
-                    [](Tree& t) { return Tree::Chain({t.Node(u"A"), t.Node(u"DEFAULT")}); },
+                    [](Tree& t) {
+                      return Tree::Chain({t.Node(u"A"), t.Node(u"DEFAULT")});
+                    },
                     "Invalid group name."},
         RefusalCase{"EmptyName",
-                    [](Tree& t) { return Tree::Chain({t.Node(u"A"), t.Node(u"")}); },
+                    [](Tree& t) {
+                      return Tree::Chain({t.Node(u"A"), t.Node(u"")});
+                    },
                     "Invalid group name."},
         // A name the group name field can't hold whole.
         RefusalCase{"NameOf256Characters",
-                    [](Tree& t) { return Tree::Chain({t.Node(u"A"), t.Node(std::u16string(256, u'n'))}); },
+                    [](Tree& t) {
+                      return Tree::Chain({t.Node(u"A"), t.Node(std::u16string(256, u'n'))});
+                    },
                     "Invalid group name."},
         RefusalCase{"ChainThatLoops",
                     [](Tree& t) {

@@ -14,6 +14,25 @@ bool CSqliteFile::Open(int nType, DWORD* pdwError) {
   return m_bOpen;
 }
 
+void CSqliteFile::Close() {
+  if (!m_bOpen) return;
+  m_bOpen = false;
+  CloseDatabase(&m_db);
+}
+
+CMySqlHandle::~CMySqlHandle() { Release(); }
+
+bool CMySqlHandle::Open(DWORD* pdwError) {
+  m_bOpen = OpenMySQLDatabase(&m_db, pdwError);
+  return m_bOpen;
+}
+
+void CMySqlHandle::Release() {
+  if (!m_bOpen) return;
+  m_bOpen = false;
+  CloseMySQLDatabase(&m_db);
+}
+
 CSqliteTransaction::CSqliteTransaction(CppSQLite3DB* pDB) : m_pDB(pDB) {
   m_pDB->runStatement("BEGIN IMMEDIATE TRANSACTION;");
 }

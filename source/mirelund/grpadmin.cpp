@@ -6,12 +6,12 @@
 #include <new>
 
 #include "dblog.h"
+#include "dbscope.h"
 #include "internal.h"
 #include "orvaltum.h"
 #include "orvaltum_util.h"
 #include "textconv.h"
 
-using orvaltum::CPooledHandle;
 using orvaltum::FormatSql;
 using orvaltum::NumberOf;
 using orvaltum::TextOf;
@@ -62,8 +62,11 @@ void FillSettings(CppMySqlTable& tbl, GA_SETTINGS& settings) {
 
 // The common body of the two settings getters; strQuery selects the row.
 bool GetSettings(const std::string& strQuery, GA_SETTINGS** ppSettings, DWORD* pdwError) {
-  CPooledHandle mysql;
-  if (!mysql.Open(pdwError)) return false;
+  dbscope::CMySqlHandle mysql;
+  if (!mysql.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
   std::unique_ptr<GA_SETTINGS> pSettings(new (std::nothrow) GA_SETTINGS());
   if (!pSettings) {
     DBLOG(DBLOG_ERROR, "new GA_SETTINGS failed.");
@@ -72,7 +75,7 @@ bool GetSettings(const std::string& strQuery, GA_SETTINGS** ppSettings, DWORD* p
   }
   try {
     DBLOG(DBLOG_DEBUG, "Query: %s.", strQuery.c_str());
-    CppMySqlTable tbl = mysql.Get()->runQuery(strQuery.c_str());
+    CppMySqlTable tbl = mysql.get()->runQuery(strQuery.c_str());
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_ERROR, "No record exists...failed.");
       *pdwError = ERR_MIRELUND_NO_RECORD;
@@ -92,13 +95,14 @@ bool GetSettings(const std::string& strQuery, GA_SETTINGS** ppSettings, DWORD* p
 // Runs one statement that changes rows on a pooled handle; the code of a
 // failed open is 3 when bOpenCode3, else the pool's.
 bool RunChange(const std::string& strQuery, bool bOpenCode3, DWORD dwFailCode, DWORD* pdwError) {
-  CPooledHandle mysql;
+  dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     if (bOpenCode3) *pdwError = ERR_MIRELUND_DB_OPEN;
     return false;
   }
   try {
-    mysql.Get()->runStatement(strQuery.c_str());
+    mysql.get()->runStatement(strQuery.c_str());
   } catch (const std::exception& e) {
     if (dwFailCode == ERR_MIRELUND_QUERY) {
       DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
@@ -117,17 +121,18 @@ bool RunChange(const std::string& strQuery, bool bOpenCode3, DWORD dwFailCode, D
 // strInsert runs. Both writers open with code 3 and fail with code 7.
 bool Upsert(const std::string& strSelect, const std::string& strUpdate,
             const std::string& strInsert, DWORD* pdwError) {
-  CPooledHandle mysql;
+  dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     *pdwError = ERR_MIRELUND_DB_OPEN;
     return false;
   }
   std::string strQuery = strSelect;
   try {
-    const bool bExists = mysql.Get()->runQuery(strSelect.c_str()).numRows() > 0;
+    const bool bExists = mysql.get()->runQuery(strSelect.c_str()).numRows() > 0;
     strQuery = bExists ? strUpdate : strInsert;
     DBLOG(DBLOG_INFO, "Query: %s", strQuery.c_str());
-    mysql.Get()->runStatement(strQuery.c_str());
+    mysql.get()->runStatement(strQuery.c_str());
   } catch (const std::exception& e) {
     DBLOG(DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());
     DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());
@@ -262,8 +267,11 @@ ORV_EXPORT bool WINAPI DBGetGroupAssociationInfoList(std::vector<GA_GROUP_ASSOCI
   }
   *ppvtList = nullptr;
   *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  CPooledHandle mysql;
-  if (!mysql.Open(pdwError)) return false;
+  dbscope::CMySqlHandle mysql;
+  if (!mysql.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
   std::unique_ptr<std::vector<GA_GROUP_ASSOCIATION>> pvtList(
       new (std::nothrow) std::vector<GA_GROUP_ASSOCIATION>());
   if (!pvtList) {
@@ -276,7 +284,7 @@ ORV_EXPORT bool WINAPI DBGetGroupAssociationInfoList(std::vector<GA_GROUP_ASSOCI
         "LEFT JOIN group_info ON ga_settings.ga_guid = group_info.ga_guid order by "
         "ga_settings.ga_name ;";
     DBLOG(DBLOG_DEBUG, "Query: %s.", pszQuery);
-    CppMySqlTable tbl = mysql.Get()->runQuery(pszQuery);
+    CppMySqlTable tbl = mysql.get()->runQuery(pszQuery);
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_ERROR, "No record exists...failed.");
       *pdwError = ERR_MIRELUND_NO_RECORD;
@@ -355,8 +363,9 @@ ORV_EXPORT bool WINAPI DBGetGAGroupInfo(const char* pszGuid, BYTE byIsGroupGuid,
     DBLOG(DBLOG_ERROR, "NULL == pGAGroupInfo.");
     return false;
   }
-  CPooledHandle mysql;
+  dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     *pdwError = ERR_MIRELUND_DB_OPEN;
     return false;
   }
@@ -364,7 +373,7 @@ ORV_EXPORT bool WINAPI DBGetGAGroupInfo(const char* pszGuid, BYTE byIsGroupGuid,
       byIsGroupGuid != 0 ? FormatSql("select * from group_info where GroupGUID = %Q;", pszGuid)
                          : FormatSql("select * from group_info where ga_guid = %Q;", pszGuid);
   try {
-    CppMySqlTable tbl = mysql.Get()->runQuery(strQuery.c_str());
+    CppMySqlTable tbl = mysql.get()->runQuery(strQuery.c_str());
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_ERROR, "No record exists...failed.");
       *pdwError = ERR_MIRELUND_NO_RECORD;
@@ -427,8 +436,9 @@ ORV_EXPORT bool WINAPI DBGetGroupIDfromGAName(const WCHAR* pcwszAdminName, WORD*
     DBLOG(DBLOG_ERROR, "Invalid parameter.");
     return false;
   }
-  CPooledHandle mysql;
+  dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     *pdwError = ERR_MIRELUND_DB_OPEN;
     return false;
   }
@@ -443,7 +453,7 @@ ORV_EXPORT bool WINAPI DBGetGroupIDfromGAName(const WCHAR* pcwszAdminName, WORD*
         "select groups.GroupId from group_info, ga_settings, groups where ga_settings.ga_name =%Q "
         "AND ga_settings.ga_guid = group_info.ga_guid AND groups.GroupGUID = group_info.GroupGUID;",
         strName.c_str());
-    CppMySqlTable tbl = mysql.Get()->runQuery(strQuery.c_str());
+    CppMySqlTable tbl = mysql.get()->runQuery(strQuery.c_str());
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_ERROR, "No record exists...failed.");
       *pdwError = ERR_MIRELUND_NO_RECORD;

@@ -6,6 +6,7 @@
 
 #include "CppSQLite3.h"
 #include "dblog.h"
+#include "dbscope.h"
 #include "grppol.h"
 #include "grppol_util.h"
 #include "internal.h"
@@ -62,14 +63,14 @@ bool WINAPI DBGetNewGroupId(WORD* pwGroupId, DWORD* pdwError) {
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
-  CMySqlHandle handle;
+  dbscope::CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
   }
   int nCandidate = 2;
   try {
-    CppMySqlTable tbl = handle.Get()->runQuery(
+    CppMySqlTable tbl = handle.get()->runQuery(
         "select GroupId from groups where GroupId >= 2 order by GroupId ASC;");
     for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
       tbl.setRow(nRow);
@@ -104,12 +105,12 @@ bool WINAPI DBInsertGroup(ACGROUP_INFO* pGroup, DWORD* pdwError) {
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
-  CMySqlHandle handle;
+  dbscope::CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
   }
-  if (!InsertGroupToMySql(handle.Get(), pGroup, pdwError)) {
+  if (!InsertGroupToMySql(handle.get(), pGroup, pdwError)) {
     DBLOG(DBLOG_ERROR, "InsertGroupToMySql failed.");
     return false;
   }
@@ -161,7 +162,7 @@ bool WINAPI DBSetGroupById(WORD wGroupId, ACGROUP_INFO* pGroup, DWORD* pdwError)
     *pdwError = ERR_MIRELUND_UTF8;
     return false;
   }
-  CMySqlHandle handle;
+  dbscope::CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
@@ -173,10 +174,10 @@ bool WINAPI DBSetGroupById(WORD wGroupId, ACGROUP_INFO* pGroup, DWORD* pdwError)
   const int32_t nParentId = wParentId;
   const int32_t nPolicyId = wPolicyId;
   try {
-    CMySqlTransaction transaction(handle.Get());
-    const GROUP_PLACE current = ReadGroupPlace(handle.Get(), wGroupId);
+    dbscope::CMySqlTransaction transaction(handle.get());
+    const GROUP_PLACE current = ReadGroupPlace(handle.get(), wGroupId);
     if (wParentId != current.wParentId &&
-        IsParentInOwnSubtree(handle.Get(), wGroupId, wParentId)) {
+        IsParentInOwnSubtree(handle.get(), wGroupId, wParentId)) {
       DBLOG(DBLOG_ERROR, "Group %u can't move under itself or its sub-group %u.", wGroupId,
             wParentId);
       *pdwError = ERR_MIRELUND_INVALID_PARAM;
@@ -188,7 +189,7 @@ bool WINAPI DBSetGroupById(WORD wGroupId, ACGROUP_INFO* pGroup, DWORD* pdwError)
         {"PolicyId", {3, &nPolicyId, 0}},
     };
     CppSQLite3FormatBuffer bufWhere;
-    if (!ExecuteUpdateQuery(handle.Get(), "groups", vtData,
+    if (!ExecuteUpdateQuery(handle.get(), "groups", vtData,
                             bufWhere.format("where GroupId=%d", static_cast<int>(wGroupId)))) {
       DBLOG(DBLOG_ERROR, "ExecuteUpdateQuery failed.");
       *pdwError = ERR_MIRELUND_INVALID_PARAM;
@@ -196,7 +197,7 @@ bool WINAPI DBSetGroupById(WORD wGroupId, ACGROUP_INFO* pGroup, DWORD* pdwError)
     }
     if (current.wPolicyId != wPolicyId) {
       CppSQLite3FormatBuffer bufSql;
-      handle.Get()->runStatement(
+      handle.get()->runStatement(
           bufSql.format("update client_master set policy_status=%d where GroupId=%d;", 1,
                         static_cast<int>(wGroupId)));
     }
@@ -234,7 +235,7 @@ void DeleteGroupsInMySql(CppMySqlDB* pHandle, const std::vector<WORD>& vtIds, WO
                              static_cast<int>(wNewHome));
   const int nHomePolicy = pHandle->runScalar(strLastSql.c_str());
 
-  CMySqlTransaction transaction(pHandle);
+  dbscope::CMySqlTransaction transaction(pHandle);
   run(bufSql.format(
       "update client_master set policy_status=%d where GroupId IN (select GroupId from groups "
       "where PolicyId!=%d AND GroupId IN %s);",
@@ -276,7 +277,7 @@ bool WINAPI DBDeleteGroup(WORD wGroupId, DWORD* pdwError) {
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
-  CMySqlHandle handle;
+  dbscope::CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
@@ -284,16 +285,16 @@ bool WINAPI DBDeleteGroup(WORD wGroupId, DWORD* pdwError) {
   std::vector<WORD> vtIds = {wGroupId};
   std::string strLastSql;
   try {
-    if (!GetSubGroupsIDsForGroup(handle.Get(), wGroupId, vtIds, 1)) {
+    if (!GetSubGroupsIDsForGroup(handle.get(), wGroupId, vtIds, 1)) {
       throw CppMySqlException("The subtree of the group could not be read.");
     }
     // Clients never land in the root group, nor in a group that goes too.
-    WORD wNewHome = ReadGroupPlace(handle.Get(), wGroupId).wParentId;
+    WORD wNewHome = ReadGroupPlace(handle.get(), wGroupId).wParentId;
     if (wNewHome == kRootGroupId ||
         std::find(vtIds.begin(), vtIds.end(), wNewHome) != vtIds.end()) {
       wNewHome = kDefaultGroupId;
     }
-    DeleteGroupsInMySql(handle.Get(), vtIds, wNewHome, strLastSql);
+    DeleteGroupsInMySql(handle.get(), vtIds, wNewHome, strLastSql);
   } catch (mysqlpp::Exception& e) {
     DBLOG(DBLOG_ERROR, "Exception:: %s).", e.what());
     DBLOG(DBLOG_ERROR, "Query:: %s).", strLastSql.c_str());

@@ -7,6 +7,7 @@
 
 #include "CppSQLite3.h"
 #include "dblog.h"
+#include "dbscope.h"
 #include "grppol.h"
 #include "grppol_rows.h"
 #include "grppol_util.h"
@@ -65,13 +66,13 @@ bool LoadGroupArray(CppMySqlDB* pHandle, const char* pszSql, ACGROUP_INFO** ppGr
 
 // The first row of a SELECT of the full record into the caller's record.
 bool LoadOneGroup(const char* pszSql, ACGROUP_INFO* pGroup, DWORD* pdwError) {
-  CMySqlHandle handle;
+  dbscope::CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
   }
   try {
-    CppMySqlTable tbl = handle.Get()->runQuery(pszSql);
+    CppMySqlTable tbl = handle.get()->runQuery(pszSql);
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_ERROR, "No record found.");
       *pdwError = ERR_MIRELUND_NO_RECORD;
@@ -98,14 +99,14 @@ bool WINAPI DBGetGroupsByPolicyId(WORD wPolicyId, ACGROUP_INFO** ppGroups, DWORD
   if (RefuseNulls({ppGroups, pdwCount}, pdwError, "NULL parameter found.")) return false;
   *ppGroups = nullptr;
   *pdwCount = 0;
-  CMySqlHandle handle;
+  dbscope::CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
   }
   CppSQLite3FormatBuffer bufSql;
   const bool bResult = LoadGroupArray(
-      handle.Get(),
+      handle.get(),
       bufSql.format(kSelectGroupsByPolicy, static_cast<int>(wPolicyId),
                     static_cast<int>(kRootGroupId)),
       ppGroups, pdwCount, pdwError);
@@ -119,7 +120,7 @@ bool WINAPI DBGetLimitedGroupsInfoByPolicyId(WORD wPolicyId, ACGROUP_LIMITED_INF
   if (RefuseNulls({ppGroups, pdwCount}, pdwError, "NULL parameter found.")) return false;
   *ppGroups = nullptr;
   *pdwCount = 0;
-  CMySqlHandle handle;
+  dbscope::CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     *pdwError = ERR_MIRELUND_DB_OPEN;
@@ -130,7 +131,7 @@ bool WINAPI DBGetLimitedGroupsInfoByPolicyId(WORD wPolicyId, ACGROUP_LIMITED_INF
     const char* pszSql = bufSql.format("SELECT * from groups WHERE PolicyId = %d AND GroupId!=%d;",
                                        static_cast<int>(wPolicyId), static_cast<int>(kRootGroupId));
     DBLOG(DBLOG_DEBUG, "Query is =%s", pszSql);
-    CppMySqlTable tbl = handle.Get()->runQuery(pszSql);
+    CppMySqlTable tbl = handle.get()->runQuery(pszSql);
     const int nRows = tbl.numRows();
     DBLOG(DBLOG_DEBUG, "Query executed rows.=%d", nRows);
     if (nRows == 0) {
@@ -195,13 +196,13 @@ bool WINAPI DBGetSubGroupsForGroup(WORD wGroupId, BYTE bRecursive, ACGROUP_INFO*
   }
   *ppGroups = nullptr;
   *pdwCount = 0;
-  CMySqlHandle handle;
+  dbscope::CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
   }
   std::vector<WORD> vtIds;
-  if (!GetSubGroupsIDsForGroup(handle.Get(), wGroupId, vtIds, bRecursive)) {
+  if (!GetSubGroupsIDsForGroup(handle.get(), wGroupId, vtIds, bRecursive)) {
     *pdwError = ERR_MIRELUND_QUERY;
     return false;
   }
@@ -212,7 +213,7 @@ bool WINAPI DBGetSubGroupsForGroup(WORD wGroupId, BYTE bRecursive, ACGROUP_INFO*
   }
   CppSQLite3FormatBuffer bufSql;
   const bool bResult =
-      LoadGroupArray(handle.Get(), bufSql.format(kSelectGroupsByIdList, BuildIdListText(vtIds).c_str()),
+      LoadGroupArray(handle.get(), bufSql.format(kSelectGroupsByIdList, BuildIdListText(vtIds).c_str()),
                      ppGroups, pdwCount, pdwError);
   DBLOG(DBLOG_INFO, "Exit.");
   return bResult;
@@ -252,14 +253,14 @@ bool WINAPI GetGroupDetailsByGroupIDs(std::vector<WORD>* pvtGroupIDs,
   }
   pvtGroups->clear();
   const std::string strGroupList = BuildIdListText(*pvtGroupIDs);
-  CMySqlHandle handle;
+  dbscope::CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed. Error (%lu).", static_cast<unsigned long>(*pdwError));
     return false;
   }
   try {
     CppSQLite3FormatBuffer bufSql;
-    CppMySqlTable tbl = handle.Get()->runQuery(
+    CppMySqlTable tbl = handle.get()->runQuery(
         bufSql.format("SELECT * FROM groups WHERE GroupId IN %s;", strGroupList.c_str()));
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_ERROR, "No record found.");

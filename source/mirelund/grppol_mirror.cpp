@@ -5,9 +5,11 @@
 // failure leaves the master changed and the mirror behind.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CppSQLite3.h"
 #include "dblog.h"
+#include "dbscope.h"
 #include "grppol.h"
 #include "grppol_policy.h"
 #include "grppol_util.h"
@@ -37,8 +39,8 @@ struct PolicyListDeleter {
 using PolicyListPtr = std::unique_ptr<ACPOLICY_LIST, PolicyListDeleter>;
 
 // Inserts or updates one policy in MySQL; false when the statement failed.
-// The id goes to strUpdatedIds when MySQL already had the policy.
-bool MirrorOnePolicy(CppMySqlDB* pHandle, const ACPOLICY& policy, std::string& strUpdatedIds) {
+// The id goes to vtUpdatedIds when MySQL already had the policy.
+bool MirrorOnePolicy(CppMySqlDB* pHandle, const ACPOLICY& policy, std::vector<WORD>& vtUpdatedIds) {
   const int32_t nId = policy.PolicyId;
   std::string strName;
   if (!WideToUtf8(WideFieldText(policy.PolicyName, 256), strName)) return false;
@@ -53,7 +55,7 @@ bool MirrorOnePolicy(CppMySqlDB* pHandle, const ACPOLICY& policy, std::string& s
     return insert.Execute({LongParam(&nId), TextParam(strName), TextParam(strGuid)});
   }
   DBLOG(DBLOG_DEBUG, "MYSQL DB, Policy ID:%d found, so updating...", nId);
-  strUpdatedIds += std::to_string(nId) + ",";
+  vtUpdatedIds.push_back(policy.PolicyId);
   CMySqlPrepared update(pHandle,
                         bufSql.format("update policy set PolicyName=?, GUID=? where PolicyId=%d;", nId));
   return update.Execute({TextParam(strName), TextParam(strGuid)});
@@ -64,22 +66,20 @@ bool MirrorOnePolicy(CppMySqlDB* pHandle, const ACPOLICY& policy, std::string& s
 // written (the others are written all the same).
 bool MirrorPolicies(CppMySqlDB* pHandle, const ACPOLICY_LIST* pList) {
   bool bAllWritten = true;
-  std::string strUpdatedIds;
-  CMySqlTransaction transaction(pHandle);
+  std::vector<WORD> vtUpdatedIds;
+  dbscope::CMySqlTransaction transaction(pHandle);
   for (const ACPOLICY_LIST* pNode = pList; pNode != nullptr; pNode = pNode->pNext) {
-    if (!MirrorOnePolicy(pHandle, pNode->Policy, strUpdatedIds)) {
+    if (!MirrorOnePolicy(pHandle, pNode->Policy, vtUpdatedIds)) {
       DBLOG(DBLOG_ERROR, "BindAndExecute Failed but not returning.");
       bAllWritten = false;
     }
   }
-  if (!strUpdatedIds.empty()) {
-    strUpdatedIds = "(" + strUpdatedIds;
-    strUpdatedIds.back() = ')';
+  if (!vtUpdatedIds.empty()) {
     CppSQLite3FormatBuffer bufSql;
     pHandle->runStatement(bufSql.format(
         "update client_master set policy_status=%d where GroupId IN (select GroupId from "
         "groups where PolicyId IN %s);",
-        1, strUpdatedIds.c_str()));
+        1, BuildIdListText(vtUpdatedIds).c_str()));
   }
   transaction.Commit();
   return bAllWritten;
@@ -156,7 +156,7 @@ bool UpdatePolicyMetaDataToMySQL(std::vector<WORD>* pvtPolicyIDs, DB_ACTION eAct
     DBLOG(DBLOG_ERROR, "invalid DB_ACTION.");
     return false;
   }
-  CMySqlHandle handle;
+  dbscope::CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
@@ -165,7 +165,7 @@ bool UpdatePolicyMetaDataToMySQL(std::vector<WORD>* pvtPolicyIDs, DB_ACTION eAct
     CppSQLite3FormatBuffer bufSql;
     if (eAction == DB_ACTION_DELETE) {
       DBLOG(DBLOG_DEBUG, "in DB_ACTION_DELETE case.");
-      handle.Get()->runStatement(bufSql.format("delete from policy where PolicyId IN %s;",
+      handle.get()->runStatement(bufSql.format("delete from policy where PolicyId IN %s;",
                                                BuildIdListText(*pvtPolicyIDs).c_str()));
     } else {
       DBLOG(DBLOG_DEBUG, "in DB_ACTION_UPDATE case.");
@@ -175,7 +175,7 @@ bool UpdatePolicyMetaDataToMySQL(std::vector<WORD>* pvtPolicyIDs, DB_ACTION eAct
         return false;
       }
       PolicyListPtr list(pRawList);
-      if (!MirrorPolicies(handle.Get(), list.get())) {
+      if (!MirrorPolicies(handle.get(), list.get())) {
         *pdwError = ERR_MIRELUND_INSERT;
         return false;
       }
@@ -212,12 +212,12 @@ bool UpdateGroupsInfoToSqliteDB(std::vector<WORD> vctGroupIDs, DB_ACTION eAction
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
-  CRizuvuConnection connection;
-  if (!connection.Open(pdwError)) {
+  dbscope::CSqliteFile connection;
+  if (!connection.Open(DB_TYPE_RIZUVU, pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
     return false;
   }
-  CppSQLite3DB* pDB = connection.Get();
+  CppSQLite3DB* pDB = connection.get();
   try {
     if (eAction == DB_ACTION_DELETE) {
       DBLOG(DBLOG_DEBUG, "In DB_ACTION_DELETE case.");
@@ -232,7 +232,7 @@ bool UpdateGroupsInfoToSqliteDB(std::vector<WORD> vctGroupIDs, DB_ACTION eAction
               static_cast<unsigned long>(*pdwError));
         return false;
       }
-      CSqliteTransaction transaction(pDB);
+      dbscope::CSqliteTransaction transaction(pDB);
       for (const ACGROUP_BASIC_INFO& group : vtGroups) MirrorOneGroup(pDB, group);
       transaction.Commit();
     }
@@ -308,24 +308,24 @@ bool InsertGroupsToMySQL_2(std::vector<WORD>* pvtGroupIDs, DWORD* pdwError) {
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
-  CRizuvuConnection connection;
-  if (!connection.Open(pdwError)) {
+  dbscope::CSqliteFile connection;
+  if (!connection.Open(DB_TYPE_RIZUVU, pdwError)) {
     DBLOG(DBLOG_ERROR, "openDatabase failed.");
     return false;
   }
-  CMySqlHandle handle;
+  dbscope::CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
   }
   try {
     CppSQLite3FormatBuffer bufSql;
-    CppSQLite3Table tbl = connection.Get()->loadTable(bufSql.format(
+    CppSQLite3Table tbl = connection.get()->loadTable(bufSql.format(
         "select * from groups where GroupId IN %s;", BuildIdListText(*pvtGroupIDs).c_str()));
-    CMySqlTransaction transaction(handle.Get());
+    dbscope::CMySqlTransaction transaction(handle.get());
     for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
       tbl.setRow(nRow);
-      if (!CopyGroupRowToMySql(handle.Get(), tbl)) {
+      if (!CopyGroupRowToMySql(handle.get(), tbl)) {
         DBLOG(DBLOG_ERROR, "BindAndExecute Failed.");
         *pdwError = ERR_MIRELUND_INVALID_PARAM;
         return false;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dblog.h"
+#include "dbscope.h"
 #include "grppol.h"
 #include "grppol_policy.h"
 #include "grppol_util.h"
@@ -29,7 +30,7 @@ bool RefuseNulls(const void* pArg, const void* pRecord, DWORD* pdwError) {
 // one transaction so that the flags take effect together or not at all.
 void RunFlaggedUpdates(CppSQLite3DB* pDB, DWORD dwFlags, WORD wPolicyId,
                        const ACPOLICY* pPolicy) {
-  CSqliteTransaction transaction(pDB);
+  dbscope::CSqliteTransaction transaction(pDB);
   CppSQLite3FormatBuffer bufSql;
   const int nId = wPolicyId;
   if (dwFlags & POLICY_SET_NAMES_FLAGS_DESC) {
@@ -102,21 +103,21 @@ bool WINAPI DBSetPolicyDetailsByIdEx(DWORD dwFlags, WORD wPolicyId, ACPOLICY* pP
                                      DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (RefuseNulls(pPolicy, pPolicy, pdwError)) return false;
-  CRizuvuConnection connection;
-  if (!connection.Open(pdwError)) {
+  dbscope::CSqliteFile connection;
+  if (!connection.Open(DB_TYPE_RIZUVU, pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
     return false;
   }
   try {
     CppSQLite3FormatBuffer bufSql;
-    CppSQLite3Table tbl = connection.Get()->loadTable(
+    CppSQLite3Table tbl = connection.get()->loadTable(
         bufSql.format("select * from policy where PolicyId=%d;", static_cast<int>(wPolicyId)));
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_ERROR, "No record found.");
       *pdwError = ERR_MIRELUND_NO_RECORD;
       return false;
     }
-    RunFlaggedUpdates(connection.Get(), dwFlags, wPolicyId, pPolicy);
+    RunFlaggedUpdates(connection.get(), dwFlags, wPolicyId, pPolicy);
   } catch (CppSQLite3Exception& e) {
     DBLOG(DBLOG_ERROR, "Update failed (Error -> %s)", e.message());
     *pdwError = ERR_MIRELUND_UPDATE;

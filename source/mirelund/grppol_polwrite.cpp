@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dblog.h"
+#include "dbscope.h"
 #include "grppol.h"
 #include "grppol_policy.h"
 #include "grppol_util.h"
@@ -209,17 +210,17 @@ bool WINAPI DBDeletePolicy(std::vector<WORD>* pvtPolicyIDs,
     return false;
   }
 
-  CRizuvuConnection connection;
-  if (!connection.Open(pdwError)) {
+  dbscope::CSqliteFile connection;
+  if (!connection.Open(DB_TYPE_RIZUVU, pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
     return false;
   }
   *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  CppSQLite3DB* pDB = connection.Get();
+  CppSQLite3DB* pDB = connection.get();
   std::vector<WORD> vtDeletedIds;
   std::vector<DELETED_POLICY_INFO> vtDeletedInfo;
   try {
-    CSqliteTransaction transaction(pDB);
+    dbscope::CSqliteTransaction transaction(pDB);
     CppSQLite3FormatBuffer bufSql;
     CppSQLite3Table tbl = pDB->loadTable(bufSql.format(
         "select * from (select *  from policy where PolicyId IN %s) where PolicyId NOT IN "

@@ -1,6 +1,7 @@
-// Small pieces the policy and group code shares: scoped handles and
-// transactions for both back ends, the text form of names and blocks, and
-// the copies between stored values and the packed record fields.
+// Small pieces the policy and group code shares: a scoped prepared MySQL
+// statement, the text form of names and blocks, and the copies between
+// stored values and the packed record fields. Scoped connections and
+// transactions are dbscope's.
 #ifndef MIRELUND_GRPPOL_UTIL_H
 #define MIRELUND_GRPPOL_UTIL_H
 
@@ -13,73 +14,6 @@
 #include "CppSQLite3.h"
 
 namespace grppol {
-
-// A pooled MySQL handle, taken by Open and given back when the scope ends.
-class CMySqlHandle {
- public:
-  CMySqlHandle() = default;
-  CMySqlHandle(const CMySqlHandle&) = delete;
-  CMySqlHandle& operator=(const CMySqlHandle&) = delete;
-  ~CMySqlHandle() { Release(); }
-
-  // OpenMySQLDatabase; on failure the open has already given the
-  // connection back and pdwError holds its code.
-  bool Open(DWORD* pdwError);
-  void Release();
-  CppMySqlDB* Get() { return &m_db; }
-
- private:
-  CppMySqlDB m_db;
-  bool m_bOpen = false;
-};
-
-// A private connection to "rizuvu.db", closed when the scope ends.
-class CRizuvuConnection {
- public:
-  CRizuvuConnection() = default;
-  CRizuvuConnection(const CRizuvuConnection&) = delete;
-  CRizuvuConnection& operator=(const CRizuvuConnection&) = delete;
-  ~CRizuvuConnection() { Close(); }
-
-  bool Open(DWORD* pdwError);
-  void Close();
-  CppSQLite3DB* Get() { return &m_db; }
-
- private:
-  CppSQLite3DB m_db;
-  bool m_bOpen = false;
-};
-
-// "BEGIN IMMEDIATE TRANSACTION;" until Commit; "ROLLBACK;" when the scope
-// ends first (also through an exception).
-class CSqliteTransaction {
- public:
-  explicit CSqliteTransaction(CppSQLite3DB* pDB);
-  CSqliteTransaction(const CSqliteTransaction&) = delete;
-  CSqliteTransaction& operator=(const CSqliteTransaction&) = delete;
-  ~CSqliteTransaction();
-  void Commit();
-
- private:
-  CppSQLite3DB* m_pDB;
-  bool m_bOpen = false;
-};
-
-// "start transaction;" until Commit ("commit;"); "rollback; " otherwise.
-class CMySqlTransaction {
- public:
-  explicit CMySqlTransaction(CppMySqlDB* pHandle);
-  CMySqlTransaction(const CMySqlTransaction&) = delete;
-  CMySqlTransaction& operator=(const CMySqlTransaction&) = delete;
-  ~CMySqlTransaction();
-  void Commit();
-  // Rolls back now (the destructor then does nothing).
-  void Rollback();
-
- private:
-  CppMySqlDB* m_pHandle;
-  bool m_bOpen = false;
-};
 
 // A prepared MySQL statement on a handle's connection, closed with the
 // scope. Execute reports the outcome of BindAndExecute.

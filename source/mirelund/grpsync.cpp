@@ -5,6 +5,7 @@
 
 #include "CppSQLite3.h"
 #include "dblog.h"
+#include "dbscope.h"
 #include "grppol.h"
 #include "grppol_util.h"
 #include "internal.h"
@@ -99,7 +100,7 @@ bool WINAPI DBGetPolicyStatusCount(WORD wPolicyId, POLICY_STATUS_COUNT* pPolicyS
     return false;
   }
   *pPolicyStatusCount = POLICY_STATUS_COUNT{};
-  CMySqlHandle handle;
+  dbscope::CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_INFO, "OpenMySQLDatabase failed");
     return false;
@@ -107,7 +108,7 @@ bool WINAPI DBGetPolicyStatusCount(WORD wPolicyId, POLICY_STATUS_COUNT* pPolicyS
   POLICY_STATUS_COUNT counts = {};
   try {
     CppSQLite3FormatBuffer bufSql;
-    CppMySqlTable tbl = handle.Get()->runQuery(bufSql.format(
+    CppMySqlTable tbl = handle.get()->runQuery(bufSql.format(
         "select policy_status,  count(*) as count from client_master where GroupId IN (select "
         "GroupId from groups where PolicyId=%d)  AND (client_status & %d != %d) group by "
         "policy_status;",
@@ -152,24 +153,24 @@ bool WINAPI DBSyncGroupsAndPolicies(DWORD* pdwError) {
     DBLOG(DBLOG_ERROR, "Invalid inputs.");
     return false;
   }
-  CMySqlHandle handle;
+  dbscope::CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
   }
-  CRizuvuConnection connection;
-  if (!connection.Open(pdwError)) {
+  dbscope::CSqliteFile connection;
+  if (!connection.Open(DB_TYPE_RIZUVU, pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
     return false;
   }
-  CppMySqlDB* pMySql = handle.Get();
-  CppSQLite3DB* pDB = connection.Get();
+  CppMySqlDB* pMySql = handle.get();
+  CppSQLite3DB* pDB = connection.get();
   LAST_SQL last;
   try {
     CppSQLite3FormatBuffer bufSql;
     std::vector<WORD> vtPolicyIds;
     CppSQLite3Table policies = pDB->loadTable(last.Keep("select * from policy;"));
-    CMySqlTransaction mysqlTransaction(pMySql);
+    dbscope::CMySqlTransaction mysqlTransaction(pMySql);
     for (int nRow = 0; nRow < policies.numRows(); ++nRow) {
       policies.setRow(nRow);
       vtPolicyIds.push_back(static_cast<WORD>(ParseDecimal(policies.fieldText("PolicyId"))));
@@ -182,7 +183,7 @@ bool WINAPI DBSyncGroupsAndPolicies(DWORD* pdwError) {
 
     std::vector<WORD> vtGroupIds;
     CppMySqlTable groups = pMySql->runQuery(last.Keep("select * from groups;"));
-    CSqliteTransaction sqliteTransaction(pDB);
+    dbscope::CSqliteTransaction sqliteTransaction(pDB);
     for (int nRow = 0; nRow < groups.numRows(); ++nRow) {
       groups.setRow(nRow);
       const WORD wId = static_cast<WORD>(ParseDecimal(groups.fieldText("GroupId")));

@@ -7,12 +7,11 @@
 #include <new>
 
 #include "dblog.h"
+#include "dbscope.h"
 #include "internal.h"
 #include "orvaltum.h"
 #include "orvaltum_util.h"
 
-using orvaltum::CMySqlTransaction;
-using orvaltum::CPooledHandle;
 using orvaltum::FormatSql;
 using orvaltum::NumberOf;
 using orvaltum::TextOf;
@@ -184,7 +183,7 @@ void ReplaceRollback(CppMySqlDB* pHandle, const char* pszGuid, const ALT_UM_DETA
 // nothing written) when the new name belongs to another update manager.
 bool WriteSections(CppMySqlDB* pHandle, const char* pszGuid, DWORD dwFlags, const ALT_UM_DETAILS& d,
                    bool& bNameChanged, std::string& strQuery, DWORD* pdwError) {
-  CMySqlTransaction transaction(pHandle);
+  dbscope::CMySqlTransaction transaction(pHandle);
   if (dwFlags & UM_DETAILS_MASTER) {
     strQuery = FormatSql(
         "update um_master set um_name=%Q, url=%Q, is_added_to_orv=%d,is_default_um=%d,"
@@ -234,8 +233,11 @@ ORV_EXPORT bool WINAPI DBGetUpdateManagerDetails(const char* pszGuid, DWORD dwFl
     return false;
   }
   *ppDetails = nullptr;
-  CPooledHandle mysql;
-  if (!mysql.Open(pdwError)) return false;
+  dbscope::CMySqlHandle mysql;
+  if (!mysql.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
   std::unique_ptr<ALT_UM_DETAILS> pDetails(new (std::nothrow) ALT_UM_DETAILS());
   if (!pDetails) {
     DBLOG(DBLOG_ERROR, "new ALT_UM_DETAILS failed.");
@@ -246,12 +248,12 @@ ORV_EXPORT bool WINAPI DBGetUpdateManagerDetails(const char* pszGuid, DWORD dwFl
     char szGuid[40] = {};
     if (pszGuid != nullptr) {
       orvaltum::CopyGuid(szGuid, pszGuid);
-    } else if (!GetDefaultClientGuid(mysql.Get(), szGuid, strQuery)) {
+    } else if (!GetDefaultClientGuid(mysql.get(), szGuid, strQuery)) {
       *pdwError = ERR_MIRELUND_NO_RECORD;
       return false;
     }
     DBLOG(DBLOG_INFO, "szClientGuild: %s", szGuid);
-    if (!ReadSections(mysql.Get(), szGuid, dwFlags, *pDetails, strQuery, pdwError)) return false;
+    if (!ReadSections(mysql.get(), szGuid, dwFlags, *pDetails, strQuery, pdwError)) return false;
   } catch (const std::exception& e) {
     DBLOG(DBLOG_ERROR, "Exception: %s", e.what());
     DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());
@@ -289,11 +291,14 @@ ORV_EXPORT bool WINAPI DBSetUpdateManagerDetails(const char* pszGuid, DWORD dwFl
   }
   bool bNameChanged = false;
   {
-    CPooledHandle mysql;
-    if (!mysql.Open(pdwError)) return false;
+    dbscope::CMySqlHandle mysql;
+    if (!mysql.Open(pdwError)) {
+      DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+      return false;
+    }
     std::string strQuery;
     try {
-      if (!WriteSections(mysql.Get(), pszGuid, dwFlags, *pDetails, bNameChanged, strQuery,
+      if (!WriteSections(mysql.get(), pszGuid, dwFlags, *pDetails, bNameChanged, strQuery,
                          pdwError))
         return false;
     } catch (const std::exception& e) {

@@ -6,12 +6,12 @@
 #include <exception>
 
 #include "dblog.h"
+#include "dbscope.h"
 #include "guidres.h"
 #include "internal.h"
 #include "orvaltum.h"
 #include "orvaltum_util.h"
 
-using orvaltum::CPooledHandle;
 using orvaltum::FormatSql;
 
 namespace {
@@ -226,13 +226,16 @@ bool GetSetImportPolicyMySQLData(IMPORT_POL_MYSQL_DATA* pImportPolMysqlData, DWO
     return false;
   }
   {
-    CPooledHandle mysql;
-    if (!mysql.Open(pdwError)) return false;
-    if (!ImportUMBasicInfoList(pImportPolMysqlData->vtUmBasicInfo, pdwError, pImportDB, mysql.Get(),
+    dbscope::CMySqlHandle mysql;
+    if (!mysql.Open(pdwError)) {
+      DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+      return false;
+    }
+    if (!ImportUMBasicInfoList(pImportPolMysqlData->vtUmBasicInfo, pdwError, pImportDB, mysql.get(),
                                &pImportPolMysqlData->byUmFromGlobalUpdateUrls))
       DBLOG(DBLOG_ERROR, "ImportUMBasicInfoList failed Error(%lu)",
             static_cast<unsigned long>(*pdwError));
-    if (!GetAllPatchServerList(mysql.Get(), &pImportPolMysqlData->vtPatchServers, pdwError))
+    if (!GetAllPatchServerList(mysql.get(), &pImportPolMysqlData->vtPatchServers, pdwError))
       DBLOG(DBLOG_ERROR, "GetAllPatchServerList failed Error(%lu)",
             static_cast<unsigned long>(*pdwError));
   }

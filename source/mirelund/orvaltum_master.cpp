@@ -5,13 +5,12 @@
 #include <new>
 
 #include "dblog.h"
+#include "dbscope.h"
 #include "guidres.h"
 #include "internal.h"
 #include "orvaltum.h"
 #include "orvaltum_util.h"
 
-using orvaltum::CMySqlTransaction;
-using orvaltum::CPooledHandle;
 using orvaltum::FormatSql;
 using orvaltum::NumberOf;
 using orvaltum::TextOf;
@@ -152,7 +151,7 @@ bool RemoveUpdateManager(CppMySqlDB* pHandle, const std::string& strGuid, bool b
   const bool bAssocClient = NumberOf(tbl, "is_assoc_client") != 0;
   const bool bUrlAssoc = NumberOf(tbl, "is_url_assoc_to_UM") != 0;
 
-  CMySqlTransaction transaction(pHandle);
+  dbscope::CMySqlTransaction transaction(pHandle);
   static const char* const kSideTables[] = {
       "delete from um_status where guid = %Q;", "delete from um_settings where guid = %Q;",
       "delete from um_rollback where guid = %Q;", "delete from um_scheduler where guid = %Q;"};
@@ -203,10 +202,13 @@ ORV_EXPORT bool WINAPI DBAddUpdateManagerMaster(const ALT_UM_MASTER* pUmMaster, 
   std::vector<UM_BASIC_INFO> vtUmList(1);
   std::string strQuery;
   {
-    CPooledHandle mysql;
-    if (!mysql.Open(pdwError)) return false;
+    dbscope::CMySqlHandle mysql;
+    if (!mysql.Open(pdwError)) {
+      DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+      return false;
+    }
     try {
-      if (!WriteUmMaster(mysql.Get(), *pUmMaster, vtUmList[0], strQuery, pdwError)) return false;
+      if (!WriteUmMaster(mysql.get(), *pUmMaster, vtUmList[0], strQuery, pdwError)) return false;
     } catch (const std::exception& e) {
       DBLOG(DBLOG_ERROR, "Exception: %s", e.what());
       DBLOG(DBLOG_ERROR, "%s", strQuery.c_str());
@@ -239,8 +241,11 @@ ORV_EXPORT bool WINAPI DBGetUpdateManagerInfoList(BYTE byListKind,
     return false;
   }
   *ppvtUmList = nullptr;
-  CPooledHandle mysql;
-  if (!mysql.Open(pdwError)) return false;
+  dbscope::CMySqlHandle mysql;
+  if (!mysql.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
   std::string strQuery;
   std::vector<ALT_UM_MASTER>* pvtList = nullptr;
   try {
@@ -258,7 +263,7 @@ ORV_EXPORT bool WINAPI DBGetUpdateManagerInfoList(BYTE byListKind,
         static_cast<int>(kClientTypeUpdateManager), static_cast<int>(kClientTypeUpdateManager),
         "guid", "guid");
     DBLOG(DBLOG_DEBUG, "Query: %s.", strQuery.c_str());
-    CppMySqlTable tbl = mysql.Get()->runQuery(strQuery.c_str());
+    CppMySqlTable tbl = mysql.get()->runQuery(strQuery.c_str());
     const int nRows = tbl.numRows();
     if (nRows == 0) {
       DBLOG(DBLOG_ERROR, "No record exists...failed.");
@@ -312,12 +317,15 @@ ORV_EXPORT bool WINAPI DBValidateUpdateManagerDetails(const char* pszGuid, BYTE 
     DBLOG(DBLOG_ERROR, "Invalid inputs.");
     return false;
   }
-  CPooledHandle mysql;
-  if (!mysql.Open(pdwError)) return false;
+  dbscope::CMySqlHandle mysql;
+  if (!mysql.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
   std::string strQuery;
   try {
     strQuery = FormatSql("update um_master set valid_details=%d where guid=%Q;", byValue, pszGuid);
-    ORVALTUM_RUN_LOGGED(mysql.Get(), strQuery);
+    ORVALTUM_RUN_LOGGED(mysql.get(), strQuery);
   } catch (const std::exception& e) {
     DBLOG(DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());
     DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());
@@ -345,13 +353,16 @@ ORV_EXPORT bool WINAPI DBDeleteUpdateManager(const std::vector<std::string>* pvt
   std::vector<UM_BASIC_INFO> vtRemoved;
   bool bFailed = false;
   {
-    CPooledHandle mysql;
-    if (!mysql.Open(pdwError)) return false;
+    dbscope::CMySqlHandle mysql;
+    if (!mysql.Open(pdwError)) {
+      DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+      return false;
+    }
     std::string strQuery;
     try {
       for (const std::string& strGuid : *pvtGuids) {
         bool bWasAdded = false;
-        if (!RemoveUpdateManager(mysql.Get(), strGuid, dwRemoveClientUm == 1, bWasAdded, strQuery))
+        if (!RemoveUpdateManager(mysql.get(), strGuid, dwRemoveClientUm == 1, bWasAdded, strQuery))
           continue;
         if (!bWasAdded) continue;
         UM_BASIC_INFO removed;
@@ -393,13 +404,16 @@ ORV_EXPORT bool WINAPI DBSetUpdateManagerMasterData(const char* pszGuid, BYTE by
     DBLOG(DBLOG_ERROR, "invalid default case.");
     return false;
   }
-  CPooledHandle mysql;
-  if (!mysql.Open(pdwError)) return false;
+  dbscope::CMySqlHandle mysql;
+  if (!mysql.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
   std::string strQuery;
   try {
     strQuery =
         FormatSql("update um_master set %s =%d where guid =%Q;", pszColumn, byValue, pszGuid);
-    ORVALTUM_RUN_LOGGED(mysql.Get(), strQuery);
+    ORVALTUM_RUN_LOGGED(mysql.get(), strQuery);
   } catch (const std::exception& e) {
     DBLOG(DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());
     DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());

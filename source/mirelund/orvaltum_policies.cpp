@@ -5,15 +5,13 @@
 #include <exception>
 
 #include "dblog.h"
+#include "dbscope.h"
 #include "grppol.h"
 #include "internal.h"
 #include "orvaltum.h"
 #include "orvaltum_util.h"
 #include "polschema.h"
 
-using orvaltum::CPooledHandle;
-using orvaltum::CRizuvuHandle;
-using orvaltum::CSqliteTransaction;
 using orvaltum::FormatSql;
 
 namespace {
@@ -147,16 +145,19 @@ bool AddUMInfoListToPolicies(const std::vector<UM_BASIC_INFO>& vtUmList, DWORD* 
   }
   std::vector<WORD> vtMirror;
   {
-    CRizuvuHandle rizuvu;
-    if (!rizuvu.Open(pdwError)) return false;
-    if (!CreatePolicySettingTable(rizuvu.Get(), POLSETT_TABLE_ID_UPDATE_URLS, pdwError)) {
+    dbscope::CSqliteFile rizuvu;
+    if (!rizuvu.Open(DB_TYPE_RIZUVU, pdwError)) {
+      DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+      return false;
+    }
+    if (!CreatePolicySettingTable(rizuvu.get(), POLSETT_TABLE_ID_UPDATE_URLS, pdwError)) {
       DBLOG(DBLOG_ERROR, "CreatePolicySettingTable(Update URLs) failed.");
       return false;
     }
     std::string strQuery;
     try {
-      CSqliteTransaction transaction(rizuvu.Get());
-      AppendToAllPolicies(rizuvu.Get(), vtUmList, vtMirror, strQuery);
+      dbscope::CSqliteTransaction transaction(rizuvu.get());
+      AppendToAllPolicies(rizuvu.get(), vtUmList, vtMirror, strQuery);
       transaction.Commit();
     } catch (CppSQLite3Exception& e) {
       DBLOG(DBLOG_ERROR, "CppSQLite3Exception: %s", e.message());
@@ -185,17 +186,20 @@ bool UpdateUMInfoListToPolicies(const std::vector<UM_BASIC_INFO>& vtUmList, DWOR
   }
   std::vector<WORD> vtMirror;
   {
-    CRizuvuHandle rizuvu;
-    if (!rizuvu.Open(pdwError)) return false;
+    dbscope::CSqliteFile rizuvu;
+    if (!rizuvu.Open(DB_TYPE_RIZUVU, pdwError)) {
+      DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+      return false;
+    }
     std::string strQuery;
     try {
-      CSqliteTransaction transaction(rizuvu.Get());
+      dbscope::CSqliteTransaction transaction(rizuvu.get());
       bool bChanged = true;
       if (byDeleteMode == 0)
-        bChanged = RenameInPolicies(rizuvu.Get(), vtUmList, strQuery);
+        bChanged = RenameInPolicies(rizuvu.get(), vtUmList, strQuery);
       else
-        DeleteFromPolicies(rizuvu.Get(), vtUmList, strQuery);
-      if (bChanged) ChangeGuidsOfAltUmPolicies(rizuvu.Get(), vtMirror, strQuery);
+        DeleteFromPolicies(rizuvu.get(), vtUmList, strQuery);
+      if (bChanged) ChangeGuidsOfAltUmPolicies(rizuvu.get(), vtMirror, strQuery);
       transaction.Commit();
     } catch (CppSQLite3Exception& e) {
       DBLOG(DBLOG_ERROR, "CppSQLite3Exception: %s", e.message());
@@ -216,14 +220,17 @@ bool GetUMBasicInfoList(std::vector<UM_BASIC_INFO>& vtUmList, DWORD* pdwError) {
     DBLOG(DBLOG_ERROR, "NULL == pdwError");
     return false;
   }
-  CPooledHandle mysql;
-  if (!mysql.Open(pdwError)) return false;
+  dbscope::CMySqlHandle mysql;
+  if (!mysql.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
   vtUmList.clear();
   std::string strQuery;
   try {
     strQuery = FormatSql("select * from %s where %s=%d", "um_master", "is_added_to_orv", 1);
     DBLOG(DBLOG_DEBUG, "Query: %s.", strQuery.c_str());
-    CppMySqlTable tbl = mysql.Get()->runQuery(strQuery.c_str());
+    CppMySqlTable tbl = mysql.get()->runQuery(strQuery.c_str());
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_ERROR, "No record exists...failed.");
       *pdwError = ERR_MIRELUND_NO_RECORD;

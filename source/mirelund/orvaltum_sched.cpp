@@ -7,12 +7,11 @@
 #include <new>
 
 #include "dblog.h"
+#include "dbscope.h"
 #include "internal.h"
 #include "orvaltum.h"
 #include "orvaltum_util.h"
 
-using orvaltum::CMySqlTransaction;
-using orvaltum::CPooledHandle;
 using orvaltum::FormatSql;
 using orvaltum::NumberOf;
 using orvaltum::TextOf;
@@ -59,7 +58,7 @@ void ReadSchedule(CppMySqlTable& tbl, UM_SCHEDULER_INFO& s) {
 
 void ReplaceHistory(CppMySqlDB* pHandle, const char* pszGuid,
                     const std::vector<UM_UPDATE_DETAILS>& vtDetails, std::string& strQuery) {
-  CMySqlTransaction transaction(pHandle);
+  dbscope::CMySqlTransaction transaction(pHandle);
   strQuery = FormatSql("delete from um_updt_details where guid=%Q;", pszGuid);
   pHandle->runStatement(strQuery.c_str());
   for (const UM_UPDATE_DETAILS& d : vtDetails) {
@@ -111,13 +110,16 @@ ORV_EXPORT bool WINAPI DBSetUpdateManagerSchedulerSett(const char* pszGuid,
     DBLOG(DBLOG_ERROR, "Invalid inputs.");
     return false;
   }
-  CPooledHandle mysql;
-  if (!mysql.Open(pdwError)) return false;
+  dbscope::CMySqlHandle mysql;
+  if (!mysql.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
   std::string strQuery;
   try {
-    const std::string strStatement = ScheduleStatement(mysql.Get(), pszGuid, *pSchedule, strQuery);
+    const std::string strStatement = ScheduleStatement(mysql.get(), pszGuid, *pSchedule, strQuery);
     strQuery = strStatement;
-    ORVALTUM_RUN_LOGGED(mysql.Get(), strQuery);
+    ORVALTUM_RUN_LOGGED(mysql.get(), strQuery);
   } catch (const std::exception& e) {
     DBLOG(DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());
     DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());
@@ -144,8 +146,11 @@ ORV_EXPORT bool WINAPI DBGetUpdateManagerSchedulerSett(const char* pszGuid,
     return false;
   }
   *ppSchedule = nullptr;
-  CPooledHandle mysql;
-  if (!mysql.Open(pdwError)) return false;
+  dbscope::CMySqlHandle mysql;
+  if (!mysql.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
   std::unique_ptr<UM_SCHEDULER_INFO> pSchedule(new (std::nothrow) UM_SCHEDULER_INFO());
   if (!pSchedule) {
     DBLOG(DBLOG_ERROR, "new UM_SCHEDULER_INFO failed.");
@@ -154,7 +159,7 @@ ORV_EXPORT bool WINAPI DBGetUpdateManagerSchedulerSett(const char* pszGuid,
   try {
     const std::string strQuery = FormatSql("select * from um_scheduler where guid=%Q ;", pszGuid);
     DBLOG(DBLOG_DEBUG, "Query: %s.", strQuery.c_str());
-    CppMySqlTable tbl = mysql.Get()->runQuery(strQuery.c_str());
+    CppMySqlTable tbl = mysql.get()->runQuery(strQuery.c_str());
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_ERROR, "No record exists...failed.");
       *pdwError = ERR_MIRELUND_NO_RECORD;
@@ -196,11 +201,14 @@ ORV_EXPORT bool WINAPI DBSetUMupdtDetails(const char* pszGuid,
     DBLOG(DBLOG_ERROR, "Invalid inputs.");
     return false;
   }
-  CPooledHandle mysql;
-  if (!mysql.Open(pdwError)) return false;
+  dbscope::CMySqlHandle mysql;
+  if (!mysql.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
   std::string strQuery;
   try {
-    ReplaceHistory(mysql.Get(), pszGuid, *pvtDetails, strQuery);
+    ReplaceHistory(mysql.get(), pszGuid, *pvtDetails, strQuery);
   } catch (const std::exception& e) {
     DBLOG(DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());
     DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());
@@ -227,13 +235,16 @@ ORV_EXPORT bool WINAPI DBGetUpdtInfoList(const char* pszGuid,
     return false;
   }
   *ppvtDetails = nullptr;
-  CPooledHandle mysql;
-  if (!mysql.Open(pdwError)) return false;
+  dbscope::CMySqlHandle mysql;
+  if (!mysql.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
   std::string strQuery;
   std::unique_ptr<std::vector<UM_UPDATE_DETAILS>> pvtList;
   try {
     strQuery = FormatSql("select * from um_updt_details where guid=%Q ;", pszGuid);
-    CppMySqlTable tbl = mysql.Get()->runQuery(strQuery.c_str());
+    CppMySqlTable tbl = mysql.get()->runQuery(strQuery.c_str());
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_ERROR, "No record exists...failed.");
       *pdwError = ERR_MIRELUND_NO_RECORD;

@@ -6,6 +6,8 @@
 
 #include "CppSQLite3.h"
 #include "dblog.h"
+#include "dbscope.h"
+#include "grppol.h"
 #include "internal.h"
 #include "polcopy_statements.h"
 
@@ -14,50 +16,11 @@ namespace {
 // Error code of a failed delete statement.
 constexpr DWORD kDeleteFailed = 8;
 
-// Holds "BEGIN IMMEDIATE TRANSACTION;" until Commit; rolls back otherwise,
-// also when an exception leaves the scope.
-class CImmediateTransaction {
- public:
-  explicit CImmediateTransaction(CppSQLite3DB* pDB) : m_pDB(pDB) {
-    m_pDB->runStatement("BEGIN IMMEDIATE TRANSACTION;");
-    m_bOpen = true;
-  }
-  CImmediateTransaction(const CImmediateTransaction&) = delete;
-  CImmediateTransaction& operator=(const CImmediateTransaction&) = delete;
-  ~CImmediateTransaction() {
-    if (!m_bOpen) return;
-    try {
-      m_pDB->runStatement("ROLLBACK;");
-    } catch (CppSQLite3Exception& e) {
-      DBLOG(DBLOG_ERROR, "ROLLBACK failed (Error -> %s)", e.message());
-    }
-  }
-  void Commit() {
-    m_pDB->runStatement("COMMIT TRANSACTION;");
-    m_bOpen = false;
-  }
-
- private:
-  CppSQLite3DB* m_pDB;
-  bool m_bOpen = false;
-};
-
 // True when the table exists and holds rows. IsTableExists writes its own
 // code (0, or 4 for a missing table) through pdwError; a missing table is
 // no failure here, the callers set the final code.
 bool HasRows(CppSQLite3DB* pDB, DWORD* pdwError, const char* pszTable) {
   return IsTableExists(pDB, pdwError, pszTable) > 0;
-}
-
-// "(5,7)" for the ids 5 and 7.
-std::string BuildIdList(const std::vector<WORD>& vtPolicyIDs) {
-  std::string strList = "(";
-  for (WORD wId : vtPolicyIDs) {
-    strList += std::to_string(wId);
-    strList += ',';
-  }
-  strList.back() = ')';
-  return strList;
 }
 
 }  // namespace
@@ -80,7 +43,7 @@ BOOL CopySettingsFromPolicyOnDB(CppSQLite3DB* pDB, WORD wNewPolicyId, WORD wRefP
   CppSQLite3FormatBuffer bufSql;
   const char* pszSql = "";
   try {
-    CImmediateTransaction transaction(pDB);
+    dbscope::CSqliteTransaction transaction(pDB);
     for (size_t i = 0; i < nSteps; ++i) {
       const POLCOPY_STEP& step = pSteps[i];
       if (!HasRows(pDB, pdwError, step.pszTable)) continue;
@@ -116,7 +79,7 @@ BOOL DeletePolicySettings(CppSQLite3DB* pDB, const std::vector<WORD>& vtPolicyID
     return FALSE;
   }
 
-  const std::string strIdList = BuildIdList(vtPolicyIDs);
+  const std::string strIdList = BuildIdListText(vtPolicyIDs);
   size_t nSteps = 0;
   const POLDELETE_STEP* pSteps = GetPolicyDeleteSteps(&nSteps);
   CppSQLite3FormatBuffer bufSql;
@@ -150,13 +113,13 @@ BOOL CopySettingsFromPolicyByID(WORD wNewPolicyId, WORD wRefPolicyId, DWORD* pdw
   }
   // A connection of its own: the copy takes the write lock for its whole
   // transaction and must not share one with the settings readers.
-  CppSQLite3DB db;
-  if (!OpenDatabase(&db, DB_TYPE_RIZUVU, pdwError)) {
+  dbscope::CSqliteFile rizuvu;
+  if (!rizuvu.Open(DB_TYPE_RIZUVU, pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
     return FALSE;
   }
-  BOOL bResult = CopySettingsFromPolicyOnDB(&db, wNewPolicyId, wRefPolicyId, pdwError);
-  CloseDatabase(&db);
+  BOOL bResult = CopySettingsFromPolicyOnDB(rizuvu.get(), wNewPolicyId, wRefPolicyId, pdwError);
+  rizuvu.Close();
   DBLOG(DBLOG_INFO, "Exit.");
   return bResult;
 }

@@ -2,6 +2,7 @@
 // databases that the policy's settings changed.
 #include "CppSQLite3.h"
 #include "dblog.h"
+#include "dbscope.h"
 #include "grppol.h"
 #include "grppol_util.h"
 #include "guidres.h"
@@ -52,14 +53,14 @@ bool WINAPI DBChangePolicyGUID(WORD wPolicyId, DWORD* pdwError) {
     DBLOG(DBLOG_ERROR, "pdwError == NULL.");
     return false;
   }
-  grppol::CRizuvuConnection connection;
-  if (!connection.Open(pdwError)) {
+  dbscope::CSqliteFile connection;
+  if (!connection.Open(DB_TYPE_RIZUVU, pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
     return false;
   }
   try {
-    grppol::CSqliteTransaction transaction(connection.Get());
-    if (!ChangePolicyGUID(connection.Get(), wPolicyId, pdwError)) {
+    dbscope::CSqliteTransaction transaction(connection.get());
+    if (!ChangePolicyGUID(connection.get(), wPolicyId, pdwError)) {
       DBLOG(DBLOG_ERROR, "ChangePolicyGUID failed.");
       return false;
     }

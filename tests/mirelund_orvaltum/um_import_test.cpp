@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CppSQLite3.h"
+#include "dbscope.h"
 #include "orvaltum.h"
 #include "orvaltum_env.h"
 #include "orvaltum_util.h"
@@ -42,9 +43,9 @@ class ImportTest : public MySqlTest {
   }
   // Runs the import on a pooled handle of its own.
   bool Import(std::vector<UM_BASIC_INFO>& list, BYTE& flag, DWORD& dwError) {
-    orvaltum::CPooledHandle mysql;
+    dbscope::CMySqlHandle mysql;
     if (!mysql.Open(&dwError)) return false;
-    return ImportUMBasicInfoList(list, &dwError, &file_, mysql.Get(), &flag);
+    return ImportUMBasicInfoList(list, &dwError, &file_, mysql.get(), &flag);
   }
   std::string Row(const std::string& guid) {
     auto rows =

@@ -1,10 +1,7 @@
 #include "policy_db_fixture.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <set>
 
 #include "polschema.h"
@@ -114,18 +111,12 @@ std::vector<DeclaredColumn> ParseDeclaredColumns(const std::string& strCreateSql
 }
 
 void TempDbTest::SetUp() {
-  char tmpl[] = "/tmp/polschema_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  m_strDir = tmpl;
-  m_strPath = m_strDir + "/rizuvu.db";
+  m_strPath = (m_folder.Path() / "rizuvu.db").string();
   m_db.open(m_strPath.c_str());
   m_db.enableForeignKeys();
 }
 
-void TempDbTest::TearDown() {
-  m_db.close();
-  std::system(("rm -rf '" + m_strDir + "'").c_str());
-}
+void TempDbTest::TearDown() { m_db.close(); }
 
 std::vector<std::string> TempDbTest::TableNames() {
   Rows rows = Select("select name from sqlite_master where type='table';");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CppSQLite3.h"
+#include "orv_test_env.h"
 
 namespace polschema_test {
 
@@ -39,7 +40,7 @@ class TempDbTest : public ::testing::Test {
   // Every row of every table.
   Snapshot TakeSnapshot();
 
-  std::string m_strDir;
+  orvtest::TempFolder m_folder{"polschema"};
   std::string m_strPath;
   CppSQLite3DB m_db;
 };

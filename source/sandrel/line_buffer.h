@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 
 namespace sandrel {
@@ -43,10 +44,15 @@ class LineBuffer {
     return true;
   }
 
+  // A string kept beside the line for writers that produce a string (the
+  // printf engine); its text then joins the line through Append.
+  std::basic_string<CharT>& Scratch() { return m_scratch; }
+
  private:
   std::unique_ptr<CharT[]> m_data;
   size_t m_len = 0;
   size_t m_cap = 0;
+  std::basic_string<CharT> m_scratch;
 };
 
 }  // namespace sandrel

@@ -1,5 +1,8 @@
 #include "log_line.h"
 
+#include <cstring>
+#include <exception>
+
 #include "widen.h"
 
 namespace sandrel {
@@ -19,14 +22,15 @@ void PutDecimal(char16_t*& p, unsigned value, int width) {
   while (n > 0) *p++ = digits[--n];
 }
 
-// Two digits of a value below 100.
-void Put2(char16_t*& p, unsigned value) {
-  if (value > 99) {  // not a clock value: written whole
+// Two digits of a clock value (below 100); a larger value is written whole.
+inline void Put2(char16_t*& p, unsigned value) {
+  if (value < 100) {
+    p[0] = static_cast<char16_t>(u'0' + value / 10);
+    p[1] = static_cast<char16_t>(u'0' + value % 10);
+    p += 2;
+  } else {
     PutDecimal(p, value, 2);
-    return;
   }
-  *p++ = static_cast<char16_t>(u'0' + value / 10);
-  *p++ = static_cast<char16_t>(u'0' + value % 10);
 }
 
 void PutHex8(char16_t*& p, DWORD value) {
@@ -34,27 +38,30 @@ void PutHex8(char16_t*& p, DWORD value) {
   for (int shift = 28; shift >= 0; shift -= 4) *p++ = kHex[(value >> shift) & 0xF];
 }
 
-bool AppendUnsigned(WideLine& line, unsigned value) {
-  char16_t text[10];
-  char16_t* p = text;
-  PutDecimal(p, value, 1);
-  return line.Append(std::u16string_view(text, static_cast<size_t>(p - text)));
+// Copies text to p and returns the position after it.
+char16_t* PutText(char16_t* p, std::u16string_view text) {
+  if (!text.empty()) std::memcpy(p, text.data(), text.size() * sizeof(char16_t));
+  return p + text.size();
 }
 
 }  // namespace
 
 std::u16string_view LevelTag(DWORD dwLevel) {
-  if (dwLevel & 8) return u"[DEBUG]";
-  if (dwLevel & 2) return u"[INFO] ";
-  if (dwLevel & 1) return u"[ERROR]";
-  return u"[WARN] ";
+  constexpr size_t kTagLength = 7;
+  if (dwLevel & 8) return std::u16string_view(u"[DEBUG]", kTagLength);
+  if (dwLevel & 2) return std::u16string_view(u"[INFO] ", kTagLength);
+  if (dwLevel & 1) return std::u16string_view(u"[ERROR]", kTagLength);
+  return std::u16string_view(u"[WARN] ", kTagLength);
 }
 
+// Header and trailer are written straight into the line's room, reserved
+// once for the whole piece.
 bool AppendLineHeader(WideLine& line, const SYSTEMTIME& st, DWORD dwThreadId,
                       std::u16string_view module, DWORD dwLevel) {
-  // "%02d-%02d %02d:%02d:%02d.%03d:%08X " takes at most 33 units here (the
-  // fields are WORDs: five digits at most).
-  if (!line.Reserve(64)) return false;
+  // "%02d-%02d %02d:%02d:%02d.%03d:%08X " takes at most 45 units (the
+  // fields are WORDs: five digits at most); then the module right-aligned
+  // in 12, a blank, the seven-character tag and a blank.
+  if (!line.Reserve(45 + kModuleWidth + module.size() + 9)) return false;
   char16_t* const start = line.End();
   char16_t* p = start;
   Put2(p, st.wDay);
@@ -71,64 +78,57 @@ bool AppendLineHeader(WideLine& line, const SYSTEMTIME& st, DWORD dwThreadId,
   *p++ = u':';
   PutHex8(p, dwThreadId);
   *p++ = u' ';
+  for (size_t i = module.size(); i < kModuleWidth; ++i) *p++ = u' ';
+  p = PutText(p, module);
+  *p++ = u' ';
+  p = PutText(p, LevelTag(dwLevel));
+  *p++ = u' ';
   line.Commit(static_cast<size_t>(p - start));
-
-  if (module.size() < kModuleWidth) {
-    static const char16_t kBlanks[] = u"            ";
-    if (!line.Append(std::u16string_view(kBlanks, kModuleWidth - module.size()))) return false;
-  }
-  return line.Append(module) && line.Append(u" ") && line.Append(LevelTag(dwLevel)) &&
-         line.Append(u" ");
+  return true;
 }
 
 bool AppendLineTrailer(WideLine& line, std::u16string_view source, std::u16string_view function,
                        unsigned int uLine) {
-  return line.Append(u" [") && line.Append(source) && line.Append(u" ") &&
-         line.Append(function) && line.Append(u":") && AppendUnsigned(line, uLine) &&
-         line.Append(u"]\r\n");
-}
-
-bool AppendMessageW(WideLine& line, const WCHAR* pszFormat, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  int written = _vsnwprintf(line.End(), line.Spare(), pszFormat, copy);
-  va_end(copy);
-  if (written < 0) {
-    // Too long for the room left: measure, grow once, format again.
-    va_copy(copy, args);
-    int needed = _vscwprintf(pszFormat, copy);
-    va_end(copy);
-    if (needed < 0 || !line.Reserve(static_cast<size_t>(needed) + 1)) return false;
-    va_copy(copy, args);
-    written = _vsnwprintf(line.End(), line.Spare(), pszFormat, copy);
-    va_end(copy);
-    if (written < 0) return false;
-  }
-  line.Commit(static_cast<size_t>(written));
+  // " [" source " " function ":" up to ten digits "]\r\n".
+  if (!line.Reserve(source.size() + function.size() + 17)) return false;
+  char16_t* const start = line.End();
+  char16_t* p = start;
+  *p++ = u' ';
+  *p++ = u'[';
+  p = PutText(p, source);
+  *p++ = u' ';
+  p = PutText(p, function);
+  *p++ = u':';
+  PutDecimal(p, uLine, 1);
+  p = PutText(p, u"]\r\n");
+  line.Commit(static_cast<size_t>(p - start));
   return true;
 }
 
-bool AppendMessageA(WideLine& line, NarrowText& scratch, const char* pszFormat, va_list args) {
-  scratch.Clear();
-  if (!scratch.Reserve(256)) return false;
-  va_list copy;
-  va_copy(copy, args);
-  int written = _vsnprintf(scratch.End(), scratch.Spare(), pszFormat, copy);
-  va_end(copy);
-  if (written < 0) {
-    va_copy(copy, args);
-    int needed = _vscprintf(pszFormat, copy);
-    va_end(copy);
-    if (needed < 0 || !scratch.Reserve(static_cast<size_t>(needed) + 1)) return false;
-    va_copy(copy, args);
-    written = _vsnprintf(scratch.End(), scratch.Spare(), pszFormat, copy);
-    va_end(copy);
-    if (written < 0) return false;
+// The message is formatted into a string kept from line to line; an
+// allocation failure (or a width too large to hold) drops the line.
+bool AppendMessageW(WideLine& line, const WCHAR* pszFormat, va_list args) {
+  std::u16string& text = line.Scratch();
+  text.clear();
+  try {
+    plat::FormatAppendV(text, pszFormat, args);
+  } catch (const std::exception&) {
+    return false;
   }
-  if (written == 0) return true;  // an empty message is an empty field
+  return line.Append(text);
+}
+
+bool AppendMessageA(WideLine& line, NarrowText& scratch, const char* pszFormat, va_list args) {
+  scratch.clear();
+  try {
+    plat::FormatAppendV(scratch, pszFormat, args);
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (scratch.empty()) return true;  // an empty message is an empty field
   // UTF-8 never needs more UTF-16 units than it has bytes.
-  if (!line.Reserve(static_cast<size_t>(written))) return false;
-  size_t units = WidenInto(scratch.Data(), static_cast<size_t>(written), line.End());
+  if (!line.Reserve(scratch.size())) return false;
+  size_t units = WidenInto(scratch.data(), scratch.size(), line.End());
   if (units == 0) return false;
   line.Commit(units);
   return true;

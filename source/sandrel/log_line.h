@@ -10,6 +10,7 @@
 #include <platform/win32.h>
 
 #include <cstdarg>
+#include <string>
 #include <string_view>
 
 #include "line_buffer.h"
@@ -17,7 +18,8 @@
 namespace sandrel {
 
 typedef LineBuffer<char16_t> WideLine;
-typedef LineBuffer<char> NarrowText;
+// The narrow message, formatted before it is widened into the line.
+typedef std::string NarrowText;
 
 // "[DEBUG]" when bit 8 is set, else "[INFO] " for bit 2, else "[ERROR]" for
 // bit 1, else "[WARN] " (bit 4 or no known bit).
@@ -30,8 +32,9 @@ bool AppendLineHeader(WideLine& line, const SYSTEMTIME& st, DWORD dwThreadId,
 bool AppendLineTrailer(WideLine& line, std::u16string_view source, std::u16string_view function,
                        unsigned int uLine);
 
-// The caller's message, formatted with MSVC printf rules straight into the
-// line. The narrow form formats into `scratch` and converts the UTF-8 text.
+// The caller's message, formatted with MSVC printf rules into a string kept
+// from line to line (the line's own scratch; `scratch` for the narrow form,
+// whose UTF-8 text is then converted into the line).
 bool AppendMessageW(WideLine& line, const WCHAR* pszFormat, va_list args);
 bool AppendMessageA(WideLine& line, NarrowText& scratch, const char* pszFormat, va_list args);
 

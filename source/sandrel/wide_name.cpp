@@ -26,9 +26,12 @@ bool WideName::Assign(const char* pszName) {
   return true;
 }
 
+// Scanned from the end: the base name is short, the folders before it
+// need not be.
 const char* SourceBaseName(const char* pszSourcePath) {
-  const char* pSep = plat::FindLastPathSep(pszSourcePath);
-  return pSep != nullptr ? pSep + 1 : pszSourcePath;
+  const char* p = pszSourcePath + std::strlen(pszSourcePath);
+  while (p != pszSourcePath && !plat::IsPathSep(p[-1])) --p;
+  return p;
 }
 
 }  // namespace sandrel

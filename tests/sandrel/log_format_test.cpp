@@ -110,10 +110,11 @@ TEST(WideNameTest, ConvertsShortAndLongNames) {
   }
 }
 
-// ASCII is widened in blocks of eight; a non-ASCII byte anywhere (inside
-// or after a block) must hand the whole text to the real conversion.
+// ASCII is widened in blocks of 16 or 8, the last block overlapping the one
+// before; a non-ASCII byte anywhere (inside any block or the overlap) must
+// hand the whole text to the real conversion.
 TEST(WideNameTest, WidensAsciiAndMixedTextAlike) {
-  for (size_t length : {1u, 7u, 8u, 9u, 16u, 23u}) {
+  for (size_t length : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 23u, 32u, 40u}) {
     for (size_t at = 0; at <= length; ++at) {
       std::string text(length, 'a');
       if (at < length) text.replace(at, 1, "\xc3\xa9");  // one letter of two bytes

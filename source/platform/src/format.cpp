@@ -95,7 +95,13 @@ void FormatInteger(std::basic_string<Char>& out, Args& args, const Spec& spec) {
   char digits[24];  // 64 bits take at most 22 octal digits
   char* const end = digits + sizeof digits;
   char* first = end;
-  for (unsigned long long v = value; v != 0; v /= base) *--first = digitSet[v % base];
+  // Each base its own loop: a constant divisor needs no division.
+  if (base == 10) {
+    for (unsigned long long v = value; v != 0; v /= 10) *--first = static_cast<char>('0' + v % 10);
+  } else {
+    const unsigned shift = base == 16 ? 4 : 3;
+    for (unsigned long long v = value; v != 0; v >>= shift) *--first = digitSet[v & (base - 1)];
+  }
   if (spec.precision < 0 && first == end) *--first = '0';
   const size_t count = static_cast<size_t>(end - first);
   // The precision is a minimum number of digits.
@@ -113,9 +119,9 @@ void FormatInteger(std::basic_string<Char>& out, Args& args, const Spec& spec) {
   if (spec.alt && base == 16 && value != 0) prefix = (c == 'X') ? "0X" : "0x";
   const size_t start = out.size();
   const size_t prefixLen = std::strlen(prefix);
-  AppendAscii(out, prefix, prefixLen);
+  if (prefixLen != 0) AppendAscii(out, prefix, prefixLen);
   if (octalZero) out += Char('0');
-  out.append(zeros, Char('0'));
+  if (zeros != 0) out.append(zeros, Char('0'));
   AppendAscii(out, first, count);
   PadField(out, start, prefixLen, spec, spec.precision < 0);
 }
@@ -225,11 +231,11 @@ std::u16string_view DropPartial(std::u16string_view s) {
 // units (the text need not be terminated then).
 template <typename Src>
 std::basic_string_view<Src> Bounded(const Src* s, int precision) {
+  if (precision < 0) return std::basic_string_view<Src>(s);
   size_t n = 0;
-  const size_t max = precision < 0 ? SIZE_MAX : static_cast<size_t>(precision);
+  const size_t max = static_cast<size_t>(precision);
   while (n < max && s[n]) ++n;
-  std::basic_string_view<Src> text(s, n);
-  return precision < 0 ? text : DropPartial(text);
+  return DropPartial(std::basic_string_view<Src>(s, n));
 }
 
 template <typename Char>
@@ -308,14 +314,23 @@ const Char* ParseSpec(const Char* p, Args& args, Spec& spec) {
   return p + 1;
 }
 
+// The end of the literal text at p: the next '%' or the terminator.
+const char* LiteralEnd(const char* p) {
+  const char* q = std::strchr(p, '%');
+  return q != nullptr ? q : p + std::strlen(p);
+}
+const char16_t* LiteralEnd(const char16_t* p) {
+  while (*p && *p != u'%') ++p;
+  return p;
+}
+
 template <typename Char>
 void Run(const Char* fmt, Args& args, std::basic_string<Char>& out) {
   if (!fmt) return;
   for (const Char* p = fmt; *p;) {
     if (*p != '%') {
       // The literal text up to the next conversion goes in with one append.
-      const Char* q = p + 1;
-      while (*q && *q != '%') ++q;
+      const Char* q = LiteralEnd(p);
       out.append(p, static_cast<size_t>(q - p));
       p = q;
       continue;

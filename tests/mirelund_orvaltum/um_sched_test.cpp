@@ -99,17 +99,6 @@ TEST_F(UmScheduleTest, NullArgumentsAreRefusedWithCode1) {
 
 // --- Update history -----------------------------------------------------
 
-SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {
-  SYSTEMTIME st{};
-  st.wYear = year;
-  st.wMonth = month;
-  st.wDay = day;
-  st.wHour = hour;
-  st.wMinute = minute;
-  st.wSecond = second;
-  return st;
-}
-
 UM_UPDATE_DETAILS Entry(DWORD platform, const char* from, const SYSTEMTIME& fromTime,
                         const char* to, const SYSTEMTIME& toTime) {
   UM_UPDATE_DETAILS d;

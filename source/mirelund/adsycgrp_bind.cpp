@@ -9,11 +9,12 @@
 #include "adsycgrp_util.h"
 #include "dbcipher.h"
 #include "dblog.h"
+#include "dbscope.h"
 #include "grppol.h"
 #include "internal.h"
 
-using adsync::CMySqlTransaction;
-using adsync::CPooledHandle;
+using dbscope::CMySqlHandle;
+using dbscope::CMySqlTransaction;
 
 namespace {
 
@@ -130,7 +131,7 @@ bool WINAPI DBAddGroupSync(ACSYNCGROUP* pSyncGroup, DWORD* pdwError) {
   }
   BindingValues values;
   if (!PrepareValues(*pSyncGroup, values, pdwError)) return false;
-  CPooledHandle handle;
+  CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
@@ -139,9 +140,9 @@ bool WINAPI DBAddGroupSync(ACSYNCGROUP* pSyncGroup, DWORD* pdwError) {
   bool bInsert = false;
   try {
     // The row and the common interval change together or not at all.
-    CMySqlTransaction txn(handle.Get());
+    CMySqlTransaction txn(handle.get());
     CppSQLite3FormatBuffer bufSelect;
-    CppMySqlTable tbl = handle.Get()->runQuery(
+    CppMySqlTable tbl = handle.get()->runQuery(
         bufSelect.format("select * from acsync where GroupId=%d;", static_cast<int>(wGroupId)));
     DBLOG(DBLOG_INFO, "Record count (%d).", tbl.numRows());
     CppSQLite3FormatBuffer bufSql;
@@ -161,7 +162,7 @@ bool WINAPI DBAddGroupSync(ACSYNCGROUP* pSyncGroup, DWORD* pdwError) {
           "Reserved=?, IsInstallClientAuto=? where GroupId=%d;",
           static_cast<int>(wGroupId));
     }
-    CppMySqlStatement statement(*handle.Get());
+    CppMySqlStatement statement(*handle.get());
     if (!PrepateStatement(&statement, pszSql)) {
       DBLOG(DBLOG_ERROR, "PrepateStatement() Failed.");
       *pdwError = ERR_MIRELUND_INVALID_PARAM;
@@ -174,7 +175,7 @@ bool WINAPI DBAddGroupSync(ACSYNCGROUP* pSyncGroup, DWORD* pdwError) {
       return false;
     }
     CppSQLite3FormatBuffer bufInterval;
-    handle.Get()->runStatement(bufInterval.format("update acsync set SyncInterval=%d;",
+    handle.get()->runStatement(bufInterval.format("update acsync set SyncInterval=%d;",
                                                   static_cast<int>(values.wSyncInterval)));
     txn.Commit();
   } catch (mysqlpp::Exception& e) {
@@ -202,7 +203,7 @@ bool WINAPI DBGetSyncGroupsDetails(ACSYNCGROUP** ppSyncGroups, DWORD* pdwCount, 
     return false;
   }
   *ppSyncGroups = nullptr;
-  CPooledHandle handle;
+  CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
@@ -210,7 +211,7 @@ bool WINAPI DBGetSyncGroupsDetails(ACSYNCGROUP** ppSyncGroups, DWORD* pdwCount, 
   std::unique_ptr<ACSYNCGROUP, ArrayDeleter> groups;
   int nRows = 0;
   try {
-    CppMySqlTable tbl = handle.Get()->runQuery("select * from acsync;");
+    CppMySqlTable tbl = handle.get()->runQuery("select * from acsync;");
     nRows = tbl.numRows();
     if (nRows == 0) {
       DBLOG(DBLOG_ERROR, "No record found.");
@@ -266,14 +267,14 @@ bool WINAPI DBGetGroupSync(WORD wGroupId, ACSYNCGROUP* pSyncGroup, DWORD* pdwErr
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
-  CPooledHandle handle;
+  CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
   }
   try {
     CppSQLite3FormatBuffer bufSql;
-    CppMySqlTable tbl = handle.Get()->runQuery(
+    CppMySqlTable tbl = handle.get()->runQuery(
         bufSql.format("select * from acsync where GroupId=%d;", static_cast<int>(wGroupId)));
     if (tbl.numRows() != 1) {
       DBLOG(DBLOG_ERROR, "No record found.");
@@ -302,17 +303,17 @@ bool WINAPI DBDeleteGroupSync(WORD wGroupId, DWORD* pdwError) {
     DBLOG(DBLOG_ERROR, "pdwError == NULL.");
     return false;
   }
-  CPooledHandle handle;
+  CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
   }
   try {
-    CMySqlTransaction txn(handle.Get());
+    CMySqlTransaction txn(handle.get());
     std::vector<WORD> vtGroupIds = {wGroupId};
     // Without the whole subtree the computers of some sub-groups would stay
     // behind a binding that no longer exists: refuse the deletion instead.
-    if (!GetSubGroupsIDsForGroup(handle.Get(), wGroupId, vtGroupIds, 1)) {
+    if (!GetSubGroupsIDsForGroup(handle.get(), wGroupId, vtGroupIds, 1)) {
       DBLOG(DBLOG_ERROR, "GetSubGroupsIDsForGroup failed for group(%u).",
             static_cast<unsigned>(wGroupId));
       *pdwError = adsync::kErrDelete;
@@ -320,13 +321,13 @@ bool WINAPI DBDeleteGroupSync(WORD wGroupId, DWORD* pdwError) {
     }
     for (WORD wId : vtGroupIds) {
       CppSQLite3FormatBuffer bufSql;
-      const int nDeleted = handle.Get()->runStatement(
+      const int nDeleted = handle.get()->runStatement(
           bufSql.format("DELETE FROM adsynclient WHERE GroupID = %d", static_cast<int>(wId)));
       DBLOG(DBLOG_ERROR, "Affected rows for group(%ush) = %d.", static_cast<unsigned>(wId),
             nDeleted);
     }
     CppSQLite3FormatBuffer bufSql;
-    handle.Get()->runStatement(
+    handle.get()->runStatement(
         bufSql.format("delete from acsync where GroupId=%d;", static_cast<int>(wGroupId)));
     txn.Commit();
   } catch (mysqlpp::Exception& e) {

@@ -6,9 +6,10 @@
 #include "adsycgrp.h"
 #include "adsycgrp_util.h"
 #include "dblog.h"
+#include "dbscope.h"
 #include "internal.h"
 
-using adsync::CPooledHandle;
+using dbscope::CMySqlHandle;
 
 namespace {
 
@@ -29,13 +30,13 @@ void ReadSyncClientRow(CppMySqlTable& tbl, SYNC_CLIENT_INFO* pClientInfo) {
 
 // Runs one delete; false with error 8 when MySQL refused it.
 bool RunDelete(const char* pszSql, DWORD* pdwError) {
-  CPooledHandle handle;
+  CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
   }
   try {
-    handle.Get()->runStatement(pszSql);
+    handle.get()->runStatement(pszSql);
   } catch (mysqlpp::Exception& e) {
     DBLOG(DBLOG_ERROR, "Delete failed (Error -> %s)", e.what());
     *pdwError = adsync::kErrDelete;
@@ -60,7 +61,7 @@ bool WINAPI DBGetSyncClientInfo(const char* pcszGuid, SYNC_CLIENT_INFO* pClientI
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
-  CPooledHandle handle;
+  CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
@@ -68,7 +69,7 @@ bool WINAPI DBGetSyncClientInfo(const char* pcszGuid, SYNC_CLIENT_INFO* pClientI
   try {
     CppSQLite3FormatBuffer bufSql;
     CppMySqlTable tbl =
-        handle.Get()->runQuery(bufSql.format("select * from clntsync where guid=%Q  ;", pcszGuid));
+        handle.get()->runQuery(bufSql.format("select * from clntsync where guid=%Q  ;", pcszGuid));
     if (tbl.numRows() != 1) {
       DBLOG(DBLOG_ERROR, "No record found.");
       *pdwError = ERR_MIRELUND_NO_RECORD;
@@ -110,7 +111,7 @@ bool WINAPI DBSetSyncClientInfo(SYNC_CLIENT_INFO* pClientInfo, DWORD* pdwError) 
     *pdwError = ERR_MIRELUND_UTF8;
     return false;
   }
-  CPooledHandle handle;
+  CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
@@ -119,7 +120,7 @@ bool WINAPI DBSetSyncClientInfo(SYNC_CLIENT_INFO* pClientInfo, DWORD* pdwError) 
   bool bInsert = false;
   try {
     CppSQLite3FormatBuffer bufSelect;
-    CppMySqlTable tbl = handle.Get()->runQuery(
+    CppMySqlTable tbl = handle.get()->runQuery(
         bufSelect.format("select * from clntsync where guid=%Q  ;", strGuid.c_str()));
     DBLOG(DBLOG_INFO, "RowCount => %d", tbl.numRows());
     bInsert = tbl.numRows() == 0;
@@ -140,7 +141,7 @@ bool WINAPI DBSetSyncClientInfo(SYNC_CLIENT_INFO* pClientInfo, DWORD* pdwError) 
     params.push_back({254, strName.c_str(), 0});
     params.push_back({2, &wGroupId, 0});
     params.push_back({252, pClientInfo->Reserved, sizeof(pClientInfo->Reserved)});
-    CppMySqlStatement statement(*handle.Get());
+    CppMySqlStatement statement(*handle.get());
     // A statement that could not be prepared fails in BindAndExecute.
     PrepateStatement(&statement, pszSql);
     if (!BindAndExecute(&statement, params)) {

@@ -10,11 +10,12 @@
 #include "adsycgrp.h"
 #include "adsycgrp_util.h"
 #include "dblog.h"
+#include "dbscope.h"
 #include "internal.h"
 #include "textconv.h"
 
-using adsync::CMySqlTransaction;
-using adsync::CPooledHandle;
+using dbscope::CMySqlHandle;
+using dbscope::CMySqlTransaction;
 
 namespace {
 
@@ -173,14 +174,14 @@ bool WINAPI DBAddSyncComputers(WORD wGroupId, std::vector<AD_COMPUTER_INFO*>* pv
       return false;
     }
   }
-  CPooledHandle handle;
+  CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
   }
   try {
-    CMySqlTransaction txn(handle.Get());
-    CppMySqlStatement statement(*handle.Get());
+    CMySqlTransaction txn(handle.get());
+    CppMySqlStatement statement(*handle.get());
     // A statement that could not be prepared fails in BindAndExecute.
     PrepateStatement(&statement, "INSERT INTO adsynclient VALUES(?,?,?,?)");
     for (const AD_COMPUTER_INFO* pComputer : *pvtComputers)
@@ -201,14 +202,14 @@ bool WINAPI DBDeleteExistingSyncClients(WORD wGroupId, DWORD* pdwError) {
     DBLOG(DBLOG_ERROR, "NULL parameter received.");
     return false;
   }
-  CPooledHandle handle;
+  CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
   }
   try {
     CppSQLite3FormatBuffer bufSql;
-    const int nDeleted = handle.Get()->runStatement(
+    const int nDeleted = handle.get()->runStatement(
         bufSql.format("DELETE FROM adsynclient WHERE GroupID = %d", static_cast<int>(wGroupId)));
     DBLOG(DBLOG_ERROR, "Group(%hu). Affected rows = %d.", wGroupId, nDeleted);
   } catch (std::exception& e) {
@@ -232,20 +233,20 @@ bool WINAPI DBIsApplicableToInstallClient(const WCHAR* pcwszComputerName, WORD w
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
-  CPooledHandle handle;
+  CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
   }
   try {
     WORD wSynced = 0;
-    if (!FindSyncedGroup(handle.Get(), wGroupId, &wSynced, pdwError)) {
+    if (!FindSyncedGroup(handle.get(), wGroupId, &wSynced, pdwError)) {
       DBLOG(DBLOG_ERROR, "DBGetParentSyncedGroupID failed. Error = %lu",
             static_cast<unsigned long>(*pdwError));
       *pdwError = ERR_MIRELUND_INVALID_PARAM;
       return false;
     }
-    if (DBIsComputerApplicableToInstall(handle.Get(), wSynced, pcwszComputerName, pbDecision,
+    if (DBIsComputerApplicableToInstall(handle.get(), wSynced, pcwszComputerName, pbDecision,
                                         pdwError))
       return true;
     if (*pdwError != ERR_MIRELUND_NO_RECORD) {
@@ -255,7 +256,7 @@ bool WINAPI DBIsApplicableToInstallClient(const WCHAR* pcwszComputerName, WORD w
     }
     // Not listed in the group: the group's own flag decides.
     CppSQLite3FormatBuffer bufSql;
-    CppMySqlTable tbl = handle.Get()->runQuery(bufSql.format(
+    CppMySqlTable tbl = handle.get()->runQuery(bufSql.format(
         "SELECT IsInstallClientAuto FROM acsync WHERE GroupId = %d", static_cast<int>(wSynced)));
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_ERROR, "Group(%hu) is not synchronized. Exit", wSynced);
@@ -287,7 +288,7 @@ bool WINAPI DBGetSyncedGroupFlag(const WCHAR* pcwszAdsPath, BYTE* pbFlag, DWORD*
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
-  CPooledHandle handle;
+  CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
@@ -301,7 +302,7 @@ bool WINAPI DBGetSyncedGroupFlag(const WCHAR* pcwszAdsPath, BYTE* pbFlag, DWORD*
   }
   try {
     CppSQLite3FormatBuffer bufSql;
-    CppMySqlTable tbl = handle.Get()->runQuery(bufSql.format(
+    CppMySqlTable tbl = handle.get()->runQuery(bufSql.format(
         "SELECT IsInstallClientAuto,GroupId FROM acsync WHERE AdsPath = %Q", path.get()));
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_ERROR, "Group synced for given ADS path not found. Exit");
@@ -335,7 +336,7 @@ bool WINAPI DBGetParentSyncedGroupOfRmInstlClients(std::set<WORD>* psetGroupIds,
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
-  CPooledHandle handle;
+  CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
@@ -347,7 +348,7 @@ bool WINAPI DBGetParentSyncedGroupOfRmInstlClients(std::set<WORD>* psetGroupIds,
     for (WORD wGroupId : *psetGroupIds) {
       DBLOG(DBLOG_INFO, "Fetching parent synced group of group (%hu)..", wGroupId);
       WORD wSynced = 0;
-      if (!FindSyncedGroup(handle.Get(), wGroupId, &wSynced, pdwError)) {
+      if (!FindSyncedGroup(handle.get(), wGroupId, &wSynced, pdwError)) {
         DBLOG(DBLOG_ERROR, "DBGetParentSyncedGroupID failed. Error = %lu",
               static_cast<unsigned long>(*pdwError));
         DBLOG(DBLOG_ERROR, "Exit");

@@ -8,10 +8,11 @@
 #include "adsycgrp.h"
 #include "adsycgrp_util.h"
 #include "dblog.h"
+#include "dbscope.h"
 #include "internal.h"
 
-using adsync::CMySqlTransaction;
-using adsync::CPooledHandle;
+using dbscope::CMySqlHandle;
+using dbscope::CMySqlTransaction;
 
 namespace {
 
@@ -67,13 +68,13 @@ bool WINAPI DBReadAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>** ppvtAdEx
     return false;
   }
   *ppvtAdExclRecords = nullptr;
-  CPooledHandle handle;
+  CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
   }
   DWORD dwTableError = 0;
-  if (IsTableExists(handle.Get(), &dwTableError, "ADExclusion") <= 0) {
+  if (IsTableExists(handle.get(), &dwTableError, "ADExclusion") <= 0) {
     DBLOG(DBLOG_ERROR, "IsTableExists failed.");
     *pdwError = ERR_MIRELUND_NO_RECORD;
     return false;
@@ -81,7 +82,7 @@ bool WINAPI DBReadAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>** ppvtAdEx
   std::unique_ptr<std::vector<AD_EXCLUSION_RECORD>> records;
   try {
     records.reset(new std::vector<AD_EXCLUSION_RECORD>());
-    CppMySqlTable tbl = handle.Get()->runQuery("SELECT * FROM ADExclusion;");
+    CppMySqlTable tbl = handle.get()->runQuery("SELECT * FROM ADExclusion;");
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_ERROR, "No record found.");
       *pdwError = ERR_MIRELUND_NO_RECORD;
@@ -119,7 +120,7 @@ bool WINAPI DBWriteAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>* pvtAdExc
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
-  CPooledHandle handle;
+  CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
@@ -127,10 +128,10 @@ bool WINAPI DBWriteAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>* pvtAdExc
   bool bDeleted = false;
   try {
     // Readers see the old list or the new one, never a part of either.
-    CMySqlTransaction txn(handle.Get());
-    handle.Get()->runStatement("DELETE FROM ADExclusion;");
+    CMySqlTransaction txn(handle.get());
+    handle.get()->runStatement("DELETE FROM ADExclusion;");
     bDeleted = true;
-    if (!InsertExclusions(handle.Get(), *pvtAdExclRecords)) {
+    if (!InsertExclusions(handle.get(), *pvtAdExclRecords)) {
       *pdwError = adsync::kErrInsert;
       return false;
     }

@@ -14,12 +14,13 @@
 #include "adsycgrp.h"
 #include "adsycgrp_util.h"
 #include "dblog.h"
+#include "dbscope.h"
 #include "grppol.h"
 #include "guidres.h"
 #include "internal.h"
 
-using adsync::CMySqlTransaction;
-using adsync::CPooledHandle;
+using dbscope::CMySqlHandle;
+using dbscope::CMySqlTransaction;
 
 namespace {
 
@@ -300,22 +301,22 @@ bool WINAPI DBSyncGroupWithADSyncObjectList(AD_OBJECT_INFO* pObjInfoList, WORD w
   AD_SYNC_CONTEXT ctx;
   if (!LoadReservedNames(ctx)) return false;
 
-  CPooledHandle handle;
+  CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed, Error(%lu).",
           static_cast<unsigned long>(*pdwError));
     return false;
   }
   try {
-    ctx.wPolicyId = PolicyOfGroup(handle.Get(), wGroupId);
+    ctx.wPolicyId = PolicyOfGroup(handle.get(), wGroupId);
   } catch (mysqlpp::Exception& e) {
     DBLOG(DBLOG_ERROR, "(Error => %s).", e.what());
     *pdwError = ERR_MIRELUND_INSERT;
     return false;
   }
   try {
-    CMySqlTransaction txn(handle.Get());
-    if (!SyncGroupWithADSyncObjectList(handle.Get(), pObjInfoList, wGroupId, ctx, pdwError)) {
+    CMySqlTransaction txn(handle.get());
+    if (!SyncGroupWithADSyncObjectList(handle.get(), pObjInfoList, wGroupId, ctx, pdwError)) {
       DBLOG(DBLOG_ERROR, "SyncGroupWithADSyncObjectList failed, Error(%lu).",
             static_cast<unsigned long>(*pdwError));
       return false;

@@ -3,42 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dblog.h"
 #include "fieldconv.h"
 #include "internal.h"
 #include "textconv.h"
 
 namespace adsync {
-
-bool CPooledHandle::Open(DWORD* pdwError) {
-  m_bOpen = OpenMySQLDatabase(&m_db, pdwError);
-  return m_bOpen;
-}
-
-void CPooledHandle::Release() {
-  if (m_bOpen) CloseMySQLDatabase(&m_db);
-  m_bOpen = false;
-}
-
-CMySqlTransaction::CMySqlTransaction(CppMySqlDB* pHandle) : m_pHandle(pHandle) {
-  m_pHandle->runStatement("start transaction;");
-  m_bOpen = true;
-}
-
-CMySqlTransaction::~CMySqlTransaction() {
-  if (!m_bOpen) return;
-  try {
-    m_pHandle->runStatement("rollback; ");
-  } catch (mysqlpp::Exception& e) {
-    // The server drops an open transaction with the connection anyway.
-    DBLOG(DBLOG_ERROR, "Rollback failed (Error -> %s)", e.what());
-  }
-}
-
-void CMySqlTransaction::Commit() {
-  m_pHandle->runStatement("commit;");
-  m_bOpen = false;
-}
 
 std::u16string WideField(const void* pvField, size_t cchField) {
   std::u16string wstrText(cchField, u'\0');

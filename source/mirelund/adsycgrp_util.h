@@ -1,6 +1,6 @@
-// What the synchronisation and migration exports share: the pooled handle
-// and MySQL transaction of one call, and the bounded copies between stored
-// values and the fixed fields of their records.
+// What the synchronisation and migration exports share: their error codes
+// and the bounded copies between stored values and the fixed fields of their
+// records. (The pooled handle and the MySQL transaction are dbscope's.)
 #ifndef MIRELUND_ADSYCGRP_UTIL_H
 #define MIRELUND_ADSYCGRP_UTIL_H
 
@@ -17,41 +17,6 @@ namespace adsync {
 constexpr DWORD kErrInsert = 6;
 constexpr DWORD kErrUpdate = 7;
 constexpr DWORD kErrDelete = 8;
-
-// A pooled MySQL handle for the length of one call.
-class CPooledHandle {
- public:
-  CPooledHandle() = default;
-  CPooledHandle(const CPooledHandle&) = delete;
-  CPooledHandle& operator=(const CPooledHandle&) = delete;
-  ~CPooledHandle() { Release(); }
-
-  // OpenMySQLDatabase; a failed open has given the connection back already
-  // and left its code in pdwError.
-  bool Open(DWORD* pdwError);
-  // Gives the connection back now (the destructor then does nothing).
-  void Release();
-  CppMySqlDB* Get() { return &m_db; }
-
- private:
-  CppMySqlDB m_db;
-  bool m_bOpen = false;
-};
-
-// "start transaction;" now; "commit;" in Commit, and "rollback; " when the
-// scope ends before a commit went through (an exception included).
-class CMySqlTransaction {
- public:
-  explicit CMySqlTransaction(CppMySqlDB* pHandle);
-  CMySqlTransaction(const CMySqlTransaction&) = delete;
-  CMySqlTransaction& operator=(const CMySqlTransaction&) = delete;
-  ~CMySqlTransaction();
-  void Commit();
-
- private:
-  CppMySqlDB* m_pHandle;
-  bool m_bOpen = false;
-};
 
 // The text of a UTF-16 field of cchField characters, up to its terminator or
 // its end. The field may sit unaligned in a packed record.

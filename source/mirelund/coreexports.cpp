@@ -9,10 +9,10 @@
 
 #include "clientrows.h"
 #include "dblog.h"
+#include "dbscope.h"
 #include "exportguard.h"
 #include "fieldconv.h"
 #include "internal.h"
-#include "pooledmysql.h"
 #include "textconv.h"
 
 namespace {
@@ -82,7 +82,7 @@ bool DBSetAVUpdateErrorInfo(const char* pszClientGuid, const AV_UPDATE_ERROR_INF
     *pdwError = ERR_MIRELUND_UTF8;
     return false;
   }
-  CPooledMySql mysql;
+  dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
@@ -92,7 +92,7 @@ bool DBSetAVUpdateErrorInfo(const char* pszClientGuid, const AV_UPDATE_ERROR_INF
                                   pszClientGuid, static_cast<int>(pInfo->avupderror),
                                   static_cast<int>(pInfo->winerror), strFileInfo.c_str());
   try {
-    const int nRows = mysql.db().runStatement(pszSql);
+    const int nRows = mysql.get()->runStatement(pszSql);
     DBLOG(DBLOG_DEBUG, "Query is: %s", pszSql);
     DBLOG(DBLOG_DEBUG, "no of rows effected: %d", nRows);
   } catch (const std::exception& e) {
@@ -121,7 +121,7 @@ bool DBGetUpdateClientInfo(const DWORD* pdwClientTypeMask, UPDATE_CLIENT_INFO** 
   *ppInfo = nullptr;
   *pdwCount = 0;
 
-  CPooledMySql mysql;
+  dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
@@ -136,7 +136,7 @@ bool DBGetUpdateClientInfo(const DWORD* pdwClientTypeMask, UPDATE_CLIENT_INFO** 
       kClientStatusDeleted, kClientStatusDeleted);
   DBLOG(DBLOG_DEBUG, "bufSql: %s", pszSql);
   try {
-    CppMySqlTable tbl = mysql.db().runQuery(pszSql);
+    CppMySqlTable tbl = mysql.get()->runQuery(pszSql);
     const int nRows = tbl.numRows();
     if (nRows == 0) {
       DBLOG(DBLOG_INFO, "NO record found. Exit.");
@@ -179,7 +179,7 @@ bool MysqlExecuteGivenCommand(const char* pszCommand, DWORD* pdwError) {
     DBLOG(DBLOG_ERROR, "pszCommand is empty.");
     return false;
   }
-  CPooledMySql mysql;
+  dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed, Error: %lu.", *pdwError);
     return false;
@@ -188,7 +188,7 @@ bool MysqlExecuteGivenCommand(const char* pszCommand, DWORD* pdwError) {
   const char* pszSql = sql.format("%s", pszCommand);
   DBLOG(DBLOG_DEBUG, "Query: %s", pszSql);
   try {
-    mysql.db().runStatement(pszSql);
+    mysql.get()->runStatement(pszSql);
   } catch (const std::exception& e) {
     DBLOG(DBLOG_ERROR, "MySQL Exception: %s", e.what());
     *pdwError = ERR_MIRELUND_QUERY;

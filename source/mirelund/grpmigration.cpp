@@ -5,10 +5,11 @@
 #include "adsycgrp.h"
 #include "adsycgrp_util.h"
 #include "dblog.h"
+#include "dbscope.h"
 #include "fieldconv.h"
 #include "internal.h"
 
-using adsync::CPooledHandle;
+using dbscope::CMySqlHandle;
 
 namespace {
 
@@ -33,7 +34,7 @@ bool WINAPI DBApplyMigrationForGroup(GROUP_MIGRATION* pGroupMigration, DWORD* pd
     DBLOG(DBLOG_ERROR, "NULL parameter found.");
     return false;
   }
-  CPooledHandle handle;
+  CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     *pdwError = ERR_MIRELUND_DB_OPEN;
@@ -44,14 +45,14 @@ bool WINAPI DBApplyMigrationForGroup(GROUP_MIGRATION* pGroupMigration, DWORD* pd
   try {
     CppSQLite3FormatBuffer bufSql;
     strSql = bufSql.format("select * from groupmigration where GroupId = %d;", nGroupId);
-    CppMySqlTable tbl = handle.Get()->runQuery(strSql.c_str());
+    CppMySqlTable tbl = handle.get()->runQuery(strSql.c_str());
     // A group's flag is recorded once; a later apply leaves it as it is.
     if (tbl.numRows() == 0) {
       strSql =
           bufSql.format("insert into groupmigration (GroupId, MigrationFlag ) values (%d, %d);",
                         nGroupId, SignedFlag(pGroupMigration->MigrationFlag));
       DBLOG(DBLOG_INFO, "Query: %s", strSql.c_str());
-      handle.Get()->runStatement(strSql.c_str());
+      handle.get()->runStatement(strSql.c_str());
     } else {
       DBLOG(DBLOG_INFO, "Query: %s", strSql.c_str());
     }
@@ -74,22 +75,22 @@ bool WINAPI DBGetMigrationFlagForGroup(WORD wGroupId, DWORD* pdwMigrationFlag, D
   }
   *pdwError = ERR_MIRELUND_INVALID_PARAM;
   *pdwMigrationFlag = 0;
-  CPooledHandle handle;
+  CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
   }
   try {
     DWORD dwTableError = 0;
-    if (IsTableExists(handle.Get(), &dwTableError, kTableName) < 0) {
+    if (IsTableExists(handle.get(), &dwTableError, kTableName) < 0) {
       DBLOG(DBLOG_INFO, "Create table groupmigration");
-      handle.Get()->runStatement(kCreateTable);
+      handle.get()->runStatement(kCreateTable);
     }
     CppSQLite3FormatBuffer bufSql;
     const char* pszSql = bufSql.format(
         "select MigrationFlag from groupmigration where GroupId =%d;", static_cast<int>(wGroupId));
     DBLOG(DBLOG_DEBUG, "Query=%s.", pszSql);
-    CppMySqlTable tbl = handle.Get()->runQuery(pszSql);
+    CppMySqlTable tbl = handle.get()->runQuery(pszSql);
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_ERROR, "No Record found in TABLE_NAME_GROUPMIGRATION table");
       *pdwError = ERR_MIRELUND_NO_RECORD;
@@ -115,7 +116,7 @@ bool WINAPI DBUpdateMigrationFlapForGroup(WORD wGroupId, DWORD dwMigrationFlag, 
     DBLOG(DBLOG_ERROR, "NULL parameter found.");
     return false;
   }
-  CPooledHandle handle;
+  CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
@@ -127,7 +128,7 @@ bool WINAPI DBUpdateMigrationFlapForGroup(WORD wGroupId, DWORD dwMigrationFlag, 
                     SignedFlag(dwMigrationFlag), "GroupId", static_cast<int>(wGroupId));
   DBLOG(DBLOG_DEBUG, "Query formed is = %s", pszSql);
   try {
-    handle.Get()->runStatement(pszSql);
+    handle.get()->runStatement(pszSql);
   } catch (mysqlpp::Exception& e) {
     DBLOG(DBLOG_ERROR, "Exception: (Error => %s).", e.what());
     DBLOG(DBLOG_ERROR, "Query: %s.", pszSql);

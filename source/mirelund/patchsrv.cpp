@@ -3,9 +3,9 @@
 #include <exception>
 
 #include "dblog.h"
+#include "dbscope.h"
 #include "fieldconv.h"
 #include "internal.h"
-#include "pooledmysql.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ BOOL GetPatchServerNameByGUID(const std::string& strGuid, std::string* pstrName,
     DBLOG(DBLOG_ERROR, "PM server GUID is empty.");
     return FALSE;
   }
-  CPooledMySql mysql;
+  dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed, Error: %lu.", *pdwError);
     return FALSE;
@@ -84,7 +84,7 @@ BOOL GetPatchServerNameByGUID(const std::string& strGuid, std::string* pstrName,
   try {
     pstrName->clear();
     CppSQLite3FormatBuffer sql;
-    CppMySqlTable tbl = mysql.db().runQuery(
+    CppMySqlTable tbl = mysql.get()->runQuery(
         sql.format("select * from pm_server_info where pm_server_guid=%Q;", strGuid.c_str()));
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_ERROR, "No record Found, so returning.");
@@ -111,7 +111,7 @@ BOOL GetPolicyIdFromClientGUID(const char* pszGuid, WORD* pwPolicyId, DWORD* pdw
     if (pdwError != nullptr) *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return FALSE;
   }
-  CPooledMySql mysql;
+  dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed");
     return FALSE;
@@ -129,7 +129,7 @@ BOOL GetPolicyIdFromClientGUID(const char* pszGuid, WORD* pwPolicyId, DWORD* pdw
           "select PolicyId from groups where GroupId = (select GroupId from client_master "
           "where client_type & %u);",
           CLIENT_TYPE_DEFAULT_CLIENT);
-    CppMySqlTable tbl = mysql.db().runQuery(pszSql);
+    CppMySqlTable tbl = mysql.get()->runQuery(pszSql);
     if (tbl.numRows() != 1) {
       DBLOG(DBLOG_ERROR, "Could not get Policy ID.");
       *pdwError = ERR_MIRELUND_NO_POLICY;

@@ -10,6 +10,7 @@
 #include "core2_env.h"
 #include "dbconn.h"
 #include "msqlpool.h"
+#include "mysql_test_settings.h"
 
 namespace adsync_test {
 
@@ -49,16 +50,6 @@ class LogEnvironment : public ::testing::Environment {
                                       256u << 20));
   }
 };
-
-MYSQL_SETTINGS SettingsFor(const orvtest::MySqlTestDatabase& db) {
-  MYSQL_SETTINGS settings;
-  settings.port = db.port();
-  std::strncpy(settings.user, db.user().c_str(), sizeof(settings.user) - 1);
-  std::strncpy(settings.password, db.password().c_str(), sizeof(settings.password) - 1);
-  std::strncpy(settings.server, db.host().c_str(), sizeof(settings.server) - 1);
-  std::strncpy(settings.database, db.name().c_str(), sizeof(settings.database) - 1);
-  return settings;
-}
 
 std::string Quoted(const std::string& text) {
   std::string out = "'";
@@ -110,9 +101,8 @@ void AdSyncTest::SetUp() {
   ServerEnvironment::ClearConfig();
   core2_test::WriteText(ServerEnvironment::Config() / "acasadv.ini",
                         "[ADMIN_CONSOLE_ADV_SECTION]\r\nmax_mysql_mirelund_cnt=4\r\n");
-  MYSQL_SETTINGS settings = SettingsFor(db_);
   DWORD dwError = 0;
-  ASSERT_TRUE(DBSetMySqlSettings(&settings, &dwError));
+  ASSERT_TRUE(orvtest::StoreMySqlSettings(db_, &dwError));
   AddGroup(0, 0, 1, "Root");
   AddGroup(1, 0, 1, "Default");
   logStart_ = LogSize();

@@ -6,12 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "core2_env.h"
 #include "dbconn.h"
 #include "msqlpool.h"
 #include "mysql_test_db.h"
+#include "mysql_test_settings.h"
 
 namespace core3_test {
 
@@ -22,14 +21,8 @@ class PooledMySqlTest : public ::testing::Test {
   void SetUp() override {
     DestroyMySQLConnectionPool();
     ServerEnvironment::ClearConfig();
-    MYSQL_SETTINGS settings;
-    settings.port = db_.port();
-    std::strncpy(settings.user, db_.user().c_str(), sizeof(settings.user) - 1);
-    std::strncpy(settings.password, db_.password().c_str(), sizeof(settings.password) - 1);
-    std::strncpy(settings.server, db_.host().c_str(), sizeof(settings.server) - 1);
-    std::strncpy(settings.database, db_.name().c_str(), sizeof(settings.database) - 1);
     DWORD dwError = 0;
-    ASSERT_TRUE(DBSetMySqlSettings(&settings, &dwError)) << dwError;
+    ASSERT_TRUE(orvtest::StoreMySqlSettings(db_, &dwError)) << dwError;
   }
   void TearDown() override {
     DestroyMySQLConnectionPool();

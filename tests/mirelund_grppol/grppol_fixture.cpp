@@ -7,6 +7,7 @@
 #include "dbconn.h"
 #include "internal.h"
 #include "msqlpool.h"
+#include "mysql_test_settings.h"
 
 namespace grppol_test {
 
@@ -79,13 +80,7 @@ void GrpPolTest::SetUp() {
   ASSERT_TRUE(OpenDatabase(&fresh, DB_TYPE_RIZUVU, &dwError)) << dwError;
   CloseDatabase(&fresh);
 
-  MYSQL_SETTINGS settings;
-  settings.port = db_.port();
-  std::strncpy(settings.user, db_.user().c_str(), sizeof(settings.user) - 1);
-  std::strncpy(settings.password, db_.password().c_str(), sizeof(settings.password) - 1);
-  std::strncpy(settings.server, db_.host().c_str(), sizeof(settings.server) - 1);
-  std::strncpy(settings.database, db_.name().c_str(), sizeof(settings.database) - 1);
-  ASSERT_TRUE(DBSetMySqlSettings(&settings, &dwError)) << dwError;
+  ASSERT_TRUE(orvtest::StoreMySqlSettings(db_, &dwError)) << dwError;
   // The first handle refills the empty MySQL policy and groups tables.
   PooledHandle first;
   ASSERT_TRUE(first.ok());

@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 #include <platform/win32.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "dbconn.h"
 #include "msqlpool.h"
 #include "mysql_test_db.h"
+#include "mysql_test_settings.h"
 #include "orv_test_env.h"
 
 namespace orvaltum_test {
@@ -61,14 +61,8 @@ class MySqlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     DestroyMySQLConnectionPool();
-    MYSQL_SETTINGS settings;
-    settings.port = db_.port();
-    std::strncpy(settings.user, db_.user().c_str(), sizeof(settings.user) - 1);
-    std::strncpy(settings.password, db_.password().c_str(), sizeof(settings.password) - 1);
-    std::strncpy(settings.server, db_.host().c_str(), sizeof(settings.server) - 1);
-    std::strncpy(settings.database, db_.name().c_str(), sizeof(settings.database) - 1);
     DWORD dwError = 0;
-    ASSERT_TRUE(DBSetMySqlSettings(&settings, &dwError)) << dwError;
+    ASSERT_TRUE(orvtest::StoreMySqlSettings(db_, &dwError)) << dwError;
   }
   void TearDown() override { DestroyMySQLConnectionPool(); }
 

@@ -9,6 +9,7 @@
 
 #include "CppSQLite3.h"
 #include "dbscope.h"
+#include "guid_failure.h"
 #include "orvaltum.h"
 #include "orvaltum_env.h"
 #include "orvaltum_util.h"
@@ -76,6 +77,20 @@ TEST_F(ImportTest, OlderFileUrlsBecomeUpdateManagersNamedLikeTheirUrl) {
   EXPECT_EQ(Row(list[0].szGuid), "http://one/|http://one/|1");
   EXPECT_STREQ(list[1].szGuid, "have-two");
   EXPECT_EQ(Count("select count(*) from um_master"), 2);
+}
+
+TEST_F(ImportTest, UrlThatNeedsANewGuidFailsWith1WhenNoneCanBeMade) {
+  MakeGlobalUrls({"http://one/"});
+  std::vector<UM_BASIC_INFO> list;
+  BYTE flag = 9;
+  DWORD dwError = 77;
+  {
+    orvtest::ScopedGuidFailure noGuids;
+    EXPECT_FALSE(Import(list, flag, dwError));
+  }
+  EXPECT_EQ(dwError, 1u);
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(Count("select count(*) from um_master"), 0);
 }
 
 TEST_F(ImportTest, TakenNamesGetTheNextFreeIndex) {

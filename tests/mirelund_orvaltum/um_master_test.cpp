@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "guid_failure.h"
 #include "orvaltum.h"
 #include "orvaltum_env.h"
 
@@ -115,6 +116,17 @@ TEST_F(UmMasterTest, AddingUnderAGuidWithoutRowFailsWith11AndWritesNothing) {
   DWORD dwError = 77;
   EXPECT_FALSE(DBAddUpdateManagerMaster(&um, &dwError));
   EXPECT_EQ(dwError, 11u);
+  EXPECT_EQ(Count("select count(*) from um_master"), 0);
+}
+
+TEST_F(UmMasterTest, AddWithoutAGuidSourceFailsWith1AndWritesNothing) {
+  ALT_UM_MASTER um = Master("", "Branch", "http://branch/", 1);
+  DWORD dwError = 77;
+  {
+    orvtest::ScopedGuidFailure noGuids;
+    EXPECT_FALSE(DBAddUpdateManagerMaster(&um, &dwError));
+  }
+  EXPECT_EQ(dwError, 1u);
   EXPECT_EQ(Count("select count(*) from um_master"), 0);
 }
 

@@ -26,12 +26,14 @@ bool WideName::Assign(const char* pszName) {
   return true;
 }
 
-// Scanned from the end: the base name is short, the folders before it
-// need not be.
+// The later of the last backslash and the last slash.
 const char* SourceBaseName(const char* pszSourcePath) {
-  const char* p = pszSourcePath + std::strlen(pszSourcePath);
-  while (p != pszSourcePath && !plat::IsPathSep(p[-1])) --p;
-  return p;
+  const char* pBackslash = std::strrchr(pszSourcePath, '\\');
+  const char* pSlash = std::strrchr(pszSourcePath, '/');
+  const char* pSep = pSlash == nullptr || (pBackslash != nullptr && pBackslash > pSlash)
+                         ? pBackslash
+                         : pSlash;
+  return pSep != nullptr ? pSep + 1 : pszSourcePath;
 }
 
 }  // namespace sandrel

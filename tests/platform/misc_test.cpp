@@ -112,9 +112,10 @@ class LocalTimeTest : public ::testing::Test {
     return ts.tv_sec;
   }
   // GetLocalTime gives the local time (as the C library converts it) of a
-  // second between the clock readings around the call.
+  // second between the clock readings around the call; it reads the clock
+  // at tick resolution, so it may lag the first reading by a tick.
   static bool LocalNowMatches() {
-    const time_t before = Now();
+    const time_t before = Now() - 1;
     SYSTEMTIME st;
     GetLocalTime(&st);
     const time_t after = Now();
@@ -145,7 +146,7 @@ TEST_F(LocalTimeTest, FollowsTimeZoneChangesAtOnce) {
 }
 
 // A zone at UTC whose daylight time (UTC+1) starts two seconds from now, at
-// whatever second of the minute that falls: the switch is seen at its
+// whatever second of the minute that falls: the switch is seen within a
 // second, not at the end of the minute.
 TEST_F(LocalTimeTest, DaylightSwitchInsideAMinuteIsSeenAtOnce) {
   const time_t switchAt = Now() + 2;
@@ -165,7 +166,9 @@ TEST_F(LocalTimeTest, DaylightSwitchInsideAMinuteIsSeenAtOnce) {
 
   EXPECT_TRUE(LocalNowMatches()) << tz;  // standard time, read before the switch
   ASSERT_LT(Now(), switchAt);
-  while (Now() < switchAt) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // A second past the switch, so every second the check allows is daylight
+  // time.
+  while (Now() < switchAt + 1) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(LocalNowMatches()) << tz;  // daylight time
 }
 

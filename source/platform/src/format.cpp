@@ -1,6 +1,7 @@
 // The printf engine with the Microsoft C runtime's rules (see format.h).
 #include "platform/format.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -23,6 +24,85 @@ struct Spec {
   char conv = 0;
 };
 
+// Where a run's text goes: pieces gather in a buffer on the stack and reach
+// the caller's string a block at a time, so a literal run or a field costs
+// no call into the string. Positions count from the start of the string
+// (text it held before the run included).
+template <typename Char>
+class Sink {
+ public:
+  explicit Sink(std::basic_string<Char>& out) : out_(out) {}
+  Sink(const Sink&) = delete;
+  Sink& operator=(const Sink&) = delete;
+
+  size_t size() const { return out_.size() + len_; }
+  Char operator[](size_t pos) const {
+    return pos >= out_.size() ? buf_[pos - out_.size()] : out_[pos];
+  }
+
+  void append(const Char* s, size_t n) {
+    if (n == 0) return;
+    if (n > kRoom - len_) {
+      Flush();
+      if (n > kRoom) {
+        out_.append(s, n);
+        return;
+      }
+    }
+    std::memcpy(buf_ + len_, s, n * sizeof(Char));
+    len_ += n;
+  }
+  void append(std::basic_string_view<Char> s) { append(s.data(), s.size()); }
+  void append(size_t n, Char c) {
+    if (n > kRoom - len_) {
+      Flush();
+      if (n > kRoom) {
+        out_.append(n, c);
+        return;
+      }
+    }
+    std::fill_n(buf_ + len_, n, c);
+    len_ += n;
+  }
+  Sink& operator+=(Char c) {
+    if (len_ == kRoom) Flush();
+    buf_[len_++] = c;
+    return *this;
+  }
+  // n units c at pos, moving the text after it.
+  void insert(size_t pos, size_t n, Char c) {
+    if (pos >= out_.size() && n <= kRoom - len_) {
+      Char* at = buf_ + (pos - out_.size());
+      std::memmove(at + n, at, static_cast<size_t>(buf_ + len_ - at) * sizeof(Char));
+      std::fill_n(at, n, c);
+      len_ += n;
+      return;
+    }
+    Flush();
+    out_.insert(pos, n, c);
+  }
+  // Drops the text from pos on.
+  void resize(size_t pos) {
+    if (pos >= out_.size()) {
+      len_ = pos - out_.size();
+    } else {
+      len_ = 0;
+      out_.resize(pos);
+    }
+  }
+
+  void Flush() {
+    if (len_ != 0) out_.append(buf_, len_);
+    len_ = 0;
+  }
+
+ private:
+  static constexpr size_t kRoom = 256;
+  std::basic_string<Char>& out_;
+  Char buf_[kRoom];
+  size_t len_ = 0;
+};
+
 // Every conversion writes its field straight onto the end of out, then
 // pads it in place: no temporary string per field.
 
@@ -30,10 +110,10 @@ struct Spec {
 // prefixLen units, then the body) padded to the spec's width: blanks after
 // it when left-aligned, zeros between prefix and body, or blanks before it.
 template <typename Char>
-void PadField(std::basic_string<Char>& out, size_t start, size_t prefixLen, const Spec& spec,
-              bool zeroPadAllowed) {
+void PadToWidth(Sink<Char>& out, size_t start, size_t prefixLen, const Spec& spec,
+                bool zeroPadAllowed) {
   const size_t len = out.size() - start;
-  if (spec.width <= 0 || static_cast<size_t>(spec.width) <= len) return;
+  if (static_cast<size_t>(spec.width) <= len) return;
   const size_t padding = static_cast<size_t>(spec.width) - len;
   if (spec.left) {
     out.append(padding, Char(' '));
@@ -44,12 +124,17 @@ void PadField(std::basic_string<Char>& out, size_t start, size_t prefixLen, cons
   }
 }
 
+// Most fields have no width at all.
+template <typename Char>
+inline void PadField(Sink<Char>& out, size_t start, size_t prefixLen, const Spec& spec,
+                     bool zeroPadAllowed) {
+  if (spec.width > 0) PadToWidth(out, start, prefixLen, spec, zeroPadAllowed);
+}
+
 // ASCII text (digits, signs) in either width.
-void AppendAscii(std::string& out, const char* s, size_t n) { out.append(s, n); }
-void AppendAscii(std::u16string& out, const char* s, size_t n) {
-  const size_t at = out.size();
-  out.resize(at + n);
-  for (size_t i = 0; i < n; ++i) out[at + i] = static_cast<unsigned char>(s[i]);
+void AppendAscii(Sink<char>& out, const char* s, size_t n) { out.append(s, n); }
+void AppendAscii(Sink<char16_t>& out, const char* s, size_t n) {
+  for (size_t i = 0; i < n; ++i) out += static_cast<unsigned char>(s[i]);
 }
 
 bool IsSigned(char conv) { return conv == 'd' || conv == 'i'; }
@@ -86,7 +171,7 @@ unsigned long long ReadInteger(Args& args, const Spec& spec, bool* negative) {
 }
 
 template <typename Char>
-void FormatInteger(std::basic_string<Char>& out, Args& args, const Spec& spec) {
+void FormatInteger(Sink<Char>& out, Args& args, const Spec& spec) {
   bool negative = false;
   const unsigned long long value = ReadInteger(args, spec, &negative);
   const char c = spec.conv;
@@ -127,7 +212,7 @@ void FormatInteger(std::basic_string<Char>& out, Args& args, const Spec& spec) {
 }
 
 template <typename Char>
-void FormatPointer(std::basic_string<Char>& out, Args& args, const Spec& spec) {
+void FormatPointer(Sink<Char>& out, Args& args, const Spec& spec) {
   char digits[16];
   auto v = static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(va_arg(args.ap, void*)));
   for (int i = 15; i >= 0; --i, v >>= 4) digits[i] = "0123456789ABCDEF"[v & 0xF];
@@ -139,7 +224,7 @@ void FormatPointer(std::basic_string<Char>& out, Args& args, const Spec& spec) {
 // Floating point goes through the C library with the same flags, width and
 // precision; the usual text fits the stack buffer.
 template <typename Char, typename Value>
-void AppendFloatText(std::basic_string<Char>& out, const char* cFormat, Value v) {
+void AppendFloatText(Sink<Char>& out, const char* cFormat, Value v) {
   char text[128];
   const int n = std::snprintf(text, sizeof text, cFormat, v);
   if (n <= 0) return;
@@ -153,7 +238,7 @@ void AppendFloatText(std::basic_string<Char>& out, const char* cFormat, Value v)
 }
 
 template <typename Char>
-void FormatFloat(std::basic_string<Char>& out, Args& args, const Spec& spec) {
+void FormatFloat(Sink<Char>& out, Args& args, const Spec& spec) {
   char f[48];
   int n = std::snprintf(f, sizeof f, "%%%s%s%s%s%s%d", spec.left ? "-" : "", spec.plus ? "+" : "",
                         spec.space ? " " : "", spec.alt ? "#" : "", spec.zero ? "0" : "",
@@ -181,13 +266,13 @@ bool ArgIsWide(const Spec& spec) {
 
 // Cuts the text after `start` to at most max units without splitting a
 // character.
-void CutUnits(std::string& s, size_t start, size_t max) {
+void CutUnits(Sink<char>& s, size_t start, size_t max) {
   if (s.size() - start <= max) return;
   size_t n = start + max;
   while (n > start && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
   s.resize(n);
 }
-void CutUnits(std::u16string& s, size_t start, size_t max) {
+void CutUnits(Sink<char16_t>& s, size_t start, size_t max) {
   if (s.size() - start <= max) return;
   size_t n = start + max;
   if (n > start && s[n] >= 0xDC00 && s[n] <= 0xDFFF && s[n - 1] >= 0xD800 && s[n - 1] <= 0xDBFF)
@@ -197,20 +282,34 @@ void CutUnits(std::u16string& s, size_t start, size_t max) {
 
 // Appends text of either width, converted (UTF-8 <-> UTF-16) when the widths
 // differ; an invalid sequence becomes U+FFFD.
-void AppendText(std::string_view in, std::string& out) { out.append(in); }
-void AppendText(std::u16string_view in, std::u16string& out) { out.append(in); }
-void AppendText(std::string_view in, std::u16string& out) {
+void AppendText(std::string_view in, Sink<char>& out) { out.append(in); }
+void AppendText(std::u16string_view in, Sink<char16_t>& out) { out.append(in); }
+void AppendText(std::string_view in, Sink<char16_t>& out) {
+  std::u16string encoded;  // one code point: never outgrows the string itself
   for (size_t i = 0; i < in.size();) {
     char32_t cp;
     if (!plat::utf::DecodeUtf8(in, i, cp)) cp = plat::utf::kReplacement;
-    plat::utf::AppendUtf16(out, cp);
+    if (cp < 0x80) {
+      out += static_cast<char16_t>(cp);
+      continue;
+    }
+    encoded.clear();
+    plat::utf::AppendUtf16(encoded, cp);
+    out.append(encoded);
   }
 }
-void AppendText(std::u16string_view in, std::string& out) {
+void AppendText(std::u16string_view in, Sink<char>& out) {
+  std::string encoded;  // one code point: never outgrows the string itself
   for (size_t i = 0; i < in.size();) {
     char32_t cp;
     if (!plat::utf::DecodeUtf16(in, i, cp)) cp = plat::utf::kReplacement;
-    plat::utf::AppendUtf8(out, cp);
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+      continue;
+    }
+    encoded.clear();
+    plat::utf::AppendUtf8(encoded, cp);
+    out.append(encoded);
   }
 }
 
@@ -239,7 +338,7 @@ std::basic_string_view<Src> Bounded(const Src* s, int precision) {
 }
 
 template <typename Char>
-void FormatString(std::basic_string<Char>& out, Args& args, const Spec& spec) {
+void FormatString(Sink<Char>& out, Args& args, const Spec& spec) {
   const size_t start = out.size();
   const void* p = va_arg(args.ap, const void*);
   if (!p) {
@@ -254,7 +353,7 @@ void FormatString(std::basic_string<Char>& out, Args& args, const Spec& spec) {
 }
 
 template <typename Char>
-void FormatChar(std::basic_string<Char>& out, Args& args, const Spec& spec) {
+void FormatChar(Sink<Char>& out, Args& args, const Spec& spec) {
   const size_t start = out.size();
   const int value = va_arg(args.ap, int);
   if (ArgIsWide<Char>(spec)) {
@@ -269,8 +368,25 @@ void FormatChar(std::basic_string<Char>& out, Args& args, const Spec& spec) {
 
 // Parses the spec after '%'; returns the position after the conversion
 // character, or null when the format ends inside the spec.
+// A conversion letter right after '%': no flags, width, precision or size.
+template <typename Char>
+bool IsBareConversion(Char c) {
+  switch (c) {
+    case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': case 's': case 'S':
+    case 'c': case 'C': case 'p': case 'e': case 'E': case 'f': case 'F': case 'g':
+    case 'G': case 'a': case 'A': case 'n':
+      return true;
+    default:
+      return false;
+  }
+}
+
 template <typename Char>
 const Char* ParseSpec(const Char* p, Args& args, Spec& spec) {
+  if (IsBareConversion(*p)) {  // the usual case
+    spec.conv = static_cast<char>(*p);
+    return p + 1;
+  }
   for (;; ++p) {
     if (*p == '-') spec.left = true;
     else if (*p == '+') spec.plus = true;
@@ -325,7 +441,7 @@ const char16_t* LiteralEnd(const char16_t* p) {
 }
 
 template <typename Char>
-void Run(const Char* fmt, Args& args, std::basic_string<Char>& out) {
+void Run(const Char* fmt, Args& args, Sink<Char>& out) {
   if (!fmt) return;
   for (const Char* p = fmt; *p;) {
     if (*p != '%') {
@@ -344,7 +460,7 @@ void Run(const Char* fmt, Args& args, std::basic_string<Char>& out) {
     Spec spec;
     const Char* next = ParseSpec(p, args, spec);
     if (!next) {  // the format ends inside a conversion: copy it as text
-      out.append(start);
+      out.append(std::basic_string_view<Char>(start));
       break;
     }
     switch (spec.conv) {
@@ -378,7 +494,9 @@ template <typename Char>
 void AppendV(std::basic_string<Char>& out, const Char* fmt, va_list ap) {
   Args args;
   va_copy(args.ap, ap);
-  Run(fmt, args, out);
+  Sink<Char> sink(out);
+  Run(fmt, args, sink);
+  sink.Flush();
   va_end(args.ap);
 }
 

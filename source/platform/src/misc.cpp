@@ -93,19 +93,23 @@ void ConvertMinute(LocalMinute& m, time_t now) {
   if (localtime_r(&last, &end) && end.tm_sec == 59 && SameMinute(end, m.local)) m.until = last + 1;
 }
 
-}  // namespace
-
-extern "C" {
-
-void GetLocalTime(LPSYSTEMTIME st) {
+// The clock is read at its tick resolution (a few milliseconds), as the
+// local time of Windows is: that read costs a fraction of a precise one,
+// and a log line takes the time on every call.
+void LocalNow(LocalMinute& m, LPSYSTEMTIME st) {
   struct timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  LocalMinute& m = t_localMinute;
+  clock_gettime(CLOCK_REALTIME_COARSE, &ts);
   if (ts.tv_sec < m.from || ts.tv_sec >= m.until || !SameZone(m)) ConvertMinute(m, ts.tv_sec);
   struct tm tm = m.local;
   tm.tm_sec += static_cast<int>(ts.tv_sec - m.from);
   *st = FromTm(tm, ts.tv_nsec);
 }
+
+}  // namespace
+
+extern "C" {
+
+void GetLocalTime(LPSYSTEMTIME st) { LocalNow(t_localMinute, st); }
 
 void GetSystemTime(LPSYSTEMTIME st) {
   struct timespec ts;

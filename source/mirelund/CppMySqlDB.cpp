@@ -54,9 +54,10 @@ CppMySqlTable CppMySqlDB::runQuery(const char* pszSql) {
   return table;
 }
 
+// The scalar and statement forms refuse a missing or closed connection as
+// runQuery does: a "commit;" that reached no server must not read as done.
 int CppMySqlDB::runScalar(const char* pszSql) {
-  if (m_pConnection == nullptr) return 0;
-  mysqlpp::Query query = m_pConnection->query();
+  mysqlpp::Query query = checkedConnection()->query();
   const std::string strSql = EscapeBackslashes(pszSql);
   mysqlpp::StoreQueryResult result = query.store(strSql.data(), strSql.size());
   drainResults(query);
@@ -67,8 +68,7 @@ int CppMySqlDB::runScalar(const char* pszSql) {
 }
 
 int CppMySqlDB::runStatement(const char* pszSql) {
-  if (m_pConnection == nullptr) return 0;
-  mysqlpp::Query query = m_pConnection->query();
+  mysqlpp::Query query = checkedConnection()->query();
   const std::string strSql = EscapeBackslashes(pszSql);
   mysqlpp::SimpleResult result = query.execute(strSql.data(), strSql.size());
   drainResults(query);

@@ -282,7 +282,7 @@ TEST_F(MySqlCoreTest, CloseTwiceFreesOnceAndClearsTheHandle) {
   // The one connection went to another handle; the first one can't reach it.
   CppMySqlDB other;
   ASSERT_TRUE(OpenMySQLDatabase(&other, &dwError));
-  EXPECT_EQ(handle.runScalar("select 1;"), 0);
+  EXPECT_THROW(handle.runScalar("select 1;"), mysqlpp::Exception);
   EXPECT_TRUE(CloseMySQLDatabase(&handle));
   EXPECT_EQ(other.runScalar("select 4;"), 4);  // still held by other
   CppMySqlDB third;
@@ -491,8 +491,11 @@ TEST_F(MySqlHelperTest, TableExistence) {
   EXPECT_EQ(IsTableExists(&handle_, &dwError, "groups"), 2);
   EXPECT_EQ(IsTableExists(&handle_, &dwError, "missing"), -1);
   EXPECT_EQ(dwError, 4u);
+  // A handle without a connection can't tell: no answer reads as "empty".
   CppMySqlDB unconnected;
-  EXPECT_EQ(IsTableExists(&unconnected, &dwError, "groups"), 0);
+  dwError = 77;
+  EXPECT_EQ(IsTableExists(&unconnected, &dwError, "groups"), -1);
+  EXPECT_EQ(dwError, 4u);
 }
 
 TEST_F(MySqlHelperTest, UpdateThroughPreparedStatement) {

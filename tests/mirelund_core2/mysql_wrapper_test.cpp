@@ -216,17 +216,31 @@ TEST_F(MySqlWrapperTest, BindRefusesWrongParameterCountsAndBadText) {
   EXPECT_FALSE(BindAndExecute(nullptr, {}));
 }
 
+// Every way of running a text on a handle, so each is checked the same way.
+struct RunForm {
+  const char* name;
+  std::function<void(CppMySqlDB&)> run;
+};
+
+const RunForm kRunForms[] = {
+    {"runQuery", [](CppMySqlDB& h) { h.runQuery("select 1;"); }},
+    {"runScalar", [](CppMySqlDB& h) { h.runScalar("select 1;"); }},
+    {"runStatement", [](CppMySqlDB& h) { h.runStatement("commit;"); }},
+};
+
+// No form may report a text that reached no server as done (a "commit;"
+// with no connection is no commit).
 TEST(MySqlHandleWithoutConnectionTest, ReportsDestroyedConnection) {
   CppMySqlDB handle;
-  EXPECT_EQ(WhatOf([&] { handle.runQuery("select 1;"); }), "Database connection destroyed.");
-  EXPECT_EQ(handle.runScalar("select 1;"), 0);
-  EXPECT_EQ(handle.runStatement("select 1;"), 0);
+  for (const RunForm& form : kRunForms)
+    EXPECT_EQ(WhatOf([&] { form.run(handle); }), "Database connection destroyed.") << form.name;
 }
 
 TEST_F(MySqlWrapperTest, DisconnectedConnectionIsReported) {
   handle_.connection()->disconnect();
-  EXPECT_EQ(WhatOf([&] { handle_.runQuery("select 1;"); }),
-            "Database connection was disconnected.");
+  for (const RunForm& form : kRunForms)
+    EXPECT_EQ(WhatOf([&] { form.run(handle_); }), "Database connection was disconnected.")
+        << form.name;
 }
 
 TEST_F(MySqlWrapperTest, ServerErrorsPassAsMySqlExceptions) {

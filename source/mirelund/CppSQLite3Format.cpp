@@ -12,6 +12,11 @@ const char* CppSQLite3FormatBuffer::format(const char* pszFormat, ...) {
   va_start(va, pszFormat);
   m_pszText = sqlite3_vmprintf(pszFormat, va);
   va_end(va);
+  // No text (out of memory, or longer than SQLite allows): a null statement
+  // would run as nothing at all and be taken for done.
+  if (m_pszText == nullptr) {
+    throw CppSQLite3Exception(CPPSQLITE_ERROR, "Cannot format the statement text");
+  }
   return m_pszText;
 }
 

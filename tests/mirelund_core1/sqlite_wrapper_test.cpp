@@ -304,6 +304,21 @@ TEST(CppSQLite3FormatBuffer, QuotesTexts) {
   buf.clear();
 }
 
+// A text SQLite can't make (here longer than it allows, as when memory runs
+// out) throws: a null statement would run as nothing and read as done.
+TEST_F(SqliteFile, UnformattableTextThrowsInsteadOfRunningNothing) {
+  CppSQLite3FormatBuffer buf;
+  int code = 0;
+  const auto run = [&] {
+    db_.runStatement(buf.format("delete from policy where PolicyId = %*d;", 1000000001, 0));
+  };
+  EXPECT_EQ(MessageOf(run, &code), "CPPSQLITE_ERROR[1000]: Cannot format the statement text");
+  EXPECT_EQ(code, CPPSQLITE_ERROR);
+  EXPECT_EQ(db_.runScalar("select count(*) from policy;"), 3);
+  // The buffer is usable again afterwards.
+  EXPECT_STREQ(buf.format("%d", 7), "7");
+}
+
 // The quote-free text form stored inside a quoted literal comes back intact.
 TEST_F(SqliteFile, EncodedBlobSurvivesQuotedLiteral) {
   db_.runStatement("create table names (Name blob);");

@@ -9,6 +9,7 @@
 #include "adsycgrp_util.h"
 #include "dblog.h"
 #include "dbscope.h"
+#include "exportlist.h"
 #include "internal.h"
 
 using dbscope::CMySqlHandle;
@@ -148,11 +149,5 @@ bool WINAPI DBWriteAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>* pvtAdExc
 
 bool WINAPI DBFreeAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>* pvtAdExclRecords) {
   DBLOG(DBLOG_INFO, "Entry.");
-  if (pvtAdExclRecords == nullptr) {
-    DBLOG(DBLOG_ERROR, "pvtAdExclRecords == NULL.");
-    return false;
-  }
-  delete pvtAdExclRecords;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return exportlist::FreeResult(DBLOG_HERE, pvtAdExclRecords, "pvtAdExclRecords == NULL.");
 }

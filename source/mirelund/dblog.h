@@ -16,6 +16,15 @@ constexpr const char* FileName(const char* pszPath) {
   return pszName;
 }
 
+// The place a line is logged for: a function, its source file name and line.
+// A helper that logs on an export's behalf takes the export's place, so its
+// lines read as the export's own.
+struct Site {
+  const char* pszFunction;
+  const char* pszFile;
+  unsigned int uLine;
+};
+
 }  // namespace mirelund_log
 
 #define DBLOG(level, ...)                                                             \
@@ -24,6 +33,13 @@ constexpr const char* FileName(const char* pszPath) {
 #define DBLOGW(level, ...)                                                            \
   WriteToLogExW((level), "mirelund.dll", __func__, mirelund_log::FileName(__FILE__), \
                 __LINE__, __VA_ARGS__)
+
+// The calling function's place, to hand to a helper that logs for it.
+#define DBLOG_HERE mirelund_log::Site{__func__, mirelund_log::FileName(__FILE__), __LINE__}
+// As DBLOG, under the function, file and line of site.
+#define DBLOG_AS(site, level, ...)                                                       \
+  WriteToLogExA((level), "mirelund.dll", (site).pszFunction, (site).pszFile, (site).uLine, \
+                __VA_ARGS__)
 
 #define DBLOG_ERROR ORV_LOG_ERROR
 #define DBLOG_INFO ORV_LOG_INFO

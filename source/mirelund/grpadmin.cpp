@@ -7,6 +7,7 @@
 
 #include "dblog.h"
 #include "dbscope.h"
+#include "exportlist.h"
 #include "internal.h"
 #include "orvaltum.h"
 #include "orvaltum_util.h"
@@ -207,13 +208,7 @@ ORV_EXPORT bool WINAPI DBGetGroupAdminSettingsFromGrpName(const WCHAR* pcwszAdmi
 }
 
 ORV_EXPORT bool WINAPI DBFreeGroupAdminSettings(GA_SETTINGS* pSettings) {
-  if (pSettings == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    return false;
-  }
-  delete pSettings;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return exportlist::FreeResult(DBLOG_HERE, pSettings, "Invalid parameter.");
 }
 
 ORV_EXPORT bool WINAPI DBSetGroupAdminSettings(const GA_SETTINGS* pSettings, DWORD* pdwError) {
@@ -290,32 +285,17 @@ ORV_EXPORT bool WINAPI DBGetGroupAssociationInfoList(std::vector<GA_GROUP_ASSOCI
       *pdwError = ERR_MIRELUND_NO_RECORD;
       return false;
     }
-    for (int i = 0; i < tbl.numRows(); ++i) {
-      tbl.setRow(i);
-      GA_GROUP_ASSOCIATION entry{};
-      if (!FillAssociation(tbl, entry)) return false;  // code 1 stands
-      pvtList->push_back(entry);
-    }
+    if (!exportlist::ReadRows(tbl, *pvtList, FillAssociation)) return false;  // code 1 stands
   } catch (const std::exception& e) {
     DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
     *pdwError = ERR_MIRELUND_QUERY;
     return false;
   }
-  *ppvtList = pvtList.release();
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  mysql.Release();
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return exportlist::HandOut(DBLOG_HERE, pvtList, ppvtList, mysql, pdwError);
 }
 
 ORV_EXPORT bool WINAPI DBFreeGroupAssociationInfoList(std::vector<GA_GROUP_ASSOCIATION>* pvtList) {
-  if (pvtList == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter(s) found.");
-    return false;
-  }
-  delete pvtList;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return exportlist::FreeResult(DBLOG_HERE, pvtList, "NULL parameter(s) found.");
 }
 
 ORV_EXPORT bool WINAPI DBSetGAGroupInfo(const GA_GROUP_INFO* pInfo, DWORD* pdwError) {
@@ -398,13 +378,7 @@ ORV_EXPORT bool WINAPI DBGetGAGroupInfo(const char* pszGuid, BYTE byIsGroupGuid,
 }
 
 ORV_EXPORT bool WINAPI DBFreeGAGroupInfo(GA_GROUP_INFO* pInfo) {
-  if (pInfo == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    return false;
-  }
-  delete pInfo;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return exportlist::FreeResult(DBLOG_HERE, pInfo, "Invalid parameter.");
 }
 
 ORV_EXPORT bool WINAPI DBDeleteGAGroupInfo(const char* pszGuid, BYTE byIsGroupGuid,

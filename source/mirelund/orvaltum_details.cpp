@@ -8,6 +8,7 @@
 
 #include "dblog.h"
 #include "dbscope.h"
+#include "exportlist.h"
 #include "internal.h"
 #include "orvaltum.h"
 #include "orvaltum_util.h"
@@ -73,30 +74,20 @@ void ReadSettings(CppMySqlTable& tbl, ALT_UM_DETAILS& details) {
   details.dwDownloadSpeedInKB = static_cast<DWORD>(NumberOf(tbl, "download_speed_inkB"));
 }
 
-void ReadRollback(CppMySqlTable& tbl, ALT_UM_DETAILS& details) {
-  for (int i = 0; i < tbl.numRows(); ++i) {
-    tbl.setRow(i);
-    UM_ROLLBACK_INFO rollback;
-    rollback.strPlatformDesc = TextOf(tbl, "platform_desc");
-    rollback.dwPlatformID = static_cast<DWORD>(NumberOf(tbl, "platform_id"));
-    details.vtUmRollback.push_back(rollback);
-  }
+void ReadRollbackRow(CppMySqlTable& tbl, UM_ROLLBACK_INFO& rollback) {
+  rollback.strPlatformDesc = TextOf(tbl, "platform_desc");
+  rollback.dwPlatformID = static_cast<DWORD>(NumberOf(tbl, "platform_id"));
 }
 
-void ReadStatus(CppMySqlTable& tbl, ALT_UM_DETAILS& details) {
-  for (int i = 0; i < tbl.numRows(); ++i) {
-    tbl.setRow(i);
-    UM_STATUS_INFO status;
-    status.strPlatformDesc = TextOf(tbl, "platform_desc");
-    status.strUmType = TextOf(tbl, "um_type");
-    status.strVersion = TextOf(tbl, "version");
-    status.dwPlatformID = static_cast<DWORD>(NumberOf(tbl, "platform_id"));
-    status.byServicePack = static_cast<BYTE>(NumberOf(tbl, "service_pack"));
-    status.byObDownload = static_cast<BYTE>(NumberOf(tbl, "ob_download"));
-    status.stSysTime = TimeOf(tbl, "systime");
-    status.byPlatformDownload = static_cast<BYTE>(NumberOf(tbl, "platform_download"));
-    details.vtUmStatus.push_back(status);
-  }
+void ReadStatusRow(CppMySqlTable& tbl, UM_STATUS_INFO& status) {
+  status.strPlatformDesc = TextOf(tbl, "platform_desc");
+  status.strUmType = TextOf(tbl, "um_type");
+  status.strVersion = TextOf(tbl, "version");
+  status.dwPlatformID = static_cast<DWORD>(NumberOf(tbl, "platform_id"));
+  status.byServicePack = static_cast<BYTE>(NumberOf(tbl, "service_pack"));
+  status.byObDownload = static_cast<BYTE>(NumberOf(tbl, "ob_download"));
+  status.stSysTime = TimeOf(tbl, "systime");
+  status.byPlatformDownload = static_cast<BYTE>(NumberOf(tbl, "platform_download"));
 }
 
 // Reads the selected sections; false (code 11 set) when one has no row.
@@ -117,12 +108,12 @@ bool ReadSections(CppMySqlDB* pHandle, const char* pszGuid, DWORD dwFlags, ALT_U
   if (dwFlags & UM_DETAILS_ROLLBACK) {
     if (!LoadSection(pHandle, "select * from um_rollback where guid=%Q ;", pszGuid, tbl, strQuery))
       return false;
-    ReadRollback(tbl, details);
+    exportlist::ReadRows(tbl, details.vtUmRollback, ReadRollbackRow);
   }
   if (dwFlags & UM_DETAILS_STATUS) {
     if (!LoadSection(pHandle, "select * from um_status where guid=%Q ;", pszGuid, tbl, strQuery))
       return false;
-    ReadStatus(tbl, details);
+    exportlist::ReadRows(tbl, details.vtUmStatus, ReadStatusRow);
   }
   *pdwError = ERR_MIRELUND_SUCCESS;
   return true;
@@ -260,21 +251,11 @@ ORV_EXPORT bool WINAPI DBGetUpdateManagerDetails(const char* pszGuid, DWORD dwFl
     *pdwError = ERR_MIRELUND_QUERY;
     return false;
   }
-  *ppDetails = pDetails.release();
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  mysql.Release();
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return exportlist::HandOut(DBLOG_HERE, pDetails, ppDetails, mysql, pdwError);
 }
 
 ORV_EXPORT bool WINAPI DBFreeUpdateManagerDetails(ALT_UM_DETAILS* pDetails) {
-  if (pDetails == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    return false;
-  }
-  delete pDetails;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return exportlist::FreeResult(DBLOG_HERE, pDetails, "Invalid parameter.");
 }
 
 ORV_EXPORT bool WINAPI DBSetUpdateManagerDetails(const char* pszGuid, DWORD dwFlags,

@@ -2,10 +2,12 @@
 // flags, and removal together with the side tables.
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 
 #include "dblog.h"
 #include "dbscope.h"
+#include "exportlist.h"
 #include "guidres.h"
 #include "internal.h"
 #include "orvaltum.h"
@@ -247,7 +249,7 @@ ORV_EXPORT bool WINAPI DBGetUpdateManagerInfoList(BYTE byListKind,
     return false;
   }
   std::string strQuery;
-  std::vector<ALT_UM_MASTER>* pvtList = nullptr;
+  std::unique_ptr<std::vector<ALT_UM_MASTER>> pvtList;
   try {
     const std::string strInner =
         byListKind == UM_LIST_ADDED
@@ -270,39 +272,23 @@ ORV_EXPORT bool WINAPI DBGetUpdateManagerInfoList(BYTE byListKind,
       *pdwError = ERR_MIRELUND_NO_RECORD;
       return false;
     }
-    pvtList = new (std::nothrow) std::vector<ALT_UM_MASTER>();
-    if (pvtList == nullptr) {
+    pvtList.reset(new (std::nothrow) std::vector<ALT_UM_MASTER>());
+    if (!pvtList) {
       DBLOG(DBLOG_ERROR, "new vector<ALT_UM_MASTER> failed.");
       return false;
     }
-    for (int i = 0; i < nRows; ++i) {
-      tbl.setRow(i);
-      ALT_UM_MASTER um;
-      FillUmMaster(tbl, um);
-      pvtList->push_back(um);
-    }
+    exportlist::ReadRows(tbl, *pvtList, FillUmMaster);
   } catch (const std::exception& e) {
     DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
     DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());
-    delete pvtList;
     *pdwError = ERR_MIRELUND_QUERY;
     return false;
   }
-  *ppvtUmList = pvtList;
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  mysql.Release();
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return exportlist::HandOut(DBLOG_HERE, pvtList, ppvtUmList, mysql, pdwError);
 }
 
 ORV_EXPORT bool WINAPI DBFreeUpdateManagerInfoList(std::vector<ALT_UM_MASTER>* pvtUmList) {
-  if (pvtUmList == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter(s) found.");
-    return false;
-  }
-  delete pvtUmList;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return exportlist::FreeResult(DBLOG_HERE, pvtUmList, "NULL parameter(s) found.");
 }
 
 ORV_EXPORT bool WINAPI DBValidateUpdateManagerDetails(const char* pszGuid, BYTE byValue,

@@ -8,6 +8,7 @@
 
 #include "dblog.h"
 #include "dbscope.h"
+#include "exportlist.h"
 #include "internal.h"
 #include "orvaltum.h"
 #include "orvaltum_util.h"
@@ -79,20 +80,15 @@ void ReplaceHistory(CppMySqlDB* pHandle, const char* pszGuid,
   transaction.Commit();
 }
 
-void ReadHistory(CppMySqlTable& tbl, std::vector<UM_UPDATE_DETAILS>& vtDetails) {
-  for (int i = 0; i < tbl.numRows(); ++i) {
-    tbl.setRow(i);
-    UM_UPDATE_DETAILS d;
-    d.dwPlatformID = static_cast<DWORD>(NumberOf(tbl, "platform_id"));
-    d.strPlatformDesc = TextOf(tbl, "platform_desc");
-    d.strFromVersion = TextOf(tbl, "from_version");
-    d.strToVersion = TextOf(tbl, "to_version");
-    d.byUmType = static_cast<BYTE>(NumberOf(tbl, "um_type"));
-    d.stToSysTime = TimeOf(tbl, "to_systime");
-    d.stFromSysTime = TimeOf(tbl, "from_systime");
-    d.byPlatformDownload = static_cast<BYTE>(NumberOf(tbl, "platform_download"));
-    vtDetails.push_back(d);
-  }
+void ReadHistoryRow(CppMySqlTable& tbl, UM_UPDATE_DETAILS& d) {
+  d.dwPlatformID = static_cast<DWORD>(NumberOf(tbl, "platform_id"));
+  d.strPlatformDesc = TextOf(tbl, "platform_desc");
+  d.strFromVersion = TextOf(tbl, "from_version");
+  d.strToVersion = TextOf(tbl, "to_version");
+  d.byUmType = static_cast<BYTE>(NumberOf(tbl, "um_type"));
+  d.stToSysTime = TimeOf(tbl, "to_systime");
+  d.stFromSysTime = TimeOf(tbl, "from_systime");
+  d.byPlatformDownload = static_cast<BYTE>(NumberOf(tbl, "platform_download"));
 }
 
 }  // namespace
@@ -171,21 +167,11 @@ ORV_EXPORT bool WINAPI DBGetUpdateManagerSchedulerSett(const char* pszGuid,
     *pdwError = ERR_MIRELUND_QUERY;
     return false;
   }
-  *ppSchedule = pSchedule.release();
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  mysql.Release();
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return exportlist::HandOut(DBLOG_HERE, pSchedule, ppSchedule, mysql, pdwError);
 }
 
 ORV_EXPORT bool WINAPI DBFreeUpdateManagerSchedulerSett(UM_SCHEDULER_INFO* pSchedule) {
-  if (pSchedule == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    return false;
-  }
-  delete pSchedule;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return exportlist::FreeResult(DBLOG_HERE, pSchedule, "Invalid parameter.");
 }
 
 ORV_EXPORT bool WINAPI DBSetUMupdtDetails(const char* pszGuid,
@@ -255,26 +241,16 @@ ORV_EXPORT bool WINAPI DBGetUpdtInfoList(const char* pszGuid,
       DBLOG(DBLOG_ERROR, "new vector<UM_UPDATE_DETAILS> failed.");
       return false;
     }
-    ReadHistory(tbl, *pvtList);
+    exportlist::ReadRows(tbl, *pvtList, ReadHistoryRow);
   } catch (const std::exception& e) {
     DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
     DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());
     *pdwError = ERR_MIRELUND_QUERY;
     return false;
   }
-  *ppvtDetails = pvtList.release();
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  mysql.Release();
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return exportlist::HandOut(DBLOG_HERE, pvtList, ppvtDetails, mysql, pdwError);
 }
 
 ORV_EXPORT bool WINAPI DBFreeUMupdtInfoList(std::vector<UM_UPDATE_DETAILS>* pvtDetails) {
-  if (pvtDetails == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter(s) found.");
-    return false;
-  }
-  delete pvtDetails;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return exportlist::FreeResult(DBLOG_HERE, pvtDetails, "NULL parameter(s) found.");
 }

@@ -61,6 +61,21 @@ bool FreeResult(const mirelund_log::Site& site, T* pResult, const char* pszNullM
   return true;
 }
 
+// The free export of an array a getter allocated with new[], taken through
+// the caller's pointer, which is cleared. A null pointer is refused with
+// pszNullMessage and "Exit." logged as errors.
+template <typename T>
+bool FreeArray(const mirelund_log::Site& site, T** ppArray, const char* pszNullMessage) {
+  if (ppArray == nullptr) {
+    DBLOG_AS(site, DBLOG_ERROR, "%s", pszNullMessage);
+    DBLOG_AS(site, DBLOG_ERROR, "Exit.");
+    return false;
+  }
+  delete[] *ppArray;
+  *ppArray = nullptr;
+  return true;
+}
+
 }  // namespace exportlist
 
 #endif

@@ -8,6 +8,7 @@
 #include "CppSQLite3.h"
 #include "dblog.h"
 #include "dbscope.h"
+#include "exportlist.h"
 #include "grppol.h"
 #include "grppol_rows.h"
 #include "grppol_util.h"
@@ -220,25 +221,11 @@ bool WINAPI DBGetSubGroupsForGroup(WORD wGroupId, BYTE bRecursive, ACGROUP_INFO*
 }
 
 bool WINAPI DBFreeGroupArray(ACGROUP_INFO** ppGroups) {
-  if (ppGroups == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter(s) found.");
-    DBLOG(DBLOG_ERROR, "Exit.");
-    return false;
-  }
-  delete[] *ppGroups;
-  *ppGroups = nullptr;
-  return true;
+  return exportlist::FreeArray(DBLOG_HERE, ppGroups, "NULL parameter(s) found.");
 }
 
 bool WINAPI DBFreeLimitedGroupsInfoArray(ACGROUP_LIMITED_INFO** ppGroups) {
-  if (ppGroups == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter(s) found.");
-    DBLOG(DBLOG_ERROR, "Exit.");
-    return false;
-  }
-  delete[] *ppGroups;
-  *ppGroups = nullptr;
-  return true;
+  return exportlist::FreeArray(DBLOG_HERE, ppGroups, "NULL parameter(s) found.");
 }
 
 bool WINAPI GetGroupDetailsByGroupIDs(std::vector<WORD>* pvtGroupIDs,

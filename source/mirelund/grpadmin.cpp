@@ -135,10 +135,7 @@ bool Upsert(const std::string& strSelect, const std::string& strUpdate,
     DBLOG(DBLOG_INFO, "Query: %s", strQuery.c_str());
     mysql.get()->runStatement(strQuery.c_str());
   } catch (const std::exception& e) {
-    DBLOG(DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());
-    DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());
-    *pdwError = ERR_MIRELUND_UPDATE;
-    return false;
+    return orvaltum::UpdateFailed(DBLOG_HERE, e, strQuery, pdwError);
   }
   *pdwError = ERR_MIRELUND_SUCCESS;
   return true;
@@ -365,16 +362,10 @@ ORV_EXPORT bool WINAPI DBGetGAGroupInfo(const char* pszGuid, BYTE byIsGroupGuid,
     DBLOG(DBLOG_DEBUG, "pGAGroupInfo->szGroupGuid:(= %s). pGAGroupInfo->szGroupAdminGuid=(%s)",
           pInfo->szGroupGuid, pInfo->szGroupAdminGuid);
   } catch (const std::exception& e) {
-    DBLOG(DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());
-    DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());
-    *pdwError = ERR_MIRELUND_UPDATE;
-    return false;
+    return orvaltum::UpdateFailed(DBLOG_HERE, e, strQuery, pdwError);
   }
   *ppInfo = pInfo.release();
-  mysql.Release();
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return orvaltum::ReleaseAndSucceed(DBLOG_HERE, mysql, pdwError);
 }
 
 ORV_EXPORT bool WINAPI DBFreeGAGroupInfo(GA_GROUP_INFO* pInfo) {

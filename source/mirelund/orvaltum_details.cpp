@@ -283,10 +283,7 @@ ORV_EXPORT bool WINAPI DBSetUpdateManagerDetails(const char* pszGuid, DWORD dwFl
                          pdwError))
         return false;
     } catch (const std::exception& e) {
-      DBLOG(DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());
-      DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());
-      *pdwError = ERR_MIRELUND_UPDATE;
-      return false;
+      return orvaltum::UpdateFailed(DBLOG_HERE, e, strQuery, pdwError);
     }
   }
   if (bNameChanged) {

@@ -313,15 +313,9 @@ ORV_EXPORT bool WINAPI DBValidateUpdateManagerDetails(const char* pszGuid, BYTE 
     strQuery = FormatSql("update um_master set valid_details=%d where guid=%Q;", byValue, pszGuid);
     ORVALTUM_RUN_LOGGED(mysql.get(), strQuery);
   } catch (const std::exception& e) {
-    DBLOG(DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());
-    DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());
-    *pdwError = ERR_MIRELUND_UPDATE;
-    return false;
+    return orvaltum::UpdateFailed(DBLOG_HERE, e, strQuery, pdwError);
   }
-  mysql.Release();
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return orvaltum::ReleaseAndSucceed(DBLOG_HERE, mysql, pdwError);
 }
 
 ORV_EXPORT bool WINAPI DBDeleteUpdateManager(const std::vector<std::string>* pvtGuids,
@@ -401,13 +395,7 @@ ORV_EXPORT bool WINAPI DBSetUpdateManagerMasterData(const char* pszGuid, BYTE by
         FormatSql("update um_master set %s =%d where guid =%Q;", pszColumn, byValue, pszGuid);
     ORVALTUM_RUN_LOGGED(mysql.get(), strQuery);
   } catch (const std::exception& e) {
-    DBLOG(DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());
-    DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());
-    *pdwError = ERR_MIRELUND_UPDATE;
-    return false;
+    return orvaltum::UpdateFailed(DBLOG_HERE, e, strQuery, pdwError);
   }
-  mysql.Release();
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return orvaltum::ReleaseAndSucceed(DBLOG_HERE, mysql, pdwError);
 }

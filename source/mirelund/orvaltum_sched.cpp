@@ -117,15 +117,9 @@ ORV_EXPORT bool WINAPI DBSetUpdateManagerSchedulerSett(const char* pszGuid,
     strQuery = strStatement;
     ORVALTUM_RUN_LOGGED(mysql.get(), strQuery);
   } catch (const std::exception& e) {
-    DBLOG(DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());
-    DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());
-    *pdwError = ERR_MIRELUND_UPDATE;
-    return false;
+    return orvaltum::UpdateFailed(DBLOG_HERE, e, strQuery, pdwError);
   }
-  mysql.Release();
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return orvaltum::ReleaseAndSucceed(DBLOG_HERE, mysql, pdwError);
 }
 
 ORV_EXPORT bool WINAPI DBGetUpdateManagerSchedulerSett(const char* pszGuid,
@@ -196,15 +190,9 @@ ORV_EXPORT bool WINAPI DBSetUMupdtDetails(const char* pszGuid,
   try {
     ReplaceHistory(mysql.get(), pszGuid, *pvtDetails, strQuery);
   } catch (const std::exception& e) {
-    DBLOG(DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());
-    DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());
-    *pdwError = ERR_MIRELUND_UPDATE;
-    return false;
+    return orvaltum::UpdateFailed(DBLOG_HERE, e, strQuery, pdwError);
   }
-  mysql.Release();
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return orvaltum::ReleaseAndSucceed(DBLOG_HERE, mysql, pdwError);
 }
 
 ORV_EXPORT bool WINAPI DBGetUpdtInfoList(const char* pszGuid,

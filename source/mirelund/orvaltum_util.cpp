@@ -5,7 +5,10 @@
 #include <cstring>
 #include <new>
 
+#include "dbscope.h"
 #include "fieldconv.h"
+#include "internal.h"
+#include "orvaltum.h"
 
 namespace orvaltum {
 
@@ -44,6 +47,22 @@ uint64_t UnsignedOf(CppMySqlTable& tbl, const char* pszColumn) {
 std::string TextOf(CppSQLite3Table& tbl, const char* pszColumn) {
   const char* pszText = tbl.fieldText(pszColumn);
   return pszText ? std::string(pszText) : std::string();
+}
+
+bool UpdateFailed(const mirelund_log::Site& site, const std::exception& e,
+                  const std::string& strQuery, DWORD* pdwError) {
+  DBLOG_AS(site, DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());
+  DBLOG_AS(site, DBLOG_ERROR, "Query: %s", strQuery.c_str());
+  *pdwError = ERR_MIRELUND_UPDATE;
+  return false;
+}
+
+bool ReleaseAndSucceed(const mirelund_log::Site& site, dbscope::CMySqlHandle& mysql,
+                       DWORD* pdwError) {
+  mysql.Release();
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG_AS(site, DBLOG_INFO, "Exit.");
+  return true;
 }
 
 }  // namespace orvaltum

@@ -7,11 +7,16 @@
 #include <platform/win32.h>
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "CppMySql.h"
 #include "CppSQLite3.h"
 #include "dblog.h"
+
+namespace dbscope {
+class CMySqlHandle;
+}
 
 namespace orvaltum {
 
@@ -34,6 +39,18 @@ uint64_t UnsignedOf(CppMySqlTable& tbl, const char* pszColumn);
 // The value of column nCol of the current row of a loaded SQLite table;
 // empty for NULL.
 std::string TextOf(CppSQLite3Table& tbl, const char* pszColumn);
+
+// A MySQL call that threw, for the exports that report it as a failed
+// change: the exception and the statement are logged under site, the code
+// becomes ERR_MIRELUND_UPDATE. Always false.
+bool UpdateFailed(const mirelund_log::Site& site, const std::exception& e,
+                  const std::string& strQuery, DWORD* pdwError);
+
+// The successful end of an export that holds a pooled connection: the
+// connection goes back, the code becomes success and "Exit." is logged under
+// site. Always true.
+bool ReleaseAndSucceed(const mirelund_log::Site& site, dbscope::CMySqlHandle& mysql,
+                       DWORD* pdwError);
 
 }  // namespace orvaltum
 

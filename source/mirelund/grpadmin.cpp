@@ -210,15 +210,7 @@ ORV_EXPORT bool WINAPI DBFreeGroupAdminSettings(GA_SETTINGS* pSettings) {
 
 ORV_EXPORT bool WINAPI DBSetGroupAdminSettings(const GA_SETTINGS* pSettings, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pSettings == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid inputs.");
-    return false;
-  }
+  if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pSettings})) return false;
   char szGuid[40] = {};
   std::memcpy(szGuid, pSettings->szGroupAdminGuid, sizeof(szGuid) - 1);
   const std::string strName = NameFieldAsUtf8(pSettings->wszGroupAdminName);
@@ -297,15 +289,7 @@ ORV_EXPORT bool WINAPI DBFreeGroupAssociationInfoList(std::vector<GA_GROUP_ASSOC
 
 ORV_EXPORT bool WINAPI DBSetGAGroupInfo(const GA_GROUP_INFO* pInfo, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pInfo == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid inputs.");
-    return false;
-  }
+  if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pInfo})) return false;
   char szGroupGuid[40] = {};
   char szAdminGuid[40] = {};
   std::memcpy(szGroupGuid, pInfo->szGroupGuid, sizeof(szGroupGuid) - 1);

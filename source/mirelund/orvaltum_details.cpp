@@ -261,15 +261,7 @@ ORV_EXPORT bool WINAPI DBFreeUpdateManagerDetails(ALT_UM_DETAILS* pDetails) {
 ORV_EXPORT bool WINAPI DBSetUpdateManagerDetails(const char* pszGuid, DWORD dwFlags,
                                                  const ALT_UM_DETAILS* pDetails, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pszGuid == nullptr || pDetails == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid inputs.");
-    return false;
-  }
+  if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid, pDetails})) return false;
   bool bNameChanged = false;
   {
     dbscope::CMySqlHandle mysql;

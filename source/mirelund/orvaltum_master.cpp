@@ -294,15 +294,7 @@ ORV_EXPORT bool WINAPI DBFreeUpdateManagerInfoList(std::vector<ALT_UM_MASTER>* p
 ORV_EXPORT bool WINAPI DBValidateUpdateManagerDetails(const char* pszGuid, BYTE byValue,
                                                       DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pszGuid == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid inputs.");
-    return false;
-  }
+  if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid})) return false;
   dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
@@ -321,15 +313,7 @@ ORV_EXPORT bool WINAPI DBValidateUpdateManagerDetails(const char* pszGuid, BYTE 
 ORV_EXPORT bool WINAPI DBDeleteUpdateManager(const std::vector<std::string>* pvtGuids,
                                              DWORD dwRemoveClientUm, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pvtGuids == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid inputs.");
-    return false;
-  }
+  if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pvtGuids})) return false;
   std::vector<UM_BASIC_INFO> vtRemoved;
   bool bFailed = false;
   {
@@ -370,15 +354,7 @@ ORV_EXPORT bool WINAPI DBDeleteUpdateManager(const std::vector<std::string>* pvt
 ORV_EXPORT bool WINAPI DBSetUpdateManagerMasterData(const char* pszGuid, BYTE byColumnId,
                                                     BYTE byValue, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pszGuid == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid inputs.");
-    return false;
-  }
+  if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid})) return false;
   const char* pszColumn = MasterColumnName(byColumnId);
   if (pszColumn == nullptr) {
     DBLOG(DBLOG_ERROR, "invalid default case.");

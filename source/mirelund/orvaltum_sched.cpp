@@ -97,15 +97,7 @@ ORV_EXPORT bool WINAPI DBSetUpdateManagerSchedulerSett(const char* pszGuid,
                                                        const UM_SCHEDULER_INFO* pSchedule,
                                                        DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pszGuid == nullptr || pSchedule == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid inputs.");
-    return false;
-  }
+  if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid, pSchedule})) return false;
   dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
@@ -172,15 +164,7 @@ ORV_EXPORT bool WINAPI DBSetUMupdtDetails(const char* pszGuid,
                                           const std::vector<UM_UPDATE_DETAILS>* pvtDetails,
                                           DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pszGuid == nullptr || pvtDetails == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid inputs.");
-    return false;
-  }
+  if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid, pvtDetails})) return false;
   dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");

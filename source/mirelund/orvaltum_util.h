@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 #include <string>
 
 #include "CppMySql.h"
@@ -39,6 +40,13 @@ uint64_t UnsignedOf(CppMySqlTable& tbl, const char* pszColumn);
 // The value of column nCol of the current row of a loaded SQLite table;
 // empty for NULL.
 std::string TextOf(CppSQLite3Table& tbl, const char* pszColumn);
+
+// The input check of the writers: a null pdwError is refused with
+// "NULL == pdwError"; else the code is ERR_MIRELUND_INVALID_PARAM from here
+// on (until the export sets another) and a null input is refused with
+// "Invalid inputs.". Lines are logged under site.
+bool AcceptInputs(const mirelund_log::Site& site, DWORD* pdwError,
+                  std::initializer_list<const void*> inputs);
 
 // A MySQL call that threw, for the exports that report it as a failed
 // change: the exception and the statement are logged under site, the code

@@ -1,5 +1,7 @@
 #include "dbscope.h"
 
+#include <exception>
+
 #include "dblog.h"
 #include "internal.h"
 
@@ -39,11 +41,15 @@ CSqliteTransaction::CSqliteTransaction(CppSQLite3DB* pDB) : m_pDB(pDB) {
 
 CSqliteTransaction::~CSqliteTransaction() {
   if (m_bDone) return;
+  // Nothing may leave a destructor: it may run while another exception
+  // unwinds the stack.
   try {
     m_pDB->runStatement("ROLLBACK;");
   } catch (CppSQLite3Exception& e) {
     // Closing the file rolls the transaction back as well.
     DBLOG(DBLOG_ERROR, "ROLLBACK failed. (Err = %s)", e.message());
+  } catch (...) {
+    DBLOG(DBLOG_ERROR, "ROLLBACK failed.");
   }
 }
 
@@ -60,8 +66,11 @@ CMySqlTransaction::~CMySqlTransaction() {
   if (m_bDone) return;
   try {
     m_pHandle->runStatement("rollback; ");
-  } catch (mysqlpp::Exception& e) {
+  } catch (const std::exception& e) {  // mysqlpp::Exception among them
+    // A connection that is gone has rolled the transaction back itself.
     DBLOG(DBLOG_ERROR, "rollback failed (%s).", e.what());
+  } catch (...) {
+    DBLOG(DBLOG_ERROR, "rollback failed.");
   }
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -100,22 +101,15 @@ void CMySQLConnectionPool::DestroyObject(POOLED_DB_OBJECT* pObject) {
 }
 
 // A new object with a freshly connected connection, or null. Runs with
-// m_csPool held, so grabs of this process wait while it connects.
+// m_csPool held, so grabs of this process wait while it connects. Until the
+// vector holds it, the half-made object owns its connection: a failed
+// connect, an exception or a failed append closes and deletes both.
 POOLED_DB_OBJECT* CMySQLConnectionPool::CreateObject() {
-  std::unique_ptr<POOLED_DB_OBJECT> pObject(new POOLED_DB_OBJECT());
+  std::unique_ptr<POOLED_DB_OBJECT, void (*)(POOLED_DB_OBJECT*)> pObject(new POOLED_DB_OBJECT(),
+                                                                         &DestroyObject);
   pObject->dbObj.setConnection(new mysqlpp::Connection(true));
   DWORD dwError = 0;
-  bool bConnected = false;
-  try {
-    bConnected = ConnectMySQlObject(pObject.get(), &dwError);
-  } catch (...) {
-    DestroyObject(pObject.release());
-    throw;
-  }
-  if (!bConnected) {
-    DestroyObject(pObject.release());
-    return nullptr;
-  }
+  if (!ConnectMySQlObject(pObject.get(), &dwError)) return nullptr;
   pObject->tmLastUsed = Now();
   pObject->bInUse = TRUE;
   m_vecDBObjects.push_back(pObject.get());
@@ -148,19 +142,25 @@ POOLED_DB_OBJECT* CMySQLConnectionPool::TakeOrCreateObject() {
     DBLOG(DBLOG_ERROR, "DB objects full! (%lu).", static_cast<unsigned long>(m_dwMaxConCnt));
   } catch (const std::exception& e) {
     DBLOG(DBLOG_ERROR, "Exception: %s.", e.what());
+  } catch (...) {
+    DBLOG(DBLOG_ERROR, "Exception: %s.", "unknown");
   }
   return nullptr;
 }
 
 // Every handed-out connection works in UTC. A connection that the server
-// dropped fails here and is replaced by the caller.
+// dropped fails here and is replaced by the caller. Any failure counts as a
+// failed attempt (a failed allocation too): nothing may leave while the
+// object is marked in use, or it would never come back to the pool.
 bool CMySQLConnectionPool::PrepareSession(POOLED_DB_OBJECT* pObject) {
   for (int attempt = 0; attempt < kSessionAttempts; ++attempt) {
     try {
       pObject->dbObj.runStatement(kSessionTimeZone);
       return true;
-    } catch (const mysqlpp::Exception& e) {
+    } catch (const std::exception& e) {  // mysqlpp::Exception among them
       DBLOG(DBLOG_ERROR, "Exception: %s.", e.what());
+    } catch (...) {
+      DBLOG(DBLOG_ERROR, "Exception: %s.", "unknown");
     }
   }
   return false;

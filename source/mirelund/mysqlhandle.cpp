@@ -3,6 +3,7 @@
 // an empty MySQL policy or groups table from "rizuvu.db".
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <utility>
 
 #include "dbconn.h"
@@ -36,9 +37,11 @@ class CMySqlNamedLock {
     try {
       CppSQLite3FormatBuffer sql;
       m_pHandle->runScalar(sql.format("SELECT RELEASE_LOCK(CONCAT(DATABASE(), %Q));", m_pszName));
-    } catch (mysqlpp::Exception& e) {
+    } catch (const std::exception& e) {  // mysqlpp::Exception among them
       // A lost connection releases the lock on the server by itself.
       DBLOG(DBLOG_ERROR, "RELEASE_LOCK failed (%s).", e.what());
+    } catch (...) {
+      DBLOG(DBLOG_ERROR, "RELEASE_LOCK failed.");
     }
   }
   bool held() const { return m_bHeld; }
@@ -48,6 +51,36 @@ class CMySqlNamedLock {
   const char* m_pszName;
   bool m_bHeld = false;
 };
+
+// Gives the handle's connection back to the pool when an open fails, on
+// every way out of it, an exception included; Keep() leaves the connection
+// to the caller once the open has succeeded. A null handle is left alone.
+class CConnectionReturn {
+ public:
+  explicit CConnectionReturn(CppMySqlDB* pHandle) : m_pHandle(pHandle) {}
+  CConnectionReturn(const CConnectionReturn&) = delete;
+  CConnectionReturn& operator=(const CConnectionReturn&) = delete;
+  ~CConnectionReturn() {
+    if (m_pHandle == nullptr) return;
+    try {
+      CloseMySQLDatabase(m_pHandle);
+    } catch (...) {
+      // Nothing may leave a destructor.
+    }
+  }
+  void Keep() { m_pHandle = nullptr; }
+
+ private:
+  CppMySqlDB* m_pHandle;
+};
+
+// The line of a failed open that ended in an exception.
+void LogOpenException(const char* pszText) {
+  char szMessage[4096] = {};
+  sqlite3_snprintf(sizeof(szMessage), szMessage, "Exception in creating tables(%s)",
+                   pszText != nullptr ? pszText : "");
+  DBLOG(DBLOG_ERROR, "%s", szMessage);
+}
 
 typedef bool (*RefillFunction)(CppMySqlDB*, DWORD*);
 
@@ -230,27 +263,33 @@ bool OpenMySQLDatabase(CppMySqlDB* pHandle, DWORD* pdwError) {
     return false;
   }
   *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (!ThreadSafeConnectToMySQLDB(pHandle, pdwError)) {
-    DBLOG(DBLOG_ERROR, "ThreadSafeConnectToMySQLDB failed. Error (%lu)",
-          static_cast<unsigned long>(*pdwError));
-    if (pHandle != nullptr) CloseMySQLDatabase(pHandle);
-    return false;
-  }
+  CConnectionReturn giveBack(pHandle);
   try {
+    if (!ThreadSafeConnectToMySQLDB(pHandle, pdwError)) {
+      DBLOG(DBLOG_ERROR, "ThreadSafeConnectToMySQLDB failed. Error (%lu)",
+            static_cast<unsigned long>(*pdwError));
+      return false;
+    }
     if (!RefillIfEmpty(pHandle, pdwError, "policy", ".refill_policy",
                        InsertPoliciesMetaDataToMySQL, "InsertPoliciesMetaDataToMySQL failed.") ||
         !RefillIfEmpty(pHandle, pdwError, "groups", ".refill_groups", InsertGroupsToMySQL,
                        "InsertGroupsToMySQL failed.")) {
-      CloseMySQLDatabase(pHandle);
       return false;
     }
-  } catch (mysqlpp::Exception& e) {
-    char szMessage[4096] = {};
-    sqlite3_snprintf(sizeof(szMessage), szMessage, "Exception in creating tables(%s)", e.what());
-    DBLOG(DBLOG_ERROR, "%s", szMessage);
-    CloseMySQLDatabase(pHandle);
+  } catch (const CppSQLite3Exception& e) {
+    LogOpenException(e.message());
+    *pdwError = ERR_MIRELUND_QUERY;
+    return false;
+  } catch (const std::exception& e) {  // mysqlpp::Exception, a failed allocation...
+    LogOpenException(e.what());
+    *pdwError = ERR_MIRELUND_QUERY;
+    return false;
+  } catch (...) {
+    LogOpenException("unknown");
+    *pdwError = ERR_MIRELUND_QUERY;
     return false;
   }
+  giveBack.Keep();
   DBLOG(DBLOG_INFO, "Success.");
   return true;
 }

@@ -7,6 +7,7 @@
 #include "dbcipher.h"
 #include "dblog.h"
 #include "dbscope.h"
+#include "exportguard.h"
 #include "internal.h"
 #include "msqlpool.h"
 
@@ -27,18 +28,9 @@ void SetField(char* pField, size_t nSize, const std::string& strText) {
   std::memcpy(pField, strText.data(), std::min(strText.size(), nSize - 1));
 }
 
-}  // namespace
-
-bool WINAPI DBGetMySqlSettings(MYSQL_SETTINGS* pSettings, DWORD* pdwError) {
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pSettings == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter received.");
-    return false;
-  }
+// Reads the stored record into stRecord; false with *pdwError set when there
+// is none.
+bool ReadStoredRecord(MYSQL_SETTINGS& stRecord, DWORD* pdwError) {
   dbscope::CSqliteFile db;
   if (!db.Open(DB_TYPE_ADMIN_SETTINGS, pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenDatabase Failed");
@@ -60,34 +52,37 @@ bool WINAPI DBGetMySqlSettings(MYSQL_SETTINGS* pSettings, DWORD* pdwError) {
     CppSQLite3BlobBuffer blob;
     blob.setEncoded(table.getStringField("Settings"));
     const unsigned char* pBytes = blob.getBinary();
-    const size_t nBytes = std::min(static_cast<size_t>(blob.binaryLength()), sizeof(*pSettings));
-    std::memcpy(pSettings, pBytes, nBytes);
+    const size_t nBytes = std::min(static_cast<size_t>(blob.binaryLength()), sizeof(stRecord));
+    std::memcpy(&stRecord, pBytes, nBytes);
   } catch (CppSQLite3Exception& e) {
     DBLOG(DBLOG_ERROR, "CppSQLite3Exception: %s.", e.message());
     *pdwError = ERR_MIRELUND_QUERY;
     return false;
   }
+  return true;
+}
+
+bool GetMySqlSettings(MYSQL_SETTINGS* pSettings, DWORD* pdwError) {
+  // The record is read and deciphered aside: a failure part-way leaves the
+  // caller's record as it was.
+  MYSQL_SETTINGS stRecord;
+  if (!ReadStoredRecord(stRecord, pdwError)) return false;
   std::string strPlain;
-  const std::string strCipher = FieldText(pSettings->password, sizeof(pSettings->password));
-  if (!DecryptData(strCipher.c_str(), strPlain)) {
+  const std::string strCipher = FieldText(stRecord.password, sizeof(stRecord.password));
+  const bool bDeciphered = DecryptData(strCipher.c_str(), strPlain);
+  // Cipher text is no password: a record that does not decipher is handed
+  // out with an empty one.
+  SetField(stRecord.password, sizeof(stRecord.password), bDeciphered ? strPlain : std::string());
+  std::memcpy(pSettings, &stRecord, sizeof(stRecord));
+  if (!bDeciphered) {
     DBLOG(DBLOG_ERROR, "DecryptDataW() failed for DBGetmysqlsettings...");
     return false;
   }
-  SetField(pSettings->password, sizeof(pSettings->password), strPlain);
   *pdwError = ERR_MIRELUND_SUCCESS;
   return true;
 }
 
-bool WINAPI DBSetMySqlSettings(MYSQL_SETTINGS* pSettings, DWORD* pdwError) {
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pSettings == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter received.");
-    return false;
-  }
+bool SetMySqlSettings(MYSQL_SETTINGS* pSettings, DWORD* pdwError) {
   // Encipher first: a password whose cipher text does not fit the stored
   // field would come back undecipherable, so it is refused before anything
   // is written.
@@ -131,4 +126,32 @@ bool WINAPI DBSetMySqlSettings(MYSQL_SETTINGS* pSettings, DWORD* pdwError) {
   }
   *pdwError = ERR_MIRELUND_SUCCESS;
   return true;
+}
+
+// The checks both exports share; *pdwError is 1 from here on.
+bool CheckArguments(const MYSQL_SETTINGS* pSettings, DWORD* pdwError) {
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (pSettings == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameter received.");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WINAPI DBGetMySqlSettings(MYSQL_SETTINGS* pSettings, DWORD* pdwError) {
+  return GuardedExport("DBGetMySqlSettings", pdwError, [&] {
+    return CheckArguments(pSettings, pdwError) && GetMySqlSettings(pSettings, pdwError);
+  });
+}
+
+bool WINAPI DBSetMySqlSettings(MYSQL_SETTINGS* pSettings, DWORD* pdwError) {
+  return GuardedExport("DBSetMySqlSettings", pdwError, [&] {
+    return CheckArguments(pSettings, pdwError) && SetMySqlSettings(pSettings, pdwError);
+  });
 }

@@ -17,6 +17,7 @@
 #include "id_cases.h"
 #include "internal.h"
 #include "msqlpool.h"
+#include "mysql_core_fixture.h"
 #include "mysql_test_db.h"
 
 namespace core2_test {
@@ -25,52 +26,10 @@ namespace {
 ::testing::Environment* const g_server =
     ::testing::AddGlobalTestEnvironment(new ServerEnvironment());
 
-void SetPoolLimit(unsigned limit) {
-  WriteText(ServerEnvironment::Config() / "acasadv.ini",
-            "[ADMIN_CONSOLE_ADV_SECTION]\r\nmax_mysql_mirelund_cnt=" + std::to_string(limit) +
-                "\r\n");
-}
-
-MYSQL_SETTINGS SettingsFor(const orvtest::MySqlTestDatabase& db) {
-  MYSQL_SETTINGS settings;
-  settings.port = db.port();
-  std::strncpy(settings.user, db.user().c_str(), sizeof(settings.user) - 1);
-  std::strncpy(settings.password, db.password().c_str(), sizeof(settings.password) - 1);
-  std::strncpy(settings.server, db.host().c_str(), sizeof(settings.server) - 1);
-  std::strncpy(settings.database, db.name().c_str(), sizeof(settings.database) - 1);
-  return settings;
-}
-
 CppSQLite3DB* OpenAdminFile(CppSQLite3DB& db) {
   db.open((ServerEnvironment::Config() / "hestoril.db").c_str());
   return &db;
 }
-
-// Every test starts without a pool, with empty SQLite files and its own
-// MySQL database stored as the connection settings.
-class MySqlCoreTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    DestroyMySQLConnectionPool();
-    ServerEnvironment::ClearConfig();
-    SetPoolLimit(4);
-    MYSQL_SETTINGS settings = SettingsFor(db_);
-    DWORD dwError = 0;
-    ASSERT_TRUE(DBSetMySqlSettings(&settings, &dwError));
-  }
-  void TearDown() override {
-    DestroyMySQLConnectionPool();
-    ServerEnvironment::ClearConfig();
-  }
-
-  CMySQLConnectionPool* Pool() {
-    if (g_pMySQLConPool.load() == nullptr)
-      g_pMySQLConPool.store(CMySQLConnectionPool::GetInstance());
-    return g_pMySQLConPool.load();
-  }
-
-  orvtest::MySqlTestDatabase db_;
-};
 
 // --- Settings ----------------------------------------------------------
 
@@ -158,6 +117,31 @@ TEST_F(MySqlCoreTest, SettingsErrors) {
   CppMySqlDB handle;
   EXPECT_FALSE(OpenMySQLDatabase(&handle, &dwError));
   EXPECT_EQ(g_pMySQLConPool.load(), nullptr);
+}
+
+// A stored password that does not decipher is not handed out: the caller
+// gets the rest of the record with an empty password, never the cipher text.
+TEST_F(MySqlCoreTest, UndecipherablePasswordIsHandedOutEmpty) {
+  MYSQL_SETTINGS stored = SettingsFor(db_);
+  std::memset(stored.password, 0, sizeof(stored.password));
+  std::strcpy(stored.password, "not*cipher*text");
+  {
+    CppSQLite3DB admin;
+    CppSQLite3BlobBuffer blob;
+    blob.setBinary(reinterpret_cast<const unsigned char*>(&stored), sizeof(stored));
+    CppSQLite3FormatBuffer sql;
+    OpenAdminFile(admin)->runStatement(
+        sql.format("update MySqlSettings set Settings = %Q;", blob.getEncoded()));
+  }
+  MYSQL_SETTINGS read;
+  std::memset(read.password, 'x', sizeof(read.password));
+  DWORD dwError = 0;
+  EXPECT_FALSE(DBGetMySqlSettings(&read, &dwError));
+  EXPECT_EQ(dwError, 1u);
+  EXPECT_EQ(std::string(read.password, sizeof(read.password)),
+            std::string(sizeof(read.password), '\0'));
+  EXPECT_STREQ(read.user, stored.user);
+  EXPECT_STREQ(read.database, stored.database);
 }
 
 // --- Pool ----------------------------------------------------------------

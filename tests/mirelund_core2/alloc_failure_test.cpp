@@ -1,0 +1,132 @@
+// Pooled connections and the connection settings when an allocation fails:
+// each allocation of a call fails in turn, and the call must return (never
+// throw), report a failure with a code, and leave no connection marked in
+// use.
+#include <gtest/gtest.h>
+
+#include <platform/win32.h>
+
+#include <cstring>
+#include <string>
+
+#include "alloc_failure.h"
+#include "internal.h"
+#include "mysql_core_fixture.h"
+
+namespace core2_test {
+namespace {
+
+using core3_test::DisarmAllocationFailure;
+using core3_test::ExpectEveryAllocationFailureHandled;
+using core3_test::FailAllocation;
+
+::testing::Environment* const g_server =
+    ::testing::AddGlobalTestEnvironment(new ServerEnvironment());
+
+const long kMaxAllocations = 20000;
+
+class AllocFailureTest : public MySqlCoreTest {
+ protected:
+  // A connection lost in use would keep the pool's unload waiting for ever:
+  // after a failure the pool is dropped without it.
+  void TearDown() override {
+    if (HasFailure()) g_pMySQLConPool.store(nullptr);
+    MySqlCoreTest::TearDown();
+  }
+
+  // With a limit of one connection, a grab succeeds only when no connection
+  // is held: one lost in use would make it fail.
+  void ExpectNoConnectionHeld(long nIndex) {
+    CMySQLConnectionPool* pool = Pool();
+    ASSERT_NE(pool, nullptr) << "allocation " << nIndex;
+    POOLED_DB_OBJECT* object = pool->GrabObj();
+    ASSERT_NE(object, nullptr) << "a connection stayed in use; allocation " << nIndex;
+    pool->ReleaseObj(object->dbObj.connection());
+  }
+};
+
+// Runs call() with allocation n failing, for every n until a run makes no
+// failing allocation; check(n, fired) follows each run.
+template <typename Call, typename Check>
+void ForEveryAllocation(Call call, Check check) {
+  for (long n = 0; n < kMaxAllocations; ++n) {
+    bool bThrew = false;
+    FailAllocation(n);
+    try {
+      call();
+    } catch (...) {
+      bThrew = true;
+    }
+    const bool bFired = DisarmAllocationFailure();
+    if (bThrew) {
+      ADD_FAILURE() << "an exception left the call when allocation " << n << " failed";
+      return;
+    }
+    check(n, bFired);
+    if (::testing::Test::HasFailure() || !bFired) return;
+  }
+  ADD_FAILURE() << "the call makes more than " << kMaxAllocations << " allocations";
+}
+
+// The open with both MySQL tables empty, so every run refills them (a
+// failed refill rolls back and leaves them empty for the next run).
+TEST_F(AllocFailureTest, OpenGivesTheConnectionBackOnEveryFailure) {
+  SetPoolLimit(1);
+  CppMySqlDB handle;
+  DWORD dwError = 77;
+  bool bOpened = false;
+  ForEveryAllocation(
+      [&] {
+        dwError = 77;
+        bOpened = OpenMySQLDatabase(&handle, &dwError);
+      },
+      [&](long n, bool bFired) {
+        if (bOpened) {
+          EXPECT_EQ(dwError, 0u) << "allocation " << n;
+          EXPECT_TRUE(CloseMySQLDatabase(&handle));
+        } else {
+          EXPECT_NE(dwError, 0u) << "failure without a code; allocation " << n;
+          EXPECT_EQ(handle.connection(), nullptr) << "allocation " << n;
+        }
+        if (bFired) ExpectNoConnectionHeld(n);
+      });
+  EXPECT_TRUE(bOpened);
+  EXPECT_EQ(db_.queryValue("select count(*) from groups"), "2");
+}
+
+// Grabs that must make a new connection: each run gets a new pool.
+TEST_F(AllocFailureTest, GrabLosesNoConnectionOnEveryFailure) {
+  SetPoolLimit(1);
+  CMySQLConnectionPool* pool = Pool();
+  ASSERT_NE(pool, nullptr);
+  POOLED_DB_OBJECT* object = nullptr;
+  ForEveryAllocation([&] { object = pool->GrabObj(); },
+                     [&](long n, bool) {
+                       if (object != nullptr) pool->ReleaseObj(object->dbObj.connection());
+                       ExpectNoConnectionHeld(n);
+                       if (HasFailure()) return;
+                       DestroyMySQLConnectionPool();
+                       pool = Pool();
+                       ASSERT_NE(pool, nullptr);
+                     });
+  EXPECT_NE(object, nullptr);
+}
+
+TEST_F(AllocFailureTest, SettingsExportsHandleEveryFailure) {
+  const MYSQL_SETTINGS original = SettingsFor(db_);
+  ExpectEveryAllocationFailureHandled([&](DWORD* pdwError) {
+    MYSQL_SETTINGS settings = original;
+    return DBSetMySqlSettings(&settings, pdwError);
+  });
+  ExpectEveryAllocationFailureHandled([&](DWORD* pdwError) {
+    MYSQL_SETTINGS read;
+    const bool bRead = DBGetMySqlSettings(&read, pdwError);
+    if (bRead) {
+      EXPECT_EQ(std::memcmp(&read, &original, sizeof(read)), 0);
+    }
+    return bRead;
+  });
+}
+
+}  // namespace
+}  // namespace core2_test

@@ -225,10 +225,7 @@ ORV_EXPORT bool WINAPI DBGetUpdateManagerDetails(const char* pszGuid, DWORD dwFl
   }
   *ppDetails = nullptr;
   dbscope::CMySqlHandle mysql;
-  if (!mysql.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!orvaltum::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
   std::unique_ptr<ALT_UM_DETAILS> pDetails(new (std::nothrow) ALT_UM_DETAILS());
   if (!pDetails) {
     DBLOG(DBLOG_ERROR, "new ALT_UM_DETAILS failed.");
@@ -265,10 +262,7 @@ ORV_EXPORT bool WINAPI DBSetUpdateManagerDetails(const char* pszGuid, DWORD dwFl
   bool bNameChanged = false;
   {
     dbscope::CMySqlHandle mysql;
-    if (!mysql.Open(pdwError)) {
-      DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-      return false;
-    }
+    if (!orvaltum::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
     std::string strQuery;
     try {
       if (!WriteSections(mysql.get(), pszGuid, dwFlags, *pDetails, bNameChanged, strQuery,

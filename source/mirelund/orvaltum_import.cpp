@@ -227,10 +227,7 @@ bool GetSetImportPolicyMySQLData(IMPORT_POL_MYSQL_DATA* pImportPolMysqlData, DWO
   }
   {
     dbscope::CMySqlHandle mysql;
-    if (!mysql.Open(pdwError)) {
-      DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-      return false;
-    }
+    if (!orvaltum::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
     if (!ImportUMBasicInfoList(pImportPolMysqlData->vtUmBasicInfo, pdwError, pImportDB, mysql.get(),
                                &pImportPolMysqlData->byUmFromGlobalUpdateUrls))
       DBLOG(DBLOG_ERROR, "ImportUMBasicInfoList failed Error(%lu)",

@@ -221,10 +221,7 @@ bool GetUMBasicInfoList(std::vector<UM_BASIC_INFO>& vtUmList, DWORD* pdwError) {
     return false;
   }
   dbscope::CMySqlHandle mysql;
-  if (!mysql.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!orvaltum::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
   vtUmList.clear();
   std::string strQuery;
   try {

@@ -99,10 +99,7 @@ ORV_EXPORT bool WINAPI DBSetUpdateManagerSchedulerSett(const char* pszGuid,
   DBLOG(DBLOG_INFO, "Entry.");
   if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid, pSchedule})) return false;
   dbscope::CMySqlHandle mysql;
-  if (!mysql.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!orvaltum::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
   std::string strQuery;
   try {
     const std::string strStatement = ScheduleStatement(mysql.get(), pszGuid, *pSchedule, strQuery);
@@ -129,10 +126,7 @@ ORV_EXPORT bool WINAPI DBGetUpdateManagerSchedulerSett(const char* pszGuid,
   }
   *ppSchedule = nullptr;
   dbscope::CMySqlHandle mysql;
-  if (!mysql.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!orvaltum::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
   std::unique_ptr<UM_SCHEDULER_INFO> pSchedule(new (std::nothrow) UM_SCHEDULER_INFO());
   if (!pSchedule) {
     DBLOG(DBLOG_ERROR, "new UM_SCHEDULER_INFO failed.");
@@ -166,10 +160,7 @@ ORV_EXPORT bool WINAPI DBSetUMupdtDetails(const char* pszGuid,
   DBLOG(DBLOG_INFO, "Entry.");
   if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid, pvtDetails})) return false;
   dbscope::CMySqlHandle mysql;
-  if (!mysql.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!orvaltum::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
   std::string strQuery;
   try {
     ReplaceHistory(mysql.get(), pszGuid, *pvtDetails, strQuery);
@@ -194,10 +185,7 @@ ORV_EXPORT bool WINAPI DBGetUpdtInfoList(const char* pszGuid,
   }
   *ppvtDetails = nullptr;
   dbscope::CMySqlHandle mysql;
-  if (!mysql.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!orvaltum::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
   std::string strQuery;
   std::unique_ptr<std::vector<UM_UPDATE_DETAILS>> pvtList;
   try {

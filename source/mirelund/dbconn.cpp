@@ -45,16 +45,24 @@ struct CLibraryLifetime {
 } g_libraryLifetime;
 
 // The UTF-8 path of a file of the configuration folder, as the file system
-// names it.
+// names it. Every failure sets *pdwError: 15 when the path does not convert,
+// 3 when there is no folder or the path does not fit (cut, it would name
+// another file, which the open would then create with default rows).
 bool ConfigFilePath(const WCHAR* pwszFile, std::string& strPath, DWORD* pdwError) {
   WCHAR wszFolder[MAX_PATH] = {};
   if (!GetAdmnConConfigDir(wszFolder, sizeof(wszFolder))) {
     DBLOG(DBLOG_ERROR, "GetAdmnConConfigDir failed.");
+    *pdwError = ERR_MIRELUND_DB_OPEN;
     return false;
   }
+  wszFolder[MAX_PATH - 1] = u'\0';
   std::u16string wstrPath = wszFolder;
   wstrPath += pwszFile;
-  if (wstrPath.size() >= MAX_PATH) wstrPath.resize(MAX_PATH - 1);
+  if (wstrPath.size() >= MAX_PATH) {
+    DBLOG(DBLOG_ERROR, "Path of the file is too long.");
+    *pdwError = ERR_MIRELUND_DB_OPEN;
+    return false;
+  }
   DBLOGW(DBLOG_INFO, u"Path: %s", wstrPath.c_str());
   std::string strUtf8;
   if (!ConvertWideCharToUTF8(wstrPath.c_str(), strUtf8)) {
@@ -66,15 +74,13 @@ bool ConfigFilePath(const WCHAR* pwszFile, std::string& strPath, DWORD* pdwError
 }
 
 // ConfigFilePath for an open: a path that does not convert logs
-// pszUtf8Failure and sets *pdwError to 15; other failures leave it alone.
+// pszUtf8Failure as well. *pdwError gets the path's failure code.
 bool OpenPath(const WCHAR* pwszFile, const char* pszUtf8Failure, std::string& strPath,
               DWORD* pdwError) {
-  DWORD dwPathError = 0;
+  DWORD dwPathError = ERR_MIRELUND_SUCCESS;
   if (ConfigFilePath(pwszFile, strPath, &dwPathError)) return true;
-  if (dwPathError == ERR_MIRELUND_UTF8) {
-    DBLOG(DBLOG_ERROR, "%s", pszUtf8Failure);
-    *pdwError = ERR_MIRELUND_UTF8;
-  }
+  if (dwPathError == ERR_MIRELUND_UTF8) DBLOG(DBLOG_ERROR, "%s", pszUtf8Failure);
+  *pdwError = dwPathError;
   return false;
 }
 

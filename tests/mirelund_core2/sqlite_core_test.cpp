@@ -239,6 +239,68 @@ TEST(SqliteOpenRace, ProcessesOnANewFolderEndWithTheDefaultRows) {
   EXPECT_TRUE(fs::exists(root / "config" / "hestoril.db"));
 }
 
+// Child half of the long-path test: opens with the root its parent set up
+// and expects the codes the parent names (0: the open succeeds).
+TEST(SqliteLongPathChild, OpensOrRefuses) {
+  const char* pszType = std::getenv("ORV_CORE2_OPEN_TYPE");
+  const char* pszExpected = std::getenv("ORV_CORE2_OPEN_EXPECT");
+  const char* pszPairExpected = std::getenv("ORV_CORE2_PAIR_EXPECT");
+  if (!pszType || !pszExpected || !pszPairExpected) GTEST_SKIP() << "started by the parent only";
+  const DWORD dwExpected = static_cast<DWORD>(std::atoi(pszExpected));
+  CppSQLite3DB db;
+  DWORD dwError = 77;
+  EXPECT_EQ(OpenDatabase(&db, std::atoi(pszType), &dwError), dwExpected == 0);
+  EXPECT_EQ(dwError, dwExpected);
+  CloseDatabase(&db);
+  const DWORD dwPairExpected = static_cast<DWORD>(std::atoi(pszPairExpected));
+  dwError = 77;
+  EXPECT_EQ(OpenDatabase(&dwError), dwPairExpected == 0);
+  EXPECT_EQ(dwError, dwPairExpected);
+}
+
+// A file path that does not fit 260 units is refused with error 3, never
+// cut (a cut path names another file, which the open would create with
+// default rows); a configuration folder that can't be had fails the same
+// way. The root's length sets each case: the configuration folder adds 8
+// units to it, "rizuvu.db" 9 more and "hestoril.db" 11.
+struct LongPathCase {
+  const char* name;
+  size_t rootLength;
+  int type;
+  DWORD expected;      // of the open of that one file
+  DWORD pairExpected;  // of the open of the shared pair
+};
+
+TEST(SqliteLongPath, PathsThatDoNotFitAreRefusedNotCut) {
+  const LongPathCase cases[] = {
+      {"rizuvu.db path of 259 units", 242, DB_TYPE_RIZUVU, 0, 3},
+      {"rizuvu.db path of 260 units", 243, DB_TYPE_RIZUVU, 3, 3},
+      {"hestoril.db path of 261 units", 242, DB_TYPE_ADMIN_SETTINGS, 3, 3},
+      {"configuration folder of 261 units", 253, DB_TYPE_RIZUVU, 3, 3},
+  };
+  const std::string exe = fs::read_symlink("/proc/self/exe").string();
+  int n = 0;
+  for (const LongPathCase& c : cases) {
+    const std::string stem = (ServerEnvironment::Base() / ("lp" + std::to_string(n++))).string();
+    if (stem.size() + 1 >= c.rootLength) GTEST_SKIP() << "the test folder's path is too long";
+    const fs::path root = stem + std::string(c.rootLength - stem.size(), 'r');
+    ASSERT_EQ(root.string().size(), c.rootLength);
+    ServerEnvironment::MakeRoot(root);
+    ASSERT_TRUE(ServerEnvironment::UseRoot(root));
+    const std::string command =
+        "ORV_CORE2_CHILD=1 ORV_CORE2_OPEN_TYPE=" + std::to_string(c.type) +
+        " ORV_CORE2_OPEN_EXPECT=" + std::to_string(c.expected) +
+        " ORV_CORE2_PAIR_EXPECT=" + std::to_string(c.pairExpected) + " '" + exe +
+        "' --gtest_filter=SqliteLongPathChild.* > /dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << c.name;
+    // A refused open made no file under another name.
+    if (c.expected != 0) {
+      EXPECT_TRUE(fs::is_empty(root / "config")) << c.name;
+    }
+  }
+  ASSERT_TRUE(ServerEnvironment::UseRoot(ServerEnvironment::Root()));
+}
+
 // The table helpers on a scratch file.
 class SqliteHelperTest : public ::testing::Test {
  protected:

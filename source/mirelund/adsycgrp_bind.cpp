@@ -10,6 +10,7 @@
 #include "dbcipher.h"
 #include "dblog.h"
 #include "dbscope.h"
+#include "exportlist.h"
 #include "grppol.h"
 #include "internal.h"
 
@@ -132,10 +133,7 @@ bool WINAPI DBAddGroupSync(ACSYNCGROUP* pSyncGroup, DWORD* pdwError) {
   BindingValues values;
   if (!PrepareValues(*pSyncGroup, values, pdwError)) return false;
   CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   const WORD wGroupId = pSyncGroup->GroupId;
   bool bInsert = false;
   try {
@@ -204,10 +202,7 @@ bool WINAPI DBGetSyncGroupsDetails(ACSYNCGROUP** ppSyncGroups, DWORD* pdwCount, 
   }
   *ppSyncGroups = nullptr;
   CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   std::unique_ptr<ACSYNCGROUP, ArrayDeleter> groups;
   int nRows = 0;
   try {
@@ -268,10 +263,7 @@ bool WINAPI DBGetGroupSync(WORD wGroupId, ACSYNCGROUP* pSyncGroup, DWORD* pdwErr
     return false;
   }
   CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
     CppSQLite3FormatBuffer bufSql;
     CppMySqlTable tbl = handle.get()->runQuery(
@@ -304,10 +296,7 @@ bool WINAPI DBDeleteGroupSync(WORD wGroupId, DWORD* pdwError) {
     return false;
   }
   CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
     CMySqlTransaction txn(handle.get());
     std::vector<WORD> vtGroupIds = {wGroupId};

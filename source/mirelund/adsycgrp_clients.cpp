@@ -7,6 +7,7 @@
 #include "adsycgrp_util.h"
 #include "dblog.h"
 #include "dbscope.h"
+#include "exportlist.h"
 #include "internal.h"
 
 using dbscope::CMySqlHandle;
@@ -31,10 +32,7 @@ void ReadSyncClientRow(CppMySqlTable& tbl, SYNC_CLIENT_INFO* pClientInfo) {
 // Runs one delete; false with error 8 when MySQL refused it.
 bool RunDelete(const char* pszSql, DWORD* pdwError) {
   CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
     handle.get()->runStatement(pszSql);
   } catch (mysqlpp::Exception& e) {
@@ -62,10 +60,7 @@ bool WINAPI DBGetSyncClientInfo(const char* pcszGuid, SYNC_CLIENT_INFO* pClientI
     return false;
   }
   CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
     CppSQLite3FormatBuffer bufSql;
     CppMySqlTable tbl =
@@ -112,10 +107,7 @@ bool WINAPI DBSetSyncClientInfo(SYNC_CLIENT_INFO* pClientInfo, DWORD* pdwError) 
     return false;
   }
   CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   const WORD wGroupId = pClientInfo->GroupId;
   bool bInsert = false;
   try {

@@ -11,6 +11,7 @@
 #include "adsycgrp_util.h"
 #include "dblog.h"
 #include "dbscope.h"
+#include "exportlist.h"
 #include "internal.h"
 #include "textconv.h"
 
@@ -175,10 +176,7 @@ bool WINAPI DBAddSyncComputers(WORD wGroupId, std::vector<AD_COMPUTER_INFO*>* pv
     }
   }
   CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
     CMySqlTransaction txn(handle.get());
     CppMySqlStatement statement(*handle.get());
@@ -203,10 +201,7 @@ bool WINAPI DBDeleteExistingSyncClients(WORD wGroupId, DWORD* pdwError) {
     return false;
   }
   CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
     CppSQLite3FormatBuffer bufSql;
     const int nDeleted = handle.get()->runStatement(
@@ -234,10 +229,7 @@ bool WINAPI DBIsApplicableToInstallClient(const WCHAR* pcwszComputerName, WORD w
     return false;
   }
   CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
     WORD wSynced = 0;
     if (!FindSyncedGroup(handle.get(), wGroupId, &wSynced, pdwError)) {
@@ -289,10 +281,7 @@ bool WINAPI DBGetSyncedGroupFlag(const WCHAR* pcwszAdsPath, BYTE* pbFlag, DWORD*
     return false;
   }
   CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   DBLOGW(DBLOG_ERROR, u"ADS path = (%s).", pcwszAdsPath);
   std::unique_ptr<char[]> path(new char[kAdsPathBytes]());
   if (!ConvertToMultiByte(pcwszAdsPath, path.get(), kAdsPathBytes)) {
@@ -337,10 +326,7 @@ bool WINAPI DBGetParentSyncedGroupOfRmInstlClients(std::set<WORD>* psetGroupIds,
     return false;
   }
   CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   *ppmapSynced = nullptr;
   std::unique_ptr<std::map<WORD, WORD>> pairs;
   try {

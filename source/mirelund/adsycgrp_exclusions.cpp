@@ -70,10 +70,7 @@ bool WINAPI DBReadAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>** ppvtAdEx
   }
   *ppvtAdExclRecords = nullptr;
   CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   DWORD dwTableError = 0;
   if (IsTableExists(handle.get(), &dwTableError, "ADExclusion") <= 0) {
     DBLOG(DBLOG_ERROR, "IsTableExists failed.");
@@ -122,10 +119,7 @@ bool WINAPI DBWriteAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>* pvtAdExc
     return false;
   }
   CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   bool bDeleted = false;
   try {
     // Readers see the old list or the new one, never a part of either.

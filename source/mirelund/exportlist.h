@@ -1,6 +1,6 @@
-// The steps the exports that hand records and lists to their caller share:
-// reading result rows into a vector, handing a finished result out, and the
-// free export that takes it back. Lines logged here carry the export's place
+// The steps the exports of this library share: opening the pooled MySQL
+// connection, reading result rows into a vector, handing a finished result
+// out, and the free export that takes it back. Lines logged here carry the export's place
 // (DBLOG_HERE at the call), so they read as the export's own.
 #ifndef MIRELUND_EXPORTLIST_H
 #define MIRELUND_EXPORTLIST_H
@@ -17,6 +17,15 @@
 #include "internal.h"
 
 namespace exportlist {
+
+// Opens the pooled connection; a failure is logged as "OpenMySQLDatabase
+// failed." and pdwError keeps the pool's code.
+inline bool OpenPooled(const mirelund_log::Site& site, dbscope::CMySqlHandle& handle,
+                       DWORD* pdwError) {
+  if (handle.Open(pdwError)) return true;
+  DBLOG_AS(site, DBLOG_ERROR, "OpenMySQLDatabase failed.");
+  return false;
+}
 
 // Appends one item per row of tbl, each filled by fill(tbl, item) from a
 // value-initialised T. A fill that returns bool stops the reading at its

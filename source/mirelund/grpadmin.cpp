@@ -64,7 +64,7 @@ void FillSettings(CppMySqlTable& tbl, GA_SETTINGS& settings) {
 // The common body of the two settings getters; strQuery selects the row.
 bool GetSettings(const std::string& strQuery, GA_SETTINGS** ppSettings, DWORD* pdwError) {
   dbscope::CMySqlHandle mysql;
-  if (!orvaltum::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
+  if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
   std::unique_ptr<GA_SETTINGS> pSettings(new (std::nothrow) GA_SETTINGS());
   if (!pSettings) {
     DBLOG(DBLOG_ERROR, "new GA_SETTINGS failed.");
@@ -249,7 +249,7 @@ ORV_EXPORT bool WINAPI DBGetGroupAssociationInfoList(std::vector<GA_GROUP_ASSOCI
   *ppvtList = nullptr;
   *pdwError = ERR_MIRELUND_INVALID_PARAM;
   dbscope::CMySqlHandle mysql;
-  if (!orvaltum::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
+  if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
   std::unique_ptr<std::vector<GA_GROUP_ASSOCIATION>> pvtList(
       new (std::nothrow) std::vector<GA_GROUP_ASSOCIATION>());
   if (!pvtList) {

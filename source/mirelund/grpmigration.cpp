@@ -6,6 +6,7 @@
 #include "adsycgrp_util.h"
 #include "dblog.h"
 #include "dbscope.h"
+#include "exportlist.h"
 #include "fieldconv.h"
 #include "internal.h"
 
@@ -76,10 +77,7 @@ bool WINAPI DBGetMigrationFlagForGroup(WORD wGroupId, DWORD* pdwMigrationFlag, D
   *pdwError = ERR_MIRELUND_INVALID_PARAM;
   *pdwMigrationFlag = 0;
   CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
     DWORD dwTableError = 0;
     if (IsTableExists(handle.get(), &dwTableError, kTableName) < 0) {
@@ -117,10 +115,7 @@ bool WINAPI DBUpdateMigrationFlapForGroup(WORD wGroupId, DWORD dwMigrationFlag, 
     return false;
   }
   CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   *pdwError = ERR_MIRELUND_INVALID_PARAM;
   CppSQLite3FormatBuffer bufSql;
   const char* pszSql =

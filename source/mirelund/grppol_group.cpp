@@ -7,6 +7,7 @@
 #include "CppSQLite3.h"
 #include "dblog.h"
 #include "dbscope.h"
+#include "exportlist.h"
 #include "grppol.h"
 #include "grppol_util.h"
 #include "internal.h"
@@ -64,10 +65,7 @@ bool WINAPI DBGetNewGroupId(WORD* pwGroupId, DWORD* pdwError) {
     return false;
   }
   dbscope::CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   int nCandidate = 2;
   try {
     CppMySqlTable tbl = handle.get()->runQuery(
@@ -106,10 +104,7 @@ bool WINAPI DBInsertGroup(ACGROUP_INFO* pGroup, DWORD* pdwError) {
     return false;
   }
   dbscope::CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   if (!InsertGroupToMySql(handle.get(), pGroup, pdwError)) {
     DBLOG(DBLOG_ERROR, "InsertGroupToMySql failed.");
     return false;
@@ -163,10 +158,7 @@ bool WINAPI DBSetGroupById(WORD wGroupId, ACGROUP_INFO* pGroup, DWORD* pdwError)
     return false;
   }
   dbscope::CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   const WORD wParentId = pGroup->ParentID;
   const WORD wPolicyId = pGroup->PolicyID;
   // Bound as 32-bit numbers: the client library reads a 16-bit parameter as
@@ -278,10 +270,7 @@ bool WINAPI DBDeleteGroup(WORD wGroupId, DWORD* pdwError) {
     return false;
   }
   dbscope::CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   std::vector<WORD> vtIds = {wGroupId};
   std::string strLastSql;
   try {

@@ -68,10 +68,7 @@ bool LoadGroupArray(CppMySqlDB* pHandle, const char* pszSql, ACGROUP_INFO** ppGr
 // The first row of a SELECT of the full record into the caller's record.
 bool LoadOneGroup(const char* pszSql, ACGROUP_INFO* pGroup, DWORD* pdwError) {
   dbscope::CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
     CppMySqlTable tbl = handle.get()->runQuery(pszSql);
     if (tbl.numRows() == 0) {
@@ -101,10 +98,7 @@ bool WINAPI DBGetGroupsByPolicyId(WORD wPolicyId, ACGROUP_INFO** ppGroups, DWORD
   *ppGroups = nullptr;
   *pdwCount = 0;
   dbscope::CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   CppSQLite3FormatBuffer bufSql;
   const bool bResult = LoadGroupArray(
       handle.get(),
@@ -198,10 +192,7 @@ bool WINAPI DBGetSubGroupsForGroup(WORD wGroupId, BYTE bRecursive, ACGROUP_INFO*
   *ppGroups = nullptr;
   *pdwCount = 0;
   dbscope::CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   std::vector<WORD> vtIds;
   if (!GetSubGroupsIDsForGroup(handle.get(), wGroupId, vtIds, bRecursive)) {
     *pdwError = ERR_MIRELUND_QUERY;

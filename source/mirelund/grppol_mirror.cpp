@@ -10,6 +10,7 @@
 #include "CppSQLite3.h"
 #include "dblog.h"
 #include "dbscope.h"
+#include "exportlist.h"
 #include "grppol.h"
 #include "grppol_policy.h"
 #include "grppol_util.h"
@@ -157,10 +158,7 @@ bool UpdatePolicyMetaDataToMySQL(std::vector<WORD>* pvtPolicyIDs, DB_ACTION eAct
     return false;
   }
   dbscope::CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
     CppSQLite3FormatBuffer bufSql;
     if (eAction == DB_ACTION_DELETE) {
@@ -314,10 +312,7 @@ bool InsertGroupsToMySQL_2(std::vector<WORD>* pvtGroupIDs, DWORD* pdwError) {
     return false;
   }
   dbscope::CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
     CppSQLite3FormatBuffer bufSql;
     CppSQLite3Table tbl = connection.get()->loadTable(bufSql.format(

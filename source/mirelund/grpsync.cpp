@@ -6,6 +6,7 @@
 #include "CppSQLite3.h"
 #include "dblog.h"
 #include "dbscope.h"
+#include "exportlist.h"
 #include "grppol.h"
 #include "grppol_util.h"
 #include "internal.h"
@@ -154,10 +155,7 @@ bool WINAPI DBSyncGroupsAndPolicies(DWORD* pdwError) {
     return false;
   }
   dbscope::CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   dbscope::CSqliteFile connection;
   if (!connection.Open(DB_TYPE_RIZUVU, pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenDatabase failed.");

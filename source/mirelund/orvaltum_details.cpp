@@ -225,7 +225,7 @@ ORV_EXPORT bool WINAPI DBGetUpdateManagerDetails(const char* pszGuid, DWORD dwFl
   }
   *ppDetails = nullptr;
   dbscope::CMySqlHandle mysql;
-  if (!orvaltum::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
+  if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
   std::unique_ptr<ALT_UM_DETAILS> pDetails(new (std::nothrow) ALT_UM_DETAILS());
   if (!pDetails) {
     DBLOG(DBLOG_ERROR, "new ALT_UM_DETAILS failed.");
@@ -262,7 +262,7 @@ ORV_EXPORT bool WINAPI DBSetUpdateManagerDetails(const char* pszGuid, DWORD dwFl
   bool bNameChanged = false;
   {
     dbscope::CMySqlHandle mysql;
-    if (!orvaltum::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
+    if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
     std::string strQuery;
     try {
       if (!WriteSections(mysql.get(), pszGuid, dwFlags, *pDetails, bNameChanged, strQuery,

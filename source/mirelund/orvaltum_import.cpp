@@ -7,6 +7,7 @@
 
 #include "dblog.h"
 #include "dbscope.h"
+#include "exportlist.h"
 #include "guidres.h"
 #include "internal.h"
 #include "orvaltum.h"
@@ -227,7 +228,7 @@ bool GetSetImportPolicyMySQLData(IMPORT_POL_MYSQL_DATA* pImportPolMysqlData, DWO
   }
   {
     dbscope::CMySqlHandle mysql;
-    if (!orvaltum::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
+    if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
     if (!ImportUMBasicInfoList(pImportPolMysqlData->vtUmBasicInfo, pdwError, pImportDB, mysql.get(),
                                &pImportPolMysqlData->byUmFromGlobalUpdateUrls))
       DBLOG(DBLOG_ERROR, "ImportUMBasicInfoList failed Error(%lu)",

@@ -205,7 +205,7 @@ ORV_EXPORT bool WINAPI DBAddUpdateManagerMaster(const ALT_UM_MASTER* pUmMaster, 
   std::string strQuery;
   {
     dbscope::CMySqlHandle mysql;
-    if (!orvaltum::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
+    if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
     try {
       if (!WriteUmMaster(mysql.get(), *pUmMaster, vtUmList[0], strQuery, pdwError)) return false;
     } catch (const std::exception& e) {
@@ -241,7 +241,7 @@ ORV_EXPORT bool WINAPI DBGetUpdateManagerInfoList(BYTE byListKind,
   }
   *ppvtUmList = nullptr;
   dbscope::CMySqlHandle mysql;
-  if (!orvaltum::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
+  if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
   std::string strQuery;
   std::unique_ptr<std::vector<ALT_UM_MASTER>> pvtList;
   try {
@@ -290,7 +290,7 @@ ORV_EXPORT bool WINAPI DBValidateUpdateManagerDetails(const char* pszGuid, BYTE 
   DBLOG(DBLOG_INFO, "Entry.");
   if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid})) return false;
   dbscope::CMySqlHandle mysql;
-  if (!orvaltum::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
+  if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
   std::string strQuery;
   try {
     strQuery = FormatSql("update um_master set valid_details=%d where guid=%Q;", byValue, pszGuid);
@@ -309,7 +309,7 @@ ORV_EXPORT bool WINAPI DBDeleteUpdateManager(const std::vector<std::string>* pvt
   bool bFailed = false;
   {
     dbscope::CMySqlHandle mysql;
-    if (!orvaltum::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
+    if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
     std::string strQuery;
     try {
       for (const std::string& strGuid : *pvtGuids) {
@@ -349,7 +349,7 @@ ORV_EXPORT bool WINAPI DBSetUpdateManagerMasterData(const char* pszGuid, BYTE by
     return false;
   }
   dbscope::CMySqlHandle mysql;
-  if (!orvaltum::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
+  if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
   std::string strQuery;
   try {
     strQuery =

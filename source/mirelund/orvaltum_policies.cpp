@@ -6,6 +6,7 @@
 
 #include "dblog.h"
 #include "dbscope.h"
+#include "exportlist.h"
 #include "grppol.h"
 #include "internal.h"
 #include "orvaltum.h"
@@ -221,7 +222,7 @@ bool GetUMBasicInfoList(std::vector<UM_BASIC_INFO>& vtUmList, DWORD* pdwError) {
     return false;
   }
   dbscope::CMySqlHandle mysql;
-  if (!orvaltum::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
+  if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
   vtUmList.clear();
   std::string strQuery;
   try {

@@ -99,7 +99,7 @@ ORV_EXPORT bool WINAPI DBSetUpdateManagerSchedulerSett(const char* pszGuid,
   DBLOG(DBLOG_INFO, "Entry.");
   if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid, pSchedule})) return false;
   dbscope::CMySqlHandle mysql;
-  if (!orvaltum::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
+  if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
   std::string strQuery;
   try {
     const std::string strStatement = ScheduleStatement(mysql.get(), pszGuid, *pSchedule, strQuery);
@@ -126,7 +126,7 @@ ORV_EXPORT bool WINAPI DBGetUpdateManagerSchedulerSett(const char* pszGuid,
   }
   *ppSchedule = nullptr;
   dbscope::CMySqlHandle mysql;
-  if (!orvaltum::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
+  if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
   std::unique_ptr<UM_SCHEDULER_INFO> pSchedule(new (std::nothrow) UM_SCHEDULER_INFO());
   if (!pSchedule) {
     DBLOG(DBLOG_ERROR, "new UM_SCHEDULER_INFO failed.");
@@ -160,7 +160,7 @@ ORV_EXPORT bool WINAPI DBSetUMupdtDetails(const char* pszGuid,
   DBLOG(DBLOG_INFO, "Entry.");
   if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid, pvtDetails})) return false;
   dbscope::CMySqlHandle mysql;
-  if (!orvaltum::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
+  if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
   std::string strQuery;
   try {
     ReplaceHistory(mysql.get(), pszGuid, *pvtDetails, strQuery);
@@ -185,7 +185,7 @@ ORV_EXPORT bool WINAPI DBGetUpdtInfoList(const char* pszGuid,
   }
   *ppvtDetails = nullptr;
   dbscope::CMySqlHandle mysql;
-  if (!orvaltum::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
+  if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
   std::string strQuery;
   std::unique_ptr<std::vector<UM_UPDATE_DETAILS>> pvtList;
   try {

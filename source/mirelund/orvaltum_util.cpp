@@ -49,12 +49,6 @@ std::string TextOf(CppSQLite3Table& tbl, const char* pszColumn) {
   return pszText ? std::string(pszText) : std::string();
 }
 
-bool OpenPooled(const mirelund_log::Site& site, dbscope::CMySqlHandle& mysql, DWORD* pdwError) {
-  if (mysql.Open(pdwError)) return true;
-  DBLOG_AS(site, DBLOG_ERROR, "OpenMySQLDatabase failed.");
-  return false;
-}
-
 bool AcceptInputs(const mirelund_log::Site& site, DWORD* pdwError,
                   std::initializer_list<const void*> inputs) {
   if (pdwError == nullptr) {

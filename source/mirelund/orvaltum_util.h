@@ -41,10 +41,6 @@ uint64_t UnsignedOf(CppMySqlTable& tbl, const char* pszColumn);
 // empty for NULL.
 std::string TextOf(CppSQLite3Table& tbl, const char* pszColumn);
 
-// Opens the pooled connection; a failure is logged under site as
-// "OpenMySQLDatabase failed." and pdwError keeps the pool's code.
-bool OpenPooled(const mirelund_log::Site& site, dbscope::CMySqlHandle& mysql, DWORD* pdwError);
-
 // The input check of the writers: a null pdwError is refused with
 // "NULL == pdwError"; else the code is ERR_MIRELUND_INVALID_PARAM from here
 // on (until the export sets another) and a null input is refused with

@@ -7,7 +7,9 @@
 #include <platform/win32.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "alloc_failure.h"
 #include "internal.h"
@@ -44,6 +46,18 @@ class AllocFailureTest : public MySqlCoreTest {
     pool->ReleaseObj(object->dbObj.connection());
   }
 };
+
+// The sockets this process holds open: every MySQL connection has one, and
+// once the pool is gone only the test's own connection is left.
+size_t OpenSocketCount() {
+  size_t nSockets = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    if (!error && target.string().rfind("socket:", 0) == 0) ++nSockets;
+  }
+  return nSockets;
+}
 
 // Runs call() with allocation n failing, for every n until a run makes no
 // failing allocation; check(n, fired) follows each run.
@@ -94,9 +108,11 @@ TEST_F(AllocFailureTest, OpenGivesTheConnectionBackOnEveryFailure) {
   EXPECT_EQ(db_.queryValue("select count(*) from groups"), "2");
 }
 
-// Grabs that must make a new connection: each run gets a new pool.
+// Grabs that must make a new connection: each run gets a new pool. Once a
+// run's pool is destroyed, no connection of it may still be open.
 TEST_F(AllocFailureTest, GrabLosesNoConnectionOnEveryFailure) {
   SetPoolLimit(1);
+  const size_t nBaseSockets = OpenSocketCount();
   CMySQLConnectionPool* pool = Pool();
   ASSERT_NE(pool, nullptr);
   POOLED_DB_OBJECT* object = nullptr;
@@ -106,6 +122,8 @@ TEST_F(AllocFailureTest, GrabLosesNoConnectionOnEveryFailure) {
                        ExpectNoConnectionHeld(n);
                        if (HasFailure()) return;
                        DestroyMySQLConnectionPool();
+                       EXPECT_EQ(OpenSocketCount(), nBaseSockets)
+                           << "a connection outside the pool stayed open; allocation " << n;
                        pool = Pool();
                        ASSERT_NE(pool, nullptr);
                      });

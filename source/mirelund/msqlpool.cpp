@@ -29,6 +29,16 @@ const DWORD kTrimCount = 5;
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
 
+// The manual-reset event of an unload, or null when it can't be made (a
+// failed allocation included).
+HANDLE NewDeInitEvent() noexcept {
+  try {
+    return CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 std::atomic<CMySQLConnectionPool*> CMySQLConnectionPool::m_pInstance{nullptr};
@@ -46,7 +56,12 @@ CMySQLConnectionPool::CMySQLConnectionPool()
 
 CMySQLConnectionPool::~CMySQLConnectionPool() {
   if (m_pInstance.load() == this) {
-    DeInitConPool();
+    // Runs at unload: nothing may leave a destructor.
+    try {
+      DeInitConPool();
+    } catch (...) {
+      DBLOG(DBLOG_ERROR, "Exception: %s.", "unknown");
+    }
     m_pInstance.store(nullptr);
   }
   DeleteCriticalSection(&m_csPool);
@@ -280,12 +295,15 @@ bool CMySQLConnectionPool::DeInitConPool() {
   {
     plat::CriticalSectionLock lock(m_csPool);
     m_bDeInitializing = true;
-    m_hDeInitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_hDeInitEvent = NewDeInitEvent();
+    bWait = m_vecDBObjects.size() != m_dwFreeConCnt;
+    // Without the event nobody could wake the wait; with nothing in use
+    // there is nothing to wait for, and the connections are closed all the
+    // same.
     if (m_hDeInitEvent == nullptr) {
       DBLOG(DBLOG_ERROR, "CreateEvent Failed (ErrorNo = %u)", static_cast<unsigned>(GetLastError()));
-      return false;
+      if (bWait) return false;
     }
-    bWait = m_vecDBObjects.size() != m_dwFreeConCnt;
   }
   if (bWait) {
     DBLOG(DBLOG_INFO, "Some connection objects are in use, So waiting...");
@@ -299,7 +317,7 @@ bool CMySQLConnectionPool::DeInitConPool() {
     DestroyObject(pObject);
     DBLOG(DBLOG_INFO, "%d Connection is deleted", static_cast<int>(m_vecDBObjects.size()));
   }
-  CloseHandle(m_hDeInitEvent);
+  if (m_hDeInitEvent != nullptr) CloseHandle(m_hDeInitEvent);
   m_hDeInitEvent = nullptr;
   m_dwFreeConCnt = 0;
   m_bDeInitializing = false;

@@ -130,6 +130,30 @@ TEST_F(AllocFailureTest, GrabLosesNoConnectionOnEveryFailure) {
   EXPECT_NE(object, nullptr);
 }
 
+// The unload of a pool whose connections are all free: it must return and
+// close every connection whichever allocation fails.
+TEST_F(AllocFailureTest, UnloadClosesEveryConnectionOnEveryFailure) {
+  SetPoolLimit(2);
+  const size_t nBaseSockets = OpenSocketCount();
+  const auto fillPool = [&] {
+    CMySQLConnectionPool* pool = Pool();
+    ASSERT_NE(pool, nullptr);
+    POOLED_DB_OBJECT* first = pool->GrabObj();
+    POOLED_DB_OBJECT* second = pool->GrabObj();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    pool->ReleaseObj(first->dbObj.connection());
+    pool->ReleaseObj(second->dbObj.connection());
+  };
+  fillPool();
+  ForEveryAllocation([&] { DestroyMySQLConnectionPool(); },
+                     [&](long n, bool bFired) {
+                       EXPECT_EQ(OpenSocketCount(), nBaseSockets)
+                           << "a connection stayed open; allocation " << n;
+                       if (bFired && !HasFailure()) fillPool();
+                     });
+}
+
 TEST_F(AllocFailureTest, SettingsExportsHandleEveryFailure) {
   const MYSQL_SETTINGS original = SettingsFor(db_);
   ExpectEveryAllocationFailureHandled([&](DWORD* pdwError) {

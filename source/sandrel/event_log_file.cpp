@@ -1,5 +1,9 @@
 #include "event_log_file.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "writer_state.h"
 
 namespace sandrel {
@@ -49,8 +53,8 @@ bool CEventLogFile::GetSize(ULONGLONG* pSize) const {
 FILE* CEventLogFile::OpenForAppend(const WCHAR* pszPath) {
   FILE* pFile = _wfopen(pszPath, u"ab");
   if (pFile == nullptr) return nullptr;
-  // Unbuffered: each line leaves in one write of its own, whole, so lines
-  // of other processes appending to the same file never split it.
+  // Unbuffered: lines go to the descriptor (FinishLine), and nothing may
+  // wait in the stream's buffer behind them.
   setvbuf(pFile, nullptr, _IONBF, 0);
   long size = ftell(pFile);  // an append stream starts at the end
   m_bSizeKnown = size >= 0;
@@ -86,15 +90,29 @@ bool CEventLogFile::BeginLine(DWORD dwLevel, const SYSTEMTIME& st, const LogLine
          AppendLineHeader(m_line, st, CurrentThreadId(), names.module, dwLevel);
 }
 
-// The line leaves in one write and is flushed at once, so a trace survives
-// a crash of the process.
+// The line leaves at once, in one system call on the stream's descriptor,
+// so a trace survives a crash of the process and lines of other processes
+// appending to the file never split it. The stream is unbuffered and only
+// ever written here, so nothing of it waits in the C library: its
+// fwrite+fflush would make the same call behind a chain of indirect calls
+// that cost a log line more than all its formatting.
 bool CEventLogFile::FinishLine(const LogLineNames& names, unsigned int uLine) {
   if (!AppendLineTrailer(m_line, names.source, names.function, uLine)) return false;
   if (!RotateIfFull()) return false;
-  size_t bytes = m_line.Length() * sizeof(char16_t);
-  size_t written = fwrite(m_line.Data(), 1, bytes, m_pFile);
-  m_size += written;
-  return fflush(m_pFile) == 0 && written == bytes;
+  const char* pData = reinterpret_cast<const char*>(m_line.Data());
+  size_t left = m_line.Length() * sizeof(char16_t);
+  const int fd = fileno(m_pFile);
+  while (left > 0) {  // a short write (a signal, a full disk) goes on or fails
+    ssize_t written = write(fd, pData, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    pData += written;
+    left -= static_cast<size_t>(written);
+    m_size += static_cast<ULONGLONG>(written);
+  }
+  return true;
 }
 
 bool CEventLogFile::WriteLineW(DWORD dwLevel, const SYSTEMTIME& st, const LogLineNames& names,

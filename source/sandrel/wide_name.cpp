@@ -8,10 +8,21 @@
 namespace sandrel {
 
 bool WideName::Assign(const char* pszName) {
-  size_t bytes = std::strlen(pszName);
-  m_len = 0;
   m_pText = m_inline;
-  if (bytes == 0) return true;
+  m_len = 0;
+  // The usual short ASCII name is widened while its end is sought, in one
+  // pass over it with no call out of this file.
+  size_t i = 0;
+  for (; i < kInlineUnits; ++i) {
+    unsigned char c = static_cast<unsigned char>(pszName[i]);
+    if (c == 0) {
+      m_len = i;
+      return true;
+    }
+    if (c >= 0x80) break;
+    m_inline[i] = c;
+  }
+  size_t bytes = i + std::strlen(pszName + i);
   char16_t* pOut = m_inline;
   // UTF-8 never needs more UTF-16 units than it has bytes.
   if (bytes > kInlineUnits) {
@@ -26,14 +37,13 @@ bool WideName::Assign(const char* pszName) {
   return true;
 }
 
-// The later of the last backslash and the last slash.
+// One pass, remembering where the text after the latest separator starts.
 const char* SourceBaseName(const char* pszSourcePath) {
-  const char* pBackslash = std::strrchr(pszSourcePath, '\\');
-  const char* pSlash = std::strrchr(pszSourcePath, '/');
-  const char* pSep = pSlash == nullptr || (pBackslash != nullptr && pBackslash > pSlash)
-                         ? pBackslash
-                         : pSlash;
-  return pSep != nullptr ? pSep + 1 : pszSourcePath;
+  const char* pBase = pszSourcePath;
+  for (const char* p = pszSourcePath; *p != '\0'; ++p) {
+    if (plat::IsPathSep(*p)) pBase = p + 1;
+  }
+  return pBase;
 }
 
 }  // namespace sandrel

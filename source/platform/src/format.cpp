@@ -431,12 +431,10 @@ const Char* ParseSpec(const Char* p, Args& args, Spec& spec) {
 }
 
 // The end of the literal text at p: the next '%' or the terminator.
-const char* LiteralEnd(const char* p) {
-  const char* q = std::strchr(p, '%');
-  return q != nullptr ? q : p + std::strlen(p);
-}
-const char16_t* LiteralEnd(const char16_t* p) {
-  while (*p && *p != u'%') ++p;
+// Literal runs are short: scanned here rather than by a library call.
+template <typename Char>
+const Char* LiteralEnd(const Char* p) {
+  while (*p && *p != Char('%')) ++p;
   return p;
 }
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -97,6 +98,13 @@ std::string Folder(const std::string& path) {
 
 bool EqualNoCase(const std::string& a, const char* b) { return _stricmp(a.c_str(), b) == 0; }
 
+// The resolved path of a file, or the path as given when it can't be
+// resolved; the buffer realpath hands out is freed on every way out.
+std::string RealPathOf(const char* pszPath) {
+  std::unique_ptr<char, decltype(&std::free)> real(realpath(pszPath, nullptr), &std::free);
+  return real ? std::string(real.get()) : std::string(pszPath);
+}
+
 std::string ProgramPath() {
   char buf[4096];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -106,10 +114,7 @@ std::string ProgramPath() {
 std::string ThisLibraryPath() {
   Dl_info info;
   if (!dladdr(reinterpret_cast<void*>(&ProgramPath), &info) || !info.dli_fname) return {};
-  char* real = realpath(info.dli_fname, nullptr);
-  std::string path = real ? real : info.dli_fname;
-  std::free(real);
-  return path;
+  return RealPathOf(info.dli_fname);
 }
 
 // "x.dll" -> "libx.so".
@@ -286,10 +291,7 @@ std::string RealModulePath(HMODULE h) {
     if (m->kind == OrvModule_::Kind::kShared) {
       link_map* map = nullptr;
       if (dlinfo(m->dl, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name) {
-        char* real = realpath(map->l_name, nullptr);
-        std::string path = real ? real : map->l_name;
-        std::free(real);
-        return path;
+        return RealPathOf(map->l_name);
       }
     }
     return m->path;
@@ -298,10 +300,7 @@ std::string RealModulePath(HMODULE h) {
   if (!dladdr(reinterpret_cast<void*>(h), &info) || info.dli_fbase != static_cast<void*>(h))
     return {};
   if (info.dli_fbase == ProgramBase() || !info.dli_fname) return ProgramPath();
-  char* real = realpath(info.dli_fname, nullptr);
-  std::string path = real ? real : info.dli_fname;
-  std::free(real);
-  return path;
+  return RealPathOf(info.dli_fname);
 }
 
 template <typename Char>

@@ -193,8 +193,16 @@ SharedMapping* OpenShared(const SharedRequest& r, bool* created) {
       if (fd < 0) return Fail(errno), nullptr;
       *created = true;
     }
-    auto* m = new SharedMapping{path, fd, data, r.size, 1};
-    g_open[path] = m;
+    SharedMapping* m = nullptr;
+    try {
+      m = new SharedMapping{path, fd, data, r.size, 1};
+      g_open[path] = m;
+    } catch (...) {  // out of memory: give back what this call took
+      delete m;
+      munmap(data, r.size);
+      close(fd);
+      throw;
+    }
     return m;
   }
   return Fail(EBUSY), nullptr;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <unordered_set>
@@ -126,11 +127,11 @@ Handle* LookupAny(HANDLE h) {
 }
 
 HANDLE NewHandle(Kind kind, SharedMapping* mapping) {
-  auto* h = new Handle{kind, mapping};
+  std::unique_ptr<Handle> h(new Handle{kind, mapping});
   std::lock_guard<std::mutex> lock(g_handlesLock);
-  g_handles.insert(h);
-  PublishFast(h);
-  return h;
+  g_handles.insert(h.get());
+  PublishFast(h.get());
+  return h.release();
 }
 
 mode_t ModeFor(LPSECURITY_ATTRIBUTES sa) {
@@ -154,7 +155,12 @@ HANDLE OpenObject(Kind kind, const plat::detail::SharedRequest& request, bool* c
     return nullptr;
   }
   SetLastError(*created ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
-  return NewHandle(kind, m);
+  try {
+    return NewHandle(kind, m);
+  } catch (...) {  // out of memory: the mapping goes back with the failed call
+    plat::detail::ReleaseShared(m);
+    throw;
+  }
 }
 
 void InitMutex(void* p) {

@@ -38,10 +38,24 @@ void PutHex8(char16_t*& p, DWORD value) {
   for (int shift = 28; shift >= 0; shift -= 4) *p++ = kHex[(value >> shift) & 0xF];
 }
 
-// Copies text to p and returns the position after it.
+// Copies text to p and returns the position after it. Names and tags are
+// short: up to 16 units move in two overlapping fixed-size copies, which
+// the compiler inlines, instead of a call into the C library.
 char16_t* PutText(char16_t* p, std::u16string_view text) {
-  if (!text.empty()) std::memcpy(p, text.data(), text.size() * sizeof(char16_t));
-  return p + text.size();
+  const size_t n = text.size();
+  const char16_t* s = text.data();
+  if (n >= 8 && n <= 16) {
+    std::memcpy(p, s, 16);
+    std::memcpy(p + n - 8, s + n - 8, 16);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(p, s, 8);
+    std::memcpy(p + n - 4, s + n - 4, 8);
+  } else if (n > 16) {
+    std::memcpy(p, s, n * sizeof(char16_t));
+  } else {
+    for (size_t i = 0; i < n; ++i) p[i] = s[i];
+  }
+  return p + n;
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ TEST(LogLineTest, HeaderHasFixedWidthFieldsAndRightAlignedModule) {
   } cases[] = {
       {u"pellicor.dll", "07-03 09:05:04.012:00ABC0DE pellicor.dll [INFO]  "},
       {u"x.dll", "07-03 09:05:04.012:00ABC0DE        x.dll [INFO]  "},
+      {u"ab", "07-03 09:05:04.012:00ABC0DE           ab [INFO]  "},
       {u"", "07-03 09:05:04.012:00ABC0DE              [INFO]  "},
       {u"averylongmodule.dll", "07-03 09:05:04.012:00ABC0DE averylongmodule.dll [INFO]  "},
   };

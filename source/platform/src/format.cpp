@@ -24,6 +24,30 @@ struct Spec {
   char conv = 0;
 };
 
+// Copies n bytes that don't overlap. Short pieces (most of a format's) are
+// moved in two overlapping fixed-size copies each, which the compiler
+// inlines, instead of a call into the C library.
+inline void CopyBytes(void* to, const void* from, size_t n) {
+  auto* d = static_cast<unsigned char*>(to);
+  const auto* s = static_cast<const unsigned char*>(from);
+  if (n >= 16 && n <= 32) {
+    std::memcpy(d, s, 16);
+    std::memcpy(d + n - 16, s + n - 16, 16);
+  } else if (n >= 8 && n < 16) {
+    std::memcpy(d, s, 8);
+    std::memcpy(d + n - 8, s + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(d, s, 4);
+    std::memcpy(d + n - 4, s + n - 4, 4);
+  } else if (n > 32) {
+    std::memcpy(d, s, n);
+  } else {
+    if (n > 0) d[0] = s[0];
+    if (n > 1) d[1] = s[1];
+    if (n > 2) d[2] = s[2];
+  }
+}
+
 // Where a run's text goes: pieces gather in a buffer on the stack and reach
 // the caller's string a block at a time, so a literal run or a field costs
 // no call into the string. Positions count from the start of the string
@@ -49,7 +73,7 @@ class Sink {
         return;
       }
     }
-    std::memcpy(buf_ + len_, s, n * sizeof(Char));
+    CopyBytes(buf_ + len_, s, n * sizeof(Char));
     len_ += n;
   }
   void append(std::basic_string_view<Char> s) { append(s.data(), s.size()); }

@@ -11,10 +11,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <platform/win32.h>
 
@@ -115,6 +117,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_dir = privateDir;
+  // The figure that counts is the ratio of two loops whose cost is mostly a
+  // system call, so the repetitions of all loops are interleaved: a change
+  // in the machine's load reaches both sides alike. --benchmark_enable_
+  // random_interleaving=false runs them one after the other again.
+  std::vector<char*> args(argv, argv + argc);
+  bool bInterleavingGiven = false;
+  for (char* arg : args)
+    bInterleavingGiven |= std::strstr(arg, "benchmark_enable_random_interleaving") != nullptr;
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  if (!bInterleavingGiven) args.push_back(interleave);
+  args.push_back(nullptr);
+  argc = static_cast<int>(args.size()) - 1;
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,6 +1,6 @@
 // ANSI-code-page (UTF-8) text to UTF-16 into a caller's buffer. Log names
-// and messages are nearly always ASCII, which is widened unit by unit
-// without a temporary; anything else goes through the system conversion.
+// and messages are nearly always ASCII, which is widened in blocks without
+// a temporary; anything else goes through the system conversion.
 #ifndef SANDREL_WIDEN_H
 #define SANDREL_WIDEN_H
 

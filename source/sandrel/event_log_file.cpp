@@ -1,9 +1,5 @@
 #include "event_log_file.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "writer_state.h"
 
 namespace sandrel {
@@ -99,20 +95,11 @@ bool CEventLogFile::BeginLine(DWORD dwLevel, const SYSTEMTIME& st, const LogLine
 bool CEventLogFile::FinishLine(const LogLineNames& names, unsigned int uLine) {
   if (!AppendLineTrailer(m_line, names.source, names.function, uLine)) return false;
   if (!RotateIfFull()) return false;
-  const char* pData = reinterpret_cast<const char*>(m_line.Data());
-  size_t left = m_line.Length() * sizeof(char16_t);
-  const int fd = fileno(m_pFile);
-  while (left > 0) {  // a short write (a signal, a full disk) goes on or fails
-    ssize_t written = write(fd, pData, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    pData += written;
-    left -= static_cast<size_t>(written);
-    m_size += static_cast<ULONGLONG>(written);
-  }
-  return true;
+  size_t written = 0;
+  const bool bOk = plat::WriteUnbuffered(m_pFile, m_line.Data(),
+                                         m_line.Length() * sizeof(char16_t), &written);
+  m_size += static_cast<ULONGLONG>(written);
+  return bOk;
 }
 
 bool CEventLogFile::WriteLineW(DWORD dwLevel, const SYSTEMTIME& st, const LogLineNames& names,

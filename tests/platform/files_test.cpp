@@ -68,6 +68,29 @@ TEST(Files, MoveDeleteAndExclusiveCreate) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+TEST(Files, UnbufferedWriteReachesTheFileWholeAndReportsFailure) {
+  TestDir dir;
+  FILE* f = _wfopen(dir.WPath("u.log").c_str(), u"ab");
+  ASSERT_NE(f, nullptr);
+  setvbuf(f, nullptr, _IONBF, 0);
+  const std::string big(200000, 'x');  // more than one pipe or page at a time
+  size_t written = 7;
+  ASSERT_TRUE(plat::WriteUnbuffered(f, "ab", 2, &written));
+  EXPECT_EQ(written, 2u);
+  EXPECT_EQ(dir.Read("u.log"), "ab");  // on disk before the stream is closed
+  ASSERT_TRUE(plat::WriteUnbuffered(f, big.data(), big.size(), &written));
+  EXPECT_EQ(written, big.size());
+  std::fclose(f);
+  EXPECT_EQ(dir.Read("u.log"), "ab" + big);
+
+  FILE* ro = _wfopen(dir.WPath("u.log").c_str(), u"rb");
+  ASSERT_NE(ro, nullptr);
+  EXPECT_FALSE(plat::WriteUnbuffered(ro, "z", 1, &written));
+  EXPECT_EQ(written, 0u);
+  EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  std::fclose(ro);
+}
+
 TEST(Files, TempPathEndsInASeparator) {
   char16_t buf[MAX_PATH];
   const DWORD n = GetTempPathW(MAX_PATH, buf);

@@ -83,6 +83,22 @@ bool FlushToDisk(FILE* f) {
   return true;
 }
 
+bool WriteUnbuffered(FILE* f, const void* data, size_t bytes, size_t* written) {
+  *written = 0;
+  if (!f || (!data && bytes > 0)) return Fail(EINVAL);
+  const int fd = fileno(f);
+  const char* p = static_cast<const char*>(data);
+  while (*written < bytes) {
+    const ssize_t n = write(fd, p + *written, bytes - *written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(errno);
+    }
+    *written += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 DWORD Win32ErrorFromErrno(int err) {
   switch (err) {
     case 0: return ERROR_SUCCESS;

@@ -86,6 +86,11 @@ PLATFORM_API INT64 FileLength(FILE* f);
 // Flushes the stream and forces the file's data to disk (before a rename
 // over another file, for example). False on failure (last error set).
 PLATFORM_API bool FlushToDisk(FILE* f);
+// Writes all `bytes` of `data` straight to the file of an unbuffered stream
+// (one system call unless the kernel takes less; short and interrupted
+// writes go on). `*written` gets what reached the file even on failure.
+// False on failure (last error set).
+PLATFORM_API bool WriteUnbuffered(FILE* f, const void* data, size_t bytes, size_t* written);
 
 // Win32 error code for an errno value (ENOENT -> ERROR_FILE_NOT_FOUND, ...).
 PLATFORM_API DWORD Win32ErrorFromErrno(int err);

@@ -3,6 +3,7 @@
 #include <common/world_access.h>
 
 #include <atomic>
+#include <new>
 
 #include "level_mask.h"
 #include "log_config.h"
@@ -24,20 +25,12 @@ struct FilterState {
   SharedModuleLists lists;
 };
 
-// Made on first use and freed by CloseReloadEvent at the library's unload,
-// which runs after the last log call could have reached it. A process that
-// never logged has nothing to free.
-std::atomic<FilterState*> g_pState{nullptr};
-std::atomic<bool> g_bClosed{false};
-
-FilterState* MakeState() {
-  FilterState* state = new FilterState;
-  g_pState.store(state, std::memory_order_release);
-  return state;
-}
-
+// In static storage and never destroyed: the library's unload closes the
+// event through it, and a thread still logging while the process exits must
+// find it whole. It holds no heap memory, so nothing is lost at unload.
 FilterState& State() {
-  static FilterState* const state = MakeState();
+  alignas(FilterState) static unsigned char storage[sizeof(FilterState)];
+  static FilterState* const state = new (storage) FilterState;
   return *state;
 }
 
@@ -91,8 +84,6 @@ bool PollAndConsume(FilterState& state) {
 }  // namespace
 
 ModuleFilter GetModuleLogFilter(const char* pszModule) {
-  // Unloading: the lists are gone; the writer refuses the line anyway.
-  if (g_bClosed.load(std::memory_order_acquire)) return kFilterNone;
   FilterState& state = State();
   switch (state.eventState.load(std::memory_order_acquire)) {
     case kEventMade:
@@ -108,17 +99,11 @@ ModuleFilter GetModuleLogFilter(const char* pszModule) {
 }
 
 void CloseReloadEvent() {
-  g_bClosed.store(true, std::memory_order_release);
-  FilterState* state = g_pState.exchange(nullptr, std::memory_order_acq_rel);
-  if (state == nullptr) return;
-  {
-    plat::CriticalSectionLock lock(state->reloadLock);
-    int previous = state->eventState.exchange(kEventClosed, std::memory_order_acq_rel);
-    if (previous == kEventMade && state->hEvent != nullptr) CloseHandle(state->hEvent);
-    state->hEvent = nullptr;
-  }
-  DeleteCriticalSection(&state->reloadLock);
-  delete state;
+  FilterState& state = State();
+  plat::CriticalSectionLock lock(state.reloadLock);
+  int previous = state.eventState.exchange(kEventClosed, std::memory_order_acq_rel);
+  if (previous == kEventMade && state.hEvent != nullptr) CloseHandle(state.hEvent);
+  state.hEvent = nullptr;
 }
 
 }  // namespace sandrel

@@ -131,7 +131,7 @@ class Sink {
 // pads it in place: no temporary string per field.
 
 // The field that starts at `start` in out (a prefix such as a sign or 0x of
-// prefixLen units, then the body) padded to the spec's width: blanks after
+// prefixLen units, then the body) padded to the conversion's width: blanks after
 // it when left-aligned, zeros between prefix and body, or blanks before it.
 template <typename Char>
 void PadToWidth(Sink<Char>& out, size_t start, size_t prefixLen, const Spec& spec,
@@ -163,7 +163,7 @@ void AppendAscii(Sink<char16_t>& out, const char* s, size_t n) {
 
 bool IsSigned(char conv) { return conv == 'd' || conv == 'i'; }
 
-// Reads an integer argument of the spec's size as a 64-bit pattern.
+// Reads an integer argument of the conversion's size as a 64-bit pattern.
 unsigned long long ReadInteger(Args& args, const Spec& spec, bool* negative) {
   const bool isSigned = IsSigned(spec.conv);
   long long s = 0;
@@ -390,8 +390,6 @@ void FormatChar(Sink<Char>& out, Args& args, const Spec& spec) {
   PadField(out, start, 0, spec, false);
 }
 
-// Parses the spec after '%'; returns the position after the conversion
-// character, or null when the format ends inside the spec.
 // A conversion letter right after '%': no flags, width, precision or size.
 template <typename Char>
 bool IsBareConversion(Char c) {
@@ -405,6 +403,8 @@ bool IsBareConversion(Char c) {
   }
 }
 
+// Parses the conversion after '%'; returns the position after the conversion
+// character, or null when the format ends inside it.
 template <typename Char>
 const Char* ParseSpec(const Char* p, Args& args, Spec& spec) {
   if (IsBareConversion(*p)) {  // the usual case

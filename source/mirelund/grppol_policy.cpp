@@ -96,17 +96,8 @@ bool LoadPolicyList(const char* pszSql, ACPOLICY_LIST** ppList, DWORD* pdwError)
 
 bool WINAPI DBGetPolicyDetailsByName(const WCHAR* pcwszName, ACPOLICY* pPolicy, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
-    return false;
-  }
-  if (pcwszName == nullptr || pPolicy == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
-  if (!OpenDatabase(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+  if (!AcceptPolicyInputs(DBLOG_HERE, pdwError, {pcwszName, pPolicy}) ||
+      !OpenSharedDatabase(DBLOG_HERE, pdwError)) {
     return false;
   }
   try {
@@ -129,17 +120,8 @@ bool WINAPI DBGetPolicyDetailsByName(const WCHAR* pcwszName, ACPOLICY* pPolicy, 
 
 bool WINAPI DBGetPolicyDetailsById(WORD wPolicyId, ACPOLICY* pPolicy, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
-    return false;
-  }
-  if (pPolicy == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
-  if (!OpenDatabase(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+  if (!AcceptPolicyInputs(DBLOG_HERE, pdwError, {pPolicy}) ||
+      !OpenSharedDatabase(DBLOG_HERE, pdwError)) {
     return false;
   }
   try {

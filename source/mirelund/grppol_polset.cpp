@@ -13,19 +13,6 @@ using namespace grppol;
 
 namespace {
 
-bool RefuseNulls(const void* pArg, const void* pRecord, DWORD* pdwError) {
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
-    return true;
-  }
-  if (pArg == nullptr || pRecord == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return true;
-  }
-  return false;
-}
-
 // The statements that the flags of DBSetPolicyDetailsByIdEx select, run in
 // one transaction so that the flags take effect together or not at all.
 void RunFlaggedUpdates(CppSQLite3DB* pDB, DWORD dwFlags, WORD wPolicyId,
@@ -62,9 +49,8 @@ void RunFlaggedUpdates(CppSQLite3DB* pDB, DWORD dwFlags, WORD wPolicyId,
 // case ignored); the row is then changed by its id.
 bool WINAPI DBSetPolicyDetailsByName(const WCHAR* pcwszName, ACPOLICY* pPolicy, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
-  if (RefuseNulls(pcwszName, pPolicy, pdwError)) return false;
-  if (!OpenDatabase(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+  if (!AcceptPolicyInputs(DBLOG_HERE, pdwError, {pcwszName, pPolicy}) ||
+      !OpenSharedDatabase(DBLOG_HERE, pdwError)) {
     return false;
   }
   try {
@@ -102,7 +88,7 @@ bool WINAPI DBSetPolicyDetailsByName(const WCHAR* pcwszName, ACPOLICY* pPolicy, 
 bool WINAPI DBSetPolicyDetailsByIdEx(DWORD dwFlags, WORD wPolicyId, ACPOLICY* pPolicy,
                                      DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
-  if (RefuseNulls(pPolicy, pPolicy, pdwError)) return false;
+  if (!AcceptPolicyInputs(DBLOG_HERE, pdwError, {pPolicy})) return false;
   dbscope::CSqliteFile connection;
   if (!connection.Open(DB_TYPE_RIZUVU, pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
@@ -146,12 +132,8 @@ bool WINAPI DBSetPolicyDetailsById(WORD wPolicyId, ACPOLICY* pPolicy, DWORD* pdw
 
 bool WINAPI DBSetPolicyExclusionById(WORD wPolicyId, DWORD dwExFlags, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
-    return false;
-  }
-  if (!OpenDatabase(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+  if (!AcceptPolicyInputs(DBLOG_HERE, pdwError, {}) ||
+      !OpenSharedDatabase(DBLOG_HERE, pdwError)) {
     return false;
   }
   try {

@@ -103,17 +103,8 @@ bool WINAPI DBGetNewPolicyId(WORD* pwPolicyId, DWORD* pdwError) {
 // next synchronisation repairs it, so the insert still succeeds.
 bool WINAPI DBInsertPolicy(ACPOLICY* pPolicy, WORD wRefPolicyId, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
-    return false;
-  }
-  if (pPolicy == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
-  if (!OpenDatabase(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+  if (!AcceptPolicyInputs(DBLOG_HERE, pdwError, {pPolicy}) ||
+      !OpenSharedDatabase(DBLOG_HERE, pdwError)) {
     return false;
   }
   const WORD wPolicyId = pPolicy->PolicyId;

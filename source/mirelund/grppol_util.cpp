@@ -34,6 +34,28 @@ std::string BuildQuotedListText(const std::vector<std::string>& vtTexts) {
 
 namespace grppol {
 
+bool AcceptPolicyInputs(const mirelund_log::Site& site, DWORD* pdwError,
+                        std::initializer_list<const void*> inputs) {
+  if (pdwError == nullptr) {
+    DBLOG_AS(site, DBLOG_ERROR, "pdwError == NULL.");
+    return false;
+  }
+  for (const void* pInput : inputs) {
+    if (pInput == nullptr) {
+      DBLOG_AS(site, DBLOG_ERROR, "NULL parameter found.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool OpenSharedDatabase(const mirelund_log::Site& site, DWORD* pdwError) {
+  if (OpenDatabase(pdwError)) return true;
+  DBLOG_AS(site, DBLOG_ERROR, "OpenDatabase failed.");
+  return false;
+}
+
 CMySqlPrepared::CMySqlPrepared(CppMySqlDB* pHandle, const char* pszSql)
     : m_statement(*pHandle) {
   if (!PrepateStatement(&m_statement, pszSql)) {

@@ -8,10 +8,12 @@
 #include <platform/win32.h>
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 #include "CppMySql.h"
 #include "CppSQLite3.h"
+#include "dblog.h"
 
 namespace grppol {
 
@@ -25,6 +27,13 @@ class CMySqlPrepared {
  private:
   CppMySqlStatement m_statement;
 };
+
+// The opening checks of a policy export, logged under the export's own
+// name: a null pdwError is refused, then a null input with code 1.
+bool AcceptPolicyInputs(const mirelund_log::Site& site, DWORD* pdwError,
+                        std::initializer_list<const void*> inputs);
+// Opens the process-wide SQLite files; a failure keeps OpenDatabase's code.
+bool OpenSharedDatabase(const mirelund_log::Site& site, DWORD* pdwError);
 
 // The length of a zero-terminated UTF-16 field of cchField characters
 // (cchField when it holds no terminator).

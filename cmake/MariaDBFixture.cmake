@@ -33,9 +33,8 @@ endfunction()
 add_library(orv_test_mysql STATIC
   ${PROJECT_SOURCE_DIR}/tests/support/mysql_test_db.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/sql_script.cpp)
-target_include_directories(orv_test_mysql PUBLIC
-  ${PROJECT_SOURCE_DIR}/tests/support
-  /usr/include/mariadb)
-target_link_libraries(orv_test_mysql PUBLIC mariadb)
+find_package(MariaDB REQUIRED)
+target_include_directories(orv_test_mysql PUBLIC ${PROJECT_SOURCE_DIR}/tests/support)
+target_link_libraries(orv_test_mysql PUBLIC MariaDB::MariaDB)
 target_compile_definitions(orv_test_mysql PRIVATE
   ORV_MYSQL_SCHEMA_DIR="${ORV_MYSQL_SCHEMA_DIR}")

@@ -14,7 +14,7 @@
 
 #include <cstring>
 
-#include "msqlpool.h"
+#include "msqlpool/msqlpool.h"
 #include "mysql_test_db.h"
 
 namespace orvtest {

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "dbcipher.h"
-#include "dblog.h"
-#include "dbscope.h"
-#include "exportguard.h"
-#include "internal.h"
-#include "msqlpool.h"
+#include "internal/dbcipher.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "shared/exportguard.h"
+#include "internal/internal.h"
+#include "msqlpool/msqlpool.h"
 
 namespace {
 

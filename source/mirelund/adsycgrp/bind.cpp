@@ -5,14 +5,14 @@
 #include <new>
 #include <vector>
 
-#include "adsycgrp.h"
-#include "adsycgrp_util.h"
-#include "dbcipher.h"
-#include "dblog.h"
-#include "dbscope.h"
-#include "exportlist.h"
-#include "grppol.h"
-#include "internal.h"
+#include "adsycgrp/adsycgrp.h"
+#include "adsycgrp/util.h"
+#include "internal/dbcipher.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "shared/exportlist.h"
+#include "grppol/grppol.h"
+#include "internal/internal.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;

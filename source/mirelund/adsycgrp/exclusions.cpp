@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "adsycgrp.h"
-#include "adsycgrp_util.h"
-#include "dblog.h"
-#include "dbscope.h"
-#include "exportlist.h"
-#include "internal.h"
+#include "adsycgrp/adsycgrp.h"
+#include "adsycgrp/util.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "shared/exportlist.h"
+#include "internal/internal.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;

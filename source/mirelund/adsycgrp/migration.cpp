@@ -2,13 +2,13 @@
 // `groupmigration`, a table this library creates itself.
 #include <string>
 
-#include "adsycgrp.h"
-#include "adsycgrp_util.h"
-#include "dblog.h"
-#include "dbscope.h"
-#include "exportlist.h"
-#include "fieldconv.h"
-#include "internal.h"
+#include "adsycgrp/adsycgrp.h"
+#include "adsycgrp/util.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "shared/exportlist.h"
+#include "shared/fieldconv.h"
+#include "internal/internal.h"
 
 using dbscope::CMySqlHandle;
 

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "adsycgrp.h"
-#include "adsycgrp_util.h"
-#include "dblog.h"
-#include "dbscope.h"
-#include "grppol.h"
-#include "guidres.h"
-#include "internal.h"
+#include "adsycgrp/adsycgrp.h"
+#include "adsycgrp/util.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "grppol/grppol.h"
+#include "internal/guidres.h"
+#include "internal/internal.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;

@@ -1,11 +1,11 @@
-#include "adsycgrp_util.h"
+#include "adsycgrp/util.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "fieldconv.h"
-#include "internal.h"
-#include "textconv.h"
+#include "shared/fieldconv.h"
+#include "internal/internal.h"
+#include "internal/textconv.h"
 
 namespace adsync {
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "CppMySql.h"
+#include "wrappers/CppMySql.h"
 
 namespace adsync {
 

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "CppMySql.h"
+#include "wrappers/CppMySql.h"
 
 class CMySQLConnectionPool;
 

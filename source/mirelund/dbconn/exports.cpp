@@ -1,8 +1,8 @@
 // Exports that let the management server hold a pooled MySQL handle across
 // calls.
-#include "dbconn.h"
-#include "dblog.h"
-#include "internal.h"
+#include "dbconn/dbconn.h"
+#include "shared/dblog.h"
+#include "internal/internal.h"
 
 bool WINAPI DBOpenMySQLDatabase(CppMySqlDB** phMySqlDb) {
   DBLOG(DBLOG_INFO, "Enter.");

@@ -1,15 +1,15 @@
 // CopySettingsFromPolicyOnDB and DeletePolicySettings: the walks over the
-// per-policy tables in the orders of polcopy_statements.cpp.
-#include "polcopy.h"
+// per-policy tables in the orders of copy_statements.cpp.
+#include "grppol/copy.h"
 
 #include <string>
 
-#include "CppSQLite3.h"
-#include "dblog.h"
-#include "dbscope.h"
-#include "grppol.h"
-#include "internal.h"
-#include "polcopy_statements.h"
+#include "wrappers/CppSQLite3.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "grppol/grppol.h"
+#include "internal/internal.h"
+#include "grppol/copy_statements.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // resolved addresses of the old ones do not apply), DcAuthWiFiInfo and the
 // three DLP white-list selections (a new policy starts without them), and
 // every catalogue shared by all policies.
-#include "polcopy_statements.h"
+#include "grppol/copy_statements.h"
 
 #include <sandrel/sandrel.h>
 

@@ -3,10 +3,10 @@
 // the synchronised groups.
 #include <set>
 
-#include "CppSQLite3.h"
-#include "dblog.h"
-#include "grppol.h"
-#include "grppol_util.h"
+#include "wrappers/CppSQLite3.h"
+#include "shared/dblog.h"
+#include "grppol/grppol.h"
+#include "grppol/util.h"
 
 using grppol::ParseDecimal;
 

@@ -5,14 +5,14 @@
 #include <new>
 #include <string>
 
-#include "CppSQLite3.h"
-#include "dblog.h"
-#include "dbscope.h"
-#include "exportlist.h"
-#include "grppol.h"
-#include "grppol_rows.h"
-#include "grppol_util.h"
-#include "internal.h"
+#include "wrappers/CppSQLite3.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "shared/exportlist.h"
+#include "grppol/grppol.h"
+#include "grppol/rows.h"
+#include "grppol/util.h"
+#include "internal/internal.h"
 
 using namespace grppol;
 

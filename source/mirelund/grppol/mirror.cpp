@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "CppSQLite3.h"
-#include "dblog.h"
-#include "dbscope.h"
-#include "exportlist.h"
-#include "grppol.h"
-#include "grppol_policy.h"
-#include "grppol_util.h"
-#include "guidres.h"
-#include "internal.h"
+#include "wrappers/CppSQLite3.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "shared/exportlist.h"
+#include "grppol/grppol.h"
+#include "grppol/policy.h"
+#include "grppol/util.h"
+#include "internal/guidres.h"
+#include "internal/internal.h"
 
 using namespace grppol;
 

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "dblog.h"
-#include "grppol.h"
-#include "grppol_policy.h"
-#include "grppol_rows.h"
-#include "grppol_util.h"
-#include "internal.h"
+#include "shared/dblog.h"
+#include "grppol/grppol.h"
+#include "grppol/policy.h"
+#include "grppol/rows.h"
+#include "grppol/util.h"
+#include "internal/internal.h"
 
 using namespace grppol;
 

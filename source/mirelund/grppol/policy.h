@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "CppSQLite3.h"
-#include "grppol.h"
+#include "wrappers/CppSQLite3.h"
+#include "grppol/grppol.h"
 
 // Appends a zero-filled node at the tail of the list; NULL when ppHead is
 // NULL or memory runs out.

@@ -1,12 +1,12 @@
 // A new GUID for a policy: the mark that tells agents and other policy
 // databases that the policy's settings changed.
-#include "CppSQLite3.h"
-#include "dblog.h"
-#include "dbscope.h"
-#include "grppol.h"
-#include "grppol_util.h"
-#include "guidres.h"
-#include "internal.h"
+#include "wrappers/CppSQLite3.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "grppol/grppol.h"
+#include "grppol/util.h"
+#include "internal/guidres.h"
+#include "internal/internal.h"
 
 bool ChangePolicyGUID(CppSQLite3DB* pDB, WORD wPolicyId, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry");

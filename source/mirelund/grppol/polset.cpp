@@ -2,12 +2,12 @@
 // A policy's GUID is never changed here.
 #include <string>
 
-#include "dblog.h"
-#include "dbscope.h"
-#include "grppol.h"
-#include "grppol_policy.h"
-#include "grppol_util.h"
-#include "internal.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "grppol/grppol.h"
+#include "grppol/policy.h"
+#include "grppol/util.h"
+#include "internal/internal.h"
 
 using namespace grppol;
 

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <string>
 
-#include "dblog.h"
-#include "dbscope.h"
-#include "grppol.h"
-#include "grppol_policy.h"
-#include "grppol_util.h"
-#include "guidres.h"
-#include "internal.h"
-#include "polcopy.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "grppol/grppol.h"
+#include "grppol/policy.h"
+#include "grppol/util.h"
+#include "internal/guidres.h"
+#include "internal/internal.h"
+#include "grppol/copy.h"
 
 using namespace grppol;
 

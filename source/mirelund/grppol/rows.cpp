@@ -1,6 +1,6 @@
-#include "grppol_rows.h"
+#include "grppol/rows.h"
 
-#include "grppol_util.h"
+#include "grppol/util.h"
 
 bool GetDataFromTable(CppSQLite3Table& tbl, ACPOLICY* pPolicy) {
   using namespace grppol;

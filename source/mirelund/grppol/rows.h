@@ -4,9 +4,9 @@
 
 #include <platform/win32.h>
 
-#include "CppMySql.h"
-#include "CppSQLite3.h"
-#include "grppol.h"
+#include "wrappers/CppMySql.h"
+#include "wrappers/CppSQLite3.h"
+#include "grppol/grppol.h"
 
 // Fills the record from the current row of a loaded SQLite `policy` table;
 // always true. A malformed stored value throws CppSQLite3Exception.

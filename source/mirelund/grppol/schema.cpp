@@ -1,16 +1,15 @@
 // CreatePolicySettingTable and CreateGlobalTable: one table of the policy
-// database by table id, from the statements of polschema_tables.cpp.
-#include "polschema.h"
+// database by table id, from the statements of schema_tables.cpp.
+#include "grppol/schema.h"
 
-#include "CppSQLite3.h"
-#include "dblog.h"
-#include "internal.h"
-#include "polschema_tables.h"
+#include "wrappers/CppSQLite3.h"
+#include "shared/dblog.h"
+#include "internal/internal.h"
+#include "grppol/schema_tables.h"
 
 // Lines of the shared creator carry the name of the export that called it.
 #define LOG_AS(level, pszFunction, ...)                                                   \
-  WriteToLogExA((level), "mirelund.dll", (pszFunction), mirelund_log::FileName(__FILE__), \
-                __LINE__, __VA_ARGS__)
+  WriteToLogExA((level), "mirelund.dll", (pszFunction), DBLOG_SOURCE, __LINE__, __VA_ARGS__)
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The table-id space of "rizuvu.db". The statements are stored verbatim;
 // FirewallICMP (12) and FirewallDefaultICMP (45) name one column per
 // supported ICMP type by its number in single quotes.
-#include "polschema_tables.h"
+#include "grppol/schema_tables.h"
 
 #include <cstring>
 

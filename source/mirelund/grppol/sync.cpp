@@ -3,13 +3,13 @@
 // "rizuvu.db", rows the master no longer has removed from each mirror.
 #include <string>
 
-#include "CppSQLite3.h"
-#include "dblog.h"
-#include "dbscope.h"
-#include "exportlist.h"
-#include "grppol.h"
-#include "grppol_util.h"
-#include "internal.h"
+#include "wrappers/CppSQLite3.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "shared/exportlist.h"
+#include "grppol/grppol.h"
+#include "grppol/util.h"
+#include "internal/internal.h"
 
 using namespace grppol;
 

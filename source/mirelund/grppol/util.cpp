@@ -1,13 +1,13 @@
-#include "grppol_util.h"
+#include "grppol/util.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "dblog.h"
-#include "grppol.h"
-#include "internal.h"
-#include "textconv.h"
+#include "shared/dblog.h"
+#include "grppol/grppol.h"
+#include "internal/internal.h"
+#include "internal/textconv.h"
 
 std::string BuildIdListText(const std::vector<WORD>& vtIds) {
   if (vtIds.empty()) return std::string();

@@ -11,9 +11,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "CppMySql.h"
-#include "CppSQLite3.h"
-#include "dblog.h"
+#include "wrappers/CppMySql.h"
+#include "wrappers/CppSQLite3.h"
+#include "shared/dblog.h"
 
 namespace grppol {
 

@@ -1,11 +1,11 @@
-#include "clientrows.h"
+#include "internal/clientrows.h"
 
 #include <common/timeconv.h>
 
 #include <cstring>
 
-#include "dblog.h"
-#include "fieldconv.h"
+#include "shared/dblog.h"
+#include "shared/fieldconv.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <platform/types.h>
 
-#include "CppMySql.h"
-#include "clientrec.h"
+#include "wrappers/CppMySql.h"
+#include "internal/clientrec.h"
 
 // TABLE_ID_CLIENTS: CLIENTAGENTINFO; TABLE_ID_CLIENTAV: CLIENTAVINFO;
 // TABLE_ID_CLIENTOS: CLIENTOSINFO; TABLE_ID_AVTHROTTLE: AVTHROTTLE_INFO.

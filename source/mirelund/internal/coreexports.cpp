@@ -1,5 +1,5 @@
 // The MySQL exports of coreexports.h.
-#include "coreexports.h"
+#include "internal/coreexports.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "clientrows.h"
-#include "dblog.h"
-#include "dbscope.h"
-#include "exportguard.h"
-#include "fieldconv.h"
-#include "internal.h"
-#include "textconv.h"
+#include "internal/clientrows.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "shared/exportguard.h"
+#include "shared/fieldconv.h"
+#include "internal/internal.h"
+#include "internal/textconv.h"
 
 namespace {
 

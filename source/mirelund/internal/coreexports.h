@@ -7,7 +7,7 @@
 
 #include <platform/types.h>
 
-#include "clientrec.h"
+#include "internal/clientrec.h"
 
 // Row of GenericData that holds the server-type record; its first byte is
 // the master-or-slave value.

@@ -1,10 +1,10 @@
-#include "dbcipher.h"
+#include "internal/dbcipher.h"
 
 #include <common/cipher.h>
 #include <common/cipherkey.h>
 
-#include "dblog.h"
-#include "textconv.h"
+#include "shared/dblog.h"
+#include "internal/textconv.h"
 
 namespace {
 

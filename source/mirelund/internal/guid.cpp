@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "dblog.h"
-#include "guidres.h"
+#include "shared/dblog.h"
+#include "internal/guidres.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "CppMySql.h"
-#include "CppSQLite3.h"
+#include "wrappers/CppMySql.h"
+#include "wrappers/CppSQLite3.h"
 
 // Which SQLite file OpenDatabase(db, type, ...) opens.
 #define DB_TYPE_RIZUVU 1

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "CppSQLite3.h"
-#include "coreexports.h"
-#include "dblog.h"
-#include "exportguard.h"
-#include "internal.h"
-#include "textconv.h"
+#include "wrappers/CppSQLite3.h"
+#include "internal/coreexports.h"
+#include "shared/dblog.h"
+#include "shared/exportguard.h"
+#include "internal/internal.h"
+#include "internal/textconv.h"
 
 namespace {
 

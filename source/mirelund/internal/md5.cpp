@@ -1,4 +1,4 @@
-#include "md5.h"
+#include "internal/md5.h"
 
 #include <platform/win32.h>
 

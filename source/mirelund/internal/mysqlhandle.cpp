@@ -6,12 +6,12 @@
 #include <exception>
 #include <utility>
 
-#include "dbconn.h"
-#include "dblog.h"
-#include "dbscope.h"
-#include "internal.h"
-#include "msqlpool.h"
-#include "textconv.h"
+#include "dbconn/dbconn.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "internal/internal.h"
+#include "msqlpool/msqlpool.h"
+#include "internal/textconv.h"
 
 namespace {
 

@@ -1,18 +1,18 @@
 // The process-wide objects of the database core, their order at load and
 // unload, and the opening of "rizuvu.db" and "hestoril.db" with the policy
 // and group tables and their default rows.
-#include "dbconn.h"
+#include "dbconn/dbconn.h"
 
 #include <pellicor/pellicor.h>
 
 #include <cstring>
 
-#include "dblog.h"
-#include "dbscope.h"
-#include "guidres.h"
-#include "internal.h"
-#include "msqlpool.h"
-#include "textconv.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "internal/guidres.h"
+#include "internal/internal.h"
+#include "msqlpool/msqlpool.h"
+#include "internal/textconv.h"
 
 // Made at load in this order and undone in the reverse order at unload: the
 // two shared connections, then the lock and the pool (the pool reads its

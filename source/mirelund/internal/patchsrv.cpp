@@ -1,11 +1,11 @@
-#include "patchsrv.h"
+#include "internal/patchsrv.h"
 
 #include <exception>
 
-#include "dblog.h"
-#include "dbscope.h"
-#include "fieldconv.h"
-#include "internal.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "shared/fieldconv.h"
+#include "internal/internal.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "CppMySql.h"
+#include "wrappers/CppMySql.h"
 
 // One row of pm_server_info. It travels inside std::vector and the
 // policy-import data, so both sides share one runtime; it keeps natural

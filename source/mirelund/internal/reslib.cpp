@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "dblog.h"
-#include "guidres.h"
+#include "shared/dblog.h"
+#include "internal/guidres.h"
 
 HMODULE LoadLibraryFile(const WCHAR* pcwszFile) {
   DBLOG(DBLOG_DEBUG, "Entry...");

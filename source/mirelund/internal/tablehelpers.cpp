@@ -6,8 +6,8 @@
 #include <cstring>
 #include <functional>
 
-#include "dblog.h"
-#include "internal.h"
+#include "shared/dblog.h"
+#include "internal/internal.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "textconv.h"
+#include "internal/textconv.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "textconv.h"
+#include "internal/textconv.h"
 
 #include <platform/text.h>
 

@@ -1,12 +1,12 @@
 // The pool's connect mutex: named from "MySQLConn_orv_con_pool" with the
 // installed version, and open to every account so the service and the
 // web-console programs share it.
-#include "poolmutex.h"
+#include "msqlpool/connect_mutex.h"
 
 #include <common/world_access.h>
 #include <tobrane/tobrane.h>
 
-#include "dblog.h"
+#include "shared/dblog.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <vector>
 
-#include "CppMySql.h"
+#include "wrappers/CppMySql.h"
 
 #pragma pack(push, 1)
 // Kept byte for byte (with the password enciphered) in the one row of

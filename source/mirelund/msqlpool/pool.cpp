@@ -1,7 +1,7 @@
 // The process-wide MySQL connection pool: hands a free connection to each
 // caller, opens new ones up to the configured limit, replaces connections
 // that went bad, closes surplus idle ones and closes everything at unload.
-#include "msqlpool.h"
+#include "msqlpool/msqlpool.h"
 
 #include <pellicor/pellicor.h>
 
@@ -12,8 +12,8 @@
 #include <memory>
 #include <mutex>
 
-#include "dblog.h"
-#include "poolmutex.h"
+#include "shared/dblog.h"
+#include "msqlpool/connect_mutex.h"
 
 namespace {
 

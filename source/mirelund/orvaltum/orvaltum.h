@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "patchsrv.h"
+#include "internal/patchsrv.h"
 
 class CppMySqlDB;
 class CppSQLite3DB;

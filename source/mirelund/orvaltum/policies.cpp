@@ -4,14 +4,14 @@
 // each change and are mirrored to MySQL.
 #include <exception>
 
-#include "dblog.h"
-#include "dbscope.h"
-#include "exportlist.h"
-#include "grppol.h"
-#include "internal.h"
-#include "orvaltum.h"
-#include "orvaltum_util.h"
-#include "polschema.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "shared/exportlist.h"
+#include "grppol/grppol.h"
+#include "internal/internal.h"
+#include "orvaltum/orvaltum.h"
+#include "orvaltum/util.h"
+#include "grppol/schema.h"
 
 using orvaltum::FormatSql;
 

@@ -6,12 +6,12 @@
 #include <memory>
 #include <new>
 
-#include "dblog.h"
-#include "dbscope.h"
-#include "exportlist.h"
-#include "internal.h"
-#include "orvaltum.h"
-#include "orvaltum_util.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "shared/exportlist.h"
+#include "internal/internal.h"
+#include "orvaltum/orvaltum.h"
+#include "orvaltum/util.h"
 
 using orvaltum::FormatSql;
 using orvaltum::NumberOf;

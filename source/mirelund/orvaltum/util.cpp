@@ -1,14 +1,14 @@
-#include "orvaltum_util.h"
+#include "orvaltum/util.h"
 
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "dbscope.h"
-#include "fieldconv.h"
-#include "internal.h"
-#include "orvaltum.h"
+#include "shared/dbscope.h"
+#include "shared/fieldconv.h"
+#include "internal/internal.h"
+#include "orvaltum/orvaltum.h"
 
 namespace orvaltum {
 

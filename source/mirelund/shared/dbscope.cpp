@@ -1,9 +1,9 @@
-#include "dbscope.h"
+#include "shared/dbscope.h"
 
 #include <exception>
 
-#include "dblog.h"
-#include "internal.h"
+#include "shared/dblog.h"
+#include "internal/internal.h"
 
 namespace dbscope {
 

@@ -6,8 +6,8 @@
 
 #include <platform/win32.h>
 
-#include "CppMySql.h"
-#include "CppSQLite3.h"
+#include "wrappers/CppMySql.h"
+#include "wrappers/CppSQLite3.h"
 
 namespace dbscope {
 

@@ -12,16 +12,16 @@
 #include <exception>
 #include <utility>
 
-#include "CppSQLite3.h"
-#include "dblog.h"
-#include "internal.h"
+#include "wrappers/CppSQLite3.h"
+#include "shared/dblog.h"
+#include "internal/internal.h"
 
 namespace mirelund_guard {
 
 // Logging must not throw again from inside the handler.
 inline void LogEscaped(const char* pszExport, const char* pszKind, const char* pszMessage) noexcept {
   try {
-    WriteToLogExA(DBLOG_ERROR, "mirelund.dll", pszExport, "exportguard.h", __LINE__,
+    WriteToLogExA(DBLOG_ERROR, "mirelund.dll", pszExport, DBLOG_SOURCE, __LINE__,
                   "%s: %s", pszKind, pszMessage ? pszMessage : "");
   } catch (...) {
   }

@@ -11,10 +11,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "CppMySql.h"
-#include "dblog.h"
-#include "dbscope.h"
-#include "internal.h"
+#include "wrappers/CppMySql.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "internal/internal.h"
 
 namespace exportlist {
 

@@ -1,12 +1,12 @@
-#include "fieldconv.h"
+#include "shared/fieldconv.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "dblog.h"
-#include "textconv.h"
+#include "shared/dblog.h"
+#include "internal/textconv.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The MySQL connection handle: runs SQL texts with their backslashes doubled
 // and drains every extra result set so the connection stays usable.
-#include "CppMySql.h"
+#include "wrappers/CppMySql.h"
 
 CppMySqlDB::~CppMySqlDB() {
   if (!m_bOwnsConnection || m_pConnection == nullptr) return;

@@ -2,7 +2,7 @@
 // connection: one preparation, then a bind and execute per row.
 #include <cstring>
 
-#include "CppMySql.h"
+#include "wrappers/CppMySql.h"
 
 #include <dbdriver.h>
 

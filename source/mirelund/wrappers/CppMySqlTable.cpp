@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "CppMySql.h"
+#include "wrappers/CppMySql.h"
 
 namespace {
 

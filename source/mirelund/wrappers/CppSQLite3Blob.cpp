@@ -7,7 +7,7 @@
 // must not appear (0, 1 as the escape byte itself, and 39, the apostrophe)
 // are written as 0x01 followed by 0x01, 0x02 or 0x03. The offset is chosen to
 // make those escapes rare.
-#include "CppSQLite3.h"
+#include "wrappers/CppSQLite3.h"
 
 #include <climits>
 #include <cstdint>

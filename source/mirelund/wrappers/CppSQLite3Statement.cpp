@@ -1,4 +1,4 @@
-#include "CppSQLite3.h"
+#include "wrappers/CppSQLite3.h"
 
 CppSQLite3Statement::CppSQLite3Statement() : m_pDB(nullptr), m_pStmt(nullptr) {}
 

@@ -1,4 +1,4 @@
-#include "CppSQLite3.h"
+#include "wrappers/CppSQLite3.h"
 
 #include <climits>
 #include <cstdlib>

@@ -7,14 +7,14 @@
 #include <fstream>
 #include <iterator>
 
-#include "core2_env.h"
-#include "dbconn.h"
-#include "msqlpool.h"
+#include "installation_env.h"
+#include "dbconn/dbconn.h"
+#include "msqlpool/msqlpool.h"
 #include "mysql_test_settings.h"
 
 namespace adsync_test {
 
-using core2_test::ServerEnvironment;
+using mirelund_test::ServerEnvironment;
 
 namespace {
 
@@ -99,7 +99,7 @@ void SetWide(void* pvField, const std::u16string& text) {
 void AdSyncTest::SetUp() {
   DestroyMySQLConnectionPool();
   ServerEnvironment::ClearConfig();
-  core2_test::WriteText(ServerEnvironment::Config() / "acasadv.ini",
+  mirelund_test::WriteText(ServerEnvironment::Config() / "acasadv.ini",
                         "[ADMIN_CONSOLE_ADV_SECTION]\r\nmax_mysql_mirelund_cnt=4\r\n");
   DWORD dwError = 0;
   ASSERT_TRUE(orvtest::StoreMySqlSettings(db_, &dwError));
@@ -135,7 +135,7 @@ std::string AdSyncTest::Value(const std::string& sql) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new core2_test::ServerEnvironment());
+  ::testing::AddGlobalTestEnvironment(new mirelund_test::ServerEnvironment());
   ::testing::AddGlobalTestEnvironment(new adsync_test::LogEnvironment());
   return RUN_ALL_TESTS();
 }

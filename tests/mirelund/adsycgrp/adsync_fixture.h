@@ -1,5 +1,5 @@
 // One fixture for every test of this folder: a private server installation
-// (core2_env.h) with the event log written to a file the tests read, a
+// (installation_env.h) with the event log written to a file the tests read, a
 // fresh MariaDB database stored as the library's MySQL settings for each
 // test, and helpers that write and read that database directly.
 #ifndef MIRELUND_ADSYNC_TEST_FIXTURE_H
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "adsycgrp.h"
+#include "adsycgrp/adsycgrp.h"
 #include "mysql_test_db.h"
 
 namespace adsync_test {

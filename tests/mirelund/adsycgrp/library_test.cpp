@@ -4,13 +4,13 @@
 #include <platform/win32.h>
 #include <sandrel/sandrel.h>
 
-#include "core2_env.h"
+#include "installation_env.h"
 
 namespace adsync_test {
 namespace {
 
 ::testing::Environment* const g_server =
-    ::testing::AddGlobalTestEnvironment(new core2_test::ServerEnvironment());
+    ::testing::AddGlobalTestEnvironment(new mirelund_test::ServerEnvironment());
 
 struct ExportCase {
   WORD ordinal;

@@ -11,10 +11,10 @@
 #include <initializer_list>
 #include <string>
 
-#include "CppSQLite3.h"
+#include "wrappers/CppSQLite3.h"
 #include "adsync_fixture.h"
-#include "core2_env.h"
-#include "internal.h"
+#include "installation_env.h"
+#include "internal/internal.h"
 
 namespace adsync_test {
 namespace {
@@ -89,7 +89,7 @@ class TreeSyncTest : public AdSyncTest {
   // The group ids of the mirror in "rizuvu.db".
   std::string MirroredIds() {
     CppSQLite3DB sqlite;
-    sqlite.open((core2_test::ServerEnvironment::Config() / "rizuvu.db").c_str());
+    sqlite.open((mirelund_test::ServerEnvironment::Config() / "rizuvu.db").c_str());
     CppSQLite3Table tbl = sqlite.loadTable("select GroupId from groups order by GroupId;");
     std::string ids;
     for (int i = 0; i < tbl.numRows(); ++i) {

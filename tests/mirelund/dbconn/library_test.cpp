@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "core2_env.h"
+#include "installation_env.h"
 #include "mysql_test_db.h"
 
-namespace core2_test {
+namespace mirelund_test {
 namespace {
 
 ::testing::Environment* const g_server =
@@ -84,4 +84,4 @@ TEST(MirelundLibraryTest, SettingsAndHandlesByOrdinalThenUnload) {
 }
 
 }  // namespace
-}  // namespace core2_test
+}  // namespace mirelund_test

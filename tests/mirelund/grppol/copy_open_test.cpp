@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "core2_env.h"
-#include "internal.h"
-#include "polcopy.h"
-#include "polschema.h"
+#include "installation_env.h"
+#include "internal/internal.h"
+#include "grppol/copy.h"
+#include "grppol/schema.h"
 
 namespace {
 
-using core2_test::ServerEnvironment;
+using mirelund_test::ServerEnvironment;
 
 class CopyOnServerDb : public ::testing::Test {
  protected:
@@ -63,11 +63,11 @@ TEST_F(CopyOnServerDb, UnopenableDatabaseGivesTheOpenError) {
   // The file's place is taken by a folder, so SQLite cannot open it.
   CloseDatabase(&m_db);
   ServerEnvironment::ClearConfig();
-  core2_test::fs::create_directory(ServerEnvironment::Config() / "rizuvu.db");
+  mirelund_test::fs::create_directory(ServerEnvironment::Config() / "rizuvu.db");
   DWORD dwError = 0;
   EXPECT_FALSE(CopySettingsFromPolicyByID(5, 1, &dwError));
   EXPECT_EQ(dwError, 3u);
-  core2_test::fs::remove(ServerEnvironment::Config() / "rizuvu.db");
+  mirelund_test::fs::remove(ServerEnvironment::Config() / "rizuvu.db");
   EXPECT_FALSE(CopySettingsFromPolicyByID(5, 1, nullptr));
 }
 

@@ -1,7 +1,7 @@
 // Whole-policy copy and delete over a database that holds every table of
 // the id space, a row in every shared catalogue and policies filled with
 // rows in every per-policy table.
-#include "polcopy.h"
+#include "grppol/copy.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <set>
 
 #include "policy_db_fixture.h"
-#include "polschema.h"
+#include "grppol/schema.h"
 
 namespace polschema_test {
 namespace {

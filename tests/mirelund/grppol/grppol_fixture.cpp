@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core2_env.h"
-#include "dbconn.h"
-#include "internal.h"
-#include "msqlpool.h"
+#include "installation_env.h"
+#include "dbconn/dbconn.h"
+#include "internal/internal.h"
+#include "msqlpool/msqlpool.h"
 #include "mysql_test_settings.h"
 
 namespace grppol_test {
 
-using core2_test::ServerEnvironment;
+using mirelund_test::ServerEnvironment;
 
 namespace {
 
@@ -24,7 +24,7 @@ std::string Encoded(const std::u16string& text) {
 
 std::u16string DecodedName(const char* pszEncoded) {
   if (pszEncoded == nullptr) return u"<null>";
-  return core2_test::DecodeName(pszEncoded);
+  return mirelund_test::DecodeName(pszEncoded);
 }
 
 }  // namespace
@@ -194,6 +194,6 @@ void GrpPolTest::InsertGroup(WORD wId, WORD wParent, WORD wPolicy, const std::u1
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new core2_test::ServerEnvironment());
+  ::testing::AddGlobalTestEnvironment(new mirelund_test::ServerEnvironment());
   return RUN_ALL_TESTS();
 }

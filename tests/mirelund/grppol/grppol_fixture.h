@@ -1,5 +1,5 @@
 // One fixture for every test of this folder: a private server installation
-// (core2_env.h) whose "rizuvu.db" is rebuilt with its default rows for each
+// (installation_env.h) whose "rizuvu.db" is rebuilt with its default rows for each
 // test, a fresh MariaDB database stored as the library's MySQL settings,
 // and helpers that write and read both stores directly.
 #ifndef MIRELUND_GRPPOL_TEST_FIXTURE_H
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "CppMySql.h"
-#include "CppSQLite3.h"
-#include "grppol.h"
+#include "wrappers/CppMySql.h"
+#include "wrappers/CppSQLite3.h"
+#include "grppol/grppol.h"
 #include "mysql_test_db.h"
 
 namespace grppol_test {

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <set>
 
-#include "polschema.h"
-#include "polschema_tables.h"
+#include "grppol/schema.h"
+#include "grppol/schema_tables.h"
 
 namespace polschema_test {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CppSQLite3.h"
+#include "wrappers/CppSQLite3.h"
 #include "orv_test_env.h"
 
 namespace polschema_test {

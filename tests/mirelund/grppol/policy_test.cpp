@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core2_env.h"
+#include "installation_env.h"
 #include "grppol_fixture.h"
-#include "polschema.h"
+#include "grppol/schema.h"
 
 namespace grppol_test {
 namespace {
@@ -79,7 +79,7 @@ TEST_F(PolicyTest, InsertWritesTheRowWithANewGuidAndMirrorsIt) {
 
   // Names without terminator, the description as all 520 bytes.
   EXPECT_EQ(StoredPolicyName(5), u"Sales \u00C4rzte");
-  EXPECT_EQ(core2_test::Decode(SqliteText("select PolicyDescription from policy where PolicyId=5")
+  EXPECT_EQ(mirelund_test::Decode(SqliteText("select PolicyDescription from policy where PolicyId=5")
                                    .c_str())
                 .size(),
             520u);

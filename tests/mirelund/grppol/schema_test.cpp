@@ -1,13 +1,13 @@
 // Table creation by id: every id of the space 0-97 (and the first id past
 // it) against both creators, on a fresh SQLite file each.
-#include "polschema.h"
+#include "grppol/schema.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "policy_db_fixture.h"
-#include "polschema_tables.h"
+#include "grppol/schema_tables.h"
 
 namespace polschema_test {
 namespace {

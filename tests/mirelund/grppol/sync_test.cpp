@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "grppol_fixture.h"
-#include "internal.h"
+#include "internal/internal.h"
 
 namespace grppol_test {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "CppMySql.h"
-#include "clientrows.h"
+#include "wrappers/CppMySql.h"
+#include "internal/clientrows.h"
 #include "mysql_test_db.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "alloc_failure.h"
-#include "coreexports.h"
+#include "internal/coreexports.h"
 #include "pooled_fixture.h"
 
-namespace core3_test {
+namespace mirelund_test {
 namespace {
 
 AV_UPDATE_ERROR_INFO ErrorInfo(DWORD avupderror, DWORD winerror, const std::u16string& file) {
@@ -258,10 +258,10 @@ TEST_F(NoMySqlTest, FailedAllocationsEndInAnErrorCode) {
 }
 
 }  // namespace
-}  // namespace core3_test
+}  // namespace mirelund_test
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new core3_test::ServerEnvironment());
+  ::testing::AddGlobalTestEnvironment(new mirelund_test::ServerEnvironment());
   return RUN_ALL_TESTS();
 }

@@ -7,14 +7,14 @@
 #include <common/cipher.h>
 #include <common/cipherkey.h>
 
-#include "dbcipher.h"
-#include "guidres.h"
+#include "internal/dbcipher.h"
+#include "internal/guidres.h"
 #include "log_env.h"
 
 namespace {
 
-using core1::LogEnvironment;
-using core1::ScopedEnv;
+using log_test::LogEnvironment;
+using log_test::ScopedEnv;
 
 ::testing::Environment* const g_log = ::testing::AddGlobalTestEnvironment(new LogEnvironment);
 
@@ -25,7 +25,7 @@ protected:
     EXPECT_TRUE(EncryptDataWithKey(plain, key, out, nullptr));
     return out;
   }
-  core1::TempFolder folder_{"core1_key"};
+  log_test::TempFolder folder_{"mirelund_key"};
   const std::string dir_ = folder_.Path().string();
   const std::string ini_ = dir_ + "/keys.ini";
   ScopedEnv env_{ORV_CIPHER_KEYS_ENV, ini_};
@@ -40,7 +40,7 @@ TEST(CipherKeyDefaults, HaveTheirDocumentedForm) {
 
 TEST_F(KeyFile, MissingFileOrEmptyValueGivesDefault) {
   EXPECT_EQ(GetCipherKey(CipherKeyKind::Library), DefaultCipherKey(CipherKeyKind::Library));
-  core1::WriteText(ini_, "[Cipher]\nLibraryKey=\nExportKey=   \n");
+  log_test::WriteText(ini_, "[Cipher]\nLibraryKey=\nExportKey=   \n");
   EXPECT_EQ(GetCipherKey(CipherKeyKind::Library), DefaultCipherKey(CipherKeyKind::Library));
   EXPECT_EQ(GetCipherKey(CipherKeyKind::ExportTool), DefaultCipherKey(CipherKeyKind::ExportTool));
   std::string out;
@@ -49,7 +49,7 @@ TEST_F(KeyFile, MissingFileOrEmptyValueGivesDefault) {
 }
 
 TEST_F(KeyFile, InstallationKeysAreUsed) {
-  core1::WriteText(ini_, "[Cipher]\nLibraryKey=SITE0KEY0FOR0LIB\nExportKey=site0key0tool00\n");
+  log_test::WriteText(ini_, "[Cipher]\nLibraryKey=SITE0KEY0FOR0LIB\nExportKey=site0key0tool00\n");
   EXPECT_EQ(GetCipherKey(CipherKeyKind::Library), "SITE0KEY0FOR0LIB");
   EXPECT_EQ(GetCipherKey(CipherKeyKind::ExportTool), "site0key0tool00");
   std::string out;
@@ -65,7 +65,7 @@ TEST_F(KeyFile, InstallationKeysAreUsed) {
 TEST_F(KeyFile, FileBesideModuleWhenVariableUnset) {
   ScopedEnv unset(ORV_CIPHER_KEYS_ENV, nullptr);
   ScopedEnv moduleDir("ORV_MODULE_DIR", dir_);
-  core1::WriteText(dir_ + "/" ORV_CIPHER_KEYS_FILE_NAME, "[Cipher]\nLibraryKey=BESIDE0MODULE000\n");
+  log_test::WriteText(dir_ + "/" ORV_CIPHER_KEYS_FILE_NAME, "[Cipher]\nLibraryKey=BESIDE0MODULE000\n");
   EXPECT_EQ(GetCipherKey(CipherKeyKind::Library), "BESIDE0MODULE000");
 }
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "CppSQLite3.h"
+#include "wrappers/CppSQLite3.h"
 #include "alloc_failure.h"
-#include "coreexports.h"
+#include "internal/coreexports.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ class MasterOrSlaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("mirelund_core3_ms_" + std::to_string(GetCurrentProcessId()) + "_" +
+           ("mirelund_ms_" + std::to_string(GetCurrentProcessId()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
@@ -146,7 +146,7 @@ TEST_F(MasterOrSlaveTest, FailedAllocationsEndInAnErrorCode) {
   PutRecord(GENERIC_DATA_ID_ORV_SERVER_TYPE_INFO, record);
   const std::u16string wpath = plat::ToU16(path_.string());
   int iValue = -1;
-  core3_test::ExpectEveryAllocationFailureHandled([&](DWORD* pdwError) {
+  mirelund_test::ExpectEveryAllocationFailureHandled([&](DWORD* pdwError) {
     iValue = -1;
     return DBGetMasterOrSlaveValue(&iValue, pdwError, wpath.c_str());
   });

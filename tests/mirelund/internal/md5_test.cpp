@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "md5.h"
+#include "internal/md5.h"
 #include "orv_test_env.h"
 
 namespace {
@@ -63,7 +63,7 @@ protected:
     std::fclose(f);
     return path;
   }
-  orvtest::TempFolder folder_{"core1_md5"};
+  orvtest::TempFolder folder_{"mirelund_md5"};
   const std::string dir_ = folder_.Path().string();
 };
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "patchsrv.h"
+#include "internal/patchsrv.h"
 #include "pooled_fixture.h"
 
-namespace core3_test {
+namespace mirelund_test {
 namespace {
 
 class PatchServerTest : public PooledMySqlTest {
@@ -141,4 +141,4 @@ TEST_F(PolicyOfClientTest, TwoDefaultClientsFailTheQuery) {
 }
 
 }  // namespace
-}  // namespace core3_test
+}  // namespace mirelund_test

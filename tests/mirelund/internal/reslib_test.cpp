@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <string>
 
-#include "guidres.h"
+#include "internal/guidres.h"
 #include "log_env.h"
 
 namespace {
 
-using core1::LogEnvironment;
+using log_test::LogEnvironment;
 
 ::testing::Environment* const g_log = ::testing::AddGlobalTestEnvironment(new LogEnvironment);
 
@@ -23,7 +23,7 @@ protected:
   void SetUp() override {
     std::filesystem::copy_file(ORV_TEST_BIN_DIR "/dorwin.dll", server_.Root() / "dorwin.dll");
   }
-  orvtest::ServerInstallation server_{"core1_res"};
+  orvtest::ServerInstallation server_{"mirelund_res"};
   const std::string root_ = server_.Root().string();
 };
 

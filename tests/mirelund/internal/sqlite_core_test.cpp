@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "core2_env.h"
+#include "installation_env.h"
 #include "id_cases.h"
-#include "internal.h"
+#include "internal/internal.h"
 
-namespace core2_test {
+namespace mirelund_test {
 namespace {
 
 ::testing::Environment* const g_server =
@@ -431,4 +431,4 @@ TEST(ClientActionQueryTest, BothForms) {
 }
 
 }  // namespace
-}  // namespace core2_test
+}  // namespace mirelund_test

@@ -14,7 +14,7 @@
 #include <platform/win32.h>
 
 #include "orv_test_env.h"
-#include "textconv.h"
+#include "internal/textconv.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ protected:
     closedir(d);
     return n;
   }
-  orvtest::TempFolder folder_{"core1_temp"};
+  orvtest::TempFolder folder_{"mirelund_temp"};
   const std::string dir_ = folder_.Path().string();
 };
 

@@ -12,15 +12,15 @@
 #include <system_error>
 
 #include "alloc_failure.h"
-#include "internal.h"
+#include "internal/internal.h"
 #include "mysql_core_fixture.h"
 
-namespace core2_test {
+namespace mirelund_test {
 namespace {
 
-using core3_test::DisarmAllocationFailure;
-using core3_test::ExpectEveryAllocationFailureHandled;
-using core3_test::FailAllocation;
+using mirelund_test::DisarmAllocationFailure;
+using mirelund_test::ExpectEveryAllocationFailureHandled;
+using mirelund_test::FailAllocation;
 
 ::testing::Environment* const g_server =
     ::testing::AddGlobalTestEnvironment(new ServerEnvironment());
@@ -171,4 +171,4 @@ TEST_F(AllocFailureTest, SettingsExportsHandleEveryFailure) {
 }
 
 }  // namespace
-}  // namespace core2_test
+}  // namespace mirelund_test

@@ -11,16 +11,16 @@
 #include <thread>
 #include <vector>
 
-#include "core2_env.h"
-#include "dbcipher.h"
-#include "dbconn.h"
+#include "installation_env.h"
+#include "internal/dbcipher.h"
+#include "dbconn/dbconn.h"
 #include "id_cases.h"
-#include "internal.h"
-#include "msqlpool.h"
+#include "internal/internal.h"
+#include "msqlpool/msqlpool.h"
 #include "mysql_core_fixture.h"
 #include "mysql_test_db.h"
 
-namespace core2_test {
+namespace mirelund_test {
 namespace {
 
 ::testing::Environment* const g_server =
@@ -504,4 +504,4 @@ TEST_F(MySqlHelperTest, UpdateThroughPreparedStatement) {
 }
 
 }  // namespace
-}  // namespace core2_test
+}  // namespace mirelund_test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "orvaltum.h"
+#include "orvaltum/orvaltum.h"
 #include "orvaltum_env.h"
 
 namespace orvaltum_test {

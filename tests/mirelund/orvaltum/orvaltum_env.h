@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "dbconn.h"
-#include "msqlpool.h"
+#include "dbconn/dbconn.h"
+#include "msqlpool/msqlpool.h"
 #include "mysql_test_db.h"
 #include "mysql_test_settings.h"
 #include "orv_test_env.h"

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "CppSQLite3.h"
-#include "dbscope.h"
+#include "wrappers/CppSQLite3.h"
+#include "shared/dbscope.h"
 #include "guid_failure.h"
-#include "orvaltum.h"
+#include "orvaltum/orvaltum.h"
 #include "orvaltum_env.h"
-#include "orvaltum_util.h"
-#include "polschema.h"
+#include "orvaltum/util.h"
+#include "grppol/schema.h"
 
 namespace orvaltum_test {
 namespace {

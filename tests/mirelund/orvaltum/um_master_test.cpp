@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "guid_failure.h"
-#include "orvaltum.h"
+#include "orvaltum/orvaltum.h"
 #include "orvaltum_env.h"
 
 namespace orvaltum_test {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "CppSQLite3.h"
-#include "grppol.h"
-#include "internal.h"
-#include "orvaltum.h"
+#include "wrappers/CppSQLite3.h"
+#include "grppol/grppol.h"
+#include "internal/internal.h"
+#include "orvaltum/orvaltum.h"
 #include "orvaltum_env.h"
-#include "polschema.h"
+#include "grppol/schema.h"
 
 namespace orvaltum_test {
 namespace {

@@ -1,7 +1,7 @@
 // The converters of stored values into record fields: IPv6 text to words,
 // and the bounded copies (text, bytes, UTF-8 and ANSI text into UTF-16
 // fields). Every field sits between guard bytes that must stay untouched.
-#include "fieldconv.h"
+#include "shared/fieldconv.h"
 
 #include <gtest/gtest.h>
 

@@ -26,7 +26,7 @@ void* Allocate(std::size_t nSize) {
 
 }  // namespace
 
-namespace core3_test {
+namespace mirelund_test {
 
 void FailAllocation(long nIndex) {
   t_bFired = false;
@@ -38,7 +38,7 @@ bool DisarmAllocationFailure() {
   return t_bFired;
 }
 
-}  // namespace core3_test
+}  // namespace mirelund_test
 
 void* operator new(std::size_t nSize) { return Allocate(nSize); }
 void* operator new[](std::size_t nSize) { return Allocate(nSize); }

@@ -2,14 +2,14 @@
 // alloc_failure.cpp replaces the global operator new, and a test makes the
 // n-th allocation of its own thread throw std::bad_alloc. Other threads and
 // a disarmed thread allocate as usual.
-#ifndef MIRELUND_CORE3_ALLOC_FAILURE_H
-#define MIRELUND_CORE3_ALLOC_FAILURE_H
+#ifndef MIRELUND_TEST_ALLOC_FAILURE_H
+#define MIRELUND_TEST_ALLOC_FAILURE_H
 
 #include <gtest/gtest.h>
 
 #include <platform/types.h>
 
-namespace core3_test {
+namespace mirelund_test {
 
 // The allocation of index nIndex (0 is the next one) on this thread fails.
 void FailAllocation(long nIndex);
@@ -50,6 +50,6 @@ void ExpectEveryAllocationFailureHandled(Call call) {
   ADD_FAILURE() << "the call makes more than " << kMaxAllocations << " allocations";
 }
 
-}  // namespace core3_test
+}  // namespace mirelund_test
 
 #endif

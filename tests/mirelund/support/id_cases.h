@@ -1,13 +1,13 @@
 // The id sequences that the next-free-value helpers are checked with on
 // both engines: gaps, the maximum, and a full column.
-#ifndef MIRELUND_CORE2_TEST_ID_CASES_H
-#define MIRELUND_CORE2_TEST_ID_CASES_H
+#ifndef MIRELUND_TEST_ID_CASES_H
+#define MIRELUND_TEST_ID_CASES_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace core2_test {
+namespace mirelund_test {
 
 struct IdCase {
   const char* name;
@@ -42,6 +42,6 @@ inline std::vector<int32_t> IdValues(const IdCase& c) {
   return values;
 }
 
-}  // namespace core2_test
+}  // namespace mirelund_test
 
 #endif

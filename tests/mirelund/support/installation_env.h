@@ -5,8 +5,8 @@
 // The configuration library keeps the root folder for the life of the
 // process, so the installation is made once (a GoogleTest environment);
 // tests that need a fresh root run child processes of the same program.
-#ifndef MIRELUND_CORE2_TEST_ENV_H
-#define MIRELUND_CORE2_TEST_ENV_H
+#ifndef MIRELUND_TEST_ENV_H
+#define MIRELUND_TEST_ENV_H
 
 #include <gtest/gtest.h>
 
@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "CppSQLite3.h"
+#include "wrappers/CppSQLite3.h"
 // By its path: the tests of other libraries include this header without the
 // shared support folder on their include path.
-#include "../support/orv_test_env.h"
+#include "orv_test_env.h"
 
-namespace core2_test {
+namespace mirelund_test {
 
 namespace fs = std::filesystem;
 
@@ -49,7 +49,7 @@ class ServerEnvironment : public ::testing::Environment {
       base_ = std::getenv("ORV_CORE2_BASE");
       return;
     }
-    installation_ = std::make_unique<orvtest::ServerInstallation>("mirelund_core2");
+    installation_ = std::make_unique<orvtest::ServerInstallation>("mirelund");
     base_ = installation_->Base();
     ::setenv("ORV_CORE2_BASE", base_.c_str(), 1);
     MakeRoot(Root());
@@ -100,6 +100,6 @@ inline std::u16string DecodeName(const char* pszEncoded) {
   return name;
 }
 
-}  // namespace core2_test
+}  // namespace mirelund_test
 
 #endif

@@ -1,8 +1,8 @@
 // A private event log for one test program: its own runtime folder (so the
 // level mask shared between processes is this program's alone) and a log
 // file whose lines the tests read back.
-#ifndef MIRELUND_CORE1_LOG_ENV_H
-#define MIRELUND_CORE1_LOG_ENV_H
+#ifndef MIRELUND_TEST_LOG_ENV_H
+#define MIRELUND_TEST_LOG_ENV_H
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 #include "orv_test_env.h"
 
-namespace core1 {
+namespace log_test {
 
 using orvtest::ScopedEnv;
 using orvtest::TempFolder;
@@ -23,7 +23,7 @@ using orvtest::WriteText;
 class LogEnvironment : public ::testing::Environment {
 public:
   void SetUp() override {
-    dir_ = std::make_unique<TempFolder>("core1_log");
+    dir_ = std::make_unique<TempFolder>("mirelund_log");
     runtime_ = std::make_unique<ScopedEnv>("ORV_RUNTIME_DIR", (dir_->Path() / "runtime").string());
     log_ = dir_->Path() / "test.log";
     ASSERT_TRUE(SetEventLoggerOptions(plat::ToU16(log_.string()).c_str(),
@@ -44,6 +44,6 @@ private:
   static inline std::filesystem::path log_;
 };
 
-}  // namespace core1
+}  // namespace log_test
 
 #endif

@@ -1,20 +1,20 @@
 // The fixture of the tests on pooled MySQL connections: a private server
 // installation, a fresh MySQL database per test stored as the connection
 // settings, no pool at the start and end of each test.
-#ifndef MIRELUND_CORE2_MYSQL_CORE_FIXTURE_H
-#define MIRELUND_CORE2_MYSQL_CORE_FIXTURE_H
+#ifndef MIRELUND_TEST_MYSQL_CORE_FIXTURE_H
+#define MIRELUND_TEST_MYSQL_CORE_FIXTURE_H
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "core2_env.h"
-#include "dbconn.h"
-#include "msqlpool.h"
+#include "installation_env.h"
+#include "dbconn/dbconn.h"
+#include "msqlpool/msqlpool.h"
 #include "mysql_test_db.h"
 
-namespace core2_test {
+namespace mirelund_test {
 
 inline void SetPoolLimit(unsigned limit) {
   WriteText(ServerEnvironment::Config() / "acasadv.ini",
@@ -58,6 +58,6 @@ class MySqlCoreTest : public ::testing::Test {
   orvtest::MySqlTestDatabase db_;
 };
 
-}  // namespace core2_test
+}  // namespace mirelund_test
 
 #endif

@@ -1,20 +1,20 @@
 // Tests of exports that take pooled MySQL connections: every test gets its
 // own MariaDB database, stored as the library's connection settings in the
-// private installation that core2_env.h sets up, and a pool made afresh.
-#ifndef MIRELUND_CORE3_POOLED_FIXTURE_H
-#define MIRELUND_CORE3_POOLED_FIXTURE_H
+// private installation that installation_env.h sets up, and a pool made afresh.
+#ifndef MIRELUND_TEST_POOLED_FIXTURE_H
+#define MIRELUND_TEST_POOLED_FIXTURE_H
 
 #include <gtest/gtest.h>
 
-#include "core2_env.h"
-#include "dbconn.h"
-#include "msqlpool.h"
+#include "installation_env.h"
+#include "dbconn/dbconn.h"
+#include "msqlpool/msqlpool.h"
 #include "mysql_test_db.h"
 #include "mysql_test_settings.h"
 
-namespace core3_test {
+namespace mirelund_test {
 
-using core2_test::ServerEnvironment;
+using mirelund_test::ServerEnvironment;
 
 class PooledMySqlTest : public ::testing::Test {
  protected:
@@ -32,6 +32,6 @@ class PooledMySqlTest : public ::testing::Test {
   orvtest::MySqlTestDatabase db_;
 };
 
-}  // namespace core3_test
+}  // namespace mirelund_test
 
 #endif

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "CppSQLite3.h"
+#include "wrappers/CppSQLite3.h"
 
 namespace {
 

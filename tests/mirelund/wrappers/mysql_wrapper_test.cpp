@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "CppMySql.h"
+#include "wrappers/CppMySql.h"
 #include "mysql_test_db.h"
 
 namespace {

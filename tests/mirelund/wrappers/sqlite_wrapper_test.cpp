@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "CppSQLite3.h"
+#include "wrappers/CppSQLite3.h"
 #include "orv_test_env.h"
 
 namespace {
@@ -22,7 +22,7 @@ protected:
   }
   void TearDown() override { db_.close(); }
 
-  orvtest::TempFolder folder_{"core1_sqlite"};
+  orvtest::TempFolder folder_{"mirelund_sqlite"};
   const std::string path_ = (folder_.Path() / "test.db").string();
   CppSQLite3DB db_;
 };

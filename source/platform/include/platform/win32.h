@@ -10,6 +10,7 @@
 #include "platform/sync.h"
 #include "platform/security.h"
 #include "platform/files.h"
+#include "platform/io.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/modules.h"

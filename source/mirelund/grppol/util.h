@@ -5,6 +5,7 @@
 #ifndef MIRELUND_GRPPOL_UTIL_H
 #define MIRELUND_GRPPOL_UTIL_H
 
+#include <common/widefield.h>
 #include <platform/win32.h>
 
 #include <cstddef>
@@ -35,11 +36,9 @@ bool AcceptPolicyInputs(const mirelund_log::Site& site, DWORD* pdwError,
 // Opens the process-wide SQLite files; a failure keeps OpenDatabase's code.
 bool OpenSharedDatabase(const mirelund_log::Site& site, DWORD* pdwError);
 
-// The length of a zero-terminated UTF-16 field of cchField characters
-// (cchField when it holds no terminator).
-size_t WideFieldLength(const void* pvField, size_t cchField);
-// The text of such a field.
-std::u16string WideFieldText(const void* pvField, size_t cchField);
+// WideFieldLength and WideFieldText (reading such fields) come from
+// common/widefield.h.
+
 // Copies a text into a field of cchField characters: at most cchField - 1
 // characters and always a terminator; the rest of the field is zero.
 void SetWideField(void* pvField, size_t cchField, const std::u16string& wstrText);

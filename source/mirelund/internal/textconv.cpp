@@ -2,23 +2,12 @@
 
 #include <platform/text.h>
 
-#include <cstring>
 #include <vector>
 
 namespace {
 
-// Both string directions follow one pattern: ask for the size with the
-// terminator, convert into a zero-filled buffer, keep the text without it.
-bool WideToUtf8(const WCHAR* pcwszText, std::string& strOut) {
-  int nSize = WideCharToMultiByte(CP_UTF8, 0, pcwszText, -1, nullptr, 0, nullptr, nullptr);
-  if (nSize <= 0) return false;
-  std::vector<char> buffer(nSize, 0);
-  if (WideCharToMultiByte(CP_UTF8, 0, pcwszText, -1, buffer.data(), nSize, nullptr, nullptr) == 0)
-    return false;
-  strOut.assign(buffer.data());
-  return true;
-}
-
+// Ask for the size with the terminator, convert into a zero-filled buffer,
+// keep the text without it (as ConvertWideCharToUTF8 does the other way).
 bool Utf8ToWide(const char* pcszText, std::u16string& wstrOut) {
   int nSize = MultiByteToWideChar(CP_UTF8, 0, pcszText, -1, nullptr, 0);
   if (nSize <= 0) return false;
@@ -44,25 +33,10 @@ bool ConvertToWideChar(const char* pcszText, WCHAR* pwszBuffer, int nCapacity) {
   return MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, pcszText, -1, pwszBuffer, nCapacity) != 0;
 }
 
-bool ConvertWideCharToUTF8(const WCHAR* pcwszText, std::string& strOut) {
-  if (!pcwszText) return false;
-  return WideToUtf8(pcwszText, strOut);
-}
-
 bool ConvertWStringToUTF8(std::u16string wstrText, std::string& strOut) {
-  return WideToUtf8(wstrText.c_str(), strOut);
+  return ConvertWideCharToUTF8(wstrText.c_str(), strOut);
 }
 
 bool ConvertUTF8ToWString(std::string strText, std::u16string& wstrOut) {
   return Utf8ToWide(strText.c_str(), wstrOut);
-}
-
-bool ConvertUTF8ToWideChar(std::string strText, int nCapacity, WCHAR* pwszBuffer) {
-  if (!pwszBuffer || nCapacity <= 0) return false;
-  std::memset(pwszBuffer, 0, sizeof(WCHAR) * static_cast<size_t>(nCapacity));
-  if (MultiByteToWideChar(CP_UTF8, 0, strText.c_str(), -1, pwszBuffer, nCapacity) == 0) {
-    std::memset(pwszBuffer, 0, sizeof(WCHAR) * static_cast<size_t>(nCapacity));
-    return false;
-  }
-  return true;
 }

@@ -1,10 +1,13 @@
 // Text conversions between UTF-16 (the library's interface), UTF-8 (what the
 // databases store) and the ANSI code page, the temporary-name generator of
-// the export files, and XML escaping. None of them writes a trace; each
+// the export files, and XML escaping. ConvertWideCharToUTF8 and
+// ConvertUTF8ToWideChar come from common/textconv.h, shared with the export
+// tool. None of them writes a trace; each
 // reports failure by its result only.
 #ifndef MIRELUND_TEXTCONV_H
 #define MIRELUND_TEXTCONV_H
 
+#include <common/textconv.h>
 #include <platform/types.h>
 
 #include <string>
@@ -15,12 +18,8 @@ bool ConvertToMultiByte(const WCHAR* pcwszText, char* pszBuffer, int nCapacity);
 // ANSI code page text into a caller buffer of nCapacity characters.
 bool ConvertToWideChar(const char* pcszText, WCHAR* pwszBuffer, int nCapacity);
 
-bool ConvertWideCharToUTF8(const WCHAR* pcwszText, std::string& strOut);
 bool ConvertWStringToUTF8(std::u16string wstrText, std::string& strOut);
 bool ConvertUTF8ToWString(std::string strText, std::u16string& wstrOut);
-// Into a caller buffer of nCapacity characters; on failure (a text that does
-// not fit included) the whole buffer is left zero.
-bool ConvertUTF8ToWideChar(std::string strText, int nCapacity, WCHAR* pwszBuffer);
 
 // A new file <folder>\<prefix><FILETIME>.tmp, created empty so that no other
 // caller can be handed the same name; the caller owns and removes the file.

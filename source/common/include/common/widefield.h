@@ -1,0 +1,16 @@
+// UTF-16 text fields of the byte-packed records (WCHAR Name[N]): a field can
+// sit at an odd address, so it is read bytewise, never through a WCHAR
+// pointer. Shared by the database library and the export tool.
+#ifndef COMMON_WIDEFIELD_H
+#define COMMON_WIDEFIELD_H
+
+#include <cstddef>
+#include <string>
+
+// The length of a zero-terminated UTF-16 field of cchField characters
+// (cchField when it holds no terminator).
+size_t WideFieldLength(const void* pvField, size_t cchField);
+// The text of such a field.
+std::u16string WideFieldText(const void* pvField, size_t cchField);
+
+#endif

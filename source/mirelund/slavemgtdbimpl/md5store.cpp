@@ -1,0 +1,95 @@
+// The stored digests of the summary blocks: one row of slavedatamd5 a
+// Dataid, read, inserted or replaced.
+#include <cstdint>
+#include <cstring>
+
+#include "slavemgtdbimpl/blocks.h"
+
+namespace {
+
+// MySQL field types of the statement parameters.
+const int kBindLongLong = 8;
+const int kBindString = 254;
+
+}  // namespace
+
+bool DBGetSlaveMd5Info(CppMySqlDB* pHandle, DWORD dwDataId, char* pszOut, DWORD* pdwError) {
+  if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {}, "pdwError == NULL.")) return false;
+  if (pHandle == nullptr || pszOut == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid parameter.");
+    return false;
+  }
+  return slavemgt::Guard(DBLOG_HERE, pdwError, slavemgt::kQueryFailed, [&] {
+    CppSQLite3FormatBuffer sql;
+    CppMySqlTable tbl =
+        pHandle->runQuery(sql.format("select * from slavedatamd5 where Dataid=%u  ;", dwDataId));
+    if (tbl.numRows() == 0)
+      return slavemgt::NoRecord(DBLOG_HERE, pdwError, "No record exists...failed.");
+    tbl.setRow(0);
+    // A stored text longer than a digest is cut to one: the callers'
+    // buffers hold a digest and its terminator.
+    slavemgt::CopyField(tbl, "Data", pszOut, SLAVE_MD5_TEXT_LEN + 1);
+    *pdwError = ERR_MIRELUND_SUCCESS;
+    return true;
+  });
+}
+
+bool DBInsertSlaveDataMD5(CppMySqlDB* pHandle, DWORD dwDataId, const char* pszText,
+                          DWORD* pdwError) {
+  if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {pHandle, pszText},
+                                 "pdwError == NULL. || puchMsgMd5 == NULL"))
+    return false;
+  const slavemgt::QueryFailure kInsertFailed{"Insert failed (Error -> %s)", ERR_MIRELUND_INSERT};
+  return slavemgt::Guard(DBLOG_HERE, pdwError, kInsertFailed, [&] {
+    CppSQLite3FormatBuffer sql;
+    const int nRows = pHandle->runScalar(
+        sql.format("select count(*) from slavedatamd5 where Dataid = %u  ;", dwDataId));
+    dbscope::CMySqlTransaction transaction(pHandle);
+    if (!FormatSlaveMD5Data(pHandle, dwDataId, pszText, nRows == 0)) {
+      DBLOG(DBLOG_ERROR, "FormatSlaveMD5Data failed for Dataid (%lu).",
+            static_cast<unsigned long>(dwDataId));
+      return false;  // rolled back with the transaction's scope
+    }
+    transaction.Commit();
+    *pdwError = ERR_MIRELUND_SUCCESS;
+    return true;
+  });
+}
+
+// The Dataid is bound as a 64-bit value that holds the unsigned 32-bit id
+// exactly: a 16-bit bind stored ids above 32767 as negative numbers.
+bool FormatSlaveMD5Data(CppMySqlDB* pHandle, DWORD dwDataId, const char* pszText, bool bInsert) {
+  if (pHandle == nullptr || pszText == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid parameter.");
+    return false;
+  }
+  try {
+    CppMySqlStatement statement(*pHandle);
+    CppSQLite3FormatBuffer sql;
+    const uint64_t ullDataId = dwDataId;
+    std::vector<BIND_PARAM> params;
+    if (bInsert) {
+      if (!PrepateStatement(&statement, "insert into slavedatamd5 (Dataid, Data ) values (?,?);")) {
+        DBLOG(DBLOG_ERROR, "Insert PrepateStatement Failed.");
+        return false;
+      }
+      params.push_back(BIND_PARAM{kBindLongLong, &ullDataId, 0});
+    } else if (!PrepateStatement(&statement,
+                                 sql.format("update slavedatamd5 set Data =? where Dataid='%u'  ;",
+                                            dwDataId))) {
+      DBLOG(DBLOG_ERROR, "update PrepateStatement Failed.");
+      return false;
+    }
+    params.push_back(BIND_PARAM{kBindString, pszText, 0});
+    if (!BindAndExecute(&statement, params)) {
+      DBLOG(DBLOG_ERROR, "BindAndExecute Failed.");
+      return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    DBLOG(DBLOG_ERROR, "(Error => %s).", e.what());
+  } catch (...) {
+    DBLOG(DBLOG_ERROR, "(Error => %s).", "unknown");
+  }
+  return false;
+}

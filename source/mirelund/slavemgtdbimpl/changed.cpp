@@ -11,54 +11,48 @@ using slavemgt::Site;
 
 namespace {
 
-// What differs between the three blocks: Dataid, names in the log lines,
-// the counting call and the digest input.
+// What differs between the three blocks: Dataid and the names in the log
+// lines (the comparison's line names the security block differently).
+struct BlockNames {
+  DWORD dwDataId;
+  const char* pszName;
+  const char* pszCompareName;
+  const char* pszAllocFailed;
+};
+
 template <typename Block>
-struct BlockKind;
-
+constexpr BlockNames kNames{};
 template <>
-struct BlockKind<SLAVE_STATUS_DATA> {
-  static constexpr DWORD kDataId = SLAVE_DATA_ID_STATUS;
-  static constexpr const char* kName = "SLAVE_STATUS_DATA";
-  static constexpr const char* kCompareName = "SLAVE_STATUS_DATA";
-  static constexpr const char* kAllocFailed = "malloc(status data) failed.";
-  static bool Count(CppMySqlDB* pHandle, SLAVE_STATUS_DATA* pBlock, DWORD* pdwError) {
-    return DBGetSlaveDataCounts(pHandle, pBlock, nullptr, nullptr, pdwError);
-  }
-  static bool Input(const SLAVE_STATUS_DATA& block, std::vector<BYTE>* pInput) {
-    *pInput = slavemgt::DigestInput(block);
-    return true;
-  }
-};
-
+constexpr BlockNames kNames<SLAVE_STATUS_DATA>{SLAVE_DATA_ID_STATUS, "SLAVE_STATUS_DATA",
+                                               "SLAVE_STATUS_DATA", "malloc(status data) failed."};
 template <>
-struct BlockKind<SLAVE_SECURITY_DATA> {
-  static constexpr DWORD kDataId = SLAVE_DATA_ID_SECURITY;
-  static constexpr const char* kName = "SLAVE_SECURITY_DATA";
-  static constexpr const char* kCompareName = "SLAVE_TAB_ID_SECURITY";
-  static constexpr const char* kAllocFailed = "malloc(security data) failed.";
-  static bool Count(CppMySqlDB* pHandle, SLAVE_SECURITY_DATA* pBlock, DWORD* pdwError) {
-    return DBGetSlaveDataCounts(pHandle, nullptr, pBlock, nullptr, pdwError);
-  }
-  static bool Input(const SLAVE_SECURITY_DATA& block, std::vector<BYTE>* pInput) {
-    *pInput = slavemgt::DigestInput(block);
-    return true;
-  }
-};
-
+constexpr BlockNames kNames<SLAVE_SECURITY_DATA>{SLAVE_DATA_ID_SECURITY, "SLAVE_SECURITY_DATA",
+                                                 "SLAVE_TAB_ID_SECURITY",
+                                                 "malloc(security data) failed."};
 template <>
-struct BlockKind<SLAVE_ASSET_DATA> {
-  static constexpr DWORD kDataId = SLAVE_DATA_ID_ASSET;
-  static constexpr const char* kName = "SLAVE_ASSET_DATA";
-  static constexpr const char* kCompareName = "SLAVE_ASSET_DATA";
-  static constexpr const char* kAllocFailed = "malloc(asset data) failed.";
-  static bool Count(CppMySqlDB* pHandle, SLAVE_ASSET_DATA* pBlock, DWORD* pdwError) {
-    return DBGetSlaveDataCounts(pHandle, nullptr, nullptr, pBlock, pdwError);
-  }
-  static bool Input(const SLAVE_ASSET_DATA& block, std::vector<BYTE>* pInput) {
-    return slavemgt::DigestInput(block, pInput);
-  }
-};
+constexpr BlockNames kNames<SLAVE_ASSET_DATA>{SLAVE_DATA_ID_ASSET, "SLAVE_ASSET_DATA",
+                                              "SLAVE_ASSET_DATA", "malloc(asset data) failed."};
+
+// Counts only the one block.
+bool CountBlock(CppMySqlDB* pHandle, SLAVE_STATUS_DATA* pBlock, DWORD* pdwError) {
+  return DBGetSlaveDataCounts(pHandle, pBlock, nullptr, nullptr, pdwError);
+}
+bool CountBlock(CppMySqlDB* pHandle, SLAVE_SECURITY_DATA* pBlock, DWORD* pdwError) {
+  return DBGetSlaveDataCounts(pHandle, nullptr, pBlock, nullptr, pdwError);
+}
+bool CountBlock(CppMySqlDB* pHandle, SLAVE_ASSET_DATA* pBlock, DWORD* pdwError) {
+  return DBGetSlaveDataCounts(pHandle, nullptr, nullptr, pBlock, pdwError);
+}
+
+// The digest input; only the asset block's can fail (no memory).
+template <typename Block>
+bool InputOf(const Block& block, std::vector<BYTE>* pInput) {
+  *pInput = slavemgt::DigestInput(block);
+  return true;
+}
+bool InputOf(const SLAVE_ASSET_DATA& block, std::vector<BYTE>* pInput) {
+  return slavemgt::DigestInput(block, pInput);
+}
 
 // A handed-out block lives in storage one byte longer than the block: the
 // changed byte follows it directly.
@@ -87,7 +81,7 @@ BlockPtr<Block> NewBlock(const Site& site) {
     static_cast<BYTE*>(pStorage)[sizeof(Block)] = 0;
     return BlockPtr<Block>(new (pStorage) Block());
   } catch (const std::bad_alloc&) {
-    DBLOG_AS(site, DBLOG_ERROR, "%s", BlockKind<Block>::kAllocFailed);
+    DBLOG_AS(site, DBLOG_ERROR, "%s", kNames<Block>.pszAllocFailed);
     return nullptr;
   }
 }
@@ -97,21 +91,21 @@ BlockPtr<Block> NewBlock(const Site& site) {
 template <typename Block>
 bool CountAndCompare(const Site& site, CppMySqlDB* pHandle, BlockPtr<Block>& pBlock,
                      DWORD* pdwError) {
-  using Kind = BlockKind<Block>;
+  constexpr const BlockNames& names = kNames<Block>;
   pBlock = NewBlock<Block>(site);
   if (!pBlock) {
     *pdwError = ERR_MIRELUND_INVALID_PARAM;  // no memory: the open left 0
     return false;
   }
-  if (!Kind::Count(pHandle, pBlock.get(), pdwError)) {
-    DBLOG_AS(site, DBLOG_ERROR, "DBGetSlaveDataCounts failed for %s Error (%lu)", Kind::kName,
+  if (!CountBlock(pHandle, pBlock.get(), pdwError)) {
+    DBLOG_AS(site, DBLOG_ERROR, "DBGetSlaveDataCounts failed for %s Error (%lu)", names.pszName,
              static_cast<unsigned long>(*pdwError));
     return false;
   }
   char szStored[40] = {};
-  if (!DBGetSlaveMd5Info(pHandle, Kind::kDataId, szStored, pdwError)) {
+  if (!DBGetSlaveMd5Info(pHandle, names.dwDataId, szStored, pdwError)) {
     if (*pdwError != ERR_MIRELUND_NO_RECORD) {
-      DBLOG_AS(site, DBLOG_ERROR, "DBGetSlaveMd5Info failed for %s Error (%lu)", Kind::kName,
+      DBLOG_AS(site, DBLOG_ERROR, "DBGetSlaveMd5Info failed for %s Error (%lu)", names.pszName,
                static_cast<unsigned long>(*pdwError));
       return false;
     }
@@ -120,13 +114,13 @@ bool CountAndCompare(const Site& site, CppMySqlDB* pHandle, BlockPtr<Block>& pBl
   }
   *pdwError = ERR_MIRELUND_INVALID_PARAM;
   std::vector<BYTE> input;
-  if (!Kind::Input(*pBlock, &input)) {
+  if (!InputOf(*pBlock, &input)) {
     DBLOG_AS(site, DBLOG_ERROR, "AssetDataSegregateForMD5() failed");
     return false;
   }
   if (!ValidateMD5(input.data(), static_cast<DWORD>(input.size()), szStored,
                    &ChangedByte(pBlock.get()))) {
-    DBLOG_AS(site, DBLOG_ERROR, "ValidateMD5 failed for %s", Kind::kCompareName);
+    DBLOG_AS(site, DBLOG_ERROR, "ValidateMD5 failed for %s", names.pszCompareName);
     return false;
   }
   return true;
@@ -135,19 +129,19 @@ bool CountAndCompare(const Site& site, CppMySqlDB* pHandle, BlockPtr<Block>& pBl
 // Stores the digest of one block; the block itself is not touched.
 template <typename Block>
 bool WriteDigest(const Site& site, CppMySqlDB* pHandle, const Block& block, DWORD* pdwError) {
-  using Kind = BlockKind<Block>;
+  constexpr const BlockNames& names = kNames<Block>;
   std::vector<BYTE> input;
   char szText[SLAVE_MD5_TEXT_LEN + 1] = {};
-  if (!Kind::Input(block, &input) ||
+  if (!InputOf(block, &input) ||
       !slavemgt::CalculateMD5(input.data(), static_cast<DWORD>(input.size()), szText)) {
-    DBLOG_AS(site, DBLOG_ERROR, "CalculateMD5 failed for %s", Kind::kName);
+    DBLOG_AS(site, DBLOG_ERROR, "CalculateMD5 failed for %s", names.pszName);
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
-  DBLOG_AS(site, DBLOG_INFO, "Set %s checksum=%s", Kind::kName, szText);
+  DBLOG_AS(site, DBLOG_INFO, "Set %s checksum=%s", names.pszName, szText);
   DWORD dwStoreError = ERR_MIRELUND_SUCCESS;
-  if (!DBInsertSlaveDataMD5(pHandle, Kind::kDataId, szText, &dwStoreError)) {
-    DBLOG_AS(site, DBLOG_DEBUG, "DBInsertSlaveDataMD5 failed for %s Error =(%lu)", Kind::kName,
+  if (!DBInsertSlaveDataMD5(pHandle, names.dwDataId, szText, &dwStoreError)) {
+    DBLOG_AS(site, DBLOG_DEBUG, "DBInsertSlaveDataMD5 failed for %s Error =(%lu)", names.pszName,
              static_cast<unsigned long>(dwStoreError));
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;

@@ -328,3 +328,66 @@ TEST_F(RegistryTest, ListSurvivesEveryFailedAllocation) {
 
 }  // namespace
 }  // namespace slavemgt_test
+
+namespace slavemgt_test {
+namespace {
+
+// Every export without a pooled connection: the database named in the
+// settings does not exist.
+class NoConnectionTest : public ConsolidationTest {
+ protected:
+  void SetUp() override {
+    ConsolidationTest::SetUp();
+    DestroyMySQLConnectionPool();
+    MYSQL_SETTINGS settings = orvtest::MySqlSettingsFor(db_);
+    std::strncpy(settings.database, "no_such_database", sizeof(settings.database) - 1);
+    DWORD dwError = 0;
+    ASSERT_TRUE(DBSetMySqlSettings(&settings, &dwError)) << dwError;
+  }
+};
+
+TEST_F(NoConnectionTest, FailedOpenGives3WhereFixedElseThePoolsCode) {
+  SLAVE_SERVER_INFO info{};
+  SLAVE_EDIT_INFO edit{};
+  MASTER_ENTRY_INFO entry{};
+  SLAVE_STATUS_DATA* pStatus = nullptr;
+  SLAVE_SECURITY_DATA* pSecurity = nullptr;
+  SLAVE_ASSET_DATA* pAsset = nullptr;
+  std::vector<SLAVE_SERVER_INFO>* pList = nullptr;
+  char szText[40] = {};
+  struct Case {
+    const char* name;
+    std::function<bool(DWORD*)> call;
+    bool bFixedCode;
+  };
+  const Case cases[] = {
+      {"list", [&](DWORD* e) { return DBGetSlaveServerList(&pList, 0, e); }, false},
+      {"info", [&](DWORD* e) { return DBGetSlaveServerInfo(1, &info, e); }, false},
+      {"master guid", [&](DWORD* e) { return DBGetMasterGUID(szText, 40, e); }, false},
+      {"delete", [&](DWORD* e) { return DBDeleteSlaveServer(1, e); }, false},
+      {"edit", [&](DWORD* e) { return DBEditSlaveServer(&edit, e); }, true},
+      {"master entry", [&](DWORD* e) { return DBCreateMasterEntryForSlaveTables(&entry, e); },
+       true},
+      {"changed data",
+       [&](DWORD* e) { return DBGetSlaveChangedData(&pStatus, &pSecurity, &pAsset, e); }, true},
+      {"write digests", [&](DWORD* e) { return DBWriteSlaveMd5Info(nullptr, nullptr, nullptr, e); },
+       true},
+      {"set hash",
+       [&](DWORD* e) { return DBSetSlaveDataHash(1, "d41d8cd98f00b204e9800998ecf8427e", e); },
+       true},
+      {"get hash", [&](DWORD* e) { return DBGetSlaveDataHash(1, szText, e); }, true},
+  };
+  for (const Case& c : cases) {
+    DWORD dwError = 77;
+    EXPECT_FALSE(c.call(&dwError)) << c.name;
+    if (c.bFixedCode)
+      EXPECT_EQ(dwError, 3u) << c.name;
+    else
+      EXPECT_TRUE(dwError != 0 && dwError != 3 && dwError != 77) << c.name << ": " << dwError;
+  }
+  EXPECT_EQ(pList, nullptr);
+  EXPECT_EQ(pStatus, nullptr);
+}
+
+}  // namespace
+}  // namespace slavemgt_test

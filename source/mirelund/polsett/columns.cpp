@@ -1,0 +1,240 @@
+#include "polsett/columns.h"
+
+#include <common/timeconv.h>
+
+#include <cstring>
+#include <string>
+
+#include "internal/textconv.h"
+#include "polsett/section_call.h"
+#include "shared/fieldconv.h"
+
+namespace polsett {
+
+namespace {
+
+bool IsHighSurrogate(WCHAR ch) { return ch >= 0xD800 && ch <= 0xDBFF; }
+
+// atoi: a signed 32-bit decimal, stopping at the first other character;
+// values past the range stop at its ends.
+int AtoiText(const char* pszText) {
+  const int64_t llValue = ParseInt64Text(pszText);
+  if (llValue > INT32_MAX) return INT32_MAX;
+  if (llValue < INT32_MIN) return INT32_MIN;
+  return static_cast<int>(llValue);
+}
+
+void StoreInteger(void* pvField, size_t cbField, int64_t llValue) {
+  switch (cbField) {
+    case 1: {
+      const BYTE b = static_cast<BYTE>(llValue);
+      std::memcpy(pvField, &b, 1);
+      break;
+    }
+    case 2: {
+      const WORD w = static_cast<WORD>(llValue);
+      std::memcpy(pvField, &w, 2);
+      break;
+    }
+    case 4: {
+      const DWORD dw = static_cast<DWORD>(llValue);
+      std::memcpy(pvField, &dw, 4);
+      break;
+    }
+    default:
+      std::memcpy(pvField, &llValue, sizeof(llValue));
+      break;
+  }
+}
+
+// Fields of up to 32 bits are unsigned; 64-bit fields are signed.
+int64_t LoadInteger(const void* pvField, size_t cbField) {
+  switch (cbField) {
+    case 1: {
+      BYTE b;
+      std::memcpy(&b, pvField, 1);
+      return b;
+    }
+    case 2: {
+      WORD w;
+      std::memcpy(&w, pvField, 2);
+      return w;
+    }
+    case 4: {
+      DWORD dw;
+      std::memcpy(&dw, pvField, 4);
+      return dw;
+    }
+    default: {
+      int64_t ll;
+      std::memcpy(&ll, pvField, sizeof(ll));
+      return ll;
+    }
+  }
+}
+
+// The UTF-16 units of a wide field up to its terminator.
+std::u16string WideFieldText(const void* pvField, size_t cbField) {
+  std::u16string wstr(cbField / sizeof(WCHAR), u'\0');
+  if (!wstr.empty()) std::memcpy(&wstr[0], pvField, wstr.size() * sizeof(WCHAR));
+  return wstr.substr(0, wstr.find(u'\0'));
+}
+
+std::string EncodeBlob(const void* pBytes, size_t cbBytes) {
+  CppSQLite3BlobBuffer blob;
+  blob.setBinary(static_cast<const unsigned char*>(pBytes), static_cast<int>(cbBytes));
+  return blob.getEncoded();
+}
+
+}  // namespace
+
+ColumnReader::ColumnReader(SectionCall& call, const char* pszTable, const CppSQLite3Table& tbl,
+                           const ColumnSet& columns)
+    : m_call(call), m_pszTable(pszTable), m_tbl(tbl), m_columns(columns) {
+  const int nFields = tbl.fieldCount();
+  for (const Column& col : columns) {
+    int nIndex = 0;
+    while (nIndex < nFields && std::strcmp(tbl.nameOfField(nIndex), col.pszName) != 0) ++nIndex;
+    if (nIndex == nFields)
+      throw CppSQLite3Exception(CPPSQLITE_ERROR, "Invalid field name requested");
+    m_vnIndex.push_back(nIndex);
+  }
+}
+
+bool ColumnReader::Read(void* pRecord) const {
+  for (size_t i = 0; i < m_columns.nCount; ++i) {
+    const Column& col = m_columns.pFirst[i];
+    if (!ReadColumn(col, m_tbl.fieldText(m_vnIndex[i]), col.pfnField(pRecord))) return false;
+  }
+  return true;
+}
+
+bool ColumnReader::ReadColumn(const Column& col, const char* pszText, void* pvField) const {
+  switch (col.eConv) {
+    case Conv::Integer:
+      StoreInteger(pvField, col.cbField, AtoiText(pszText));
+      return true;
+    case Conv::Integer64:
+      StoreInteger(pvField, col.cbField, ParseInt64Text(pszText));
+      return true;
+    case Conv::ScheduleTime: {
+      const int64_t llTime = ParseInt64Text(pszText);
+      SYSTEMTIME st;
+      std::memcpy(&st, pvField, sizeof(st));
+      if (llTime > 0 && ConvertTime64ToSystemTimeWithoutSeconds(llTime, &st))
+        std::memcpy(pvField, &st, sizeof(st));
+      return true;
+    }
+    case Conv::Custom:
+      return col.pfnRead(m_call, pszText, pvField);
+    default:
+      break;
+  }
+  // The text conversions.
+  if (pszText == nullptr) {
+    if (col.bLogNull) {
+      m_call.Log(DBLOG_INFO, "(%s.%s) is NULL.", m_pszTable, col.pszName);
+    } else if (col.eConv == Conv::String) {
+      static_cast<std::string*>(pvField)->clear();
+    } else {
+      std::memset(pvField, 0, col.cbField);
+    }
+    return true;
+  }
+  switch (col.eConv) {
+    case Conv::CharArray:
+      std::memset(pvField, 0, col.cbField);
+      CopyTextToField(col.pszName, pszText, static_cast<char*>(pvField), col.cbField, true);
+      break;
+    case Conv::String:
+      *static_cast<std::string*>(pvField) = pszText;
+      break;
+    case Conv::WideUtf8:
+      std::memset(pvField, 0, col.cbField);
+      CopyUtf8ToWideField(col.pszName, pszText, pvField, col.cbField / sizeof(WCHAR));
+      break;
+    case Conv::WideBlob:
+    case Conv::ByteBlob: {
+      CppSQLite3BlobBuffer blob;
+      blob.setEncoded(pszText);
+      const unsigned char* pBytes = blob.getBinary();  // "Cannot decode binary"
+      const size_t cbValue = static_cast<size_t>(blob.binaryLength());
+      size_t cbCopy = cbValue;
+      if (col.eConv == Conv::WideBlob) {
+        const size_t nUnits = cbValue / sizeof(WCHAR);
+        size_t nKeep = nUnits;
+        if (nUnits >= col.cbField / sizeof(WCHAR)) {
+          nKeep = col.cbField / sizeof(WCHAR) - 1;
+          WCHAR chLast = 0;
+          if (nKeep > 0) std::memcpy(&chLast, pBytes + (nKeep - 1) * sizeof(WCHAR), sizeof(WCHAR));
+          if (IsHighSurrogate(chLast)) --nKeep;
+          m_call.Log(DBLOG_WARN, "Value of column %s cut to fit its field (%zu to %zu characters).",
+                     col.pszName, nUnits, nKeep);
+        }
+        cbCopy = nKeep * sizeof(WCHAR);
+      } else if (cbValue > col.cbField) {
+        cbCopy = col.cbField;
+        m_call.Log(DBLOG_WARN, "Value of column %s cut to fit its field (%zu to %zu bytes).",
+                   col.pszName, cbValue, cbCopy);
+      }
+      std::memset(pvField, 0, col.cbField);
+      if (cbCopy > 0) std::memcpy(pvField, pBytes, cbCopy);
+      break;
+    }
+    default:
+      break;
+  }
+  return true;
+}
+
+bool AppendValues(SectionCall& call, const Fields& fields, SqlValues& values) {
+  for (const Column& col : fields.set) {
+    const void* pvField = col.pfnField(fields.pRecord);
+    switch (col.eConv) {
+      case Conv::Integer:
+      case Conv::Integer64:
+        values.emplace_back(LoadInteger(pvField, col.cbField));
+        break;
+      case Conv::CharArray:
+        values.emplace_back(std::string(static_cast<const char*>(pvField),
+                                        strnlen(static_cast<const char*>(pvField), col.cbField)));
+        break;
+      case Conv::String:
+        values.emplace_back(*static_cast<const std::string*>(pvField));
+        break;
+      case Conv::WideBlob: {
+        const std::u16string wstr = WideFieldText(pvField, col.cbField);
+        values.emplace_back(EncodeBlob(wstr.data(), wstr.size() * sizeof(WCHAR)));
+        break;
+      }
+      case Conv::WideUtf8: {
+        std::string strUtf8;
+        if (!ConvertWStringToUTF8(WideFieldText(pvField, col.cbField), strUtf8)) {
+          const std::string strWhy = std::string("Text of column ") + col.pszName +
+                                     " cannot be stored as UTF-8";
+          throw CppSQLite3Exception(CPPSQLITE_ERROR, strWhy.c_str());
+        }
+        values.emplace_back(std::move(strUtf8));
+        break;
+      }
+      case Conv::ByteBlob:
+        values.emplace_back(EncodeBlob(pvField, col.cbField));
+        break;
+      case Conv::ScheduleTime: {
+        SYSTEMTIME st;
+        std::memcpy(&st, pvField, sizeof(st));
+        values.emplace_back(ConvertSystemTimeToTime64WithoutSeconds(&st));
+        break;
+      }
+      case Conv::Custom: {
+        SqlValue value(nullptr);
+        if (!col.pfnValue(call, pvField, &value)) return false;
+        values.push_back(std::move(value));
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace polsett

@@ -1,0 +1,86 @@
+#include "polsett/section_rows.h"
+
+#include "grppol/schema.h"
+#include "internal/internal.h"
+
+namespace polsett {
+
+namespace detail {
+
+bool SkipsRow(const CppSQLite3Table& tbl, const ListTable& list) {
+  return list.pszSkipNull != nullptr && tbl.fieldIsNull(list.pszSkipNull);
+}
+
+}  // namespace detail
+
+bool LoadMainRow(SectionCall& call, const MainTable& table, WORD wPolicyId, CppSQLite3Table& tbl) {
+  tbl = call.Load(table.pszSelect, {wPolicyId});
+  if (tbl.numRows() != 1) {
+    call.Log(DBLOG_ERROR, "Invalid row count (%d).", tbl.numRows());
+    call.SetError(ERR_MIRELUND_INVALID_PARAM);
+    return false;
+  }
+  return true;
+}
+
+bool ReadMainRow(SectionCall& call, const MainTable& table, WORD wPolicyId,
+                 std::initializer_list<Fields> parts) {
+  CppSQLite3Table tbl;
+  if (!LoadMainRow(call, table, wPolicyId, tbl)) return false;
+  for (const Fields& part : parts) {
+    if (!ColumnReader(call, table.pszName, tbl, part.set).Read(part.pRecord)) return false;
+  }
+  return true;
+}
+
+bool WriteMainRow(SectionCall& call, const MainTable& table, WORD wPolicyId,
+                  std::initializer_list<Fields> parts) {
+  const bool bExists = call.Load(table.pszPresence, {wPolicyId}).numRows() > 0;
+  SqlValues values;
+  if (!bExists) values.emplace_back(wPolicyId);
+  for (const Fields& part : parts) {
+    if (!AppendValues(call, part, values)) return false;
+  }
+  if (bExists) values.emplace_back(wPolicyId);
+  call.Run(bExists ? table.pszUpdate : table.pszInsert, values);
+  return true;
+}
+
+bool ReaderFindsTable(SectionCall& call, TableTest eTest, const char* pszTable) {
+  switch (eTest) {
+    case TableTest::HasTable:
+      return call.Db().hasTable(pszTable);
+    case TableTest::CatalogueCount:
+      return call.Scalar("select count(*) from sqlite_master where type='table' and name='%s'",
+                         {pszTable}) > 0;
+    case TableTest::RowCount:
+      return IsTableExists(&call.Db(), call.ErrorCode(), pszTable) > 0;
+  }
+  return false;
+}
+
+bool WriterFindsTable(SectionCall& call, TableTest eTest, const char* pszTable) {
+  if (eTest == TableTest::RowCount)
+    return IsTableExists(&call.Db(), call.ErrorCode(), pszTable) != -1;
+  return ReaderFindsTable(call, eTest, pszTable);
+}
+
+bool ClearOrCreateList(SectionCall& call, const ListTable& list, WORD wPolicyId) {
+  if (WriterFindsTable(call, list.eTest, list.pszName)) {
+    call.Run("delete from %s where PolicyId =%d;", {list.pszName, wPolicyId});
+    return true;
+  }
+  call.Log(DBLOG_INFO, "%s table does not exist. So creating it.", list.pszName);
+  const TableCreator pfnCreate = list.pfnCreate != nullptr
+                                     ? list.pfnCreate
+                                     : static_cast<TableCreator>(CreatePolicySettingTable);
+  if (!pfnCreate(&call.Db(), list.dwTableId, call.ErrorCode())) {
+    call.Log(DBLOG_ERROR, "%s",
+             list.pszCreateFailed != nullptr ? list.pszCreateFailed
+                                             : "CreatePolicySettingTable failed.");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace polsett

@@ -1,0 +1,167 @@
+// The steps every section reader and writer shares: the policy's main row,
+// the three tests for a list table, and the list tables read and replaced.
+// All run inside RunReader / RunWriter (section_call.h), whose catch turns a
+// CppSQLite3Exception into the section's failure.
+//
+// A section with a main row and one list:
+//
+//   constexpr polsett::MainTable kMain = {
+//       "UpdateSettings", "select * from UpdateSettings where PolicyId=%d;",
+//       "select * from UpdateSettings where PolicyId=%d;",
+//       "update UpdateSettings set ...=%d where PolicyId=%d;",
+//       "insert into UpdateSettings (PolicyId,... ) values (%d, ...);"};
+//   reader:  ReadMainRow(call, kMain, wPolicyId, {{kColumns, pRecord}})
+//            && ReadList(call, kUrls, wPolicyId, kUrlColumns, pRecord->vtUpdateURLs)
+//   writer:  WriteMainRow(call, kMain, wPolicyId, {{kColumns, pRecord}})
+//            && WriteList(call, kUrls, wPolicyId, kUrlColumns, pRecord->vtUpdateURLs)
+#ifndef MIRELUND_POLSETT_SECTION_ROWS_H
+#define MIRELUND_POLSETT_SECTION_ROWS_H
+
+#include <platform/win32.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "polsett/columns.h"
+#include "polsett/section_call.h"
+#include "polsett/sql_values.h"
+#include "wrappers/CppSQLite3.h"
+
+namespace polsett {
+
+// The statements of a section's main table, one row a policy. Each takes
+// values in this order: select and presence the policy id; update the
+// columns, then the policy id; insert the policy id, then the columns.
+struct MainTable {
+  const char* pszName;      // for the NULL lines
+  const char* pszSelect;    // "select * from T where PolicyId=%d;"
+  const char* pszPresence;  // "select PolicyId from T where PolicyId=%d;" (or select *)
+  const char* pszUpdate;    // "update T set C1=%d,... where PolicyId=%d;"
+  const char* pszInsert;    // "insert into T (PolicyId,C1,... ) values (%d, ...);"
+};
+
+// The three ways a list table is tested for existence.
+enum class TableTest {
+  // CppSQLite3DB::hasTable: the table is defined.
+  HasTable,
+  // "select count(*) from sqlite_master where type='table' and name='%s'"
+  // through runScalar: the count is above 0.
+  CatalogueCount,
+  // IsTableExists, which gives the table's rows of every policy (or -1 with
+  // code 4 when it is missing): a reader needs a row, so a present but
+  // empty table counts as missing; a writer only needs the table.
+  RowCount,
+};
+
+// Creates a missing list table (CreatePolicySettingTable's contract).
+using TableCreator = BOOL (*)(CppSQLite3DB* pDB, DWORD dwTableId, DWORD* pdwError);
+
+// A list table of a section, keyed by PolicyId like the main table.
+struct ListTable {
+  const char* pszName;
+  DWORD dwTableId;           // given to the creator
+  TableTest eTest;
+  const char* pszSelect;     // "select * from L where PolicyId=%d;" (an order clause allowed)
+  const char* pszInsert;     // "insert into L (PolicyId,... ) values (%d, ...);"
+  const char* pszSkipNull = nullptr;      // rows with this column NULL are skipped silently
+  const char* pszCreateFailed = nullptr;  // default "CreatePolicySettingTable failed."
+  TableCreator pfnCreate = nullptr;       // default CreatePolicySettingTable
+};
+
+// --- The main row.
+
+// Loads the policy's main row with the table's select. A row count other
+// than 1 logs "Invalid row count (%d)." (level 1), sets code 1 and gives
+// false; the result then holds no row to read.
+bool LoadMainRow(SectionCall& call, const MainTable& table, WORD wPolicyId, CppSQLite3Table& tbl);
+
+// LoadMainRow, then every column of the parts into their records.
+bool ReadMainRow(SectionCall& call, const MainTable& table, WORD wPolicyId,
+                 std::initializer_list<Fields> parts);
+
+// The presence query, then the update (a row or more) or the insert (none)
+// with the values of the parts in order. The rows changed are not looked
+// at: a failing statement throws.
+bool WriteMainRow(SectionCall& call, const MainTable& table, WORD wPolicyId,
+                  std::initializer_list<Fields> parts);
+
+// --- List tables.
+
+// Whether a reader reads the list (see TableTest).
+bool ReaderFindsTable(SectionCall& call, TableTest eTest, const char* pszTable);
+// Whether the list table is defined, for a writer.
+bool WriterFindsTable(SectionCall& call, TableTest eTest, const char* pszTable);
+
+// Readies a list table for the policy's new rows: when the writer's test
+// finds it, "delete from L where PolicyId =%d;"; otherwise "%s table does
+// not exist. So creating it." (level 2) and the table is created. A failed
+// creation logs the list's text (level 1) and gives false, the code as the
+// test and the creator left it.
+bool ClearOrCreateList(SectionCall& call, const ListTable& list, WORD wPolicyId);
+
+// Runs fn() (returning bool) with each of the policy's rows of the list
+// current, when the reader's test finds the table; rows whose pszSkipNull
+// column is NULL are passed over. False as soon as fn gives false.
+template <typename Fn>
+bool ForEachListRow(SectionCall& call, const ListTable& list, WORD wPolicyId, Fn&& fn);
+
+// Appends one element a row (read through the columns) to the list.
+template <typename E>
+bool ReadList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
+              std::vector<E>& vtList);
+
+// ClearOrCreateList, then one insert an element in list order, with the
+// policy id and then the element's columns.
+template <typename E>
+bool WriteList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
+               const std::vector<E>& vtList);
+
+// --- Implementation of the templates.
+
+namespace detail {
+bool SkipsRow(const CppSQLite3Table& tbl, const ListTable& list);
+}  // namespace detail
+
+template <typename Fn>
+bool ForEachListRow(SectionCall& call, const ListTable& list, WORD wPolicyId, Fn&& fn) {
+  if (!ReaderFindsTable(call, list.eTest, list.pszName)) return true;
+  CppSQLite3Table tbl = call.Load(list.pszSelect, {wPolicyId});
+  for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
+    tbl.setRow(nRow);
+    if (detail::SkipsRow(tbl, list)) continue;
+    if (!fn(tbl)) return false;
+  }
+  return true;
+}
+
+template <typename E>
+bool ReadList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
+              std::vector<E>& vtList) {
+  if (!ReaderFindsTable(call, list.eTest, list.pszName)) return true;
+  CppSQLite3Table tbl = call.Load(list.pszSelect, {wPolicyId});
+  if (tbl.numRows() == 0) return true;  // a result without rows has no columns either
+  const ColumnReader reader(call, list.pszName, tbl, columns);
+  for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
+    tbl.setRow(nRow);
+    if (detail::SkipsRow(tbl, list)) continue;
+    vtList.emplace_back();
+    if (!reader.Read(&vtList.back())) return false;
+  }
+  return true;
+}
+
+template <typename E>
+bool WriteList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
+               const std::vector<E>& vtList) {
+  if (!ClearOrCreateList(call, list, wPolicyId)) return false;
+  for (const E& element : vtList) {
+    SqlValues values{wPolicyId};
+    if (!AppendValues(call, Fields(columns, &element), values)) return false;
+    call.Run(list.pszInsert, values);
+  }
+  return true;
+}
+
+}  // namespace polsett
+
+#endif

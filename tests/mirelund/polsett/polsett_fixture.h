@@ -1,0 +1,80 @@
+// The surroundings of the policy-settings tests: one private server
+// installation and event log for the program, and for every test a fresh
+// "rizuvu.db" with foreign keys on and policies 0 to 9. The library keeps
+// its shared connection to the file for the life of the process, so the
+// file stays and its tables are made afresh.
+//
+// Until the settings front door exists, WriteSection and ReadSection do its
+// part around a section's writer and reader: a connection of their own,
+// "BEGIN IMMEDIATE TRANSACTION;", the section's main table created, the
+// writer, then "COMMIT TRANSACTION;" or "ROLLBACK;"; the reader on the
+// shared connection.
+#ifndef MIRELUND_POLSETT_TEST_FIXTURE_H
+#define MIRELUND_POLSETT_TEST_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <platform/win32.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "wrappers/CppSQLite3.h"
+
+namespace polsett_test {
+
+// Creates a section's main table on the writer's connection, as the front
+// door does before it calls the writer; false fails the write.
+using MainTableCreator = std::function<bool(CppSQLite3DB* pDB, DWORD* pdwError)>;
+
+// The creator of the per-policy table with that id.
+MainTableCreator PolicyTable(DWORD dwTableId);
+
+class PolsettTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // --- "rizuvu.db" on a connection of the test's own.
+  CppSQLite3DB& Db() { return db_; }
+  void Exec(const std::string& strSql);
+  int Count(const std::string& strSql);
+  // The first column of the first row: "<none>" without a row, "<null>"
+  // for SQL NULL.
+  std::string Text(const std::string& strSql);
+
+  // The lines logged since the test began.
+  std::string NewLog() const;
+
+  // --- The front door's part.
+  template <typename R>
+  BOOL WriteSection(const MainTableCreator& createMain,
+                    BOOL (*pfnWriter)(CppSQLite3DB*, const R*, WORD, DWORD*), const R& record,
+                    WORD wPolicyId, DWORD* pdwError) {
+    return WriteThroughFrontDoor(
+        createMain,
+        [&](CppSQLite3DB* pDB, DWORD* pdw) { return pfnWriter(pDB, &record, wPolicyId, pdw); },
+        pdwError);
+  }
+
+  template <typename R>
+  BOOL ReadSection(BOOL (*pfnReader)(R*, WORD, DWORD*), R* pRecord, WORD wPolicyId,
+                   DWORD* pdwError) {
+    if (!OpenShared(pdwError)) return FALSE;
+    return pfnReader(pRecord, wPolicyId, pdwError);
+  }
+
+ private:
+  BOOL WriteThroughFrontDoor(const MainTableCreator& createMain,
+                             const std::function<BOOL(CppSQLite3DB*, DWORD*)>& writer,
+                             DWORD* pdwError);
+  static bool OpenShared(DWORD* pdwError);
+
+  CppSQLite3DB db_;
+  size_t nLogAtStart_ = 0;
+};
+
+}  // namespace polsett_test
+
+#endif

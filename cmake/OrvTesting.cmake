@@ -23,7 +23,11 @@ function(orv_add_gtest name)
     endif()
     orv_mysql_tests(${name})
   endif()
-  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${ORV_TEST_ENV})
+  # Each program its own runtime folder: the event log maps the shared level
+  # mask when the library loads, so a program that reads its own log back
+  # must not share the mask with the other programs running beside it.
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${ORV_TEST_ENV}
+    "ORV_RUNTIME_DIR=${CMAKE_BINARY_DIR}/runtime/${name}")
   set_property(TEST ${name} PROPERTY TIMEOUT 600)
 endfunction()
 

@@ -16,6 +16,8 @@ struct KeySetting {
 
 KeySetting SettingOf(CipherKeyKind eKind) {
   if (eKind == CipherKeyKind::ExportTool) return {u"ExportKey", "q4ne7xw2ktz9rbm"};
+  if (eKind == CipherKeyKind::SecurityKeyAes)
+    return {u"SecurityKeyAes", "Xq7RmT2vK9pLw4NcZ8hB3jF6sD"};
   return {u"LibraryKey", "V3KP8TQ2MX6RWN4D"};
 }
 

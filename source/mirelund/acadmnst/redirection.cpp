@@ -1,0 +1,109 @@
+// The endpoints chosen for redirection to another server and for automatic
+// reboot: two bits of client_master.client_status, changed for lists of
+// GUIDs in one MySQL transaction.
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "acadmnst/admin_mysql.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "shared/exportguard.h"
+#include "internal/internal.h"
+
+namespace {
+
+// Each change is one statement on the stored value, so a bit that another
+// connection changes at the same time is never written back stale.
+const char kClearBitSql[] =
+    "update client_master set client_status = client_status & ~%u where guid=%Q;";
+const char kSetBitSql[] =
+    "update client_master set client_status = client_status | %u where guid=%Q;";
+
+struct BitPass {
+  const char* pszTitle;
+  const std::vector<std::string>* pvtGuids;
+  const char* pszSql;
+  unsigned int uBit;
+};
+
+// A GUID that changes no row is no failure: it has no row, or already has
+// the bit as asked.
+void RunPass(const mirelund_log::Site& site, CppMySqlDB* pHandle, const BitPass& pass) {
+  DBLOG_AS(site, DBLOG_DEBUG, "%s", pass.pszTitle);
+  CppSQLite3FormatBuffer sql;
+  for (const std::string& strGuid : *pass.pvtGuids) {
+    if (pHandle->runStatement(sql.format(pass.pszSql, pass.uBit, strGuid.c_str())) == 0)
+      DBLOG_AS(site, DBLOG_WARN, "Client GUID: %s not found.", strGuid.c_str());
+  }
+}
+
+}  // namespace
+
+namespace unguarded {
+
+bool DBSetRedirectionClientList(std::vector<std::string>* pvtAddRedirection,
+                                std::vector<std::string>* pvtRemoveRedirection,
+                                std::vector<std::string>* pvtAddAutoReboot,
+                                std::vector<std::string>* pvtRemoveAutoReboot, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (pvtAddRedirection == nullptr || pvtRemoveRedirection == nullptr ||
+      pvtAddAutoReboot == nullptr || pvtRemoveAutoReboot == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid parameter.");
+    return false;
+  }
+  if (pvtAddRedirection->empty() && pvtRemoveRedirection->empty() &&
+      pvtAddAutoReboot->empty() && pvtRemoveAutoReboot->empty()) {
+    DBLOG(DBLOG_ERROR, "vector (GUID) is empty. so returning TRUE.");
+    *pdwError = ERR_MIRELUND_NO_RECORD;
+    return true;
+  }
+  // Removals first: a GUID in both lists of one bit ends with the bit set.
+  const BitPass passes[] = {
+      {"Removing clients form redirection", pvtRemoveRedirection, kClearBitSql,
+       CLIENT_STATUS_REDIRECTION},
+      {"Removing clients form auto reboot.", pvtRemoveAutoReboot, kClearBitSql,
+       CLIENT_STATUS_AUTO_REBOOT},
+      {"New clients added for redirection", pvtAddRedirection, kSetBitSql,
+       CLIENT_STATUS_REDIRECTION},
+      {"New clients added for auto reboot.", pvtAddAutoReboot, kSetBitSql,
+       CLIENT_STATUS_AUTO_REBOOT},
+  };
+  dbscope::CMySqlHandle mysql;
+  if (!mysql.Open(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    return false;
+  }
+  try {
+    dbscope::CMySqlTransaction transaction(mysql.get());
+    for (const BitPass& pass : passes) RunPass(DBLOG_HERE, mysql.get(), pass);
+    transaction.Commit();
+  } catch (const std::exception& e) {
+    // The transaction has rolled back every pass of this call.
+    DBLOG(DBLOG_ERROR, "MySQL Exception: %s)", e.what());
+    *pdwError = ERR_MIRELUND_UPDATE;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  mysql.Release();
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBSetRedirectionClientList(std::vector<std::string>* pvtAddRedirection,
+                                       std::vector<std::string>* pvtRemoveRedirection,
+                                       std::vector<std::string>* pvtAddAutoReboot,
+                                       std::vector<std::string>* pvtRemoveAutoReboot,
+                                       DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError, [&] {
+    return unguarded::DBSetRedirectionClientList(pvtAddRedirection, pvtRemoveRedirection,
+                                                 pvtAddAutoReboot, pvtRemoveAutoReboot, pdwError);
+  });
+}

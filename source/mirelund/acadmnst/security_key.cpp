@@ -2,9 +2,10 @@
 // orv_security_key, encrypted by the database server with AES_ENCRYPT under
 // the installation's key and read back with AES_DECRYPT.
 //
-// Neither the key nor a value is ever part of a statement text or a log
-// line: both reach the server as bound parameters, so neither shows in the
-// server's process list, in an error message or in this library's log.
+// Neither the key nor a value is ever part of a statement text that this
+// library builds or of a log line: both reach the server as bound
+// parameters, and a failed statement is logged by its text with the '?'
+// marks and the server's error code.
 #include <cstdlib>
 #include <cstring>
 #include <exception>

@@ -1,0 +1,40 @@
+// UTF-16 texts of the settings records: the fixed fields they sit in
+// (unaligned, in packed records), the blob text they are stored as, and
+// the ASCII case rules of user and server names.
+#ifndef MIRELUND_ACADMNST_WIDETEXT_H
+#define MIRELUND_ACADMNST_WIDETEXT_H
+
+#include <platform/types.h>
+
+#include <cstddef>
+#include <string>
+
+// The text of a field of cchField characters, up to its first NUL (all of
+// it when the caller filled it to the end).
+std::u16string WideFieldText(const void* pvField, size_t cchField);
+
+// The text into a field of cchField characters with its terminator. A text
+// that does not fit is cut (never inside a surrogate pair) and the cut is
+// logged, with pszCutLine as well when it is given.
+void CopyWideToField(const char* pszColumn, const std::u16string& wstrText, void* pvField,
+                     size_t cchField, const char* pszCutLine = nullptr);
+
+// The blob text of the text's UTF-16LE code units, without a terminator.
+std::string WideBlobText(const std::u16string& wstrText);
+// The text a blob text holds; an odd last byte is dropped. Throws
+// CppSQLite3Exception ("Cannot decode binary") for a malformed text.
+std::u16string WideFromBlobText(const char* pszBlobText);
+
+// Server names are upper-cased by ASCII letters only: host names compare
+// without regard to case only over ASCII, and any other character stays as
+// it was written.
+void UpperAsciiLetters(std::u16string& wstrText);
+bool EqualIgnoringAsciiCase(const std::u16string& wstrA, const std::u16string& wstrB);
+
+// The text of a char field of cbField bytes, up to its first NUL.
+std::string NarrowFieldText(const char* pszField, size_t cbField);
+
+// Overwrites a clear-text password before its memory is given back.
+void WipeText(std::u16string& wstrText);
+
+#endif

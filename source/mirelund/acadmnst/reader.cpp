@@ -119,7 +119,7 @@ bool ReadAssetAccounting(CppSQLite3DB* pDB, void** ppRecord, const HESTORIL_FILT
     return false;
   }
   std::string strName;
-  if (!ConvertWStringToUTF8(WideFieldText(pFilter->Username, std::size(pFilter->Username)),
+  if (!ConvertWStringToUTF8(WideFieldText(pFilter->Username, WIDE_CHARS(pFilter->Username)),
                             strName)) {
     DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8() failed..");
     return false;

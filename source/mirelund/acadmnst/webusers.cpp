@@ -113,7 +113,7 @@ bool GetWebConUsers(CppSQLite3DB* pDB, void* pRecord, const HESTORIL_FILTER* pFi
     plan.pszQuery = sql.format("%s where PendingTask != 0;", kUserSelect);
   } else if (IsOneUser(pFilter)) {
     plan.bSingleRow = true;
-    const std::u16string wstrName = WideFieldText(pFilter->Username, 100);
+    const std::u16string wstrName = WideFieldText(pFilter->Username, WIDE_CHARS(pFilter->Username));
     if (wstrName.empty()) {
       plan.pszQuery = sql.format("%s where UserGUID=%Q;", kUserSelect, FilterGuid(pFilter).c_str());
     } else {

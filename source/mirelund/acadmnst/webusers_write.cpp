@@ -70,12 +70,12 @@ const USER_UPDATE& UpdateOf(bool bPendingTask) {
 bool SelectsPendingTask(const HESTORIL_FILTER* pFilter) { return pFilter->PendingTask == 1; }
 
 std::u16string UserName(const WEBCON_USER_INFO& user) {
-  return WideFieldText(user.Username, std::size(user.Username));
+  return WideFieldText(user.Username, WIDE_CHARS(user.Username));
 }
 
 bool ResolveAddress(CppSQLite3DB* pDB, const HESTORIL_FILTER* pFilter, USER_ADDRESS& address,
                     DWORD* pdwError) {
-  const std::u16string wstrName = WideFieldText(pFilter->Username, std::size(pFilter->Username));
+  const std::u16string wstrName = WideFieldText(pFilter->Username, WIDE_CHARS(pFilter->Username));
   if (wstrName.empty()) {
     address.strKey = NarrowFieldText(pFilter->UserGUID, sizeof(pFilter->UserGUID));
     return true;

@@ -9,6 +9,10 @@
 #include <cstddef>
 #include <string>
 
+// Characters of a UTF-16 field of a packed record (std::size would bind a
+// reference to the unaligned array).
+#define WIDE_CHARS(field) (sizeof(field) / sizeof(WCHAR))
+
 // The text of a field of cchField characters, up to its first NUL (all of
 // it when the caller filled it to the end).
 std::u16string WideFieldText(const void* pvField, size_t cchField);

@@ -132,7 +132,7 @@ bool WriteAssetAccounting(CppSQLite3DB* pDB, void** ppRecord, DWORD* pdwError) {
   DBLOGW(DBLOG_DEBUG, u"case HESTORIL_MODULE_ID_ASSET_ACCOUNTING_INFO");
   const ASSET_ACCOUNTING_INFO* pRecord = static_cast<const ASSET_ACCOUNTING_INFO*>(*ppRecord);
   std::string strName;
-  if (!ConvertWStringToUTF8(WideFieldText(pRecord->Username, std::size(pRecord->Username)),
+  if (!ConvertWStringToUTF8(WideFieldText(pRecord->Username, WIDE_CHARS(pRecord->Username)),
                             strName)) {
     DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8() failed..");
     return false;

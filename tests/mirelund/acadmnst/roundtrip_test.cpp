@@ -115,6 +115,14 @@ const PlainCase kPlainCases[] = {
        r.SessionID = 65535;
      },
      nullptr},
+    // 297 bytes of UTF-8: the row's condition outgrows any fixed buffer.
+    {"AssetAccountingLongName", 19, sizeof(ASSET_ACCOUNTING_INFO), "AssetAccounting", "",
+     [](void* p) {
+       auto& r = As<ASSET_ACCOUNTING_INFO>(p);
+       SET_WIDE(r.Username, FullNonAscii(100));
+       r.LatestVisitTime = 1;
+     },
+     nullptr},
     {"Messenger", 20, sizeof(ORV_MESSENGER_INFO), "OrvMsgSettings", "",
      [](void* p) { As<ORV_MESSENGER_INFO>(p) = ORV_MESSENGER_INFO{1, 65535}; }, nullptr},
     {"InactiveClient", 21, sizeof(INACTIVE_CLIENT_INFO), "InactiveClient", "",

@@ -33,6 +33,10 @@ bool FreeStructure(const HESTORIL_FILTER* pFilter, DWORD dwModuleId, void** ppRe
 // the code as it was.
 void SortSQLiteError(const CppSQLite3Exception& e, DWORD* pdwError);
 
+// The end of a read that met an SQLite error: logged "SQL error => (%s)",
+// sorted into the code; false.
+bool FailWithSQLiteError(const CppSQLite3Exception& e, DWORD* pdwError);
+
 // Reads one module into the allocated record.
 bool GetAdminSetting(void** ppRecord, DWORD* pdwError, CppSQLite3DB* pDB, DWORD dwModuleId,
                      const HESTORIL_FILTER* pFilter);

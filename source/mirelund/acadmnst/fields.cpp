@@ -117,35 +117,39 @@ bool ReadColumn(const FIELD_COLUMN& column, const CppSQLite3Table& tbl, int nCol
   }
 }
 
-// The text a column is stored as, or false when it cannot be made.
+bool EncipheredText(std::u16string& wstrClear, std::string& strOut) {
+  std::u16string wstrCipher;
+  const bool bEnciphered = EncryptDataW(wstrClear.c_str(), wstrCipher);
+  WipeText(wstrClear);
+  if (!bEnciphered) {
+    DBLOG(DBLOG_ERROR, "EncryptDataW() Failed.");
+    return false;
+  }
+  strOut = WideBlobText(wstrCipher);
+  return true;
+}
+
+bool Utf8Text(const FIELD_COLUMN& column, const std::u16string& wstrText, std::string& strOut) {
+  if (ConvertWStringToUTF8(wstrText, strOut)) return true;
+  DBLOG(DBLOG_ERROR, "Value of field %s cannot be converted to UTF-8.", column.pszColumn);
+  return false;
+}
+
+// The text a wide field is stored as, or false when it cannot be made.
 bool StoredText(const FIELD_COLUMN& column, const unsigned char* pField, std::string& strOut) {
   std::u16string wstrText = WideFieldText(pField, WideChars(column));
-  bool bOk = true;
   switch (column.eForm) {
-    case FieldForm::Utf8Upper:
-      UpperAsciiLetters(wstrText);
-      bOk = ConvertWStringToUTF8(wstrText, strOut);
-      break;
-    case FieldForm::Utf8:
-      bOk = ConvertWStringToUTF8(wstrText, strOut);
-      break;
+    case FieldForm::Encrypted:
+      return EncipheredText(wstrText, strOut);
     case FieldForm::WideBlob:
       strOut = WideBlobText(wstrText);
-      break;
-    case FieldForm::Encrypted: {
-      std::u16string wstrCipher;
-      bOk = EncryptDataW(wstrText.c_str(), wstrCipher);
-      if (!bOk) DBLOG(DBLOG_ERROR, "EncryptDataW() Failed.");
-      else strOut = WideBlobText(wstrCipher);
-      break;
-    }
+      return true;
+    case FieldForm::Utf8Upper:
+      UpperAsciiLetters(wstrText);
+      return Utf8Text(column, wstrText, strOut);
     default:
-      bOk = false;
+      return Utf8Text(column, wstrText, strOut);
   }
-  if (column.eForm == FieldForm::Encrypted) WipeText(wstrText);
-  if (!bOk && column.eForm != FieldForm::Encrypted)
-    DBLOG(DBLOG_ERROR, "Value of field %s cannot be converted to UTF-8.", column.pszColumn);
-  return bOk;
 }
 
 void BindText(CppSQLite3Statement& stmt, int nParam, const std::string& strText, bool bAsBlob) {

@@ -10,7 +10,6 @@
 #include "acadmnst/tables.h"
 #include "acadmnst/webusers.h"
 #include "acadmnst/widetext.h"
-#include "internal/textconv.h"
 #include "shared/dblog.h"
 #include "shared/fieldconv.h"
 
@@ -119,11 +118,7 @@ bool ReadAssetAccounting(CppSQLite3DB* pDB, void** ppRecord, const HESTORIL_FILT
     return false;
   }
   std::string strName;
-  if (!ConvertWStringToUTF8(WideFieldText(pFilter->Username, WIDE_CHARS(pFilter->Username)),
-                            strName)) {
-    DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8() failed..");
-    return false;
-  }
+  if (!WideFieldUtf8(pFilter->Username, WIDE_CHARS(pFilter->Username), strName)) return false;
   CppSQLite3FormatBuffer sql;
   const READ_PLAN plan{sql.format("select Username, EarlierVisitTime, LatestVisitTime, SessionID "
                                   "from AssetAccounting where Username=%Q COLLATE NOCASE;",
@@ -200,9 +195,7 @@ bool GetAdminSetting(void** ppRecord, DWORD* pdwError, CppSQLite3DB* pDB, DWORD 
   try {
     if (!ReadModule(pDB, ppRecord, dwModuleId, pFilter, pdwError)) return false;
   } catch (CppSQLite3Exception& e) {
-    DBLOG(DBLOG_ERROR, "SQL error => (%s)", e.message());
-    SortSQLiteError(e, pdwError);
-    return false;
+    return FailWithSQLiteError(e, pdwError);
   }
   *pdwError = HESTORIL_ERR_SUCCESS;
   DBLOG(DBLOG_DEBUG, "Success.");

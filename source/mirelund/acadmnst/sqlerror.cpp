@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "acadmnst/admin_store.h"
+#include "shared/dblog.h"
 
 namespace {
 
@@ -42,4 +43,10 @@ void SortSQLiteError(const CppSQLite3Exception& e, DWORD* pdwError) {
     default:
       *pdwError = HESTORIL_ERR_SQLITE_OTHER;
   }
+}
+
+bool FailWithSQLiteError(const CppSQLite3Exception& e, DWORD* pdwError) {
+  DBLOG(DBLOG_ERROR, "SQL error => (%s)", e.message());
+  SortSQLiteError(e, pdwError);
+  return false;
 }

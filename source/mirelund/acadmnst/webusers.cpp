@@ -96,9 +96,7 @@ bool GetUserNameFromDB(WCHAR* pwszStoredName, const WCHAR* pcwszWanted, CppSQLit
     }
     CopyWideToField("Username", stored.wstrName, pwszStoredName, kStoredUserNameChars);
   } catch (CppSQLite3Exception& e) {
-    DBLOG(DBLOG_ERROR, "SQL error => (%s)", e.message());
-    SortSQLiteError(e, pdwError);
-    return false;
+    return FailWithSQLiteError(e, pdwError);
   }
   *pdwError = HESTORIL_ERR_SUCCESS;
   DBLOG(DBLOG_DEBUG, "Success.");

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "internal/textconv.h"
 #include "shared/dblog.h"
 #include "wrappers/CppSQLite3.h"
 
@@ -81,4 +82,10 @@ void WipeText(std::u16string& wstrText) {
 
 std::string NarrowFieldText(const char* pszField, size_t cbField) {
   return std::string(pszField, strnlen(pszField, cbField));
+}
+
+bool WideFieldUtf8(const void* pvField, size_t cchField, std::string& strOut) {
+  if (ConvertWStringToUTF8(WideFieldText(pvField, cchField), strOut)) return true;
+  DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8() failed..");
+  return false;
 }

@@ -35,6 +35,10 @@ std::u16string WideFromBlobText(const char* pszBlobText);
 void UpperAsciiLetters(std::u16string& wstrText);
 bool EqualIgnoringAsciiCase(const std::u16string& wstrA, const std::u16string& wstrB);
 
+// The UTF-8 form of a field's text; false, logged, for a text that is no
+// valid UTF-16.
+bool WideFieldUtf8(const void* pvField, size_t cchField, std::string& strOut);
+
 // The text of a char field of cbField bytes, up to its first NUL.
 std::string NarrowFieldText(const char* pszField, size_t cbField);
 

@@ -12,7 +12,6 @@
 #include "acadmnst/webusers.h"
 #include "acadmnst/widetext.h"
 #include "internal/internal.h"
-#include "internal/textconv.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 
@@ -132,11 +131,7 @@ bool WriteAssetAccounting(CppSQLite3DB* pDB, void** ppRecord, DWORD* pdwError) {
   DBLOGW(DBLOG_DEBUG, u"case HESTORIL_MODULE_ID_ASSET_ACCOUNTING_INFO");
   const ASSET_ACCOUNTING_INFO* pRecord = static_cast<const ASSET_ACCOUNTING_INFO*>(*ppRecord);
   std::string strName;
-  if (!ConvertWStringToUTF8(WideFieldText(pRecord->Username, WIDE_CHARS(pRecord->Username)),
-                            strName)) {
-    DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8() failed..");
-    return false;
-  }
+  if (!WideFieldUtf8(pRecord->Username, WIDE_CHARS(pRecord->Username), strName)) return false;
   CppSQLite3FormatBuffer condition;
   const TABLE_WRITE write = {TABLE_ID_ASSET_ACCOUNTING, true,
                              condition.format("where Username = %Q", strName.c_str()),

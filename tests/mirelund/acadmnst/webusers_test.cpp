@@ -87,6 +87,15 @@ TEST_F(WebUsers, ReadUpdateAndDeleteByACaseVariant) {
   EXPECT_EQ(StoredName(left[0]), u"Bob");
 }
 
+TEST_F(WebUsers, FullLengthNonAsciiPasswordRoundTrips) {
+  const std::u16string password(99, u'\u20AC');  // 297 bytes of UTF-8
+  ASSERT_EQ(Insert(User(u"Admin", password)), 0u);
+  const HESTORIL_FILTER filter = UserFilter(u"admin");
+  Read one(6, &filter);
+  ASSERT_TRUE(one.ok) << one.error;
+  EXPECT_EQ(GET_WIDE(one.As<WEBCON_USER_INFO>().Password), password);
+}
+
 TEST_F(WebUsers, UnknownNamesAndAnEmptyTable) {
   CreateAllTables();
   const HESTORIL_FILTER ghost = UserFilter(u"ghost");

@@ -5,13 +5,9 @@
 
 namespace polsett {
 
-namespace detail {
-
 bool SkipsRow(const CppSQLite3Table& tbl, const ListTable& list) {
   return list.pszSkipNull != nullptr && tbl.fieldIsNull(list.pszSkipNull);
 }
-
-}  // namespace detail
 
 bool LoadMainRow(SectionCall& call, const MainTable& table, WORD wPolicyId, CppSQLite3Table& tbl) {
   tbl = call.Load(table.pszSelect, {wPolicyId});
@@ -33,15 +29,25 @@ bool ReadMainRow(SectionCall& call, const MainTable& table, WORD wPolicyId,
   return true;
 }
 
-bool WriteMainRow(SectionCall& call, const MainTable& table, WORD wPolicyId,
-                  std::initializer_list<Fields> parts) {
-  const bool bExists = call.Load(table.pszPresence, {wPolicyId}).numRows() > 0;
-  SqlValues values;
+bool HasMainRow(SectionCall& call, const MainTable& table, WORD wPolicyId) {
+  return call.Load(table.pszPresence, {wPolicyId}).numRows() > 0;
+}
+
+bool MainRowValues(SectionCall& call, bool bExists, WORD wPolicyId,
+                   std::initializer_list<Fields> parts, SqlValues& values) {
   if (!bExists) values.emplace_back(wPolicyId);
   for (const Fields& part : parts) {
     if (!AppendValues(call, part, values)) return false;
   }
   if (bExists) values.emplace_back(wPolicyId);
+  return true;
+}
+
+bool WriteMainRow(SectionCall& call, const MainTable& table, WORD wPolicyId,
+                  std::initializer_list<Fields> parts) {
+  const bool bExists = HasMainRow(call, table, wPolicyId);
+  SqlValues values;
+  if (!MainRowValues(call, bExists, wPolicyId, parts, values)) return false;
   call.Run(bExists ? table.pszUpdate : table.pszInsert, values);
   return true;
 }
@@ -67,10 +73,12 @@ bool WriterFindsTable(SectionCall& call, TableTest eTest, const char* pszTable) 
 
 bool ClearOrCreateList(SectionCall& call, const ListTable& list, WORD wPolicyId) {
   if (WriterFindsTable(call, list.eTest, list.pszName)) {
+    if (list.pszDeleteFirst != nullptr) call.Run(list.pszDeleteFirst, {wPolicyId});
     call.Run("delete from %s where PolicyId =%d;", {list.pszName, wPolicyId});
     return true;
   }
-  call.Log(DBLOG_INFO, "%s table does not exist. So creating it.", list.pszName);
+  if (!list.bQuietCreate)
+    call.Log(DBLOG_INFO, "%s table does not exist. So creating it.", list.pszName);
   const TableCreator pfnCreate = list.pfnCreate != nullptr
                                      ? list.pfnCreate
                                      : static_cast<TableCreator>(CreatePolicySettingTable);

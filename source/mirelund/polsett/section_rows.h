@@ -20,6 +20,7 @@
 #include <platform/win32.h>
 
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "polsett/columns.h"
@@ -66,6 +67,33 @@ struct ListTable {
   const char* pszSkipNull = nullptr;      // rows with this column NULL are skipped silently
   const char* pszCreateFailed = nullptr;  // default "CreatePolicySettingTable failed."
   TableCreator pfnCreate = nullptr;       // default CreatePolicySettingTable
+  // Run before the list's own delete, with the policy id: rows of another
+  // table that hang on the policy's rows of this one.
+  const char* pszDeleteFirst = nullptr;
+  bool bQuietCreate = false;  // no "does not exist" line before the creation
+
+  // The same list under another existence test (readers and writers of one
+  // section may test a table differently).
+  constexpr ListTable Tested(TableTest eOther) const {
+    ListTable list = *this;
+    list.eTest = eOther;
+    return list;
+  }
+  constexpr ListTable CreateFailed(const char* pszText) const {
+    ListTable list = *this;
+    list.pszCreateFailed = pszText;
+    return list;
+  }
+  constexpr ListTable DeleteFirst(const char* pszStatement) const {
+    ListTable list = *this;
+    list.pszDeleteFirst = pszStatement;
+    return list;
+  }
+  constexpr ListTable QuietCreate() const {
+    ListTable list = *this;
+    list.bQuietCreate = true;
+    return list;
+  }
 };
 
 // --- The main row.
@@ -78,6 +106,14 @@ bool LoadMainRow(SectionCall& call, const MainTable& table, WORD wPolicyId, CppS
 // LoadMainRow, then every column of the parts into their records.
 bool ReadMainRow(SectionCall& call, const MainTable& table, WORD wPolicyId,
                  std::initializer_list<Fields> parts);
+
+// The presence query: whether the policy has its main row (one or more).
+bool HasMainRow(SectionCall& call, const MainTable& table, WORD wPolicyId);
+
+// The values of the update (bExists) or the insert: the parts' values in
+// order, after the policy id (insert) or before it (update).
+bool MainRowValues(SectionCall& call, bool bExists, WORD wPolicyId,
+                   std::initializer_list<Fields> parts, SqlValues& values);
 
 // The presence query, then the update (a row or more) or the insert (none)
 // with the values of the parts in order. The rows changed are not looked
@@ -93,11 +129,17 @@ bool ReaderFindsTable(SectionCall& call, TableTest eTest, const char* pszTable);
 bool WriterFindsTable(SectionCall& call, TableTest eTest, const char* pszTable);
 
 // Readies a list table for the policy's new rows: when the writer's test
-// finds it, "delete from L where PolicyId =%d;"; otherwise "%s table does
-// not exist. So creating it." (level 2) and the table is created. A failed
+// finds it, the list's pszDeleteFirst (if any), then "delete from L where
+// PolicyId =%d;"; otherwise "%s table does not exist. So creating it."
+// (level 2, unless bQuietCreate) and the table is created. A failed
 // creation logs the list's text (level 1) and gives false, the code as the
 // test and the creator left it.
 bool ClearOrCreateList(SectionCall& call, const ListTable& list, WORD wPolicyId);
+
+// Whether a row of the list is passed over: its pszSkipNull column is NULL.
+bool SkipsRow(const CppSQLite3Table& tbl, const ListTable& list);
+// The skip of ReadRows that keeps every row.
+inline bool SkipNone(const CppSQLite3Table&) { return false; }
 
 // Runs fn() (returning bool) with each of the policy's rows of the list
 // current, when the reader's test finds the table; rows whose pszSkipNull
@@ -105,22 +147,38 @@ bool ClearOrCreateList(SectionCall& call, const ListTable& list, WORD wPolicyId)
 template <typename Fn>
 bool ForEachListRow(SectionCall& call, const ListTable& list, WORD wPolicyId, Fn&& fn);
 
-// Appends one element a row (read through the columns) to the list.
+// Appends one element a row of a loaded result (read through the columns)
+// to the list, passing over the rows for which skip(tbl) holds. pszTable
+// names the table in the NULL and cut lines.
+template <typename E, typename Skip>
+bool ReadRows(SectionCall& call, const char* pszTable, CppSQLite3Table& tbl,
+              const ColumnSet& columns, std::vector<E>& vtList, Skip&& skip);
+
+// Appends one element a row (read through the columns) to the list, when
+// the reader's test finds the table; besides the rows with a NULL key, those
+// for which skip(tbl) holds are passed over.
+template <typename E, typename Skip>
+bool ReadList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
+              std::vector<E>& vtList, Skip&& skip);
 template <typename E>
 bool ReadList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
               std::vector<E>& vtList);
 
-// ClearOrCreateList, then one insert an element in list order, with the
-// policy id and then the element's columns.
+// One insert an element in list order, with the policy id and then the
+// element's columns; before(element) runs before each (a section's line).
+template <typename E, typename Before>
+bool InsertList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
+                const std::vector<E>& vtList, Before&& before);
+
+// ClearOrCreateList, then InsertList.
+template <typename E, typename Before>
+bool WriteList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
+               const std::vector<E>& vtList, Before&& before);
 template <typename E>
 bool WriteList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
                const std::vector<E>& vtList);
 
 // --- Implementation of the templates.
-
-namespace detail {
-bool SkipsRow(const CppSQLite3Table& tbl, const ListTable& list);
-}  // namespace detail
 
 template <typename Fn>
 bool ForEachListRow(SectionCall& call, const ListTable& list, WORD wPolicyId, Fn&& fn) {
@@ -128,38 +186,65 @@ bool ForEachListRow(SectionCall& call, const ListTable& list, WORD wPolicyId, Fn
   CppSQLite3Table tbl = call.Load(list.pszSelect, {wPolicyId});
   for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
     tbl.setRow(nRow);
-    if (detail::SkipsRow(tbl, list)) continue;
+    if (SkipsRow(tbl, list)) continue;
     if (!fn(tbl)) return false;
   }
   return true;
 }
 
-template <typename E>
-bool ReadList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
-              std::vector<E>& vtList) {
-  if (!ReaderFindsTable(call, list.eTest, list.pszName)) return true;
-  CppSQLite3Table tbl = call.Load(list.pszSelect, {wPolicyId});
+template <typename E, typename Skip>
+bool ReadRows(SectionCall& call, const char* pszTable, CppSQLite3Table& tbl,
+              const ColumnSet& columns, std::vector<E>& vtList, Skip&& skip) {
   if (tbl.numRows() == 0) return true;  // a result without rows has no columns either
-  const ColumnReader reader(call, list.pszName, tbl, columns);
+  const ColumnReader reader(call, pszTable, tbl, columns);
   for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
     tbl.setRow(nRow);
-    if (detail::SkipsRow(tbl, list)) continue;
+    if (skip(static_cast<const CppSQLite3Table&>(tbl))) continue;
     vtList.emplace_back();
     if (!reader.Read(&vtList.back())) return false;
   }
   return true;
 }
 
+template <typename E, typename Skip>
+bool ReadList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
+              std::vector<E>& vtList, Skip&& skip) {
+  if (!ReaderFindsTable(call, list.eTest, list.pszName)) return true;
+  CppSQLite3Table tbl = call.Load(list.pszSelect, {wPolicyId});
+  return ReadRows(call, list.pszName, tbl, columns, vtList, [&](const CppSQLite3Table& row) {
+    return SkipsRow(row, list) || skip(row);
+  });
+}
+
 template <typename E>
-bool WriteList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
-               const std::vector<E>& vtList) {
-  if (!ClearOrCreateList(call, list, wPolicyId)) return false;
+bool ReadList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
+              std::vector<E>& vtList) {
+  return ReadList(call, list, wPolicyId, columns, vtList, SkipNone);
+}
+
+template <typename E, typename Before>
+bool InsertList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
+                const std::vector<E>& vtList, Before&& before) {
   for (const E& element : vtList) {
     SqlValues values{wPolicyId};
     if (!AppendValues(call, Fields(columns, &element), values)) return false;
+    before(element);
     call.Run(list.pszInsert, values);
   }
   return true;
+}
+
+template <typename E, typename Before>
+bool WriteList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
+               const std::vector<E>& vtList, Before&& before) {
+  return ClearOrCreateList(call, list, wPolicyId) &&
+         InsertList(call, list, wPolicyId, columns, vtList, std::forward<Before>(before));
+}
+
+template <typename E>
+bool WriteList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
+               const std::vector<E>& vtList) {
+  return WriteList(call, list, wPolicyId, columns, vtList, [](const E&) {});
 }
 
 }  // namespace polsett

@@ -1,0 +1,82 @@
+// Equality of the section records, for the tests that read back what they
+// wrote. Packed records compare byte for byte.
+#ifndef MIRELUND_POLSETT_TEST_SECTION_EQ_H
+#define MIRELUND_POLSETT_TEST_SECTION_EQ_H
+
+#include <cstring>
+#include <type_traits>
+
+#include "polsett/schedule_records.h"
+#include "polsett/update_records.h"
+#include "polsett/websec_records.h"
+
+namespace polsett_test {
+
+template <typename R>
+bool SameBytes(const R& a, const R& b) {
+  static_assert(std::is_trivially_copyable<R>::value, "packed records only");
+  return std::memcmp(&a, &b, sizeof(R)) == 0;
+}
+
+}  // namespace polsett_test
+
+inline bool operator==(const WEBSEC_WEB_CATEGORY& a, const WEBSEC_WEB_CATEGORY& b) {
+  return polsett_test::SameBytes(a, b);
+}
+inline bool operator==(const WEBSEC_ACCESS_TIME& a, const WEBSEC_ACCESS_TIME& b) {
+  return polsett_test::SameBytes(a, b);
+}
+inline bool operator==(const RESTRICTED_WEBSITES& a, const RESTRICTED_WEBSITES& b) {
+  return std::strcmp(a.URL, b.URL) == 0 && a.BlockSubdomain == b.BlockSubdomain &&
+         a.vtIPAddresses == b.vtIPAddresses;
+}
+inline bool operator==(const WEBSEC_INTERNET_ACCESS_SETTINGS& a,
+                       const WEBSEC_INTERNET_ACCESS_SETTINGS& b) {
+  return a.ScheduleInternetAccess == b.ScheduleInternetAccess &&
+         a.AllowInternetAccessType == b.AllowInternetAccessType &&
+         a.vtAccessTimes == b.vtAccessTimes &&
+         a.vtInternetAccessExclURLs == b.vtInternetAccessExclURLs;
+}
+inline bool operator==(const WEBSECURITY_SETTINGS& a, const WEBSECURITY_SETTINGS& b) {
+  return a.BrowsingProt == b.BrowsingProt && a.PhishingProt == b.PhishingProt &&
+         a.RestrictCategory == b.RestrictCategory && a.RestrictWebsites == b.RestrictWebsites &&
+         a.NotifyUser == b.NotifyUser && a.WebSecReport == b.WebSecReport &&
+         a.vtBrowsPhishExclURLs == b.vtBrowsPhishExclURLs &&
+         a.vtWebCategories == b.vtWebCategories && a.vtWebCatExclusions == b.vtWebCatExclusions &&
+         a.vtRestrictedSites == b.vtRestrictedSites && a.stInternetAccess == b.stInternetAccess;
+}
+inline bool operator==(const UM_BASIC_INFO& a, const UM_BASIC_INFO& b) {
+  return std::strcmp(a.szGuid, b.szGuid) == 0 && a.strUmName == b.strUmName && a.strUrl == b.strUrl;
+}
+inline bool operator==(const UPDATE_SETTINGS& a, const UPDATE_SETTINGS& b) {
+  return a.AutomaticUpdate == b.AutomaticUpdate && a.UpdateNotifyWindow == b.UpdateNotifyWindow &&
+         a.UpdateFrequency == b.UpdateFrequency && a.UpdateStartTimeHr == b.UpdateStartTimeHr &&
+         a.UpdateStartTimeMin == b.UpdateStartTimeMin && a.UpdateRepeatHr == b.UpdateRepeatHr &&
+         a.UpdateMode == b.UpdateMode && a.vtUpdateURLs == b.vtUpdateURLs;
+}
+inline bool operator==(const GENERAL_SETTINGS& a, const GENERAL_SETTINGS& b) {
+  return polsett_test::SameBytes(a, b);
+}
+inline bool operator==(const PATCH_MANAGEMENT_SETTINGS& a, const PATCH_MANAGEMENT_SETTINGS& b) {
+  return a.enable_pms == b.enable_pms && a.pm_server_guid == b.pm_server_guid &&
+         a.pm_server == b.pm_server && a.port == b.port && a.ssl_enable == b.ssl_enable &&
+         a.use_ms_pmserver_for_roaming == b.use_ms_pmserver_for_roaming;
+}
+inline bool operator==(const SCHD_CLIENTSCAN_SETTINGS& a, const SCHD_CLIENTSCAN_SETTINGS& b) {
+  return polsett_test::SameBytes(a, b);
+}
+inline bool operator==(const SCHD_APPCTRL_SETTINGS& a, const SCHD_APPCTRL_SETTINGS& b) {
+  return polsett_test::SameBytes(a, b);
+}
+inline bool operator==(const SCHD_TUNEUP_SETTINGS& a, const SCHD_TUNEUP_SETTINGS& b) {
+  return polsett_test::SameBytes(a, b);
+}
+inline bool operator==(const SCHD_VULSCAN_SETTINGS& a, const SCHD_VULSCAN_SETTINGS& b) {
+  return polsett_test::SameBytes(a, b);
+}
+inline bool operator==(const SCHD_PATCH_MANAGEMENT_SETTINGS& a,
+                       const SCHD_PATCH_MANAGEMENT_SETTINGS& b) {
+  return polsett_test::SameBytes(a, b);
+}
+
+#endif

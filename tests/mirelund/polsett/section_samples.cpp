@@ -1,0 +1,223 @@
+#include "section_samples.h"
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "grppol/schema.h"
+
+namespace polsett_test {
+
+namespace {
+
+struct Category {
+  DWORD dwId;
+  std::u16string wstrName;
+  std::u16string wstrDescription;
+  int nDefault;
+};
+
+const Category kCategories[] = {
+    {1, u"Gambling", u"Betting and casinos", 1},
+    {2, u"Social networks", u"", 0},
+    {3, u"Nachrichten \u00fc\u20ac", u"News \U0001F4F0 sites", 2},
+};
+
+BYTE Seeded(int nSeed, int nField) { return static_cast<BYTE>(nSeed * 16 + nField); }
+
+// Every field of the common part, the start time to the minute.
+SCHD_COMMON_SETTINGS CommonSample(int nSeed) {
+  SCHD_COMMON_SETTINGS c;
+  c.ScheduleScan = 1;
+  c.SchdFrequency = Seeded(nSeed, 2);
+  c.SchdWeekday = Seeded(nSeed, 3);
+  c.SchdDate = Seeded(nSeed, 4);
+  c.SchdStartHrs = static_cast<WORD>(nSeed + 5);
+  c.SchdStartMin = static_cast<WORD>(nSeed + 6);
+  c.SchdRepeatScan = Seeded(nSeed, 7);
+  c.SchdRepeatHrs = static_cast<WORD>(300 + nSeed);
+  c.SchdRepeatDays = static_cast<WORD>(400 + nSeed);
+  c.OfflineNotification = Seeded(nSeed, 10);
+  c.SkipOption = Seeded(nSeed, 11);
+  c.ValidityMins = static_cast<WORD>(60000 + nSeed);
+  c.SystemTime = Time(2024, 5, static_cast<WORD>(17 + nSeed), 10, 15);
+  c.SystemTime.wDayOfWeek = static_cast<WORD>((5 + nSeed) % 7);
+  return c;
+}
+
+}  // namespace
+
+SYSTEMTIME Time(WORD wYear, WORD wMonth, WORD wDay, WORD wHour, WORD wMinute, WORD wSecond,
+                WORD wMilliseconds) {
+  SYSTEMTIME st{};
+  st.wYear = wYear;
+  st.wMonth = wMonth;
+  st.wDay = wDay;
+  st.wHour = wHour;
+  st.wMinute = wMinute;
+  st.wSecond = wSecond;
+  st.wMilliseconds = wMilliseconds;
+  return st;
+}
+
+std::string EncodedText(const std::u16string& wstrText) {
+  CppSQLite3BlobBuffer blob;
+  blob.setBinary(reinterpret_cast<const unsigned char*>(wstrText.data()),
+                 static_cast<int>(wstrText.size() * sizeof(char16_t)));
+  return blob.getEncoded();
+}
+
+void MakeWebCatalogue(CppSQLite3DB& db) {
+  DWORD dwError = 0;
+  ASSERT_TRUE(CreateGlobalTable(&db, GLOBAL_TABLE_ID_WEBSEC_CATEGORY, &dwError)) << dwError;
+  for (const Category& c : kCategories) {
+    CppSQLite3FormatBuffer sql;
+    db.runStatement(sql.format("insert into GlobalWebCategory values (%u, %Q, %Q, %d);", c.dwId,
+                               EncodedText(c.wstrName).c_str(),
+                               EncodedText(c.wstrDescription).c_str(), c.nDefault));
+  }
+}
+
+WEBSEC_WEB_CATEGORY CatalogueCategory(int nIndex, BYTE byAccess) {
+  const Category& c = kCategories[nIndex];
+  WEBSEC_WEB_CATEGORY category;
+  category.CategoryId = c.dwId;
+  category.CategoryAccess = byAccess;
+  std::memcpy(category.CategoryName, c.wstrName.data(), c.wstrName.size() * sizeof(char16_t));
+  std::memcpy(category.Description, c.wstrDescription.data(),
+              c.wstrDescription.size() * sizeof(char16_t));
+  return category;
+}
+
+WEBSECURITY_SETTINGS WebSample(int nSeed) {
+  WEBSECURITY_SETTINGS s;
+  s.BrowsingProt = Seeded(nSeed, 1);
+  s.PhishingProt = Seeded(nSeed, 2);
+  s.RestrictCategory = Seeded(nSeed, 3);
+  s.RestrictWebsites = Seeded(nSeed, 4);
+  s.NotifyUser = Seeded(nSeed, 5);
+  s.WebSecReport = Seeded(nSeed, 6);
+  s.vtBrowsPhishExclURLs = {"safe.example", "it's-" + std::to_string(nSeed) + ".example/\u00e9"};
+  for (int i = 0; i < 3; ++i) s.vtWebCategories.push_back(CatalogueCategory(i, Seeded(nSeed, i)));
+  RESTRICTED_WEBSITES exclusion;
+  std::strcpy(exclusion.URL, ("news" + std::to_string(nSeed) + ".example").c_str());
+  exclusion.BlockSubdomain = 1;
+  s.vtWebCatExclusions.push_back(exclusion);
+  RESTRICTED_WEBSITES site;
+  std::strcpy(site.URL, "blocked.example");
+  site.vtIPAddresses = {0xC0A80101u, 0xFFFFFFFFu, static_cast<DWORD>(nSeed)};
+  s.vtRestrictedSites.push_back(site);
+  std::strcpy(site.URL, ("other" + std::to_string(nSeed) + ".example").c_str());
+  site.BlockSubdomain = 1;
+  site.vtIPAddresses.clear();
+  s.vtRestrictedSites.push_back(site);
+  s.stInternetAccess.ScheduleInternetAccess = 1;
+  s.stInternetAccess.AllowInternetAccessType = Seeded(nSeed, 7);
+  s.stInternetAccess.vtAccessTimes = {{1, 8, 30, 17, 0}, {static_cast<DWORD>(nSeed), 0, 0, 23, 59}};
+  s.stInternetAccess.vtInternetAccessExclURLs = {"intranet" + std::to_string(nSeed) + ".example"};
+  return s;
+}
+
+UPDATE_SETTINGS UpdateSample(int nSeed) {
+  UPDATE_SETTINGS s;
+  s.AutomaticUpdate = 1;
+  s.UpdateNotifyWindow = Seeded(nSeed, 2);
+  s.UpdateFrequency = Seeded(nSeed, 3);
+  s.UpdateStartTimeHr = static_cast<WORD>(nSeed + 4);
+  s.UpdateStartTimeMin = static_cast<WORD>(nSeed + 5);
+  s.UpdateRepeatHr = static_cast<WORD>(60000 + nSeed);
+  s.UpdateMode = 4;
+  for (int i = 0; i <= nSeed % 3; ++i) {
+    UM_BASIC_INFO um;
+    std::strcpy(um.szGuid,
+                ("{um-" + std::to_string(nSeed) + "-" + std::to_string(i) + "}").c_str());
+    um.strUmName = "Manager '" + std::to_string(i) + "'";
+    um.strUrl = "https://um" + std::to_string(i) + ".example:" + std::to_string(8000 + nSeed);
+    s.vtUpdateURLs.push_back(um);
+  }
+  return s;
+}
+
+GENERAL_SETTINGS GeneralSample(int nSeed) {
+  GENERAL_SETTINGS s;
+  s.PasswordProtForClient = 1;
+  const std::u16string wstrPassword = u"pa\u00dfword-" + std::u16string(1, u'0' + nSeed % 10);
+  std::memcpy(s.Password, wstrPassword.data(), wstrPassword.size() * sizeof(char16_t));
+  s.SelfProtection = Seeded(nSeed, 2);
+  s.NewsAlert = Seeded(nSeed, 3);
+  s.SafeModeProtection = Seeded(nSeed, 4);
+  s.ARWBkup = Seeded(nSeed, 5);
+  s.SafeBanking = Seeded(nSeed, 6);
+  s.SecureBrowse = Seeded(nSeed, 7);
+  s.ChangeTrayIconColorAfter = static_cast<WORD>(65000 + nSeed);
+  return s;
+}
+
+PATCH_MANAGEMENT_SETTINGS PatchSample(int nSeed) {
+  PATCH_MANAGEMENT_SETTINGS s;
+  s.enable_pms = static_cast<BYTE>(nSeed % 2 + 1);
+  s.pm_server_guid = "{pm-" + std::to_string(nSeed) + "}";
+  s.pm_server = "patch's-" + std::to_string(nSeed) + ".example";
+  s.port = static_cast<WORD>(65000 + nSeed);
+  s.ssl_enable = 1;
+  s.use_ms_pmserver_for_roaming = Seeded(nSeed, 5);
+  return s;
+}
+
+SCHD_CLIENTSCAN_SETTINGS ClientScanSample(int nSeed) {
+  SCHD_CLIENTSCAN_SETTINGS s;
+  s.SchdCommon = CommonSample(nSeed);
+  BYTE* const pTail[] = {&s.ScanType,         &s.ScanMode,           &s.ScanFileType,
+                         &s.ScanPackedFile,   &s.ScanMailbox,        &s.ScanArchiveFile,
+                         &s.ScanArchiveLevel, &s.ActionOnVirusFound, &s.ArchiveActionOnVirusFound,
+                         &s.ScanAntiMalware,  &s.AntiMalwareAction,  &s.ScanPriority,
+                         &s.BootTimeScan,     &s.BootTimeScanMode};
+  int nField = 0;
+  for (BYTE* p : pTail) *p = Seeded(nSeed, ++nField);
+  return s;
+}
+
+SCHD_APPCTRL_SETTINGS AppScanSample(int nSeed) {
+  SCHD_APPCTRL_SETTINGS s;
+  s.SchdCommon = CommonSample(nSeed);
+  s.ScanType = Seeded(nSeed, 1);
+  s.ScanPriority = Seeded(nSeed, 2);
+  return s;
+}
+
+SCHD_TUNEUP_SETTINGS TuneupSample(int nSeed) {
+  SCHD_TUNEUP_SETTINGS s;
+  s.SchdCommon = CommonSample(nSeed);
+  s.SchdCommon.SchdFrequency = 0;  // no column for these
+  s.SchdCommon.SchdDate = 0;
+  s.SchdCommon.SchdRepeatHrs = 0;
+  s.TuneupType = Seeded(nSeed, 1);
+  return s;
+}
+
+SCHD_VULSCAN_SETTINGS VulScanSample(int nSeed) {
+  SCHD_VULSCAN_SETTINGS s;
+  s.SchdCommon = CommonSample(nSeed);
+  s.SchdCommon.SchdFrequency = 0;  // no column for these
+  s.SchdCommon.SchdDate = 0;
+  s.SchdCommon.SchdRepeatHrs = 0;
+  s.VulScanType = Seeded(nSeed, 1);
+  s.ScanPriority = Seeded(nSeed, 2);
+  return s;
+}
+
+SCHD_PATCH_MANAGEMENT_SETTINGS PatchScheduleSample(int nSeed) {
+  SCHD_PATCH_MANAGEMENT_SETTINGS s;
+  s.enable_pms = PatchSample(1).enable_pms;
+  s.SchdCommon = CommonSample(nSeed);
+  s.SchdCommon.SchdRepeatScan = 0;  // no column for these
+  s.SchdCommon.SchdRepeatHrs = 0;
+  s.SchdCommon.SchdRepeatDays = 0;
+  s.install_patches = Seeded(nSeed, 1);
+  s.severity = 0xFFFFFFF0u + static_cast<DWORD>(nSeed);
+  s.auto_restart = Seeded(nSeed, 3);
+  s.ScanPriority = Seeded(nSeed, 4);
+  return s;
+}
+
+}  // namespace polsett_test

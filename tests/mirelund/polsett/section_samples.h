@@ -1,0 +1,46 @@
+// Filled records of the sections, each a different one for every seed, and
+// the global web-category catalogue the web-security records name.
+#ifndef MIRELUND_POLSETT_TEST_SECTION_SAMPLES_H
+#define MIRELUND_POLSETT_TEST_SECTION_SAMPLES_H
+
+#include <platform/win32.h>
+
+#include <string>
+
+#include "polsett/schedule_records.h"
+#include "polsett/update_records.h"
+#include "polsett/websec_records.h"
+#include "section_eq.h"
+#include "wrappers/CppSQLite3.h"
+
+namespace polsett_test {
+
+// GlobalWebCategory with three categories (ids 1 to 3, default access 1,
+// 0 and 2).
+void MakeWebCatalogue(CppSQLite3DB& db);
+// A category of that catalogue as the reader gives it, with an access.
+WEBSEC_WEB_CATEGORY CatalogueCategory(int nIndex, BYTE byAccess);
+
+// The blob text form of UTF-16 text (no terminator).
+std::string EncodedText(const std::u16string& wstrText);
+
+WEBSECURITY_SETTINGS WebSample(int nSeed);
+UPDATE_SETTINGS UpdateSample(int nSeed);
+GENERAL_SETTINGS GeneralSample(int nSeed);
+PATCH_MANAGEMENT_SETTINGS PatchSample(int nSeed);
+// The schedule samples hold values only in the fields their tables store,
+// and start times to the minute with their day of the week.
+SCHD_CLIENTSCAN_SETTINGS ClientScanSample(int nSeed);
+SCHD_APPCTRL_SETTINGS AppScanSample(int nSeed);
+SCHD_TUNEUP_SETTINGS TuneupSample(int nSeed);
+SCHD_VULSCAN_SETTINGS VulScanSample(int nSeed);
+// enable_pms as SetPatchManagementSetting stores it for PatchSample(1).
+SCHD_PATCH_MANAGEMENT_SETTINGS PatchScheduleSample(int nSeed);
+
+// A date and time, the day of the week left 0.
+SYSTEMTIME Time(WORD wYear, WORD wMonth, WORD wDay, WORD wHour, WORD wMinute, WORD wSecond = 0,
+                WORD wMilliseconds = 0);
+
+}  // namespace polsett_test
+
+#endif

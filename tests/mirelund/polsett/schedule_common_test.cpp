@@ -10,10 +10,12 @@
 #include "polsett/schedule_common.h"
 #include "polsett/section_call.h"
 #include "polsett_fixture.h"
+#include "section_samples.h"
 
 namespace {
 
 using polsett::SchdNaming;
+using polsett_test::Time;
 
 #pragma pack(push, 1)
 struct DEMO_SCHEDULE {
@@ -80,19 +82,6 @@ const DemoTable kTables[] = {
       "%d, %d, %d, %d, %d, %d, %d, %lld);"},
      {SchdNaming::Patch, kOwn}},
 };
-
-SYSTEMTIME Time(WORD wYear, WORD wMonth, WORD wDay, WORD wHour, WORD wMinute, WORD wSecond,
-                WORD wMilliseconds = 0) {
-  SYSTEMTIME st{};
-  st.wYear = wYear;
-  st.wMonth = wMonth;
-  st.wDay = wDay;
-  st.wHour = wHour;
-  st.wMinute = wMinute;
-  st.wSecond = wSecond;
-  st.wMilliseconds = wMilliseconds;
-  return st;
-}
 
 class PolsettScheduleTest : public polsett_test::PolsettTest {
  protected:

@@ -45,6 +45,16 @@ SCHD_COMMON_SETTINGS CommonSample(int nSeed) {
   return c;
 }
 
+// The common part of tune-up and vulnerability scan, whose tables have no
+// SchdFrequency, SchdDate or SchdRepeatHrs.
+SCHD_COMMON_SETTINGS WeeklyCommonSample(int nSeed) {
+  SCHD_COMMON_SETTINGS c = CommonSample(nSeed);
+  c.SchdFrequency = 0;
+  c.SchdDate = 0;
+  c.SchdRepeatHrs = 0;
+  return c;
+}
+
 }  // namespace
 
 SYSTEMTIME Time(WORD wYear, WORD wMonth, WORD wDay, WORD wHour, WORD wMinute, WORD wSecond,
@@ -187,20 +197,14 @@ SCHD_APPCTRL_SETTINGS AppScanSample(int nSeed) {
 
 SCHD_TUNEUP_SETTINGS TuneupSample(int nSeed) {
   SCHD_TUNEUP_SETTINGS s;
-  s.SchdCommon = CommonSample(nSeed);
-  s.SchdCommon.SchdFrequency = 0;  // no column for these
-  s.SchdCommon.SchdDate = 0;
-  s.SchdCommon.SchdRepeatHrs = 0;
+  s.SchdCommon = WeeklyCommonSample(nSeed);
   s.TuneupType = Seeded(nSeed, 1);
   return s;
 }
 
 SCHD_VULSCAN_SETTINGS VulScanSample(int nSeed) {
   SCHD_VULSCAN_SETTINGS s;
-  s.SchdCommon = CommonSample(nSeed);
-  s.SchdCommon.SchdFrequency = 0;  // no column for these
-  s.SchdCommon.SchdDate = 0;
-  s.SchdCommon.SchdRepeatHrs = 0;
+  s.SchdCommon = WeeklyCommonSample(nSeed);
   s.VulScanType = Seeded(nSeed, 1);
   s.ScanPriority = Seeded(nSeed, 2);
   return s;

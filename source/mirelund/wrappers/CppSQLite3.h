@@ -152,6 +152,9 @@ public:
 
   // Path in UTF-8; the file is created when missing.
   void open(const char* pszFile);
+  // Path in UTF-8; a missing file fails the open (nothing is created) and
+  // every statement that would write fails.
+  void openReadOnly(const char* pszFile);
   void enableForeignKeys();
   void close();
 
@@ -166,6 +169,7 @@ public:
   CppSQLite3Statement prepareStatement(const char* pszSQL);
 
 private:
+  void openWith(const char* pszFile, int nFlags);
   void checkDB() const;
   sqlite3_stmt* prepareRaw(const char* pszSQL);
 

@@ -32,10 +32,16 @@ CppSQLite3DB::~CppSQLite3DB() {
 }
 
 void CppSQLite3DB::open(const char* pszFile) {
+  openWith(pszFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+void CppSQLite3DB::openReadOnly(const char* pszFile) { openWith(pszFile, SQLITE_OPEN_READONLY); }
+
+void CppSQLite3DB::openWith(const char* pszFile, int nFlags) {
   // A second open would otherwise lose the first connection.
   close();
   sqlite3* pDB = nullptr;
-  int nRet = sqlite3_open(pszFile, &pDB);
+  int nRet = sqlite3_open_v2(pszFile, &pDB, nFlags, nullptr);
   if (nRet != SQLITE_OK) {
     CppSQLite3Exception e(nRet, pDB ? sqlite3_errmsg(pDB) : "");
     sqlite3_close_v2(pDB);

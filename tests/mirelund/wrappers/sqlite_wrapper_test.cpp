@@ -2,6 +2,7 @@
 // per-test folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "wrappers/CppSQLite3.h"
@@ -85,6 +86,21 @@ TEST(CppSQLite3DB, UnopenableFileGivesCantOpen) {
   EXPECT_EQ(msg.rfind("SQLITE_CANTOPEN[14]: ", 0), 0u) << msg;
   EXPECT_EQ(MessageOf([&] { db.runScalar("select 1;"); }),
             "CPPSQLITE_ERROR[1000]: Database not open");
+}
+
+TEST_F(SqliteFile, ReadOnlyOpenNeitherCreatesNorWrites) {
+  const std::string missing = (folder_.Path() / "missing.db").string();
+  CppSQLite3DB reader;
+  int code = 0;
+  MessageOf([&] { reader.openReadOnly(missing.c_str()); }, &code);
+  EXPECT_EQ(code, SQLITE_CANTOPEN);
+  EXPECT_FALSE(std::filesystem::exists(missing));
+
+  reader.openReadOnly(path_.c_str());
+  EXPECT_EQ(reader.runScalar("select count(*) from policy;"), 3);
+  MessageOf([&] { reader.runStatement("delete from policy;"); }, &code);
+  EXPECT_EQ(code, SQLITE_READONLY);
+  EXPECT_EQ(db_.runScalar("select count(*) from policy;"), 3);
 }
 
 TEST_F(SqliteFile, RunScalarOnEmptyNullAndValue) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "internal/textconv.h"
+#include "polsett/blob_text.h"
 #include "polsett/section_call.h"
 #include "shared/fieldconv.h"
 
@@ -71,19 +72,6 @@ int64_t LoadInteger(const void* pvField, size_t cbField) {
       return ll;
     }
   }
-}
-
-// The UTF-16 units of a wide field up to its terminator.
-std::u16string WideFieldText(const void* pvField, size_t cbField) {
-  std::u16string wstr(cbField / sizeof(WCHAR), u'\0');
-  if (!wstr.empty()) std::memcpy(&wstr[0], pvField, wstr.size() * sizeof(WCHAR));
-  return wstr.substr(0, wstr.find(u'\0'));
-}
-
-std::string EncodeBlob(const void* pBytes, size_t cbBytes) {
-  CppSQLite3BlobBuffer blob;
-  blob.setBinary(static_cast<const unsigned char*>(pBytes), static_cast<int>(cbBytes));
-  return blob.getEncoded();
 }
 
 }  // namespace
@@ -203,13 +191,12 @@ bool AppendValues(SectionCall& call, const Fields& fields, SqlValues& values) {
         values.emplace_back(*static_cast<const std::string*>(pvField));
         break;
       case Conv::WideBlob: {
-        const std::u16string wstr = WideFieldText(pvField, col.cbField);
-        values.emplace_back(EncodeBlob(wstr.data(), wstr.size() * sizeof(WCHAR)));
+        values.emplace_back(EncodeWideText(WideFieldText(pvField, col.cbField / sizeof(WCHAR))));
         break;
       }
       case Conv::WideUtf8: {
         std::string strUtf8;
-        if (!ConvertWStringToUTF8(WideFieldText(pvField, col.cbField), strUtf8)) {
+        if (!ConvertWStringToUTF8(WideFieldText(pvField, col.cbField / sizeof(WCHAR)), strUtf8)) {
           const std::string strWhy = std::string("Text of column ") + col.pszName +
                                      " cannot be stored as UTF-8";
           throw CppSQLite3Exception(CPPSQLITE_ERROR, strWhy.c_str());
@@ -218,7 +205,7 @@ bool AppendValues(SectionCall& call, const Fields& fields, SqlValues& values) {
         break;
       }
       case Conv::ByteBlob:
-        values.emplace_back(EncodeBlob(pvField, col.cbField));
+        values.emplace_back(EncodeBlobText(pvField, col.cbField));
         break;
       case Conv::ScheduleTime: {
         SYSTEMTIME st;

@@ -58,6 +58,10 @@ void SectionCall::Log(DWORD dwLevel, const char* pszFormat, ...) {
   DBLOG_AS(m_site, dwLevel, "%s", szMessage);
 }
 
+void SectionCall::LogWide(DWORD dwLevel, const char* pszFormat, const std::u16string& wstrText) {
+  DBLOG_AS(m_site, dwLevel, pszFormat, wstrText.c_str());
+}
+
 BOOL SectionCall::Succeed() {
   *m_pdwError = 0;
   Log(DBLOG_INFO, "Exit.");

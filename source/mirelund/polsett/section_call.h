@@ -83,6 +83,9 @@ class SectionCall {
   // A line under the section function's name (printf rules of the C
   // library), cut at 4096 characters on a character boundary.
   void Log(DWORD dwLevel, const char* pszFormat, ...) __attribute__((format(printf, 3, 4)));
+  // A line with one UTF-16 text, the "%S" of pszFormat (the event log's
+  // printf rules), under the same name.
+  void LogWide(DWORD dwLevel, const char* pszFormat, const std::u16string& wstrText);
 
   // The frame's ends (see the top of this file).
   BOOL Succeed();

@@ -18,6 +18,17 @@ struct CUSTOM_APP_SIGNATURE {
   BYTE Version[260] = {};
 };
 
+// A custom application as the management server's catalogue exports hand it
+// over: no path, description, submit flag or signatures.
+struct CUSTOM_APP_ENTRY {
+  DWORD ApplicationId = 0;
+  DWORD SubCategoryId = 0;
+  DWORD CategoryId = 0;
+  DWORD dwAppType = 1;              // column AppType
+  WCHAR ApplicationName[50] = {};   // blob columns, as in CUSTOMIZED_APPLICATION
+  WCHAR wszProcessName[1024] = {};  // column ProcessName
+};
+
 #pragma pack(pop)
 
 struct CUSTOMIZED_APPLICATION {
@@ -34,6 +45,7 @@ struct CUSTOMIZED_APPLICATION {
 };
 
 static_assert(sizeof(CUSTOM_APP_SIGNATURE) == 309, "CUSTOM_APP_SIGNATURE");
+static_assert(sizeof(CUSTOM_APP_ENTRY) == 2164, "CUSTOM_APP_ENTRY");
 static_assert(polsett::FieldBytes(sizeof(CUSTOMIZED_APPLICATION::ApplicationId),
                                   sizeof(CUSTOMIZED_APPLICATION::SubCategoryId),
                                   sizeof(CUSTOMIZED_APPLICATION::CategoryId),

@@ -17,13 +17,6 @@ namespace {
 
 constexpr DWORD kDictionaryExport = 3;
 
-void CloseQuietly(CppSQLite3DB& db) noexcept {
-  try {
-    db.close();
-  } catch (...) {
-  }
-}
-
 bool FailImport(SectionCall& call, const char* pszMessage, DWORD dwCode) {
   call.Log(DBLOG_ERROR, "%s", pszMessage);
   call.Log(DBLOG_ERROR, "End");
@@ -120,7 +113,7 @@ bool DlpImportDictionary(const WCHAR* pwszImportFile, DWORD* pdwError) {
   } catch (const CppSQLite3Exception& e) {
     call.Log(DBLOG_ERROR, "Query(%s)", call.Statement().c_str());
     call.Log(DBLOG_ERROR, "Import failed (Error -> %s)", e.message());
-    CloseQuietly(file);
+    polsett::CloseExportFile(file);
     call.SetError(ERR_MIRELUND_INVALID_PARAM);
     return false;
   }

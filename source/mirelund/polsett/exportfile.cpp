@@ -20,13 +20,6 @@ namespace {
 constexpr DWORD kMaxNameCapacity = 0xFFFF;  // the namer counts in 16 bits
 constexpr size_t kVersionChars = MAX_PATH - 1;
 
-void CloseQuietly(CppSQLite3DB& db) noexcept {
-  try {
-    db.close();
-  } catch (...) {
-  }
-}
-
 bool Fail(SectionCall& call, const char* pszMessage, DWORD dwCode) {
   call.Log(DBLOG_ERROR, "%s", pszMessage);
   call.SetError(dwCode);
@@ -42,7 +35,7 @@ bool FailExport(SectionCall& call, const char* pszMessage, DWORD dwCode) {
 
 // A failed check closes the file it opened.
 bool RefuseImport(SectionCall& call, const char* pszMessage, DWORD dwCode) {
-  CloseQuietly(call.Db());
+  CloseExportFile(call.Db());
   return Fail(call, pszMessage, dwCode);
 }
 
@@ -97,6 +90,13 @@ bool FillExportFile(SectionCall& call, const ExportFileKind& kind, const std::st
 }
 
 }  // namespace
+
+void CloseExportFile(CppSQLite3DB& file) noexcept {
+  try {
+    file.close();
+  } catch (...) {
+  }
+}
 
 bool GetExportDBFilePath(WCHAR* pwszPath, const WCHAR* pcwszPrefix, WORD wCapacity) {
   DBLOG(DBLOG_INFO, "Entry.");
@@ -154,7 +154,7 @@ bool WriteExportFile(const mirelund_log::Site& site, const ExportFileKind& kind,
     if (!FillExportFile(call, kind, strFile, strLive, copy)) return false;
   } catch (const CppSQLite3Exception& e) {
     call.Log(DBLOG_ERROR, "Export failed (Error -> %s)", e.message());
-    CloseQuietly(file);
+    CloseExportFile(file);
     DeleteFileW(pwszPath);
     call.SetError(ERR_MIRELUND_INVALID_PARAM);
     return false;

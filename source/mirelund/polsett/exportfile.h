@@ -84,6 +84,10 @@ struct ImportVersions {
 bool CheckImportFile(SectionCall& call, const std::string& strPath, DWORD dwExportType,
                      ImportVersions& versions);
 
+// Closes an export file on a failure path: a close that fails too must not
+// replace the failure being reported.
+void CloseExportFile(CppSQLite3DB& file) noexcept;
+
 }  // namespace polsett
 
 #endif

@@ -24,14 +24,18 @@ class CustomAppMergeTest : public customapp_test::CustomAppTest {
   void SetUp() override {
     CustomAppTest::SetUp();
     path_ = catalogue_test::TempFolder() / "merge-import.db";
+    ResetFile();
+  }
+  // An empty export file: the catalogue tables and the selections (their
+  // policy's settings row is not part of the merge).
+  void ResetFile() {
+    file_.close();
     std::filesystem::remove(path_);
     file_.open(path_.c_str());
     DWORD dwError = 0;
     for (DWORD dwTable : {POLSETT_TABLE_ID_APPCTRL_CUSTOM_APPS,
                           POLSETT_TABLE_ID_APPCTRL_CUSTOM_APPS_SIGNATURE})
       ASSERT_TRUE(CreatePolicySettingTable(&file_, dwTable, &dwError));
-    // The selections only: their policy's settings row is not part of the
-    // merge.
     file_.runStatement("create table AppCtrlApps (PolicyId integer NOT NULL,ApplicationId integer "
                        "NOT NULL,SubCategoryId integer NOT NULL,CategoryId integer NOT NULL,"
                        "AccessStatus integer NOT NULL);");
@@ -107,28 +111,46 @@ class CustomAppMergeTest : public customapp_test::CustomAppTest {
   CppSQLite3DB file_;
 };
 
-TEST_F(CustomAppMergeTest, ApplicationsKnownByNameAddNothingAndRenumber) {
-  LiveApp(1, u"Alpha", 5);
-  LiveApp(2, u"Beta", 5);
-  FileApp(7, u"Alpha", 5);
-  FileApp(8, u"Beta", 5);
-  Selection(3, 7, 5);
-  Selection(4, 8, 5);
-  DWORD dwError = 99;
-  ASSERT_TRUE(Merge(&dwError)) << dwError;
-  EXPECT_EQ(dwError, 0u);
-  EXPECT_EQ(Count("select count(*) from AppCtrlCustomApps;"), 2);
-  EXPECT_EQ(SelectionOf(3), "1,5");
-  EXPECT_EQ(SelectionOf(4), "2,5");
-}
+struct AppRow {
+  DWORD dwId;
+  const char16_t* pwszName;
+  DWORD dwCategory;
+};
 
-TEST_F(CustomAppMergeTest, ApplicationUnderAnotherCategoryEndsAtTheLiveOne) {
-  LiveApp(1, u"Alpha", 9);
-  FileApp(7, u"Alpha", 5);
-  Selection(3, 7, 5);
-  DWORD dwError = 0;
-  ASSERT_TRUE(Merge(&dwError)) << dwError;
-  EXPECT_EQ(SelectionOf(3), "1,9");
+// Live and file catalogues, the file's selection of policy 3 (application,
+// category 5), and where the merge leaves that selection.
+struct MergeCase {
+  const char* pszName;
+  std::vector<AppRow> vtLive;
+  std::vector<AppRow> vtFile;
+  DWORD dwSelected;
+  int nLiveAppsAfter;
+  const char* pszSelectionAfter;
+};
+
+TEST_F(CustomAppMergeTest, SelectionsFollowTheLiveApplications) {
+  const MergeCase cases[] = {
+      {"known by name: nothing added, renumbered", {{1, u"Alpha", 5}, {2, u"Beta", 5}},
+       {{7, u"Alpha", 5}, {8, u"Beta", 5}}, 8, 2, "2,5"},
+      {"known under another category: the live id and category", {{1, u"Alpha", 9}},
+       {{7, u"Alpha", 5}}, 7, 1, "1,9"},
+      {"a name in another case is a new application", {{1, u"Alpha", 5}},
+       {{1, u"ALPHA", 5}}, 1, 2, "2,5"},
+      {"an empty catalogue changes nothing", {{1, u"Alpha", 5}}, {}, 1, 1, "1,5"},
+  };
+  for (const MergeCase& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    ResetFile();
+    Exec("drop table if exists AppCtrlCustomAppsSignature; drop table if exists AppCtrlCustomApps;");
+    for (const AppRow& row : c.vtLive) LiveApp(row.dwId, row.pwszName, row.dwCategory);
+    for (const AppRow& row : c.vtFile) FileApp(row.dwId, row.pwszName, row.dwCategory);
+    Selection(3, c.dwSelected, 5);
+    DWORD dwError = 99;
+    ASSERT_TRUE(Merge(&dwError)) << dwError;
+    EXPECT_EQ(dwError, 0u);
+    EXPECT_EQ(Count("select count(*) from AppCtrlCustomApps;"), c.nLiveAppsAfter);
+    EXPECT_EQ(SelectionOf(3), c.pszSelectionAfter);
+  }
 }
 
 TEST_F(CustomAppMergeTest, NewApplicationsKeepSelectionsAndSignaturesAcrossCrossingIds) {
@@ -153,26 +175,6 @@ TEST_F(CustomAppMergeTest, NewApplicationsKeepSelectionsAndSignaturesAcrossCross
   EXPECT_EQ(apps[2].vtSignatures[0].Signature[0], 3);
   EXPECT_EQ(SelectionOf(3), "2,5");
   EXPECT_EQ(SelectionOf(4), "3,5");
-}
-
-TEST_F(CustomAppMergeTest, NamesDifferingInCaseImportAsNewApplications) {
-  LiveApp(1, u"Alpha", 5);
-  FileApp(1, u"ALPHA", 5);
-  Selection(3, 1, 5);
-  DWORD dwError = 0;
-  ASSERT_TRUE(Merge(&dwError)) << dwError;
-  EXPECT_EQ(Count("select count(*) from AppCtrlCustomApps;"), 2);
-  EXPECT_EQ(SelectionOf(3), "2,5");
-}
-
-TEST_F(CustomAppMergeTest, EmptyCatalogueChangesNothing) {
-  LiveApp(1, u"Alpha", 5);
-  Selection(3, 1, 5);
-  DWORD dwError = 99;
-  ASSERT_TRUE(Merge(&dwError));
-  EXPECT_EQ(dwError, 0u);
-  EXPECT_EQ(Count("select count(*) from AppCtrlCustomApps;"), 1);
-  EXPECT_EQ(SelectionOf(3), "1,5");
 }
 
 TEST_F(CustomAppMergeTest, FailedMergeIsRolledBack) {

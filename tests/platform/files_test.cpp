@@ -91,6 +91,33 @@ TEST(Files, UnbufferedWriteReachesTheFileWholeAndReportsFailure) {
   std::fclose(ro);
 }
 
+// A file for secrets is owner-only whatever the umask; an existing file is
+// left as it is.
+TEST(Files, OwnerOnlyFileIgnoresTheUmask) {
+  TestDir dir;
+  for (mode_t mask : {0000, 0022, 0277}) {
+    const std::string path = dir.Path("secret" + std::to_string(mask));
+    const mode_t before = umask(mask);
+    const bool made = plat::CreateOwnerOnlyFile(path);
+    umask(before);
+    ASSERT_TRUE(made) << mask;
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << mask;
+  }
+  const std::string existing = dir.Path("existing");
+  dir.Write("existing", "kept");
+  ASSERT_EQ(chmod(existing.c_str(), 0644), 0);
+  EXPECT_TRUE(plat::CreateOwnerOnlyFile(existing));
+  struct stat st;
+  ASSERT_EQ(stat(existing.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(dir.Read("existing"), "kept");
+  SetLastError(0);
+  EXPECT_FALSE(plat::CreateOwnerOnlyFile(dir.Path("no/such/folder/file")));
+  EXPECT_NE(GetLastError(), 0u);
+}
+
 TEST(Files, TempPathEndsInASeparator) {
   char16_t buf[MAX_PATH];
   const DWORD n = GetTempPathW(MAX_PATH, buf);

@@ -1,8 +1,17 @@
-// INI files: reads, defaults, sizes, writes and refused values.
+// INI files: reads, defaults, sizes, writes and refused values, and writers
+// in several processes at once.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "child_process.h"
 #include "platform/win32.h"
 #include "test_dir.h"
 
@@ -134,6 +143,106 @@ TEST_F(ProfileTest, RefusesTextThatWouldAddLines) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   }
   EXPECT_EQ(dir_.Read("acasadv.ini"), "[S]\r\nk=v\r\n");
+}
+
+// Blanks around a section or key name are no part of it, for a read as for
+// a write: every spelling below names the one entry.
+TEST_F(ProfileTest, BlanksAroundNamesAreIgnoredByReadsAndWrites) {
+  const std::u16string f = File();
+  const struct {
+    const char16_t* section;
+    const char16_t* key;
+  } spellings[] = {
+      {u"S", u"k"}, {u" S", u"k "}, {u"S\t", u" k"}, {u"  S  ", u"  k  "}, {u"s ", u" K"},
+  };
+  int n = 0;
+  for (const auto& w : spellings) {
+    const std::u16string value = plat::ToU16(std::to_string(++n));
+    ASSERT_TRUE(WritePrivateProfileStringW(w.section, w.key, value.c_str(), f.c_str()));
+    for (const auto& r : spellings) {
+      EXPECT_EQ(Get(r.section, r.key, u"none"), value) << n << " " << plat::ToUtf8(r.key);
+    }
+  }
+  EXPECT_EQ(dir_.Read("acasadv.ini"), "[S]\nk=5\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(u" S ", u" k ", nullptr, f.c_str()));
+  EXPECT_EQ(dir_.Read("acasadv.ini"), "[S]\n");
+}
+
+// Every process's keys survive when eight processes write into one file at
+// the same time.
+TEST_F(ProfileTest, ConcurrentWritersInSeveralProcessesKeepEveryKey) {
+  const std::u16string f = File();
+  const int kProcesses = 8, kKeys = 50;
+  std::vector<std::unique_ptr<orvtest::ChildProcess>> writers;
+  for (int p = 0; p < kProcesses; ++p) {
+    writers.push_back(std::make_unique<orvtest::ChildProcess>([&f, p](orvtest::ChildProcess& self) {
+      self.Await();  // all start together
+      for (int k = 0; k < kKeys; ++k) {
+        const std::u16string key = plat::ToU16("p" + std::to_string(p) + "k" + std::to_string(k));
+        if (!WritePrivateProfileStringW(u"S", key.c_str(), u"v", f.c_str())) return 1;
+      }
+      return 0;
+    }));
+    ASSERT_TRUE(writers.back()->started());
+  }
+  for (auto& w : writers) w->Release();
+  for (auto& w : writers) EXPECT_EQ(w->Wait(), 0);
+  int found = 0;
+  for (int p = 0; p < kProcesses; ++p)
+    for (int k = 0; k < kKeys; ++k)
+      found += Get(u"S", plat::ToU16("p" + std::to_string(p) + "k" + std::to_string(k)).c_str(),
+                   u"lost") == u"v";
+  EXPECT_EQ(found, kProcesses * kKeys);
+}
+
+// Writers killed at random points leave the file whole and readable, and at
+// most one temporary file beside it, which the next write takes over.
+TEST_F(ProfileTest, KilledWritersLeaveNoPileOfTemporaryFiles) {
+  const std::u16string f = File();
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"kept", u"1", f.c_str()));
+  std::mt19937 random(18);
+  for (int round = 0; round < 100; ++round) {
+    orvtest::ChildProcess writer([&f](orvtest::ChildProcess& self) {
+      for (int i = 0;; ++i) {
+        const std::u16string value = plat::ToU16(std::to_string(i));
+        WritePrivateProfileStringW(u"S", u"count", value.c_str(), f.c_str());
+        if (i == 0) self.Tell();  // writing, and on its way to the next write
+      }
+      return 0;
+    });
+    ASSERT_TRUE(writer.AwaitChild());
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+    writer.Kill();
+  }
+  EXPECT_EQ(Get(u"S", u"kept", u""), u"1");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"after", u"2", f.c_str()));
+  EXPECT_EQ(Get(u"S", u"kept", u""), u"1");
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_LE(files, 2) << "the file and at most one temporary file";
+}
+
+// A rewrite keeps the file's mode and owner.
+TEST_F(ProfileTest, RewriteKeepsModeAndOwner) {
+  dir_.Write("acasadv.ini", "[S]\nk=v\n");
+  const std::string path = dir_.Path("acasadv.ini");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(path.c_str(), 4321, 4322), 0);  // an owner other than the writer
+  }
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"w", File().c_str()));
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+  }
+  EXPECT_EQ(Get(u"S", u"k", u""), u"w");
 }
 
 TEST_F(ProfileTest, KeepsTheEncodingOfAUtf16File) {

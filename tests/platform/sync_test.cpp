@@ -1,8 +1,6 @@
 // Critical sections, named mutexes and events, and the shared value, within
 // one process and across two real processes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "platform/win32.h"
 #include "test_dir.h"
 
@@ -25,50 +24,7 @@ class SyncTest : public ::testing::Test {
   orvtest::ScopedEnv runtimeEnv_{"ORV_RUNTIME_DIR", runtime_.Path()};
 };
 
-// Runs `body` in a child process; the parent and child talk through two
-// pipes, one byte at a time.
-class Child {
- public:
-  template <typename Body>
-  explicit Child(Body body) {
-    if (pipe(toChild_) != 0 || pipe(toParent_) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(toChild_[1]);
-      close(toParent_[0]);
-      _exit(body(*this));
-    }
-    close(toChild_[0]);
-    close(toParent_[1]);
-  }
-  ~Child() {
-    if (pid_ > 0) Wait();
-  }
-  bool started() const { return pid_ > 0; }
-  // In the child.
-  void Tell() { (void)!write(toParent_[1], "x", 1); }
-  void Await() {
-    char c;
-    (void)!read(toChild_[0], &c, 1);
-  }
-  // In the parent.
-  bool AwaitChild() {
-    char c;
-    return read(toParent_[0], &c, 1) == 1;
-  }
-  void Release() { (void)!write(toChild_[1], "x", 1); }
-  int Wait() {
-    int status = 0;
-    if (pid_ > 0) waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  int toChild_[2] = {-1, -1};
-  int toParent_[2] = {-1, -1};
-  pid_t pid_ = -1;
-};
+using Child = orvtest::ChildProcess;
 
 TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads) {
   CRITICAL_SECTION cs;

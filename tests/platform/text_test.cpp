@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <string>
 
 #include "platform/win32.h"
@@ -128,12 +129,43 @@ TEST(Utf16Strings, SearchAndNumbers) {
   EXPECT_EQ(wcschr(path, u'\\'), path + 2);
   EXPECT_EQ(wcschr(path, u'#'), nullptr);
   EXPECT_EQ(wcsstr(path, u"gantrel"), path + 10);
-  EXPECT_EQ(_wtoi(u"  -42xyz"), -42);
-  EXPECT_EQ(_wtoi(u"abc"), 0);
-  EXPECT_EQ(_wtoi64(u"9000000000"), 9000000000LL);
   char16_t* end = nullptr;
   EXPECT_EQ(wcstoul(u"0x1F rest", &end, 0), 31ul);
   EXPECT_EQ(std::u16string(end), u" rest");
+}
+
+// The integer readers as the CRT reads them: a value out of range gives the
+// limit on its side and ERANGE, never a wrapped number.
+TEST(Utf16Strings, IntegerReadersSaturate) {
+  const struct {
+    const char16_t* text;
+    int i;
+    long long i64;
+    unsigned long ul;
+    bool range;  // ERANGE from _wtoi64
+  } cases[] = {
+      {u"  -42xyz", -42, -42, 0ul - 42ul, false},
+      {u"abc", 0, 0, 0, false},
+      {u"9000000000", INT_MAX, 9000000000LL, 9000000000ul, false},
+      {u"-9000000000", INT_MIN, -9000000000LL, 0ul - 9000000000ul, false},
+      {u"2147483647", INT_MAX, 2147483647LL, 2147483647ul, false},
+      {u"-2147483648", INT_MIN, -2147483648LL, 0ul - 2147483648ul, false},
+      {u"9223372036854775807", INT_MAX, LLONG_MAX, 9223372036854775807ul, false},
+      {u"-9223372036854775808", INT_MIN, LLONG_MIN, 9223372036854775808ul, false},
+      {u"9223372036854775808", INT_MAX, LLONG_MAX, 9223372036854775808ul, true},
+      {u"-9223372036854775809", INT_MIN, LLONG_MIN, 0ul - 9223372036854775809ul, true},
+      {u"18446744073709551615", INT_MAX, LLONG_MAX, ULONG_MAX, true},
+      {u"18446744073709551616", INT_MAX, LLONG_MAX, ULONG_MAX, true},
+      {u"-99999999999999999999999", INT_MIN, LLONG_MIN, ULONG_MAX, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(plat::ToUtf8(c.text));
+    EXPECT_EQ(_wtoi(c.text), c.i);
+    errno = 0;
+    EXPECT_EQ(_wtoi64(c.text), c.i64);
+    EXPECT_EQ(errno == ERANGE, c.range);
+    EXPECT_EQ(wcstoul(c.text, nullptr, 10), c.ul);
+  }
 }
 
 TEST(Utf8Strings, LenientAndStrictConversions) {

@@ -1,12 +1,8 @@
 // INI files with the behaviour of the Windows profile functions (profile.h).
 #include "platform/profile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,8 +16,6 @@ namespace {
 
 using U16 = std::u16string;
 using U16View = std::u16string_view;
-
-std::mutex g_writeLock;
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\v' || c == u'\f'; }
 
@@ -66,8 +60,11 @@ struct IniFile {
   }
 
   // [begin, end) of the body of the first section with this name; begin is
-  // the header line. False when there is none.
+  // the header line. False when there is none. The name is trimmed as the
+  // names in the file are, so a read finds what a write of the same name
+  // wrote.
   bool FindSection(U16View name, size_t& begin, size_t& end) const {
+    name = Trim(name);
     for (size_t i = 0; i < lines.size(); ++i) {
       U16View n;
       if (SectionName(lines[i], n) && Same(n, name)) {
@@ -79,8 +76,10 @@ struct IniFile {
     return false;
   }
 
-  // Index of the first line of section [begin, end) holding the key.
+  // Index of the first line of section [begin, end) holding the key
+  // (trimmed like the section name).
   bool FindKey(size_t begin, size_t end, U16View key, size_t& at) const {
+    key = Trim(key);
     for (size_t i = begin + 1; i < end; ++i) {
       U16View k, v;
       if (KeyValue(lines[i], k, v) && Same(k, key)) {
@@ -131,7 +130,8 @@ bool Load(const std::string& path, IniFile& ini) {
   return true;
 }
 
-// Writes the file whole through a temporary file renamed over it.
+// Writes the file whole through a temporary file renamed over it; the
+// caller holds the file's write lock.
 bool Save(const std::string& path, const IniFile& ini) {
   std::string bytes;
   if (ini.utf16) {
@@ -147,23 +147,7 @@ bool Save(const std::string& path, const IniFile& ini) {
     if (ini.bom) bytes = "\xEF\xBB\xBF";
     for (const U16& line : ini.lines) bytes += plat::ToUtf8(line) + ini.eol;
   }
-  const std::string tmp = path + ".tmp" + std::to_string(GetCurrentProcessId());
-  FILE* f = std::fopen(tmp.c_str(), "wbe");
-  if (!f) {
-    SetLastError(plat::Win32ErrorFromErrno(errno));
-    return false;
-  }
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) fchmod(fileno(f), st.st_mode & 07777);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool flushed = plat::FlushToDisk(f);
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !flushed || !closed || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    SetLastError(plat::Win32ErrorFromErrno(errno ? errno : EIO));
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  return plat::ReplaceFileBytes(path, bytes);
 }
 
 // Section names (section null) or the key names of a section.
@@ -361,12 +345,17 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  // Read, change and write back under one lock shared by every process, so
+  // no writer's change is lost to another's.
   const std::string path = plat::NativePath(file);
-  std::lock_guard<std::mutex> lock(g_writeLock);
+  plat::FileWriteLock lock(path, true);
+  if (!lock.held()) return FALSE;
   IniFile ini;
-  if (!Load(path, ini) && GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
+  if (!Load(path, ini)) return FALSE;
   Apply(ini, section, key, value);
-  return Save(path, ini) ? TRUE : FALSE;
+  if (Save(path, ini)) return TRUE;
+  if (lock.created()) std::remove(path.c_str());  // the failed write leaves no file behind
+  return FALSE;
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {

@@ -113,9 +113,10 @@ int DigitValue(char16_t c) {
   return 99;
 }
 
-// The CRT's number parsing on UTF-16 text; returns the magnitude with its
-// sign applied in unsigned arithmetic, as strtoul does.
-unsigned long long ParseNumber(const char16_t* s, const char16_t** end, int base, bool* negative) {
+// The CRT's number parsing on UTF-16 text: the magnitude and its sign. A
+// magnitude too large for 64 bits gives ULLONG_MAX and *overflow.
+unsigned long long ParseNumber(const char16_t* s, const char16_t** end, int base, bool* negative,
+                               bool* overflow) {
   const char16_t* p = s;
   while (IsBlank(*p)) ++p;
   *negative = false;
@@ -128,10 +129,32 @@ unsigned long long ParseNumber(const char16_t* s, const char16_t** end, int base
     base = (p[0] == u'0') ? 8 : 10;
   }
   unsigned long long value = 0;
+  *overflow = false;
   const char16_t* digits = p;
-  for (; DigitValue(*p) < base; ++p) value = value * base + DigitValue(*p);
+  for (; DigitValue(*p) < base; ++p) {
+    const unsigned digit = static_cast<unsigned>(DigitValue(*p));
+    if (value > (ULLONG_MAX - digit) / static_cast<unsigned>(base)) *overflow = true;
+    value = *overflow ? ULLONG_MAX : value * base + digit;
+  }
   if (end) *end = (p == digits) ? s : p;
   return value;
+}
+
+// The CRT's signed readers (_wtoi, _wtoi64): the value, or the limit on its
+// side when it doesn't fit, with errno ERANGE.
+long long ParseSigned(const char16_t* s, long long min, long long max) {
+  if (!s) return 0;
+  bool negative, overflow;
+  const unsigned long long magnitude = ParseNumber(s, nullptr, 10, &negative, &overflow);
+  const unsigned long long limit = negative ? 0ull - static_cast<unsigned long long>(min)
+                                            : static_cast<unsigned long long>(max);
+  if (overflow || magnitude > limit) {
+    errno = ERANGE;
+    return negative ? min : max;
+  }
+  if (!negative) return static_cast<long long>(magnitude);
+  // Negated in a form that stays in range for the smallest value too.
+  return magnitude == 0 ? 0 : -static_cast<long long>(magnitude - 1) - 1;
 }
 
 }  // namespace
@@ -261,18 +284,17 @@ int wcscat_s(char16_t* dst, size_t dstSize, const char16_t* src) {
   return Append(dst, dstSize, src);
 }
 
-int _wtoi(const char16_t* s) { return static_cast<int>(_wtoi64(s)); }
-long long _wtoi64(const char16_t* s) {
-  if (!s) return 0;
-  bool negative;
-  const unsigned long long v = ParseNumber(s, nullptr, 10, &negative);
-  return negative ? -static_cast<long long>(v) : static_cast<long long>(v);
-}
+int _wtoi(const char16_t* s) { return static_cast<int>(ParseSigned(s, INT_MIN, INT_MAX)); }
+long long _wtoi64(const char16_t* s) { return ParseSigned(s, LLONG_MIN, LLONG_MAX); }
 unsigned long wcstoul(const char16_t* s, char16_t** end, int base) {
-  bool negative;
+  bool negative, overflow;
   const char16_t* stop;
-  const unsigned long long v = ParseNumber(s, &stop, base, &negative);
+  const unsigned long long v = ParseNumber(s, &stop, base, &negative, &overflow);
   if (end) *end = const_cast<char16_t*>(stop);
+  if (overflow || v > ULONG_MAX) {
+    errno = ERANGE;
+    return ULONG_MAX;
+  }
   return negative ? 0ul - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
 }
 

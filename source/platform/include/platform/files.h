@@ -92,6 +92,47 @@ PLATFORM_API bool FlushToDisk(FILE* f);
 // False on failure (last error set).
 PLATFORM_API bool WriteUnbuffered(FILE* f, const void* data, size_t bytes, size_t* written);
 
+// An exclusive lock on one file, shared by every process and thread that
+// takes it for the same path (flock on the file itself), held until
+// destruction. Writers replace files by renaming a new one over them, so a
+// waiter that wakes on a file the name no longer names locks the new one
+// instead: the holder always holds the file the path names now.
+class PLATFORM_API FileWriteLock {
+ public:
+  // createIfMissing: a missing file is created empty (mode 0666 less the
+  // umask) so that it can be locked; created() then tells.
+  FileWriteLock(const std::string& path, bool createIfMissing);
+  ~FileWriteLock();
+  FileWriteLock(const FileWriteLock&) = delete;
+  FileWriteLock& operator=(const FileWriteLock&) = delete;
+
+  // False when the file could not be opened or locked (last error set).
+  bool held() const { return fd_ >= 0; }
+  bool created() const { return created_; }
+
+ private:
+  int fd_ = -1;
+  bool created_ = false;
+};
+
+// Replaces the file at path with `bytes`: written to path + ".tmp", forced
+// to disk, then renamed over the file, so a reader never sees half a file.
+// The temporary name is fixed: call this only while holding the path's
+// FileWriteLock; a writer killed half way then leaves that one file, which
+// the next write takes over. An existing file's mode, owner and group pass
+// to the new one, and when they can't be kept (the owner, for a caller that
+// may not give files away) nothing changes and the call fails with
+// ERROR_ACCESS_DENIED. A new file gets mode 0666 less the umask. False on
+// failure (last error set); the old file is then untouched.
+PLATFORM_API bool ReplaceFileBytes(const std::string& path, std::string_view bytes);
+
+// Creates an empty file that only its owner may read and write (0600,
+// whatever the umask), unless the name exists already: for files that will
+// hold secrets, which must never be readable by others, not even for a
+// moment. True when the file exists afterwards; an existing file is left as
+// it is.
+PLATFORM_API bool CreateOwnerOnlyFile(const std::string& path);
+
 // Win32 error code for an errno value (ENOENT -> ERROR_FILE_NOT_FOUND, ...).
 PLATFORM_API DWORD Win32ErrorFromErrno(int err);
 

@@ -3,13 +3,15 @@
 // Files are UTF-8 (with or without a BOM) or UTF-16LE with a BOM; a rewrite
 // keeps the file's encoding, and a new file is UTF-8. Sections and keys are
 // found ignoring case; blanks around section names, keys and values are
-// ignored, and a value enclosed in matching double or single quotes loses
-// them. A line without '=' and a line starting with ';' hold no value. Paths
+// ignored (in the file and in the arguments alike, for reads and writes),
+// and a value enclosed in matching double or single quotes loses them. A line without '=' and a line starting with ';' hold no value. Paths
 // accept '\' as a separator.
 //
-// Writes replace the whole file at once (a temporary file renamed over it),
-// so a reader never sees half a file; writers in one process are
-// serialised, writers in several processes are not (the last one wins).
+// Writes replace the whole file at once (a temporary file renamed over it,
+// see plat::ReplaceFileBytes), so a reader never sees half a file; each
+// write reads, changes and writes the file under a lock that every thread
+// and process shares (plat::FileWriteLock), so concurrent writers keep each
+// other's changes.
 #ifndef ORV_PLATFORM_PROFILE_H
 #define ORV_PLATFORM_PROFILE_H
 

@@ -64,7 +64,9 @@ PLATFORM_API int wcscpy_s(char16_t* dst, size_t dstSize, const char16_t* src);
 PLATFORM_API int wcsncpy_s(char16_t* dst, size_t dstSize, const char16_t* src, size_t count);
 PLATFORM_API int wcscat_s(char16_t* dst, size_t dstSize, const char16_t* src);
 // Decimal (and for wcstoul, base-detected) number parsing as the CRT does it:
-// leading blanks, optional sign, stops at the first non-digit.
+// leading blanks, optional sign, stops at the first non-digit. A number out
+// of range gives the limit on its side (INT_MIN/INT_MAX, LLONG_MIN/LLONG_MAX,
+// ULONG_MAX) and errno ERANGE.
 PLATFORM_API int _wtoi(const char16_t* s);
 PLATFORM_API long long _wtoi64(const char16_t* s);
 PLATFORM_API unsigned long wcstoul(const char16_t* s, char16_t** end, int base);

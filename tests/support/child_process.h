@@ -1,0 +1,88 @@
+// A body of test code run in a forked child process: for tests of what
+// several processes share (named objects, files, servers) and of processes
+// killed half way. Parent and child talk through two pipes, one byte at a
+// time:
+//
+//   orvtest::ChildProcess child([](orvtest::ChildProcess& self) {
+//     ...             // in the child
+//     self.Tell();    // wakes the parent's AwaitChild()
+//     self.Await();   // waits for the parent's Release()
+//     return 0;       // the child's exit code
+//   });
+//   ASSERT_TRUE(child.AwaitChild());
+//   child.Release();
+//   EXPECT_EQ(child.Wait(), 0);
+//
+// The child leaves with _exit, so it runs no destructors or handlers of the
+// parent's state. A child not waited for is waited for by the destructor.
+#ifndef ORV_TESTS_SUPPORT_CHILD_PROCESS_H
+#define ORV_TESTS_SUPPORT_CHILD_PROCESS_H
+
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace orvtest {
+
+class ChildProcess {
+ public:
+  template <typename Body>
+  explicit ChildProcess(Body body) {
+    if (pipe(toChild_) != 0 || pipe(toParent_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(toChild_[1]);
+      close(toParent_[0]);
+      _exit(body(*this));
+    }
+    close(toChild_[0]);
+    close(toParent_[1]);
+  }
+  ~ChildProcess() {
+    if (pid_ > 0) Wait();
+    for (int fd : {toChild_[1], toParent_[0]})
+      if (fd >= 0) close(fd);
+  }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+
+  // In the child.
+  void Tell() { (void)!write(toParent_[1], "x", 1); }
+  void Await() {
+    char c;
+    (void)!read(toChild_[0], &c, 1);
+  }
+
+  // In the parent.
+  bool AwaitChild() {
+    char c;
+    return read(toParent_[0], &c, 1) == 1;
+  }
+  void Release() { (void)!write(toChild_[1], "x", 1); }
+  // The child's exit code; -1 when it was killed or never started.
+  int Wait() {
+    int status = 0;
+    if (pid_ > 0) waitpid(pid_, &status, 0);
+    const bool started = pid_ > 0;
+    pid_ = -1;
+    return started && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // Ends the child at once, wherever it is, and waits for it.
+  void Kill() {
+    if (pid_ > 0) kill(pid_, SIGKILL);
+    Wait();
+  }
+
+ private:
+  int toChild_[2] = {-1, -1};
+  int toParent_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
+}  // namespace orvtest
+
+#endif

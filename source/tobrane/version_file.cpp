@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include <platform/win32.h>
 
@@ -69,27 +71,26 @@ bool ResolvePath(const WCHAR* pwszPath, std::u16string& path) {
   return DefaultVersionFilePath(path);
 }
 
-bool WriteTempFile(const std::u16string& tempPath, const VersionImage& image) {
-  UniqueFile file(_wfopen(tempPath.c_str(), u"wb"));
-  if (!file) return false;
-  if (std::fwrite(image.data(), 1, image.size(), file.get()) != image.size()) return false;
-  // The data reaches the disk before the rename makes it the file.
-  if (!plat::FlushToDisk(file.get())) return false;
-  return std::fclose(file.release()) == 0;
+// Takes the file's write lock: a setter reads, changes and writes the file
+// while no other process or thread can, so no change is lost to another's.
+// A missing file gives VERSIONCNF_ERROR_NOT_FOUND, as the open would.
+bool LockForUpdate(const std::u16string& path, std::optional<plat::FileWriteLock>& lock,
+                   int* piError) {
+  lock.emplace(plat::NativePath(path), false);
+  if (lock->held()) return true;
+  *piError = IsMissing(GetLastError()) ? VERSIONCNF_ERROR_NOT_FOUND : 0;
+  return false;
 }
 
-// A name beside the file that no other writer uses at the same time.
-std::u16string TempPathFor(const std::u16string& path) {
-  const std::string suffix =
-      "." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(GetCurrentThreadId()) + ".tmp";
-  return path + std::u16string(suffix.begin(), suffix.end());
-}
-
-bool ReplaceFile(const std::u16string& path, const VersionImage& image) {
-  const std::u16string tempPath = TempPathFor(path);
-  if (WriteTempFile(tempPath, image) && MoveFileExW(tempPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
-    return true;
-  DeleteFileW(tempPath.c_str());
+// The write procedure on a locked file: the stored record replaced, the
+// CRC renewed, the whole image written over the file at once.
+bool WriteLocked(const VERSIONCNF_STRUCT& encoded, const std::u16string& path, int* piError) {
+  VersionImage image;
+  if (!LoadCheckedImage(path, u"r+b", image, piError)) return false;
+  StoreEncodedRecord(image, encoded);
+  const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
+  if (plat::ReplaceFileBytes(plat::NativePath(path), bytes)) return true;
+  *piError = VERSIONCNF_ERROR_WRITE;
   return false;
 }
 
@@ -149,21 +150,21 @@ bool ReadVersionCnf(VERSIONCNF_STRUCT* pRecord, const WCHAR* pwszPath, int* piEr
 bool WriteVersionCnf(const VERSIONCNF_STRUCT& encoded, const WCHAR* pwszPath, int* piError) {
   std::u16string path;
   if (!ResolvePath(pwszPath, path)) return false;
-  VersionImage image;
-  if (!LoadCheckedImage(path, u"r+b", image, piError)) return false;
-  StoreEncodedRecord(image, encoded);
-  if (ReplaceFile(path, image)) return true;
-  *piError = VERSIONCNF_ERROR_WRITE;
-  return false;
+  std::optional<plat::FileWriteLock> lock;
+  return LockForUpdate(path, lock, piError) && WriteLocked(encoded, path, piError);
 }
 
 bool UpdateVersionCnf(const WCHAR* pwszPath, int* piError,
                       const std::function<bool(VERSIONCNF_STRUCT&)>& edit) {
+  std::u16string path;
+  if (!ResolvePath(pwszPath, path)) return false;
+  std::optional<plat::FileWriteLock> lock;
+  if (!LockForUpdate(path, lock, piError)) return false;
   VERSIONCNF_STRUCT record;
-  if (!ReadVersionCnf(&record, pwszPath, piError)) return false;
+  if (!ReadVersionCnf(&record, path.c_str(), piError)) return false;
   if (!edit(record)) return false;
   SwapNibbles(reinterpret_cast<std::uint8_t*>(&record), sizeof(record));
-  return WriteVersionCnf(record, pwszPath, piError);
+  return WriteLocked(record, path, piError);
 }
 
 bool ReadVersionPair(BYTE* pbPair, const WCHAR* pwszPath, int* piError, PairKind which) {

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <functional>
+#include <random>
+#include <thread>
 
+#include "child_process.h"
 #include "tobrane/tobrane.h"
 #include "version_fixture.h"
 
@@ -136,8 +141,7 @@ TEST_F(VersionFile, AFailedWriteKeepsTheOldFileIntact) {
   InstallVersion(6, 1);
   const Bytes before = ReadBytes(VerCnf());
   // Occupy the name of the temporary file with a folder, so it cannot be made.
-  const fs::path blocker =
-      dir_ / ("ver.cnf." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(GetCurrentThreadId()) + ".tmp");
+  const fs::path blocker = dir_ / "ver.cnf.tmp";
   fs::create_directory(blocker);
 
   const BYTE version[2] = {7, 4};
@@ -150,6 +154,97 @@ TEST_F(VersionFile, AFailedWriteKeepsTheOldFileIntact) {
   BYTE read[2] = {};
   EXPECT_TRUE(GetVersionNumericW(read, nullptr, nullptr, &error));
   EXPECT_EQ(read[0], 6);
+}
+
+// ---------------------------------------------------------------------------
+// Writers in several processes, and what a rewrite keeps of the file.
+
+// Each process rewrites its own pair many times while the other rewrites
+// the other pair: both last values survive.
+TEST_F(VersionFile, ConcurrentVersionAndPatchSettersKeepBoth) {
+  InstallVersion(1, 0);
+  const int kRounds = 50;
+  auto setter = [](bool patch) {
+    return [patch](orvtest::ChildProcess& self) {
+      self.Await();
+      for (int i = 0; i < kRounds; ++i) {
+        const BYTE pair[2] = {static_cast<BYTE>(patch ? 3 : 7), static_cast<BYTE>(i)};
+        int error = -1;
+        if (!(patch ? SetPatchVersionW : SetVersionW)(pair, nullptr, nullptr, &error)) return 1;
+      }
+      return 0;
+    };
+  };
+  orvtest::ChildProcess versions(setter(false));
+  orvtest::ChildProcess patches(setter(true));
+  ASSERT_TRUE(versions.started() && patches.started());
+  versions.Release();
+  patches.Release();
+  EXPECT_EQ(versions.Wait(), 0);
+  EXPECT_EQ(patches.Wait(), 0);
+  BYTE all[4] = {};
+  int error = -1;
+  ASSERT_TRUE(GetProductVersionW(all, nullptr, nullptr, &error));
+  EXPECT_EQ(all[0], 7);
+  EXPECT_EQ(all[1], kRounds - 1);
+  EXPECT_EQ(all[2], 3);
+  EXPECT_EQ(all[3], kRounds - 1);
+}
+
+TEST_F(VersionFile, ARewriteKeepsModeAndOwner) {
+  InstallVersion(6, 1);
+  const std::string path = VerCnf().string();
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(path.c_str(), 4321, 4322), 0);  // the installer's account, not ours
+  }
+  const mode_t umaskBefore = umask(0);
+  const BYTE version[2] = {7, 4};
+  int error = -1;
+  const bool written = SetVersionW(version, nullptr, nullptr, &error);
+  umask(umaskBefore);
+  ASSERT_TRUE(written) << error;
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+  }
+}
+
+// Setters killed at random points leave a readable file and at most one
+// temporary file, which the next write takes over.
+TEST_F(VersionFile, KilledSettersLeaveNoPileOfTemporaryFiles) {
+  InstallVersion(6, 1);
+  std::mt19937 random(18);
+  for (int round = 0; round < 100; ++round) {
+    orvtest::ChildProcess setter([](orvtest::ChildProcess& self) {
+      for (int i = 0;; ++i) {
+        const BYTE patch[2] = {3, static_cast<BYTE>(i)};
+        int error = -1;
+        SetPatchVersionW(patch, nullptr, nullptr, &error);
+        if (i == 0) self.Tell();
+      }
+      return 0;
+    });
+    ASSERT_TRUE(setter.AwaitChild());
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+    setter.Kill();
+  }
+  const BYTE version[2] = {7, 4};
+  int error = -1;
+  ASSERT_TRUE(SetVersionW(version, nullptr, nullptr, &error)) << error;
+  BYTE read[2] = {};
+  ASSERT_TRUE(GetVersionNumericW(read, nullptr, nullptr, &error));
+  EXPECT_EQ(read[0], 7);
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_LE(files, 2) << "ver.cnf and at most one temporary file";
 }
 
 // ---------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #ifndef ORV_TESTS_SUPPORT_CHILD_PROCESS_H
 #define ORV_TESTS_SUPPORT_CHILD_PROCESS_H
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -56,11 +57,23 @@ class ChildProcess {
     char c;
     (void)!read(toChild_[0], &c, 1);
   }
+  // The same, giving up after `ms` milliseconds (false).
+  bool Await(int ms) {
+    pollfd ready = {toChild_[0], POLLIN, 0};
+    char c;
+    return poll(&ready, 1, ms) == 1 && read(toChild_[0], &c, 1) == 1;
+  }
 
   // In the parent.
   bool AwaitChild() {
     char c;
     return read(toParent_[0], &c, 1) == 1;
+  }
+  // The same, giving up after `ms` milliseconds (false): for children that
+  // may hang in the code under test.
+  bool AwaitChild(int ms) {
+    pollfd ready = {toParent_[0], POLLIN, 0};
+    return poll(&ready, 1, ms) == 1 && AwaitChild();
   }
   void Release() { (void)!write(toChild_[1], "x", 1); }
   // The child's exit code; -1 when it was killed or never started.
@@ -71,6 +84,23 @@ class ChildProcess {
     pid_ = -1;
     return started && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // The child's exit code when it ends within `ms` milliseconds; otherwise
+  // it is killed and the result is -2.
+  int WaitFor(int ms) {
+    for (int waited = 0; pid_ > 0; waited += kPollMs) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      if (waited >= ms) {
+        Kill();
+        return -2;
+      }
+      usleep(kPollMs * 1000);
+    }
+    return -1;
+  }
   // Ends the child at once, wherever it is, and waits for it.
   void Kill() {
     if (pid_ > 0) kill(pid_, SIGKILL);
@@ -78,6 +108,7 @@ class ChildProcess {
   }
 
  private:
+  static constexpr int kPollMs = 20;
   int toChild_[2] = {-1, -1};
   int toParent_[2] = {-1, -1};
   pid_t pid_ = -1;

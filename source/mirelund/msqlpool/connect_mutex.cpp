@@ -20,7 +20,7 @@ CPoolConnectMutex::~CPoolConnectMutex() {
   if (m_hMutex != nullptr) CloseHandle(m_hMutex);
 }
 
-bool CPoolConnectMutex::Acquire() {
+bool CPoolConnectMutex::Acquire(DWORD dwWaitMs) {
   WCHAR wszName[MAX_PATH] = {};
   if (!GetEventNameByVersionW(kConnectMutexBase, wszName, MAX_PATH)) {
     DBLOG(DBLOG_ERROR, "GetEventNameByVersionW failed");
@@ -37,7 +37,8 @@ bool CPoolConnectMutex::Acquire() {
           static_cast<unsigned long>(GetLastError()));
     return false;
   }
-  const DWORD dwWait = WaitForSingleObject(m_hMutex, INFINITE);
+  // A time-out fails this connect as an abandoned mutex does.
+  const DWORD dwWait = WaitForSingleObject(m_hMutex, dwWaitMs);
   if (dwWait != WAIT_OBJECT_0) {
     DBLOG(DBLOG_ERROR, "WaitForSingleObject() failed (Err = %lu)",
           static_cast<unsigned long>(dwWait));

@@ -12,9 +12,11 @@ class CPoolConnectMutex {
   CPoolConnectMutex(const CPoolConnectMutex&) = delete;
   CPoolConnectMutex& operator=(const CPoolConnectMutex&) = delete;
 
-  // Creates (or opens) the versioned mutex and waits for it without a
-  // time-out; false when it can't be had.
-  bool Acquire();
+  // Creates (or opens) the versioned mutex and waits for it at most
+  // dwWaitMs milliseconds; false when it can't be had in that time. The
+  // mutex is open to every account, so the bound is what keeps a process
+  // that holds it for good from holding up every connect of the machine.
+  bool Acquire(DWORD dwWaitMs);
 
  private:
   HANDLE m_hMutex = nullptr;

@@ -61,10 +61,12 @@ class CMySQLConnectionPool {
   static const int kMaxGrabRestarts = 3;
 
  private:
-  POOLED_DB_OBJECT* TakeOrCreateObject();
-  POOLED_DB_OBJECT* CreateObject();
+  POOLED_DB_OBJECT* TakeOrReserveObject(bool* pbReserved);
+  POOLED_DB_OBJECT* ReserveObject();
+  bool ConnectReserved(POOLED_DB_OBJECT* pObject);
   bool PrepareSession(POOLED_DB_OBJECT* pObject);
   void TrimFreeObjects();
+  void SignalDeInitWhenIdle();
   static void DestroyObject(POOLED_DB_OBJECT* pObject);
 
   DWORD m_dwMaxConCnt;

@@ -1,6 +1,8 @@
 // The process-wide MySQL connection pool: hands a free connection to each
 // caller, opens new ones up to the configured limit, replaces connections
 // that went bad, closes surplus idle ones and closes everything at unload.
+// The pool's lock is never held while a connection is being made, so a
+// server that stops answering holds up only the callers that talk to it.
 #include "msqlpool/msqlpool.h"
 
 #include <pellicor/pellicor.h>
@@ -115,24 +117,47 @@ void CMySQLConnectionPool::DestroyObject(POOLED_DB_OBJECT* pObject) {
   delete pObject;
 }
 
-// A new object with a freshly connected connection, or null. Runs with
-// m_csPool held, so grabs of this process wait while it connects. Until the
-// vector holds it, the half-made object owns its connection: a failed
-// connect, an exception or a failed append closes and deletes both.
-POOLED_DB_OBJECT* CMySQLConnectionPool::CreateObject() {
+// A new object marked in use, with a connection not yet connected, placed
+// in the vector: it holds its place against the limit while its connection
+// is made without m_csPool (ConnectReserved). Runs with m_csPool held.
+// Until the vector holds it, the half-made object owns its connection.
+POOLED_DB_OBJECT* CMySQLConnectionPool::ReserveObject() {
   std::unique_ptr<POOLED_DB_OBJECT, void (*)(POOLED_DB_OBJECT*)> pObject(new POOLED_DB_OBJECT(),
                                                                          &DestroyObject);
   pObject->dbObj.setConnection(new mysqlpp::Connection(true));
-  DWORD dwError = 0;
-  if (!ConnectMySQlObject(pObject.get(), &dwError)) return nullptr;
-  pObject->tmLastUsed = Now();
   pObject->bInUse = TRUE;
   m_vecDBObjects.push_back(pObject.get());
-  DBLOG(DBLOG_INFO, "%d object created.", static_cast<int>(m_vecDBObjects.size()));
   return pObject.release();
 }
 
-POOLED_DB_OBJECT* CMySQLConnectionPool::TakeOrCreateObject() {
+// Connects a reserved object. m_csPool is not held, so a server that is slow
+// to answer holds up only this caller: the pool's other callers go on
+// taking and giving back connections. A failure, an exception included,
+// takes the reservation back.
+bool CMySQLConnectionPool::ConnectReserved(POOLED_DB_OBJECT* pObject) {
+  bool bConnected = false;
+  try {
+    DWORD dwError = 0;
+    bConnected = ConnectMySQlObject(pObject, &dwError);
+  } catch (const std::exception& e) {
+    DBLOG(DBLOG_ERROR, "Exception: %s.", e.what());
+  } catch (...) {
+    DBLOG(DBLOG_ERROR, "Exception: %s.", "unknown");
+  }
+  if (!bConnected) {
+    EraseObject(pObject->dbObj.connection());
+    return false;
+  }
+  plat::CriticalSectionLock lock(m_csPool);
+  pObject->tmLastUsed = Now();
+  DBLOG(DBLOG_INFO, "%d object created.", static_cast<int>(m_vecDBObjects.size()));
+  return true;
+}
+
+// The first free object, or a reserved new one (*pbReserved) when none is
+// free and the limit leaves room; null otherwise.
+POOLED_DB_OBJECT* CMySQLConnectionPool::TakeOrReserveObject(bool* pbReserved) {
+  *pbReserved = false;
   plat::CriticalSectionLock lock(m_csPool);
   if (m_bDeInitializing) {
     DBLOG(DBLOG_ERROR, "Connection pool is Deinitializing...");
@@ -153,7 +178,11 @@ POOLED_DB_OBJECT* CMySQLConnectionPool::TakeOrCreateObject() {
       DBLOG(DBLOG_INFO, "connected: %d .", pConnection && pConnection->connected() ? 1 : 0);
       return pObject;
     }
-    if (m_vecDBObjects.size() < m_dwMaxConCnt) return CreateObject();
+    if (m_vecDBObjects.size() < m_dwMaxConCnt) {
+      POOLED_DB_OBJECT* pObject = ReserveObject();
+      *pbReserved = true;
+      return pObject;
+    }
     DBLOG(DBLOG_ERROR, "DB objects full! (%lu).", static_cast<unsigned long>(m_dwMaxConCnt));
   } catch (const std::exception& e) {
     DBLOG(DBLOG_ERROR, "Exception: %s.", e.what());
@@ -183,12 +212,25 @@ bool CMySQLConnectionPool::PrepareSession(POOLED_DB_OBJECT* pObject) {
 
 POOLED_DB_OBJECT* CMySQLConnectionPool::GrabObj() {
   for (int restart = 0; restart <= kMaxGrabRestarts; ++restart) {
-    POOLED_DB_OBJECT* pObject = TakeOrCreateObject();
+    bool bReserved = false;
+    POOLED_DB_OBJECT* pObject = TakeOrReserveObject(&bReserved);
     if (pObject == nullptr) return nullptr;
+    if (bReserved && !ConnectReserved(pObject)) return nullptr;
+    const ULONGLONG ullStart = GetTickCount64();
     if (PrepareSession(pObject)) return pObject;
+    const bool bUnanswered =
+        GetTickCount64() - ullStart >= 1000ull * MySqlTimeouts().uReadSeconds;
     EraseObject(pObject->dbObj.connection());
-    plat::CriticalSectionLock lock(m_csPool);
-    DBLOG(DBLOG_ERROR, "After EraseObject: ObjCnt: %d", static_cast<int>(m_vecDBObjects.size()));
+    {
+      plat::CriticalSectionLock lock(m_csPool);
+      DBLOG(DBLOG_ERROR, "After EraseObject: ObjCnt: %d", static_cast<int>(m_vecDBObjects.size()));
+    }
+    // A server that let the set-up wait out the read time-out would keep
+    // the next idle connection waiting just as long: the call fails now.
+    if (bUnanswered) {
+      DBLOG(DBLOG_ERROR, "MySQL server did not answer within %u s.", MySqlTimeouts().uReadSeconds);
+      return nullptr;
+    }
   }
   // A server that accepts connections but refuses the session set-up would
   // otherwise keep the caller here for ever.
@@ -209,8 +251,10 @@ bool CMySQLConnectionPool::ConnectMySQlObject(POOLED_DB_OBJECT* pObject, DWORD* 
     DBLOG(DBLOG_ERROR, "Connection pool is not initialized.");
     return false;
   }
+  // Long enough for the holder's own connect to end (it is bounded by the
+  // connect time-out too) and then some.
   CPoolConnectMutex connectMutex;
-  if (!connectMutex.Acquire()) return false;
+  if (!connectMutex.Acquire(2 * 1000 * MySqlTimeouts().uConnectSeconds)) return false;
   try {
     if (!pObject->dbObj.connect(m_stMySqlSettings.database, m_stMySqlSettings.server,
                                 m_stMySqlSettings.user, m_stMySqlSettings.password,
@@ -264,14 +308,20 @@ bool CMySQLConnectionPool::ReleaseObj(mysqlpp::Connection* pConnection) {
     break;
   }
   if (m_bDeInitializing) {
-    if (m_dwFreeConCnt == m_vecDBObjects.size() && m_hDeInitEvent != nullptr) {
-      DBLOG(DBLOG_INFO, "Set event for Deinit.");
-      SetEvent(m_hDeInitEvent);
-    }
+    SignalDeInitWhenIdle();
   } else if (m_dwFreeConCnt > kMaxFreeConnections) {
     TrimFreeObjects();
   }
   return true;
+}
+
+// Wakes an unload that waits for the connections in use, once none is.
+// Runs with m_csPool held.
+void CMySQLConnectionPool::SignalDeInitWhenIdle() {
+  if (m_dwFreeConCnt == m_vecDBObjects.size() && m_hDeInitEvent != nullptr) {
+    DBLOG(DBLOG_INFO, "Set event for Deinit.");
+    SetEvent(m_hDeInitEvent);
+  }
 }
 
 bool CMySQLConnectionPool::EraseObject(mysqlpp::Connection* pConnection) {
@@ -283,6 +333,8 @@ bool CMySQLConnectionPool::EraseObject(mysqlpp::Connection* pConnection) {
     DestroyObject(pObject);
     break;
   }
+  // The erased object was in use: an unload may have been waiting for it.
+  if (m_bDeInitializing) SignalDeInitWhenIdle();
   return true;
 }
 

@@ -25,6 +25,21 @@ class CppMySqlException : public mysqlpp::Exception {
 
 class CppMySqlTable;
 
+// How long a MySQL connection waits for the server, in seconds: for the
+// connection and its handshake, and for each read or write of a statement.
+// Installation settings (environment variables ORV_MYSQL_CONNECT_TIMEOUT,
+// ORV_MYSQL_READ_TIMEOUT and ORV_MYSQL_WRITE_TIMEOUT, whole seconds); a
+// missing value gives the default, a value that is not a whole number from
+// 1 to 3600 gives the default with a log line.
+struct MYSQL_TIMEOUTS {
+  unsigned int uConnectSeconds;
+  unsigned int uReadSeconds;
+  unsigned int uWriteSeconds;
+};
+const unsigned int kDefaultConnectTimeoutSeconds = 10;
+const unsigned int kDefaultReadWriteTimeoutSeconds = 30;
+MYSQL_TIMEOUTS MySqlTimeouts();
+
 // A handle on one MySQL connection. Only the connection pool opens
 // connections; a handle that carries a pooled connection never owns it.
 class CppMySqlDB {
@@ -34,6 +49,8 @@ class CppMySqlDB {
   CppMySqlDB(const CppMySqlDB&) = delete;
   CppMySqlDB& operator=(const CppMySqlDB&) = delete;
 
+  // Connects with the installation's timeouts (MySqlTimeouts), so that a
+  // server that stops answering fails a call instead of holding it.
   bool connect(const char* pszDatabase, const char* pszServer, const char* pszUser,
                const char* pszPassword, unsigned int uPort);
 

@@ -21,6 +21,10 @@ bool CppMySqlDB::connect(const char* pszDatabase, const char* pszServer, const c
   }
   m_pConnection->set_option(new mysqlpp::MultiStatementsOption(true));
   m_pConnection->set_option(new mysqlpp::SetCharsetNameOption("utf8"));
+  const MYSQL_TIMEOUTS timeouts = MySqlTimeouts();
+  m_pConnection->set_option(new mysqlpp::ConnectTimeoutOption(timeouts.uConnectSeconds));
+  m_pConnection->set_option(new mysqlpp::ReadTimeoutOption(timeouts.uReadSeconds));
+  m_pConnection->set_option(new mysqlpp::WriteTimeoutOption(timeouts.uWriteSeconds));
   return m_pConnection->connect(pszDatabase, pszServer, pszUser, pszPassword, uPort);
 }
 

@@ -2,6 +2,7 @@
 // sets, SQL NULL, row and column checks, and prepared binds.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -30,6 +31,64 @@ std::string WhatOf(const std::function<void()>& fn) {
     return e.what();
   }
   return "<no exception>";
+}
+
+// The installation's time-outs: whole seconds from 1 to 3600, anything
+// else gives the default; a connection is made with them.
+TEST(MySqlTimeoutsTest, ComeFromTheInstallationSettings) {
+  const struct {
+    const char* value;  // null: not set
+    unsigned expected;
+  } cases[] = {
+      {nullptr, kDefaultReadWriteTimeoutSeconds},
+      {"7", 7},
+      {"3600", 3600},
+      {"", kDefaultReadWriteTimeoutSeconds},
+      {"0", kDefaultReadWriteTimeoutSeconds},
+      {"3601", kDefaultReadWriteTimeoutSeconds},
+      {"-5", kDefaultReadWriteTimeoutSeconds},
+      {" 5", kDefaultReadWriteTimeoutSeconds},
+      {"5s", kDefaultReadWriteTimeoutSeconds},
+      {"99999999999999999999999", kDefaultReadWriteTimeoutSeconds},
+  };
+  for (const auto& c : cases) {
+    if (c.value == nullptr) {
+      ::unsetenv("ORV_MYSQL_READ_TIMEOUT");
+    } else {
+      ::setenv("ORV_MYSQL_READ_TIMEOUT", c.value, 1);
+    }
+    const MYSQL_TIMEOUTS timeouts = MySqlTimeouts();
+    EXPECT_EQ(timeouts.uReadSeconds, c.expected) << (c.value ? c.value : "unset");
+    EXPECT_EQ(timeouts.uConnectSeconds, kDefaultConnectTimeoutSeconds);
+    EXPECT_EQ(timeouts.uWriteSeconds, kDefaultReadWriteTimeoutSeconds);
+  }
+  ::unsetenv("ORV_MYSQL_READ_TIMEOUT");
+}
+
+TEST(MySqlTimeoutsTest, EveryConnectionGetsThem) {
+  orvtest::MySqlTestDatabase db;
+  ::setenv("ORV_MYSQL_CONNECT_TIMEOUT", "4", 1);
+  ::setenv("ORV_MYSQL_READ_TIMEOUT", "7", 1);
+  ::setenv("ORV_MYSQL_WRITE_TIMEOUT", "9", 1);
+  CppMySqlDB handle;
+  const bool bConnected = handle.connect(db.name().c_str(), db.host().c_str(), db.user().c_str(),
+                                         db.password().c_str(), db.port());
+  for (const char* name : {"ORV_MYSQL_CONNECT_TIMEOUT", "ORV_MYSQL_READ_TIMEOUT",
+                           "ORV_MYSQL_WRITE_TIMEOUT"}) {
+    ::unsetenv(name);
+  }
+  ASSERT_TRUE(bConnected);
+  MYSQL* pMysql = GetMysqlPtr(handle.connection());
+  const struct {
+    mysql_option option;
+    unsigned expected;
+  } options[] = {{MYSQL_OPT_CONNECT_TIMEOUT, 4}, {MYSQL_OPT_READ_TIMEOUT, 7},
+                 {MYSQL_OPT_WRITE_TIMEOUT, 9}};
+  for (const auto& o : options) {
+    unsigned value = 0;
+    ASSERT_EQ(mysql_get_option(pMysql, o.option, &value), 0);
+    EXPECT_EQ(value, o.expected) << o.option;
+  }
 }
 
 struct EscapeCase {

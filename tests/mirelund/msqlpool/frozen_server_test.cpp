@@ -1,0 +1,217 @@
+// A MySQL server that stops answering (its process stopped with SIGSTOP):
+// every call fails within its time-out plus a margin, in the process that
+// held connections and in processes that start while it is stopped, the
+// pool goes on serving its other callers meanwhile, a process holding the
+// connect mutex for good holds up no connect for long, and after SIGCONT
+// the next call succeeds without a restart.
+//
+// The calls that may hang run in child processes that the test waits for
+// with a deadline, so a hang fails the test instead of stopping it. The
+// server is this program's own (see CMakeLists.txt): stopping the shared one
+// would hold up every other MySQL test running at the same time.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <platform/win32.h>
+#include <tobrane/tobrane.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "grppol/grppol.h"
+#include "internal/internal.h"
+#include "log_env.h"
+#include "orv_test_env.h"
+#include "pooled_fixture.h"
+
+namespace mirelund_test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using orvtest::ChildProcess;
+
+::testing::Environment* const g_log =
+    ::testing::AddGlobalTestEnvironment(new log_test::LogEnvironment());
+::testing::Environment* const g_server =
+    ::testing::AddGlobalTestEnvironment(new ServerEnvironment());
+
+// The time-outs this program installs, in seconds, and the margin a failing
+// call may take beyond them.
+const int kConnectSeconds = 2;
+const int kReadSeconds = 3;
+const int kMarginSeconds = 5;
+// The longest a connect may wait for the connect mutex.
+const int kMutexWaitSeconds = 2 * kConnectSeconds;
+
+// Exit codes of the children.
+const int kAsExpected = 0;
+const int kFirstCallFailed = 10;
+const int kCallSucceeded = 11;
+const int kCallTooSlow = 12;
+const int kNoRecovery = 13;
+
+pid_t ServerPid() {
+  const std::filesystem::path cnf = std::getenv("ORV_TEST_MYSQL_CNF");
+  std::ifstream in(cnf.parent_path() / "mariadbd.pid");
+  pid_t pid = 0;
+  in >> pid;
+  return pid;
+}
+
+// The server's process stopped for the life of the object.
+class StoppedServer {
+ public:
+  StoppedServer() : pid_(ServerPid()) { stopped_ = pid_ > 0 && kill(pid_, SIGSTOP) == 0; }
+  ~StoppedServer() { Resume(); }
+  StoppedServer(const StoppedServer&) = delete;
+  StoppedServer& operator=(const StoppedServer&) = delete;
+  bool stopped() const { return stopped_; }
+  void Resume() {
+    if (stopped_) kill(pid_, SIGCONT);
+    stopped_ = false;
+  }
+
+ private:
+  pid_t pid_;
+  bool stopped_ = false;
+};
+
+// A call that takes a pooled connection: true when it succeeded.
+bool CallMySql(DWORD* pdwError) {
+  POLICY_STATUS_COUNT counts = {};
+  return DBGetPolicyStatusCount(1, &counts, pdwError);
+}
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A call that must fail, with a code, within `seconds`.
+int CallFailingWithin(int seconds) {
+  const Clock::time_point start = Clock::now();
+  DWORD dwError = 0;
+  if (CallMySql(&dwError) || dwError == 0) return kCallSucceeded;
+  return SecondsSince(start) <= seconds ? kAsExpected : kCallTooSlow;
+}
+
+int Milliseconds(int seconds) { return seconds * 1000; }
+
+class FrozenServerTest : public PooledMySqlTest {
+ protected:
+  orvtest::ScopedEnv connect_{"ORV_MYSQL_CONNECT_TIMEOUT", std::to_string(kConnectSeconds)};
+  orvtest::ScopedEnv read_{"ORV_MYSQL_READ_TIMEOUT", std::to_string(kReadSeconds)};
+  orvtest::ScopedEnv write_{"ORV_MYSQL_WRITE_TIMEOUT", std::to_string(kReadSeconds)};
+};
+
+// A process that holds an idle pooled connection when the server stops: its
+// next call fails within the read time-out (plus at most one connect), and
+// once the server answers again its next call succeeds.
+TEST_F(FrozenServerTest, RunningProcessFailsInTimeAndRecovers) {
+  ChildProcess server([](ChildProcess& self) {
+    DWORD dwError = 0;
+    if (!CallMySql(&dwError)) return kFirstCallFailed;
+    self.Tell();
+    self.Await();  // the server is stopped now
+    const int result = CallFailingWithin(kReadSeconds + kConnectSeconds + kMarginSeconds);
+    self.Tell();
+    self.Await();  // and answers again
+    if (result != kAsExpected) return result;
+    return CallMySql(&dwError) ? kAsExpected : kNoRecovery;
+  });
+  ASSERT_TRUE(server.started());
+  ASSERT_TRUE(server.AwaitChild(Milliseconds(60)));
+  StoppedServer stopped;
+  ASSERT_TRUE(stopped.stopped());
+  server.Release();
+  const bool answered =
+      server.AwaitChild(Milliseconds(kReadSeconds + kConnectSeconds + kMarginSeconds + 1));
+  stopped.Resume();
+  EXPECT_TRUE(answered) << "the call against the stopped server did not return";
+  server.Release();
+  EXPECT_EQ(server.WaitFor(Milliseconds(60)), kAsExpected);
+}
+
+// Processes that start while the server is stopped connect with a bounded
+// wait, both for the server and for the machine-wide connect mutex that the
+// others hold meanwhile; after the server resumes a call succeeds.
+TEST_F(FrozenServerTest, NewProcessesFailInTimeWhileConnectsQueue) {
+  const int kProcesses = 3;
+  StoppedServer stopped;
+  ASSERT_TRUE(stopped.stopped());
+  std::vector<std::unique_ptr<ChildProcess>> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    children.push_back(std::make_unique<ChildProcess>([](ChildProcess&) {
+      return CallFailingWithin(kMutexWaitSeconds + kConnectSeconds + kMarginSeconds);
+    }));
+  }
+  const int kDeadline = Milliseconds(kMutexWaitSeconds + kConnectSeconds + kMarginSeconds + 1);
+  const Clock::time_point start = Clock::now();
+  for (auto& child : children) {
+    const int waited = static_cast<int>(SecondsSince(start) * 1000);
+    EXPECT_EQ(child->WaitFor(std::max(0, kDeadline - waited)), kAsExpected);
+  }
+  stopped.Resume();
+  DWORD dwError = 0;
+  EXPECT_TRUE(CallMySql(&dwError)) << dwError;
+}
+
+// While one caller waits for a new connection to a stopped server, another
+// gives its connection back at once: the pool's lock is not held during
+// the connect.
+TEST_F(FrozenServerTest, PoolServesOtherCallersWhileOneConnects) {
+  ChildProcess process([](ChildProcess& self) {
+    CMySQLConnectionPool* pPool = CMySQLConnectionPool::GetInstance();
+    POOLED_DB_OBJECT* pHeld = pPool != nullptr ? pPool->GrabObj() : nullptr;
+    if (pHeld == nullptr) return kFirstCallFailed;
+    self.Tell();
+    self.Await();  // the server is stopped now
+    std::thread connecting([pPool] { pPool->GrabObj(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Clock::time_point start = Clock::now();
+    pPool->ReleaseObj(pHeld->dbObj.connection());
+    const double released = SecondsSince(start);
+    connecting.join();
+    return released < 1.0 ? kAsExpected : kCallTooSlow;
+  });
+  ASSERT_TRUE(process.AwaitChild(Milliseconds(60)));
+  StoppedServer stopped;
+  ASSERT_TRUE(stopped.stopped());
+  process.Release();
+  EXPECT_EQ(process.WaitFor(Milliseconds(kConnectSeconds + kMarginSeconds + 1)), kAsExpected);
+}
+
+// Another process holding the connect mutex for good: a connect fails after
+// the bounded wait with the wait's code in the log, and succeeds once the
+// mutex is free. (The squatter lets go by itself after a while, so that a
+// connect that waited for ever would show up as too slow.)
+TEST_F(FrozenServerTest, ConnectMutexHeldForGoodBoundsTheWait) {
+  ChildProcess squatter([](ChildProcess& self) {
+    WCHAR wszName[MAX_PATH] = {};
+    if (!GetEventNameByVersionW(u"Global\\MySQLConn_orv_con_pool", wszName, MAX_PATH)) return 1;
+    HANDLE hMutex = CreateMutexW(nullptr, FALSE, wszName);
+    if (hMutex == nullptr || WaitForSingleObject(hMutex, 0) != WAIT_OBJECT_0) return 2;
+    self.Tell();
+    self.Await(Milliseconds(30));
+    ReleaseMutex(hMutex);
+    return 0;
+  });
+  ASSERT_TRUE(squatter.AwaitChild(Milliseconds(60)));
+  const std::size_t logBefore = log_test::LogEnvironment::Text().size();
+  EXPECT_EQ(CallFailingWithin(kMutexWaitSeconds + kMarginSeconds), kAsExpected);
+  EXPECT_NE(log_test::LogEnvironment::Text().find("WaitForSingleObject() failed (Err = 258)",
+                                                  logBefore),
+            std::string::npos);
+  squatter.Release();
+  EXPECT_EQ(squatter.WaitFor(Milliseconds(60)), 0);
+  DWORD dwError = 0;
+  EXPECT_TRUE(CallMySql(&dwError)) << dwError;
+}
+
+}  // namespace
+}  // namespace mirelund_test

@@ -84,6 +84,18 @@ bool OpenPath(const WCHAR* pwszFile, const char* pszUtf8Failure, std::string& st
   return false;
 }
 
+// "hestoril.db" holds the MySQL password and the administrator settings:
+// it is made owner-only before SQLite first opens it, whatever the umask
+// (SQLite gives its journal beside it the same mode). An existing file is
+// left as the installation set it. Error 3 when it can't be made.
+bool CreateSettingsFileOwnerOnly(const std::string& strPath, DWORD* pdwError) {
+  if (plat::CreateOwnerOnlyFile(strPath)) return true;
+  DBLOG(DBLOG_ERROR, "Could not create the file owner-only. (Err = %lu)",
+        static_cast<unsigned long>(GetLastError()));
+  *pdwError = ERR_MIRELUND_DB_OPEN;
+  return false;
+}
+
 void OpenWithForeignKeys(CppSQLite3DB* pDB, const std::string& strPath) {
   pDB->open(strPath.c_str());
   pDB->enableForeignKeys();
@@ -191,7 +203,8 @@ bool OpenDatabase(DWORD* pdwError) {
   }
   std::string strRizuvu, strAdmin;
   if (!OpenPath(kRizuvuFile, "Rizuvu.db UTF8 failed.", strRizuvu, pdwError) ||
-      !OpenPath(kAdminSettingsFile, "Admn.db UTF8 failed.", strAdmin, pdwError)) {
+      !OpenPath(kAdminSettingsFile, "Admn.db UTF8 failed.", strAdmin, pdwError) ||
+      !CreateSettingsFileOwnerOnly(strAdmin, pdwError)) {
     return false;
   }
   try {
@@ -236,6 +249,9 @@ bool OpenDatabase(CppSQLite3DB* pDB, int nType, DWORD* pdwError) {
   }
   std::string strPath;
   if (!OpenPath(pwszFile, "Rizuvu.db UTF8 failed.", strPath, pdwError)) return false;
+  if (nType == DB_TYPE_ADMIN_SETTINGS && !CreateSettingsFileOwnerOnly(strPath, pdwError)) {
+    return false;
+  }
   try {
     OpenWithForeignKeys(pDB, strPath);
   } catch (CppSQLite3Exception& e) {

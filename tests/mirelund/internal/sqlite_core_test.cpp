@@ -1,6 +1,7 @@
 // Opening of "rizuvu.db" and "hestoril.db" on a private server installation
 // with real SQLite, and the SQLite forms of the table helpers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <platform/win32.h>
 
@@ -146,6 +147,38 @@ TEST_F(SqliteOpenTest, AdminSettingsFileGetsNoPolicyTables) {
   EXPECT_FALSE(fs::exists(ServerEnvironment::Config() / "rizuvu.db"));
 }
 
+mode_t ModeOf(const fs::path& file) {
+  struct stat st = {};
+  return stat(file.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// "hestoril.db" holds the MySQL password: a new file is readable by its
+// owner only, whatever the umask, and so is SQLite's journal beside it. A
+// file the installation made is left with its mode.
+TEST_F(SqliteOpenTest, SettingsFileIsMadeOwnerOnlyWhateverTheUmask) {
+  const fs::path file = ServerEnvironment::Config() / "hestoril.db";
+  const mode_t umaskBefore = umask(0);
+  CppSQLite3DB db;
+  DWORD dwError = 0;
+  const bool bOpened = OpenDatabase(&db, DB_TYPE_ADMIN_SETTINGS, &dwError);
+  mode_t journalMode = 0;
+  if (bOpened) {
+    db.runStatement("create table t (x); begin; insert into t values (1);");
+    journalMode = ModeOf(file.string() + "-journal");
+    db.runStatement("commit;");
+    CloseDatabase(&db);
+  }
+  umask(umaskBefore);
+  ASSERT_TRUE(bOpened) << dwError;
+  EXPECT_EQ(ModeOf(file), 0600u);
+  EXPECT_EQ(journalMode, 0600u);
+
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+  ASSERT_TRUE(OpenDatabase(&db, DB_TYPE_ADMIN_SETTINGS, &dwError));
+  CloseDatabase(&db);
+  EXPECT_EQ(ModeOf(file), 0640u);
+}
+
 // Without the default name the default rows cannot be made: the open fails
 // and leaves no half-made table, and a later open with the string in place
 // makes everything.
@@ -236,7 +269,7 @@ TEST(SqliteOpenRace, ProcessesOnANewFolderEndWithTheDefaultRows) {
   EXPECT_EQ(in.Count("select count(*) from policy"), 2);
   EXPECT_EQ(in.Count("select count(*) from groups"), 2);
   EXPECT_EQ(in.Count("select count(distinct GUID) from policy"), 1);
-  EXPECT_TRUE(fs::exists(root / "config" / "hestoril.db"));
+  EXPECT_EQ(ModeOf(root / "config" / "hestoril.db"), 0600u);
 }
 
 // Child half of the long-path test: opens with the root its parent set up

@@ -1,7 +1,8 @@
 // The container tree of a bound directory container mirrored below the
 // bound group: a group for every container, matched by name level by level
-// (letter case ignored), created in one MySQL transaction and then mirrored
-// into "rizuvu.db". Nothing is renamed, moved or deleted.
+// (letter case ignored, and whatever else the database's comparison of
+// names ignores), created in one MySQL transaction and then mirrored into
+// "rizuvu.db". Nothing is renamed, moved or deleted.
 //
 // The tree comes from the caller and may be long in both directions, so it
 // is walked with a stack of pending chains on the heap, never by recursion.
@@ -18,6 +19,7 @@
 #include "grppol/grppol.h"
 #include "internal/guidres.h"
 #include "internal/internal.h"
+#include "internal/textconv.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;
@@ -79,6 +81,29 @@ const EXISTING_GROUP* FindGroup(const ExistingGroups& groups, const std::u16stri
   return nullptr;
 }
 
+// The existing sub-group that the database itself takes for the same name.
+// Its comparison may ignore more than letter case (accents, trailing
+// blanks); a group it holds equal is one it would refuse to create beside
+// the other, so that group is the container's. Only the sub-groups read for
+// the level are candidates, as for the comparison above.
+const EXISTING_GROUP* FindGroupAsTheDatabaseDoes(CppMySqlDB* pHandle, WORD wParentId,
+                                                 const ExistingGroups& groups,
+                                                 const std::u16string& wstrName) {
+  std::string strName;
+  if (!FitsMySqlUtf8(wstrName) || !adsync::ToUtf8(wstrName, strName)) return nullptr;
+  CppSQLite3FormatBuffer bufSql;
+  CppMySqlTable tbl = pHandle->runQuery(bufSql.format(
+      "SELECT GroupId FROM groups WHERE ParentGrpId=%d AND GroupName=%Q ORDER BY GroupId;",
+      static_cast<int>(wParentId), strName.c_str()));
+  for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
+    tbl.setRow(nRow);
+    const WORD wGroupId = adsync::ColumnWord(tbl, "GroupId");
+    for (const EXISTING_GROUP& group : groups)
+      if (group.wGroupId == wGroupId) return &group;
+  }
+  return nullptr;
+}
+
 class CTreeWalk {
  public:
   CTreeWalk(CppMySqlDB* pHandle, AD_SYNC_CONTEXT& ctx, DWORD* pdwError)
@@ -135,7 +160,10 @@ class CTreeWalk {
   bool MatchChain(const PENDING_CHAIN& chain) {
     for (const AD_OBJECT_INFO* pNode = chain.pNode; pNode != nullptr; pNode = pNode->pSibling) {
       if (!Visit(pNode)) return false;
-      const EXISTING_GROUP* pMatch = FindGroup(*chain.existing, ContainerName(pNode));
+      const std::u16string wstrName = ContainerName(pNode);
+      const EXISTING_GROUP* pMatch = FindGroup(*chain.existing, wstrName);
+      if (pMatch == nullptr)
+        pMatch = FindGroupAsTheDatabaseDoes(m_pHandle, chain.wParentId, *chain.existing, wstrName);
       WORD wGroupId = 0;
       if (pMatch != nullptr)
         wGroupId = pMatch->wGroupId;
@@ -210,9 +238,10 @@ bool ADSyncCreateGroup(CppMySqlDB* pHandle, const std::u16string& wstrName, WORD
     return false;
   }
   // A name the group name field can't hold would be cut, and the cut name
-  // would never match its container again.
+  // would never match its container again; one with characters outside
+  // the Basic Multilingual Plane MySQL can't store at all.
   std::string strName;
-  if (wstrName.empty() || wstrName.size() >= kGroupNameChars ||
+  if (wstrName.empty() || wstrName.size() >= kGroupNameChars || !FitsMySqlUtf8(wstrName) ||
       EqualNoCase(wstrName, ctx.wstrRootName) || EqualNoCase(wstrName, ctx.wstrDefaultName) ||
       !adsync::ToUtf8(wstrName, strName)) {
     DBLOG(DBLOG_ERROR, "Invalid group name.");

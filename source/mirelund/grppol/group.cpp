@@ -103,6 +103,9 @@ bool WINAPI DBInsertGroup(ACGROUP_INFO* pGroup, DWORD* pdwError) {
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
+  if (!AcceptMirrorableName(DBLOG_HERE, WideFieldText(pGroup->GroupName, 256), pdwError)) {
+    return false;
+  }
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   if (!InsertGroupToMySql(handle.get(), pGroup, pdwError)) {
@@ -151,8 +154,10 @@ bool WINAPI DBSetGroupById(WORD wGroupId, ACGROUP_INFO* pGroup, DWORD* pdwError)
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
+  const std::u16string wstrName = WideFieldText(pGroup->GroupName, 256);
+  if (!AcceptMirrorableName(DBLOG_HERE, wstrName, pdwError)) return false;
   std::string strName;
-  if (!WideToUtf8(WideFieldText(pGroup->GroupName, 256), strName)) {
+  if (!WideToUtf8(wstrName, strName)) {
     DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8 failed.");
     *pdwError = ERR_MIRELUND_UTF8;
     return false;

@@ -89,6 +89,10 @@ bool WINAPI DBSetPolicyDetailsByIdEx(DWORD dwFlags, WORD wPolicyId, ACPOLICY* pP
                                      DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!AcceptPolicyInputs(DBLOG_HERE, pdwError, {pPolicy})) return false;
+  if ((dwFlags & POLICY_SET_NAMES_FLAGS_DESC) &&
+      !AcceptMirrorableName(DBLOG_HERE, WideFieldText(pPolicy->PolicyName, 256), pdwError)) {
+    return false;
+  }
   dbscope::CSqliteFile connection;
   if (!connection.Open(DB_TYPE_RIZUVU, pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenDatabase failed.");

@@ -104,6 +104,7 @@ bool WINAPI DBGetNewPolicyId(WORD* pwPolicyId, DWORD* pdwError) {
 bool WINAPI DBInsertPolicy(ACPOLICY* pPolicy, WORD wRefPolicyId, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!AcceptPolicyInputs(DBLOG_HERE, pdwError, {pPolicy}) ||
+      !AcceptMirrorableName(DBLOG_HERE, WideFieldText(pPolicy->PolicyName, 256), pdwError) ||
       !OpenSharedDatabase(DBLOG_HERE, pdwError)) {
     return false;
   }

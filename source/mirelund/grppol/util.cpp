@@ -50,6 +50,14 @@ bool AcceptPolicyInputs(const mirelund_log::Site& site, DWORD* pdwError,
   return true;
 }
 
+bool AcceptMirrorableName(const mirelund_log::Site& site, const std::u16string& wstrName,
+                          DWORD* pdwError) {
+  if (FitsMySqlUtf8(wstrName)) return true;
+  DBLOG_AS(site, DBLOG_ERROR, "Name holds characters outside the Basic Multilingual Plane.");
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  return false;
+}
+
 bool OpenSharedDatabase(const mirelund_log::Site& site, DWORD* pdwError) {
   if (OpenDatabase(pdwError)) return true;
   DBLOG_AS(site, DBLOG_ERROR, "OpenDatabase failed.");

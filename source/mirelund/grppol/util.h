@@ -33,6 +33,12 @@ class CMySqlPrepared {
 // name: a null pdwError is refused, then a null input with code 1.
 bool AcceptPolicyInputs(const mirelund_log::Site& site, DWORD* pdwError,
                         std::initializer_list<const void*> inputs);
+// A policy or group name MySQL can mirror: characters of the Basic
+// Multilingual Plane only. Another name is refused with code 1 and a log
+// line under the export's name, before anything is written: the mirror
+// could never hold it.
+bool AcceptMirrorableName(const mirelund_log::Site& site, const std::u16string& wstrName,
+                          DWORD* pdwError);
 // Opens the process-wide SQLite files; a failure keeps OpenDatabase's code.
 bool OpenSharedDatabase(const mirelund_log::Site& site, DWORD* pdwError);
 

@@ -33,6 +33,12 @@ bool ConvertToWideChar(const char* pcszText, WCHAR* pwszBuffer, int nCapacity) {
   return MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, pcszText, -1, pwszBuffer, nCapacity) != 0;
 }
 
+bool FitsMySqlUtf8(const std::u16string& wstrText) {
+  for (char16_t ch : wstrText)
+    if (ch >= 0xD800 && ch <= 0xDFFF) return false;
+  return true;
+}
+
 bool ConvertWStringToUTF8(std::u16string wstrText, std::string& strOut) {
   return ConvertWideCharToUTF8(wstrText.c_str(), strOut);
 }

@@ -18,6 +18,11 @@ bool ConvertToMultiByte(const WCHAR* pcwszText, char* pszBuffer, int nCapacity);
 // ANSI code page text into a caller buffer of nCapacity characters.
 bool ConvertToWideChar(const char* pcszText, WCHAR* pwszBuffer, int nCapacity);
 
+// True when every character of the text lies in the Basic Multilingual
+// Plane (the text holds no UTF-16 surrogate unit): MySQL's "utf8", which the
+// library asks for, can store nothing else.
+bool FitsMySqlUtf8(const std::u16string& wstrText);
+
 bool ConvertWStringToUTF8(std::u16string wstrText, std::string& strOut);
 bool ConvertUTF8ToWString(std::string strText, std::u16string& wstrOut);
 

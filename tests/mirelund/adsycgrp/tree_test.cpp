@@ -148,6 +148,24 @@ TEST_F(TreeSyncTest, ExistingGroupsAreMatchedWithoutRegardToCase) {
   EXPECT_EQ(GroupCount(), 4 + 3 + 4);
 }
 
+// The database holds names equal that differ in accents or trailing blanks
+// too: such a container maps to the existing group, and the rest of the
+// tree is created below it.
+TEST_F(TreeSyncTest, ExistingGroupsAreMatchedAsTheDatabaseComparesNames) {
+  AddGroup(50, 5, 3, "R\xC3\xA9sum\xC3\xA9");
+  AddGroup(51, 5, 3, "Team ");
+  Tree tree;
+  AD_OBJECT_INFO* pFirst =
+      Tree::Chain({tree.Node(u"Resume", {tree.Node(u"Drafts")}),
+                   tree.Node(u"Team", {tree.Node(u"Leads")}), tree.Node(u"TEAM  ")});
+  SyncOk(pFirst);
+  EXPECT_EQ(Value("select ParentGrpId from groups where GroupName='Drafts'"), "50");
+  EXPECT_EQ(Value("select ParentGrpId from groups where GroupName='Leads'"), "51");
+  EXPECT_EQ(GroupCount(), 4 + 2 + 2);
+  SyncOk(pFirst);
+  EXPECT_EQ(GroupCount(), 4 + 2 + 2);
+}
+
 TEST_F(TreeSyncTest, UnknownBoundGroupGivesTheDefaultPolicy) {
   Tree tree;
   SyncOk(tree.Node(u"Orphan"), 77);
@@ -219,6 +237,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"EmptyName",
                     [](Tree& t) {
                       return Tree::Chain({t.Node(u"A"), t.Node(u"")});
+                    },
+                    "Invalid group name."},
+        // A name MySQL's "utf8" can't store.
+        RefusalCase{"CharacterOutsideTheBasicPlane",
+                    [](Tree& t) {
+                      return Tree::Chain({t.Node(u"A"), t.Node(u"Smile \U0001F600")});
                     },
                     "Invalid group name."},
         // A name the group name field can't hold whole.

@@ -1,6 +1,7 @@
 // The policy status counts of a policy's clients, and the reconciliation of
 // both mirrors in one pass: policies "rizuvu.db" -> MySQL, groups MySQL ->
 // "rizuvu.db", rows the master no longer has removed from each mirror.
+#include <set>
 #include <string>
 
 #include "wrappers/CppSQLite3.h"
@@ -10,6 +11,7 @@
 #include "grppol/grppol.h"
 #include "grppol/util.h"
 #include "internal/internal.h"
+#include "internal/textconv.h"
 
 using namespace grppol;
 
@@ -27,14 +29,20 @@ struct LAST_SQL {
 };
 
 // One SQLite policy row written over the MySQL mirror. False when the
-// statement failed. A policy without a name is not inserted.
+// statement failed. A policy without a name is not inserted; one whose name
+// MySQL can't store is left as the mirror has it, so that it doesn't keep
+// every other row from being repaired.
 bool SyncOnePolicy(CppMySqlDB* pHandle, CppSQLite3Table& tbl, LAST_SQL& last) {
   const int32_t nId = static_cast<int32_t>(ParseDecimal(tbl.fieldText("PolicyId")));
   const bool bNameIsNull = tbl.fieldIsNull("PolicyName");
   WCHAR wszName[256];
   DecodeToField(tbl.fieldText("PolicyName"), wszName, sizeof(wszName), true);
   std::string strName;
-  if (!WideToUtf8(wszName, strName)) return false;
+  if (!FitsMySqlUtf8(WideFieldText(wszName, 256)) || !WideToUtf8(wszName, strName)) {
+    DBLOG(DBLOG_WARN, "Policy name can't be stored in MySQL for policy id: %d, so skipping...",
+          nId);
+    return true;
+  }
   const std::string strGuid = tbl.fieldIsNull("GUID") ? "" : tbl.fieldText("GUID");
   const BIND_PARAM id = {3, &nId, 0};
   const BIND_PARAM name = {254, strName.c_str(), 0};
@@ -59,14 +67,23 @@ bool SyncOnePolicy(CppMySqlDB* pHandle, CppSQLite3Table& tbl, LAST_SQL& last) {
 }
 
 // One MySQL group row written over the SQLite mirror (a row already there
-// keeps its GUID).
-void SyncOneGroup(CppSQLite3DB* pDB, CppMySqlTable& tbl, WORD wId, LAST_SQL& last) {
+// keeps its GUID). A group whose policy "rizuvu.db" doesn't have can't be
+// mirrored (the mirror's key refers to the policy): it is left as the
+// mirror has it, so that it doesn't keep every other row from being
+// repaired.
+void SyncOneGroup(CppSQLite3DB* pDB, CppMySqlTable& tbl, WORD wId,
+                  const std::set<WORD>& setPolicyIds, LAST_SQL& last) {
+  const int nPolicy = static_cast<int>(ParseDecimal(tbl.fieldText("PolicyId")));
+  if (nPolicy < 0 || nPolicy > 0xFFFF || setPolicyIds.count(static_cast<WORD>(nPolicy)) == 0) {
+    DBLOG(DBLOG_WARN, "Policy %d of group id: %d is not in rizuvu.db, so skipping...", nPolicy,
+          static_cast<int>(wId));
+    return;
+  }
   WCHAR wszName[256];
   Utf8ToWideField(tbl.fieldIsNull("GroupName") ? nullptr : tbl.fieldText("GroupName"), wszName,
                   256);
   const std::string strName = EncodeWideText(WideFieldText(wszName, 256));
   const int nParent = static_cast<int>(ParseDecimal(tbl.fieldText("ParentGrpId")));
-  const int nPolicy = static_cast<int>(ParseDecimal(tbl.fieldText("PolicyId")));
 
   CppSQLite3FormatBuffer bufSql;
   CppSQLite3Table existing = pDB->loadTable(
@@ -179,6 +196,7 @@ bool WINAPI DBSyncGroupsAndPolicies(DWORD* pdwError) {
       }
     }
 
+    const std::set<WORD> setPolicyIds(vtPolicyIds.begin(), vtPolicyIds.end());
     std::vector<WORD> vtGroupIds;
     CppMySqlTable groups = pMySql->runQuery(last.Keep("select * from groups;"));
     dbscope::CSqliteTransaction sqliteTransaction(pDB);
@@ -186,7 +204,7 @@ bool WINAPI DBSyncGroupsAndPolicies(DWORD* pdwError) {
       groups.setRow(nRow);
       const WORD wId = static_cast<WORD>(ParseDecimal(groups.fieldText("GroupId")));
       vtGroupIds.push_back(wId);
-      SyncOneGroup(pDB, groups, wId, last);
+      SyncOneGroup(pDB, groups, wId, setPolicyIds, last);
     }
 
     if (!vtPolicyIds.empty()) {

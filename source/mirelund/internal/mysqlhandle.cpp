@@ -106,8 +106,8 @@ bool RefillIfEmpty(CppMySqlDB* pHandle, DWORD* pdwError, const char* pszTable,
   return true;
 }
 
-// A stored UTF-16 name (text form) as UTF-8, at most 255 code units.
-bool DecodeNameToUTF8(const char* pszEncoded, std::string& strOut) {
+// A stored UTF-16 name (text form), at most 255 code units.
+std::u16string DecodeName(const char* pszEncoded) {
   CppSQLite3BlobBuffer blob;
   blob.setEncoded(pszEncoded);
   const unsigned char* pBytes = blob.getBinary();
@@ -115,21 +115,31 @@ bool DecodeNameToUTF8(const char* pszEncoded, std::string& strOut) {
                                  kMaxNameUnits);
   std::u16string wstrName(nUnits, u'\0');
   if (nUnits > 0) std::memcpy(&wstrName[0], pBytes, nUnits * sizeof(WCHAR));
-  return ConvertWideCharToUTF8(wstrName.c_str(), strOut);
+  return wstrName;
 }
 
 int32_t IntOrZero(CppSQLite3Table& table, const char* pszField) {
   return table.fieldIsNull(pszField) ? 0 : table.getIntField(pszField);
 }
 
-// The name field of the current row as UTF-8; error 15 when it does not
-// convert. nId names the row in the failure line.
-bool NameFieldAsUTF8(CppSQLite3Table& table, const char* pszField, const char* pszKind,
-                     int32_t nId, std::string& strName, DWORD* pdwError) {
-  if (DecodeNameToUTF8(table.fieldText(pszField), strName)) return true;
+enum class NameField { kConverted, kSkipRow, kFailed };
+
+// The name field of the current row as UTF-8. A name MySQL can't store
+// (characters outside the Basic Multilingual Plane) skips the row with a
+// log line, as a row without a name is skipped, so that it doesn't keep the
+// other rows out. Error 15 when the name does not convert. nId names the
+// row in the log lines.
+NameField NameFieldAsUTF8(CppSQLite3Table& table, const char* pszField, const char* pszKind,
+                          int32_t nId, std::string& strName, DWORD* pdwError) {
+  const std::u16string wstrName = DecodeName(table.fieldText(pszField));
+  if (!FitsMySqlUtf8(wstrName)) {
+    DBLOG(DBLOG_WARN, "Name of %s %d can't be stored in MySQL, so skipping...", pszKind, nId);
+    return NameField::kSkipRow;
+  }
+  if (ConvertWideCharToUTF8(wstrName.c_str(), strName)) return NameField::kConverted;
   DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8 failed for %s %d.", pszKind, nId);
   *pdwError = ERR_MIRELUND_UTF8;
-  return false;
+  return NameField::kFailed;
 }
 
 // Inserts one row through the prepared statement; error 1 when it fails.
@@ -150,9 +160,9 @@ bool CopyPolicyRow(CppSQLite3Table& table, CppMySqlStatement* pStatement, DWORD*
   if (table.fieldIsNull("PolicyName")) return true;
   int32_t nPolicyId = IntOrZero(table, "PolicyId");
   std::string strName;
-  if (!NameFieldAsUTF8(table, "PolicyName", "policy", nPolicyId, strName, pdwError)) {
-    return false;
-  }
+  const NameField name =
+      NameFieldAsUTF8(table, "PolicyName", "policy", nPolicyId, strName, pdwError);
+  if (name != NameField::kConverted) return name == NameField::kSkipRow;
   const std::string strGuid = table.getStringField("GUID");
   return InsertRow(pStatement,
                    {{MYSQL_TYPE_LONG, &nPolicyId, 0},
@@ -170,7 +180,8 @@ bool CopyGroupRow(CppSQLite3Table& table, CppMySqlStatement* pStatement, DWORD* 
   DBLOG(DBLOG_INFO, "PolicyID:%d.", nPolicyId);
   if (table.fieldIsNull("GroupName")) return true;
   std::string strName;
-  if (!NameFieldAsUTF8(table, "GroupName", "group", nGroupId, strName, pdwError)) return false;
+  const NameField name = NameFieldAsUTF8(table, "GroupName", "group", nGroupId, strName, pdwError);
+  if (name != NameField::kConverted) return name == NameField::kSkipRow;
   std::u16string wstrName;
   ConvertUTF8ToWString(strName, wstrName);
   DBLOGW(DBLOG_INFO, u"Group Name: %s", wstrName.c_str());

@@ -71,12 +71,38 @@ TEST_F(SyncTest, PolicyWithoutNameIsKept) {
             "/guid-9");
 }
 
+// Rows one side can't take (a policy name MySQL can't store, a group whose
+// policy "rizuvu.db" doesn't have) are left as the mirror has them, and
+// every other row is still repaired.
+TEST_F(SyncTest, RowsTheMirrorCantTakeAreLeftAndTheRestSynced) {
+  AddPolicyRow(5, u"five", "guid-5");
+  AddPolicyRow(6, u"Smile \U0001F600", "guid-6");
+  AddPolicyRow(7, u"seven", "guid-7");
+  db_.exec("insert into policy values (7, 'old seven', 'old'), (8, 'only mysql', 'g8')");
+  AddMirrorGroupRow(20, 0, 1, u"only sqlite", "g20");
+  AddMirrorGroupRow(21, 0, 1, u"kept", "g21-sqlite");
+  AddGroup(21, 0, 42, "dangling", "g21");
+  AddGroup(22, 0, 7, "fine", "g22");
+  AddGroup(23, 0, 42, "dangling too", "g23");
+  DWORD dwError = 77;
+  ASSERT_TRUE(DBSyncGroupsAndPolicies(&dwError));
+  EXPECT_EQ(dwError, 0u);
+  EXPECT_EQ(MySqlValue("select group_concat(PolicyId, ':', PolicyName order by PolicyId) from "
+                       "policy"),
+            "0:PreConfig,1:Default,5:five,7:seven");
+  EXPECT_EQ(SqliteCount("select count(*) from groups where GroupId in (20, 23)"), 0);
+  EXPECT_EQ(StoredGroupName(21), u"kept");
+  EXPECT_EQ(StoredGroupName(22), u"fine");
+}
+
+// Any other failure still fails the whole pass.
 TEST_F(SyncTest, FailureLeavesBothStoresAsTheyWere) {
   AddPolicyRow(5, u"five", "guid-5");
   AddMirrorGroupRow(20, 0, 1, u"only sqlite", "g20");
-  // A MySQL group whose policy "rizuvu.db" does not have breaks the
-  // mirror's foreign key.
-  AddGroup(21, 0, 42, "dangling", "g21");
+  AddGroup(21, 0, 1, "refused", "g21");
+  Sqlite().runStatement(
+      "create trigger refuse before insert on groups when new.GroupId = 21 "
+      "begin select raise(abort, 'refused'); end;");
   DWORD dwError = 77;
   EXPECT_FALSE(DBSyncGroupsAndPolicies(&dwError));
   EXPECT_EQ(dwError, 9u);

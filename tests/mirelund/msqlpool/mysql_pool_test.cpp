@@ -373,6 +373,34 @@ TEST_F(MySqlCoreTest, PolicyWithoutNameIsNotCopied) {
   EXPECT_EQ(policies[1][2], "");  // NULL GUID as empty text
 }
 
+// Names MySQL's "utf8" can't store skip their rows; the other rows are
+// copied and the open succeeds.
+TEST_F(MySqlCoreTest, RowsWithNamesMySqlCantStoreAreNotCopied) {
+  AddSQLiteGroup(5, 1, u"Smile \U0001F600", "guid-5");
+  AddSQLiteGroup(6, 1, u"Six", "guid-6");
+  {
+    CppSQLite3DB db;
+    DWORD dwError = 0;
+    ASSERT_TRUE(OpenDatabase(&db, DB_TYPE_RIZUVU, &dwError));
+    const std::u16string name = u"\U00010000";
+    CppSQLite3BlobBuffer blob;
+    blob.setBinary(reinterpret_cast<const unsigned char*>(name.data()),
+                   static_cast<int>(name.size() * 2));
+    CppSQLite3FormatBuffer sql;
+    db.runStatement(sql.format("insert into policy (PolicyId, PolicyName, GUID, RpPolicyInfo, "
+                               "CpPolicyInfo) values (2, %Q, 'g2', 'x', 'x');",
+                               blob.getEncoded()));
+    CloseDatabase(&db);
+  }
+  CppMySqlDB handle;
+  DWORD dwError = 77;
+  ASSERT_TRUE(OpenMySQLDatabase(&handle, &dwError));
+  EXPECT_EQ(dwError, 0u);
+  CloseMySQLDatabase(&handle);
+  EXPECT_EQ(db_.queryValue("select group_concat(GroupId order by GroupId) from groups"), "0,1,6");
+  EXPECT_EQ(db_.queryValue("select group_concat(PolicyId order by PolicyId) from policy"), "0,1");
+}
+
 TEST_F(MySqlCoreTest, FailedRefillRollsBackAndGivesTheConnectionBack) {
   SetPoolLimit(1);
   AddSQLiteGroup(7, 1, u"Too long", std::string(100, 'g').c_str());  // GroupGUID holds 64

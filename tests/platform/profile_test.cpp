@@ -1,7 +1,6 @@
 // INI files: reads, defaults, sizes, writes and refused values, and writers
 // in several processes at once.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -228,20 +227,10 @@ TEST_F(ProfileTest, KilledWritersLeaveNoPileOfTemporaryFiles) {
 // A rewrite keeps the file's mode and owner.
 TEST_F(ProfileTest, RewriteKeepsModeAndOwner) {
   dir_.Write("acasadv.ini", "[S]\nk=v\n");
-  const std::string path = dir_.Path("acasadv.ini");
-  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-  const bool root = geteuid() == 0;
-  if (root) {
-    ASSERT_EQ(chown(path.c_str(), 4321, 4322), 0);  // an owner other than the writer
-  }
+  const orvtest::FileOwnership before = orvtest::GiveAway(dir_.Path("acasadv.ini"), 0640);
   ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"w", File().c_str()));
-  struct stat st;
-  ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  if (root) {
-    EXPECT_EQ(st.st_uid, 4321u);
-    EXPECT_EQ(st.st_gid, 4322u);
-  }
+  EXPECT_EQ(orvtest::OwnershipOf(dir_.Path("acasadv.ini")), before);
+  EXPECT_EQ(before.mode, 0640u);
   EXPECT_EQ(Get(u"S", u"k", u""), u"w");
 }
 

@@ -13,12 +13,15 @@
 #include <platform/win32.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -98,6 +101,36 @@ inline void WriteText(const fs::path& file, const std::string& text) {
 inline std::string ReadText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A file's permission bits, owner and group.
+struct FileOwnership {
+  unsigned mode = 0;
+  unsigned uid = 0;
+  unsigned gid = 0;
+  bool operator==(const FileOwnership& o) const {
+    return mode == o.mode && uid == o.uid && gid == o.gid;
+  }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const FileOwnership& o) {
+  return out << std::oct << o.mode << std::dec << " " << o.uid << ":" << o.gid;
+}
+
+// All zero when the file can't be seen.
+inline FileOwnership OwnershipOf(const fs::path& file) {
+  struct stat st = {};
+  if (stat(file.c_str(), &st) != 0) return {};
+  return {static_cast<unsigned>(st.st_mode & 07777), st.st_uid, st.st_gid};
+}
+
+// Gives a file the mode and, when the test runs as root, an owner and group
+// that no test account has (as an installer may leave it); returns what the
+// file then has, for a test to check that a rewrite keeps it.
+inline FileOwnership GiveAway(const fs::path& file, unsigned mode) {
+  chmod(file.c_str(), mode);
+  if (geteuid() == 0 && chown(file.c_str(), 4321, 4322) != 0) return {};
+  return OwnershipOf(file);
 }
 
 // A UTF-16 (little-endian) file such as the event log, as text; an odd

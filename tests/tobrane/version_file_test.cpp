@@ -193,25 +193,15 @@ TEST_F(VersionFile, ConcurrentVersionAndPatchSettersKeepBoth) {
 
 TEST_F(VersionFile, ARewriteKeepsModeAndOwner) {
   InstallVersion(6, 1);
-  const std::string path = VerCnf().string();
-  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-  const bool root = geteuid() == 0;
-  if (root) {
-    ASSERT_EQ(chown(path.c_str(), 4321, 4322), 0);  // the installer's account, not ours
-  }
+  const orvtest::FileOwnership before = orvtest::GiveAway(VerCnf(), 0600);
   const mode_t umaskBefore = umask(0);
   const BYTE version[2] = {7, 4};
   int error = -1;
   const bool written = SetVersionW(version, nullptr, nullptr, &error);
   umask(umaskBefore);
   ASSERT_TRUE(written) << error;
-  struct stat st;
-  ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
-  if (root) {
-    EXPECT_EQ(st.st_uid, 4321u);
-    EXPECT_EQ(st.st_gid, 4322u);
-  }
+  EXPECT_EQ(orvtest::OwnershipOf(VerCnf()), before);
+  EXPECT_EQ(before.mode, 0600u);
 }
 
 // Setters killed at random points leave a readable file and at most one

@@ -147,10 +147,7 @@ TEST_F(SqliteOpenTest, AdminSettingsFileGetsNoPolicyTables) {
   EXPECT_FALSE(fs::exists(ServerEnvironment::Config() / "rizuvu.db"));
 }
 
-mode_t ModeOf(const fs::path& file) {
-  struct stat st = {};
-  return stat(file.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
+unsigned ModeOf(const fs::path& file) { return orvtest::OwnershipOf(file).mode; }
 
 // "hestoril.db" holds the MySQL password: a new file is readable by its
 // owner only, whatever the umask, and so is SQLite's journal beside it. A
@@ -161,7 +158,7 @@ TEST_F(SqliteOpenTest, SettingsFileIsMadeOwnerOnlyWhateverTheUmask) {
   CppSQLite3DB db;
   DWORD dwError = 0;
   const bool bOpened = OpenDatabase(&db, DB_TYPE_ADMIN_SETTINGS, &dwError);
-  mode_t journalMode = 0;
+  unsigned journalMode = 0;
   if (bOpened) {
     db.runStatement("create table t (x); begin; insert into t values (1);");
     journalMode = ModeOf(file.string() + "-journal");

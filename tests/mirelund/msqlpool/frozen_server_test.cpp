@@ -186,6 +186,28 @@ TEST_F(FrozenServerTest, PoolServesOtherCallersWhileOneConnects) {
   EXPECT_EQ(process.WaitFor(Milliseconds(kConnectSeconds + kMarginSeconds + 1)), kAsExpected);
 }
 
+// An unload that waits for a connection still being made ends when that
+// connect fails: the failed connect wakes it.
+TEST_F(FrozenServerTest, UnloadDuringAConnectEndsWhenTheConnectFails) {
+  ChildProcess process([](ChildProcess& self) {
+    CMySQLConnectionPool* pPool = CMySQLConnectionPool::GetInstance();
+    if (pPool == nullptr) return kFirstCallFailed;
+    g_pMySQLConPool.store(pPool);
+    self.Tell();
+    self.Await();  // the server is stopped now
+    std::thread connecting([pPool] { pPool->GrabObj(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    DestroyMySQLConnectionPool();
+    connecting.join();
+    return kAsExpected;
+  });
+  ASSERT_TRUE(process.AwaitChild(Milliseconds(60)));
+  StoppedServer stopped;
+  ASSERT_TRUE(stopped.stopped());
+  process.Release();
+  EXPECT_EQ(process.WaitFor(Milliseconds(kConnectSeconds + kMarginSeconds)), kAsExpected);
+}
+
 // Another process holding the connect mutex for good: a connect fails after
 // the bounded wait with the wait's code in the log, and succeeds once the
 // mutex is free. (The squatter lets go by itself after a while, so that a

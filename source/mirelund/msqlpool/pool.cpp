@@ -218,8 +218,7 @@ POOLED_DB_OBJECT* CMySQLConnectionPool::GrabObj() {
     if (bReserved && !ConnectReserved(pObject)) return nullptr;
     const ULONGLONG ullStart = GetTickCount64();
     if (PrepareSession(pObject)) return pObject;
-    const bool bUnanswered =
-        GetTickCount64() - ullStart >= 1000ull * MySqlTimeouts().uReadSeconds;
+    const ULONGLONG ullWaited = GetTickCount64() - ullStart;
     EraseObject(pObject->dbObj.connection());
     {
       plat::CriticalSectionLock lock(m_csPool);
@@ -227,8 +226,9 @@ POOLED_DB_OBJECT* CMySQLConnectionPool::GrabObj() {
     }
     // A server that let the set-up wait out the read time-out would keep
     // the next idle connection waiting just as long: the call fails now.
-    if (bUnanswered) {
-      DBLOG(DBLOG_ERROR, "MySQL server did not answer within %u s.", MySqlTimeouts().uReadSeconds);
+    const unsigned int uReadSeconds = MySqlTimeouts().uReadSeconds;
+    if (ullWaited >= 1000ull * uReadSeconds) {
+      DBLOG(DBLOG_ERROR, "MySQL server did not answer within %u s.", uReadSeconds);
       return nullptr;
     }
   }

@@ -22,4 +22,13 @@ std::string EncodeWideText(const std::u16string& wstrText) {
   return EncodeBlobText(wstrText.data(), wstrText.size() * sizeof(WCHAR));
 }
 
+std::u16string DecodeWideText(const char* pszEncoded) {
+  CppSQLite3BlobBuffer blob;
+  blob.setEncoded(pszEncoded);
+  const unsigned char* pBytes = blob.getBinary();  // "Cannot decode binary"
+  std::u16string wstr(static_cast<size_t>(blob.binaryLength()) / sizeof(WCHAR), u'\0');
+  if (!wstr.empty()) std::memcpy(&wstr[0], pBytes, wstr.size() * sizeof(WCHAR));
+  return wstr.substr(0, wstr.find(u'\0'));
+}
+
 }  // namespace polsett

@@ -22,6 +22,10 @@ std::string EncodeBlobText(const void* pBytes, size_t cbBytes);
 // The text form of a wide text.
 std::string EncodeWideText(const std::u16string& wstrText);
 
+// A wide text back from its text form, up to its first zero unit; a
+// malformed text throws CppSQLite3Exception ("Cannot decode binary").
+std::u16string DecodeWideText(const char* pszEncoded);
+
 template <size_t N>
 std::u16string WideFieldText(const WCHAR (&awszField)[N]) {
   return WideFieldText(awszField, N);

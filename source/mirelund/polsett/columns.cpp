@@ -76,6 +76,20 @@ int64_t LoadInteger(const void* pvField, size_t cbField) {
 
 }  // namespace
 
+size_t FitWideUnits(SectionCall& call, const char* pszColumn, const void* pUnits, size_t nUnits,
+                    size_t nMax) {
+  if (nUnits <= nMax) return nUnits;
+  size_t nKeep = nMax;
+  WCHAR chLast = 0;
+  if (nKeep > 0)
+    std::memcpy(&chLast, static_cast<const BYTE*>(pUnits) + (nKeep - 1) * sizeof(WCHAR),
+                sizeof(WCHAR));
+  if (IsHighSurrogate(chLast)) --nKeep;
+  call.Log(DBLOG_WARN, "Value of column %s cut to fit its field (%zu to %zu characters).",
+           pszColumn, nUnits, nKeep);
+  return nKeep;
+}
+
 ColumnReader::ColumnReader(SectionCall& call, const char* pszTable, const CppSQLite3Table& tbl,
                            const ColumnSet& columns)
     : m_call(call), m_pszTable(pszTable), m_tbl(tbl), m_columns(columns) {
@@ -114,6 +128,7 @@ bool ColumnReader::ReadColumn(const Column& col, const char* pszText, void* pvFi
       return true;
     }
     case Conv::Custom:
+      if (pszText == nullptr && col.bLogNull) break;  // logged and kept below
       return col.pfnRead(m_call, pszText, pvField);
     default:
       break;
@@ -124,6 +139,8 @@ bool ColumnReader::ReadColumn(const Column& col, const char* pszText, void* pvFi
       m_call.Log(DBLOG_INFO, "(%s.%s) is NULL.", m_pszTable, col.pszName);
     } else if (col.eConv == Conv::String) {
       static_cast<std::string*>(pvField)->clear();
+    } else if (col.eConv == Conv::WideString) {
+      static_cast<std::u16string*>(pvField)->clear();
     } else {
       std::memset(pvField, 0, col.cbField);
     }
@@ -141,6 +158,13 @@ bool ColumnReader::ReadColumn(const Column& col, const char* pszText, void* pvFi
       std::memset(pvField, 0, col.cbField);
       CopyUtf8ToWideField(col.pszName, pszText, pvField, col.cbField / sizeof(WCHAR));
       break;
+    case Conv::WideString: {
+      std::u16string wstr = DecodeWideText(pszText);
+      if (col.nMaxChars > 0)
+        wstr.resize(FitWideUnits(m_call, col.pszName, wstr.data(), wstr.size(), col.nMaxChars));
+      static_cast<std::u16string*>(pvField)->swap(wstr);
+      break;
+    }
     case Conv::WideBlob:
     case Conv::ByteBlob: {
       CppSQLite3BlobBuffer blob;
@@ -149,17 +173,10 @@ bool ColumnReader::ReadColumn(const Column& col, const char* pszText, void* pvFi
       const size_t cbValue = static_cast<size_t>(blob.binaryLength());
       size_t cbCopy = cbValue;
       if (col.eConv == Conv::WideBlob) {
-        const size_t nUnits = cbValue / sizeof(WCHAR);
-        size_t nKeep = nUnits;
-        if (nUnits >= col.cbField / sizeof(WCHAR)) {
-          nKeep = col.cbField / sizeof(WCHAR) - 1;
-          WCHAR chLast = 0;
-          if (nKeep > 0) std::memcpy(&chLast, pBytes + (nKeep - 1) * sizeof(WCHAR), sizeof(WCHAR));
-          if (IsHighSurrogate(chLast)) --nKeep;
-          m_call.Log(DBLOG_WARN, "Value of column %s cut to fit its field (%zu to %zu characters).",
-                     col.pszName, nUnits, nKeep);
-        }
-        cbCopy = nKeep * sizeof(WCHAR);
+        // The field keeps a terminating zero.
+        cbCopy = FitWideUnits(m_call, col.pszName, pBytes, cbValue / sizeof(WCHAR),
+                              col.cbField / sizeof(WCHAR) - 1) *
+                 sizeof(WCHAR);
       } else if (cbValue > col.cbField) {
         cbCopy = col.cbField;
         m_call.Log(DBLOG_WARN, "Value of column %s cut to fit its field (%zu to %zu bytes).",
@@ -192,6 +209,11 @@ bool AppendValues(SectionCall& call, const Fields& fields, SqlValues& values) {
         break;
       case Conv::WideBlob: {
         values.emplace_back(EncodeWideText(WideFieldText(pvField, col.cbField / sizeof(WCHAR))));
+        break;
+      }
+      case Conv::WideString: {
+        const std::u16string& wstr = *static_cast<const std::u16string*>(pvField);
+        values.emplace_back(EncodeWideText(wstr.substr(0, wstr.find(u'\0'))));
         break;
       }
       case Conv::WideUtf8: {

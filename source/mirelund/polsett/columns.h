@@ -24,6 +24,9 @@
 //   WCHAR[N]                     the blob text form of UTF-16     blob text form
 //                                units, cut like char[N]
 //   WCHAR[N] with .Utf8()        UTF-8 text                       UTF-8 text
+//   std::u16string               the blob text form of UTF-16     blob text form
+//                                units up to the first zero;
+//                                .MaxChars(n) cuts like WCHAR[n+1]
 //   BYTE[N]                      the blob text form of bytes      blob text form
 //   SYSTEMTIME                   64-bit seconds since 1970 (UTC)  the same, seconds
 //                                with the seconds dropped; 0 or   dropped; a date that
@@ -31,7 +34,8 @@
 //
 // A text column that is SQL NULL empties its field, or, with .LogNull(),
 // logs "(%s.%s) is NULL." (table, column) at level 2 and keeps the field.
-// .Hooks() gives a column a conversion of its own (a password's cipher).
+// .Hooks() gives a column a conversion of its own (a password's cipher);
+// with .LogNull() the hook sees no NULL, which is logged and kept instead.
 //
 // Fields sit at any offset of a packed record: every access goes through
 // memcpy, never through a typed pointer to the field.
@@ -61,6 +65,7 @@ enum class Conv : BYTE {
   String,
   WideBlob,
   WideUtf8,
+  WideString,
   ByteBlob,
   ScheduleTime,
   Custom,
@@ -81,6 +86,8 @@ constexpr Conv ConvFor() {
   using T = std::remove_cv_t<std::remove_reference_t<Declared>>;
   if constexpr (std::is_same<T, std::string>::value) {
     return Conv::String;
+  } else if constexpr (std::is_same<T, std::u16string>::value) {
+    return Conv::WideString;
   } else if constexpr (std::is_same<T, SYSTEMTIME>::value) {
     return Conv::ScheduleTime;
   } else if constexpr (std::is_array<T>::value) {
@@ -105,6 +112,7 @@ struct Column {
   bool bLogNull = false;
   ReadHook pfnRead = nullptr;
   ValueHook pfnValue = nullptr;
+  size_t nMaxChars = 0;  // std::u16string: the longest text read (0: any)
 
   // A 32-bit field read with the 64-bit parse.
   constexpr Column As64() const { return With(Conv::Integer64); }
@@ -113,6 +121,12 @@ struct Column {
   constexpr Column LogNull() const {
     Column c = *this;
     c.bLogNull = true;
+    return c;
+  }
+  // A std::u16string read back cut to n UTF-16 units, as into a WCHAR[n+1].
+  constexpr Column MaxChars(size_t n) const {
+    Column c = *this;
+    c.nMaxChars = n;
     return c;
   }
   constexpr Column Hooks(ReadHook pfnReadHook, ValueHook pfnValueHook) const {
@@ -183,6 +197,10 @@ class ColumnReader {
   std::vector<int> m_vnIndex;
 };
 
+// How many of the nUnits UTF-16 units at pUnits fit into nMax without
+// splitting a surrogate pair; a cut is logged under the column's name.
+size_t FitWideUnits(SectionCall& call, const char* pszColumn, const void* pUnits, size_t nUnits,
+                    size_t nMax);
 // Appends the statement values of the fields, in column order; false when
 // a hook failed. A wide text that is not valid UTF-16 cannot be stored as
 // UTF-8 and throws CppSQLite3Exception.

@@ -85,7 +85,7 @@ BOOL SectionCall::Caught(const CatchStyle& style, bool bReader, const CppSQLite3
       Log(DBLOG_ERROR, pszOneLine, pszMessage);
       break;
   }
-  *m_pdwError = bReader ? kReaderQueryFailed : kWriterSqlFailed;
+  *m_pdwError = style.dwCode != 0 ? style.dwCode : bReader ? kReaderQueryFailed : kWriterSqlFailed;
   return FALSE;
 }
 

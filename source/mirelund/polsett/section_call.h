@@ -16,9 +16,10 @@
 // with code 0 and "Exit."; a body that returns false gives FALSE with the
 // code the body (or the helper that failed in it) has set. A
 // CppSQLite3Exception thrown in the body is logged in the section's catch
-// family and gives FALSE with code 9 (reader) or 1 (writer). Every line is
-// logged under the section function's own name (the site of DBLOG_HERE),
-// built in a buffer of 4096 characters and cut there.
+// family and gives FALSE with code 9 (reader) or 1 (writer), unless the
+// style names a code of its own. Every line is logged under the section
+// function's own name (the site of DBLOG_HERE), built in a buffer of 4096
+// characters and cut there.
 #ifndef MIRELUND_POLSETT_SECTION_CALL_H
 #define MIRELUND_POLSETT_SECTION_CALL_H
 
@@ -50,11 +51,15 @@ enum class CatchFamily {
 struct CatchStyle {
   CatchFamily eFamily;
   DWORD dwQueryLevel;  // the level of "Query: %s" (two-line family only)
+  DWORD dwCode = 0;    // the code set; 0: 9 for a reader, 1 for a writer
 };
 
 constexpr CatchStyle kOneLine{CatchFamily::OneLine, 0};
 constexpr CatchStyle kQueryFirst{CatchFamily::QueryFirst, 0};
-constexpr CatchStyle TwoLine(DWORD dwQueryLevel) { return {CatchFamily::TwoLine, dwQueryLevel}; }
+// dwCode for a section whose writer reports its exceptions like its reader.
+constexpr CatchStyle TwoLine(DWORD dwQueryLevel, DWORD dwCode = 0) {
+  return {CatchFamily::TwoLine, dwQueryLevel, dwCode};
+}
 
 // One reader or writer call: its connection, its log site, its error code
 // and the statement it is running (for the catch lines).

@@ -164,6 +164,12 @@ template <typename E>
 bool ReadList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
               std::vector<E>& vtList);
 
+// ReadList without the table test, for a section that has made it itself
+// (and logged the count it found).
+template <typename E>
+bool ReadListRows(SectionCall& call, const ListTable& list, WORD wPolicyId,
+                  const ColumnSet& columns, std::vector<E>& vtList);
+
 // One insert an element in list order, with the policy id and then the
 // element's columns; before(element) runs before each (a section's line).
 template <typename E, typename Before>
@@ -220,6 +226,14 @@ template <typename E>
 bool ReadList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
               std::vector<E>& vtList) {
   return ReadList(call, list, wPolicyId, columns, vtList, SkipNone);
+}
+
+template <typename E>
+bool ReadListRows(SectionCall& call, const ListTable& list, WORD wPolicyId,
+                  const ColumnSet& columns, std::vector<E>& vtList) {
+  CppSQLite3Table tbl = call.Load(list.pszSelect, {wPolicyId});
+  return ReadRows(call, list.pszName, tbl, columns, vtList,
+                  [&](const CppSQLite3Table& row) { return SkipsRow(row, list); });
 }
 
 template <typename E, typename Before>

@@ -5,10 +5,11 @@
 
 #include <cctype>
 #include <cstring>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "installation_env.h"
 #include "internal/internal.h"
 #include "polsett/columns.h"
 #include "polsett/section_call.h"
@@ -365,6 +366,7 @@ TEST_F(PolsettContractTest, CatchFamiliesLogTheirLines) {
       {polsett::kOneLine, false, {"SQL operation failed (Error -> "}, 1},
       {polsett::TwoLine(8), true, {"CppSQLite3Exception: ", "Query: " + kStatement}, 9},
       {polsett::TwoLine(1), false, {"CppSQLite3Exception: ", "Query: " + kStatement}, 1},
+      {polsett::TwoLine(8, 9), false, {"CppSQLite3Exception: ", "Query: " + kStatement}, 9},
       {polsett::kQueryFirst, true, {"Query (" + kStatement + ")", "Query failed (Error -> "}, 9},
   };
   for (const Case& c : cases) {
@@ -461,6 +463,67 @@ TEST_F(PolsettContractTest, HooksConvertTheirColumn) {
   EXPECT_NE(NewLog().find("Note does not convert."), std::string::npos);
 }
 
+// With .LogNull() a hook never sees NULL: the line is logged and the field
+// kept.
+const polsett::Column kLoggedHookColumns[] = {
+    POLSETT_FIELD(DEMO_SETTINGS, Note).LogNull().Hooks(ReadUpper, StoreUpper),
+};
+
+TEST_F(PolsettContractTest, HookedColumnLogsAndKeepsNull) {
+  Exec(kCreateMain);
+  Exec("insert into DemoSettings values (8, 0, 0, 0, '', NULL, NULL);");
+  DEMO_SETTINGS read;
+  read.Note = "kept";
+  DWORD dwError = 77;
+  ASSERT_TRUE(
+      polsett::RunReader(DBLOG_HERE, polsett::kOneLine, &dwError, [&](polsett::SectionCall& call) {
+        return polsett::ReadMainRow(call, kHookMain, 8, {{kLoggedHookColumns, &read}});
+      }));
+  EXPECT_EQ(read.Note, "kept");
+  EXPECT_NE(NewLog().find("(DemoSettings.Note) is NULL."), std::string::npos);
+}
+
+// A list of wide texts: the blob text form of the whole text, read back up
+// to its first zero and cut to MaxChars at a character boundary.
+const polsett::Column kNameColumns[] = {
+    polsett::ElementColumn<std::u16string>("Name").MaxChars(4),
+};
+
+const polsett::ListTable kNames = {
+    "DemoNames",
+    3,
+    polsett::TableTest::HasTable,
+    "select * from DemoNames where PolicyId=%d;",
+    "insert into DemoNames (PolicyId,Name ) values (%d, %Q);",
+    "Name",
+};
+
+TEST_F(PolsettContractTest, WideTextListsKeepWholeTextsAndCutOnRead) {
+  Exec("create table DemoNames (PolicyId integer, Name blob);");
+  const std::vector<std::u16string> written = {
+      u"", u"abcd", u"\u00e9t\u00e9", u"abcdef", u"abc\U0001F600", std::u16string(u"ab\0cd", 5)};
+  DWORD dwError = 77;
+  ASSERT_TRUE(polsett::RunWriter(
+      DBLOG_HERE, polsett::kOneLine, &Db(), &dwError, [&](polsett::SectionCall& call) {
+        return polsett::WriteList(call, kNames, 6, kNameColumns, written);
+      }));
+  // Stored whole, up to a zero.
+  EXPECT_EQ(mirelund_test::DecodeName(Text("select Name from DemoNames where rowid=4;").c_str()),
+            u"abcdef");
+  Exec("insert into DemoNames values (6, NULL);");
+  std::vector<std::u16string> read;
+  ASSERT_TRUE(
+      polsett::RunReader(DBLOG_HERE, polsett::kOneLine, &dwError, [&](polsett::SectionCall& call) {
+        return polsett::ReadList(call, kNames, 6, kNameColumns, read);
+      }));
+  EXPECT_EQ(read,
+            (std::vector<std::u16string>{u"", u"abcd", u"\u00e9t\u00e9", u"abcd", u"abc", u"ab"}));
+  EXPECT_NE(NewLog().find("Value of column Name cut to fit its field (6 to 4 characters)."),
+            std::string::npos);
+  EXPECT_NE(NewLog().find("Value of column Name cut to fit its field (5 to 3 characters)."),
+            std::string::npos);
+}
+
 // The front door's table holds every reader and writer under one signature.
 TEST_F(PolsettContractTest, SectionFunctionsShareOneSignature) {
   const polsett::SectionReader pfnRead = polsett::AsReader<&GetDemoSetting>;
@@ -468,10 +531,11 @@ TEST_F(PolsettContractTest, SectionFunctionsShareOneSignature) {
   Exec(kCreateMain);
   const DEMO_SETTINGS written = Filled(2);
   DWORD dwError = 77;
-  ASSERT_TRUE(pfnWrite(&Db(), &written, 9, &dwError));
+  const POLICY_SETTINGS_FILTER noFilter;
+  ASSERT_TRUE(pfnWrite(&Db(), &written, 9, noFilter, &dwError));
   void* pvRecord = polsett::NewRecord<DEMO_SETTINGS>();
   ASSERT_NE(pvRecord, nullptr);
-  ASSERT_TRUE(pfnRead(pvRecord, 9, &dwError));
+  ASSERT_TRUE(pfnRead(pvRecord, 9, noFilter, &dwError));
   ExpectSame(*static_cast<DEMO_SETTINGS*>(pvRecord), written);
   polsett::DeleteRecord<DEMO_SETTINGS>(pvRecord);
 }

@@ -4,11 +4,11 @@
 // its shared connection to the file for the life of the process, so the
 // file stays and its tables are made afresh.
 //
-// Until the settings front door exists, WriteSection and ReadSection do its
-// part around a section's writer and reader: a connection of their own,
-// "BEGIN IMMEDIATE TRANSACTION;", the section's main table created, the
-// writer, then "COMMIT TRANSACTION;" or "ROLLBACK;"; the reader on the
-// shared connection.
+// WriteSection and ReadSection do the front door's part around a section's
+// writer and reader called directly: a connection of their own, "BEGIN
+// IMMEDIATE TRANSACTION;", the section's main table created, the writer,
+// then "COMMIT TRANSACTION;" or "ROLLBACK;"; the reader on the shared
+// connection. GetSection reads through the front door's exports.
 #ifndef MIRELUND_POLSETT_TEST_FIXTURE_H
 #define MIRELUND_POLSETT_TEST_FIXTURE_H
 
@@ -18,11 +18,34 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "polsett/polsett.h"
 #include "wrappers/CppSQLite3.h"
 
 namespace polsett_test {
+
+// A record handed out by DBGetPolicySettings, given back to
+// DBFreePolicySettings with the section id and filter that made it.
+template <typename R>
+using Handed = std::unique_ptr<R, std::function<void(R*)>>;
+
+// DBGetPolicySettings into a Handed record (null when the read fails or
+// hands out nothing).
+template <typename R>
+Handed<R> GetSection(WORD wPolicyId, DWORD dwSectionId, DWORD* pdwError,
+                     const POLICY_SETTINGS_FILTER* pFilter = nullptr) {
+  void* pvData = nullptr;
+  DBGetPolicySettings(wPolicyId, dwSectionId, &pvData, pFilter, pdwError);
+  std::shared_ptr<const POLICY_SETTINGS_FILTER> pKept;
+  if (pFilter != nullptr) pKept = std::make_shared<const POLICY_SETTINGS_FILTER>(*pFilter);
+  return Handed<R>(static_cast<R*>(pvData), [dwSectionId, pKept](R* pRecord) {
+    void* pv = pRecord;
+    DWORD dwError = 0;
+    DBFreePolicySettings(dwSectionId, &pv, pKept.get(), &dwError);
+  });
+}
 
 // Creates a section's main table on the writer's connection, as the front
 // door does before it calls the writer; false fails the write.

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <type_traits>
 
+#include "polsett/email_records.h"
+#include "polsett/internet_records.h"
+#include "polsett/scan_records.h"
 #include "polsett/schedule_records.h"
 #include "polsett/update_records.h"
 #include "polsett/websec_records.h"
@@ -18,7 +21,67 @@ bool SameBytes(const R& a, const R& b) {
   return std::memcmp(&a, &b, sizeof(R)) == 0;
 }
 
+// The 21 option bytes of the scan section, in the record's order.
+inline BYTE SCAN_SETTINGS::*const kScanOptions[21] = {
+    &SCAN_SETTINGS::ScanType,
+    &SCAN_SETTINGS::ScanFileType,
+    &SCAN_SETTINGS::ScanPackedFile,
+    &SCAN_SETTINGS::ScanMailbox,
+    &SCAN_SETTINGS::ScanArchiveFile,
+    &SCAN_SETTINGS::ScanArchiveLevel,
+    &SCAN_SETTINGS::ArchiveActionOnVirusFound,
+    &SCAN_SETTINGS::ActionOnVirusFound,
+    &SCAN_SETTINGS::StartupLoadVirusProtection,
+    &SCAN_SETTINGS::VirusProtAlertMsg,
+    &SCAN_SETTINGS::VirusProtRptSrcOfInfection,
+    &SCAN_SETTINGS::VirusProtActionOnVirusFound,
+    &SCAN_SETTINGS::HeurScan,
+    &SCAN_SETTINGS::SubmitHeurSuspicious,
+    &SCAN_SETTINGS::NotifyOnHeurSubmission,
+    &SCAN_SETTINGS::BDS,
+    &SCAN_SETTINGS::BDSLevel,
+    &SCAN_SETTINGS::BlockSuspiciousPackedFiles,
+    &SCAN_SETTINGS::AutomaticRougewareScan,
+    &SCAN_SETTINGS::DisconnectOnVirusFound,
+    &SCAN_SETTINGS::DisconnectOnHeurFound,
+};
+
 }  // namespace polsett_test
+
+inline bool operator==(const SCAN_EXCLUSION& a, const SCAN_EXCLUSION& b) {
+  return polsett_test::SameBytes(a, b);
+}
+inline bool operator==(const SCAN_SETTINGS& a, const SCAN_SETTINGS& b) {
+  for (BYTE SCAN_SETTINGS::*pOption : polsett_test::kScanOptions)
+    if (a.*pOption != b.*pOption) return false;
+  return a.vtExclusions == b.vtExclusions &&
+         std::memcmp(a.ExtensionsToBeExcluded, b.ExtensionsToBeExcluded,
+                     sizeof(a.ExtensionsToBeExcluded)) == 0;
+}
+inline bool operator==(const EMAIL_ATTACHMENT_SETTINGS& a, const EMAIL_ATTACHMENT_SETTINGS& b) {
+  return a.BlockAttachmentMultipleExt == b.BlockAttachmentMultipleExt &&
+         a.BlockVulnerableEmails == b.BlockVulnerableEmails &&
+         a.AttachmentControl == b.AttachmentControl &&
+         a.BlockAttachmentType == b.BlockAttachmentType && a.vtExtensions == b.vtExtensions;
+}
+inline bool operator==(const EMAIL_SETTINGS& a, const EMAIL_SETTINGS& b) {
+  return a.EmailProtection == b.EmailProtection && a.TrustedMailClients == b.TrustedMailClients &&
+         a.SpamProtection == b.SpamProtection && a.SpamProtLevel == b.SpamProtLevel &&
+         a.WhiteList == b.WhiteList && a.BlackList == b.BlackList &&
+         a.SSLScanning == b.SSLScanning && a.POP3Port == b.POP3Port && a.IMAPPort == b.IMAPPort &&
+         a.POP3PortOverSSL == b.POP3PortOverSSL && a.IMAPPortOverSSL == b.IMAPPortOverSSL &&
+         a.SMTPPort == b.SMTPPort && a.SMTPSSLPort == b.SMTPSSLPort &&
+         a.vtWhiteList == b.vtWhiteList && a.vtBlackList == b.vtBlackList &&
+         a.vtTrustedClientList == b.vtTrustedClientList &&
+         a.AttachmentSettings == b.AttachmentSettings;
+}
+inline bool operator==(const EXTERNALDRIVESDEVICES_SETTINGS& a,
+                       const EXTERNALDRIVESDEVICES_SETTINGS& b) {
+  return polsett_test::SameBytes(a, b);
+}
+inline bool operator==(const INTERNET_SETTINGS& a, const INTERNET_SETTINGS& b) {
+  return polsett_test::SameBytes(a, b);
+}
 
 inline bool operator==(const WEBSEC_WEB_CATEGORY& a, const WEBSEC_WEB_CATEGORY& b) {
   return polsett_test::SameBytes(a, b);

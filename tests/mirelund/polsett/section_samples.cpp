@@ -25,6 +25,8 @@ const Category kCategories[] = {
 
 BYTE Seeded(int nSeed, int nField) { return static_cast<BYTE>(nSeed * 16 + nField); }
 
+std::u16string Wide(const std::string& str) { return std::u16string(str.begin(), str.end()); }
+
 // Every field of the common part, the start time to the minute.
 SCHD_COMMON_SETTINGS CommonSample(int nSeed) {
   SCHD_COMMON_SETTINGS c;
@@ -221,6 +223,70 @@ SCHD_PATCH_MANAGEMENT_SETTINGS PatchScheduleSample(int nSeed) {
   s.severity = 0xFFFFFFF0u + static_cast<DWORD>(nSeed);
   s.auto_restart = Seeded(nSeed, 3);
   s.ScanPriority = Seeded(nSeed, 4);
+  return s;
+}
+
+SCAN_SETTINGS ScanSample(int nSeed) {
+  SCAN_SETTINGS s;
+  int nField = 0;
+  for (BYTE SCAN_SETTINGS::*pOption : kScanOptions) s.*pOption = Seeded(nSeed, ++nField);
+  for (int i = 0; i < nSeed; ++i) {
+    SCAN_EXCLUSION exclusion;
+    SetWide(exclusion.Path, u"C:\\Daten\\\u00fcber\\" + Wide(std::to_string(nSeed * 10 + i)));
+    exclusion.IncludeSubFolder = static_cast<BYTE>(i % 2);
+    exclusion.ExcludeFor = static_cast<BYTE>(1 | 2 | (i % 2 ? 8 : 16));
+    s.vtExclusions.push_back(exclusion);
+  }
+  std::strcpy(s.ExtensionsToBeExcluded, ("doc;EXE;it's;" + std::to_string(nSeed)).c_str());
+  return s;
+}
+
+EMAIL_SETTINGS EmailSample(int nSeed) {
+  EMAIL_SETTINGS s;
+  EMAIL_ATTACHMENT_SETTINGS& a = s.AttachmentSettings;
+  BYTE* const apFlags[] = {&s.EmailProtection,
+                           &s.TrustedMailClients,
+                           &s.SpamProtection,
+                           &s.SpamProtLevel,
+                           &s.WhiteList,
+                           &s.BlackList,
+                           &s.SSLScanning,
+                           &a.BlockAttachmentMultipleExt,
+                           &a.BlockVulnerableEmails,
+                           &a.AttachmentControl,
+                           &a.BlockAttachmentType};
+  int nField = 0;
+  for (BYTE* p : apFlags) *p = Seeded(nSeed, ++nField);
+  DWORD* const apPorts[] = {&s.POP3Port,        &s.IMAPPort, &s.POP3PortOverSSL,
+                            &s.IMAPPortOverSSL, &s.SMTPPort, &s.SMTPSSLPort};
+  for (DWORD* p : apPorts) *p = static_cast<DWORD>(100 * nSeed + (++nField));
+  for (int i = 0; i < nSeed; ++i) {
+    const std::u16string wstrIndex = Wide(std::to_string(nSeed * 10 + i));
+    s.vtWhiteList.push_back(u"white" + wstrIndex + u"@b\u00fcro.example");
+    s.vtBlackList.push_back(u"o'black" + wstrIndex + u"@example.com");
+    s.vtTrustedClientList.push_back(u"trusted" + wstrIndex + u"@example.com");
+    a.vtExtensions.push_back(i % 2 ? "Exe" : "p'l" + std::to_string(i));
+  }
+  return s;
+}
+
+EXTERNALDRIVESDEVICES_SETTINGS DrivesSample(int nSeed) {
+  EXTERNALDRIVESDEVICES_SETTINGS s;
+  s.ScanExternalDrives = Seeded(nSeed, 1);
+  s.AutorunProtection = Seeded(nSeed, 2);
+  s.ScanMobiles = Seeded(nSeed, 3);
+  return s;
+}
+
+INTERNET_SETTINGS InternetSample(int nSeed) {
+  INTERNET_SETTINGS s;
+  s.ProxyStatus = Seeded(nSeed, 1);
+  s.ProxyType = Seeded(nSeed, 2);
+  SetWide(s.ProxyServer, u"proxy-" + Wide(std::to_string(nSeed)) + u".b\u00fcro.example");
+  s.ProxyPort = static_cast<DWORD>(3128 + nSeed);
+  SetWide(s.UserName, u"dom\\us'er" + Wide(std::to_string(nSeed)));
+  SetWide(s.Password, u"p\u00e4ss w'rd " + Wide(std::to_string(nSeed)));
+  s.AddAsException = Seeded(nSeed, 3);
   return s;
 }
 

@@ -7,6 +7,9 @@
 
 #include <string>
 
+#include "polsett/email_records.h"
+#include "polsett/internet_records.h"
+#include "polsett/scan_records.h"
 #include "polsett/schedule_records.h"
 #include "polsett/update_records.h"
 #include "polsett/websec_records.h"
@@ -36,6 +39,20 @@ SCHD_TUNEUP_SETTINGS TuneupSample(int nSeed);
 SCHD_VULSCAN_SETTINGS VulScanSample(int nSeed);
 // enable_pms as SetPatchManagementSetting stores it for PatchSample(1).
 SCHD_PATCH_MANAGEMENT_SETTINGS PatchScheduleSample(int nSeed);
+
+// The scan, email, external-drive and internet sections, their lists of
+// nSeed elements with texts that need quoting and characters beyond ASCII.
+SCAN_SETTINGS ScanSample(int nSeed);
+EMAIL_SETTINGS EmailSample(int nSeed);
+EXTERNALDRIVESDEVICES_SETTINGS DrivesSample(int nSeed);
+INTERNET_SETTINGS InternetSample(int nSeed);
+
+// A wide text into a WCHAR field, cut to the field.
+template <size_t N>
+void SetWide(WCHAR (&field)[N], const std::u16string& wstr) {
+  const size_t n = wstr.size() < N - 1 ? wstr.size() : N - 1;
+  for (size_t i = 0; i < N; ++i) field[i] = i < n ? wstr[i] : u'\0';
+}
 
 // A date and time, the day of the week left 0.
 SYSTEMTIME Time(WORD wYear, WORD wMonth, WORD wDay, WORD wHour, WORD wMinute, WORD wSecond = 0,

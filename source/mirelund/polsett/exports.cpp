@@ -1,0 +1,145 @@
+#include "polsett/polsett.h"
+
+#include "internal/internal.h"
+#include "internal/patchsrv.h"
+#include "polsett/front_door.h"
+#include "shared/dbscope.h"
+#include "shared/exportguard.h"
+
+namespace {
+
+// The arguments every export checks first: without pdwError nothing can be
+// reported ("NULL == pdwError."); without its data pointer the call is
+// refused with pszNoData and, where the export reports codes, code 1.
+bool HasArguments(const mirelund_log::Site& site, DWORD* pdwError, const void* pvData,
+                  const char* pszNoData, bool bCodeForNoData) {
+  DBLOG_AS(site, DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG_AS(site, DBLOG_ERROR, "NULL == pdwError.");
+    return false;
+  }
+  if (pvData == nullptr) {
+    DBLOG_AS(site, DBLOG_ERROR, "%s", pszNoData);
+    if (bCodeForNoData) *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  return true;
+}
+
+constexpr char kNullParameters[] = "NULL parameters received.";
+
+}  // namespace
+
+// The bodies of the exports, under the exports' own names so that their
+// lines carry them; the exports below run them inside GuardedExport.
+namespace unguarded {
+
+bool DBGetPolicySettings(WORD wPolicyId, DWORD icSettingID, void** pvData,
+                         const POLICY_SETTINGS_FILTER* pFilter, DWORD* pdwError) {
+  if (!HasArguments(DBLOG_HERE, pdwError, pvData, kNullParameters, true)) return false;
+  if (!OpenDatabase(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+    return false;
+  }
+  if (icSettingID == SECTION_ALL_SETTINGS) {
+    DBLOG(DBLOG_INFO, "SECTION_ALL_SETTINGS == icSettingID.");
+    ALL_POLICY_SETTINGS* pAll = nullptr;
+    if (!polsett::ReadWholePolicy({polsett::Sections(), DBLOG_HERE, wPolicyId, pdwError}, &pAll))
+      return false;
+    *pvData = pAll;
+  } else if (!GetPolicySettingsFromDB(wPolicyId, icSettingID, pvData, pFilter, pdwError)) {
+    DBLOG(DBLOG_ERROR, "GetPolicySettingsFromDB failed.");
+    return false;
+  }
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool DBSetPolicySettings(WORD wPolicyId, DWORD icSettingID, const void* pvData,
+                         const POLICY_SETTINGS_FILTER* pFilter, DWORD* pdwError) {
+  if (!HasArguments(DBLOG_HERE, pdwError, pvData, kNullParameters, true)) return false;
+  dbscope::CSqliteFile file;
+  if (!file.Open(DB_TYPE_RIZUVU, pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+    return false;
+  }
+  try {
+    DBLOG(DBLOG_DEBUG, "Before BEGIN TRANSACTION.");
+    dbscope::CSqliteTransaction transaction(file.get());
+    if (!SetPolicySettingsToDB(pdwError, pvData, file.get(), wPolicyId, icSettingID, pFilter)) {
+      DBLOG(DBLOG_ERROR, "SetPolicySettingsToDB failed.");
+      return false;  // the transaction's scope rolls back
+    }
+    transaction.Commit();
+    DBLOG(DBLOG_DEBUG, "After COMMIT TRANSACTION.");
+  } catch (const CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.message());
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool DBFreePolicySettings(DWORD icSettingID, void** pvData, const POLICY_SETTINGS_FILTER* pFilter,
+                          DWORD* pdwError) {
+  // The code is never written.
+  if (!HasArguments(DBLOG_HERE, pdwError, pvData, "NULL parameter received.", false)) return false;
+  polsett::FreeSettingsRecord(polsett::Sections(), DBLOG_HERE, icSettingID, pFilter, *pvData);
+  *pvData = nullptr;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool DBGetClientSettings(const char* pszClientGuid, DWORD icSettingID, void** pvData,
+                         DWORD* pdwError) {
+  if (!HasArguments(DBLOG_HERE, pdwError, pvData, kNullParameters, true)) return false;
+  WORD wPolicyId = 0;
+  if (!GetPolicyIdFromClientGUID(pszClientGuid, &wPolicyId, pdwError)) {
+    DBLOG(DBLOG_ERROR, "GetPolicyIdFromClientGUID failed. Error: %lu",
+          static_cast<unsigned long>(*pdwError));
+    return false;
+  }
+  DBLOG(DBLOG_DEBUG, "Policy id is %d.", static_cast<int>(wPolicyId));
+  if (!OpenDatabase(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+    *pdwError = ERR_MIRELUND_DB_OPEN;
+    return false;
+  }
+  if (!GetPolicySettingsFromDB(wPolicyId, icSettingID, pvData, nullptr, pdwError)) {
+    DBLOG(DBLOG_ERROR, "GetPolicySettingsFromDB failed.");
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBGetPolicySettings(WORD wPolicyId, DWORD icSettingID, void** pvData,
+                                const POLICY_SETTINGS_FILTER* pFilter, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError, [&] {
+    return unguarded::DBGetPolicySettings(wPolicyId, icSettingID, pvData, pFilter, pdwError);
+  });
+}
+
+bool WINAPI DBSetPolicySettings(WORD wPolicyId, DWORD icSettingID, const void* pvData,
+                                const POLICY_SETTINGS_FILTER* pFilter, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError, [&] {
+    return unguarded::DBSetPolicySettings(wPolicyId, icSettingID, pvData, pFilter, pdwError);
+  });
+}
+
+// Releasing throws nothing, and the code is never written.
+bool WINAPI DBFreePolicySettings(DWORD icSettingID, void** pvData,
+                                 const POLICY_SETTINGS_FILTER* pFilter, DWORD* pdwError) {
+  return unguarded::DBFreePolicySettings(icSettingID, pvData, pFilter, pdwError);
+}
+
+bool WINAPI DBGetClientSettings(const char* pszClientGuid, DWORD icSettingID, void** pvData,
+                                DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError, [&] {
+    return unguarded::DBGetClientSettings(pszClientGuid, icSettingID, pvData, pdwError);
+  });
+}

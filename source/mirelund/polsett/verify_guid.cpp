@@ -1,0 +1,99 @@
+#include <cstring>
+#include <string>
+
+#include "internal/internal.h"
+#include "internal/textconv.h"
+#include "polsett/polsett.h"
+#include "shared/exportguard.h"
+
+namespace {
+
+// A GUID text as the policy row keeps it: at most 39 characters.
+constexpr size_t kGuidChars = 40;
+
+// The policy's GUID into szGuid; false when the policy has no row.
+bool ReadPolicyGuid(CppSQLite3DB& db, WORD wPolicyId, char (&szGuid)[kGuidChars]) {
+  CppSQLite3FormatBuffer sql;
+  CppSQLite3Table tbl = db.loadTable(
+      sql.format("select GUID from policy where PolicyId=%d;", static_cast<int>(wPolicyId)));
+  if (tbl.numRows() == 0) return false;
+  tbl.setRow(0);
+  const char* pszGuid = tbl.fieldText(0);
+  std::memset(szGuid, 0, sizeof(szGuid));
+  if (pszGuid != nullptr) std::strncpy(szGuid, pszGuid, sizeof(szGuid) - 1);
+  return true;
+}
+
+}  // namespace
+
+namespace unguarded {
+
+// True when both GUIDs were read and are equal; every other outcome is
+// false with its code.
+bool DBVerifyPolicyGuid(WORD wPolicyId, const WCHAR* pcwszDbPath, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pcwszDbPath == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameters received.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  if (!OpenDatabase(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+    *pdwError = ERR_MIRELUND_DB_OPEN;
+    return false;
+  }
+  std::string strPath;
+  if (!ConvertWideCharToUTF8(pcwszDbPath, strPath)) {
+    DBLOG(DBLOG_ERROR, "UTF8 failed.");
+    *pdwError = ERR_MIRELUND_UTF8;
+    return false;
+  }
+  // Only read: a path that names no file must not leave an empty database
+  // behind.
+  CppSQLite3DB other;
+  try {
+    other.openReadOnly(strPath.c_str());
+    other.enableForeignKeys();
+  } catch (const CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "DB open error. (Err = %s)", e.message());
+    *pdwError = ERR_MIRELUND_DB_OPEN;
+    return false;
+  }
+  char szOwnGuid[kGuidChars];
+  char szOtherGuid[kGuidChars];
+  try {
+    if (!ReadPolicyGuid(g_RizUvuDB, wPolicyId, szOwnGuid)) {
+      DBLOG(DBLOG_ERROR, "No (Policy)record found.");
+      *pdwError = ERR_MIRELUND_NO_RECORD;
+      return false;
+    }
+    if (!ReadPolicyGuid(other, wPolicyId, szOtherGuid)) {
+      DBLOG(DBLOG_ERROR, "No (Temp)record found.");
+      *pdwError = ERR_MIRELUND_NO_RECORD;
+      return false;
+    }
+  } catch (const CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "Export failed (Error -> %s)", e.message());
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  if (std::strcmp(szOwnGuid, szOtherGuid) == 0) return true;
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG(DBLOG_INFO, "Exit.");
+  return false;
+}
+
+}  // namespace unguarded
+
+// FALSE means "equal", so every failure, an unexpected one too, gives TRUE;
+// a null pdwError only means that no code is wanted.
+bool WINAPI DBVerifyPolicyGuid(WORD wPolicyId, const WCHAR* pcwszDbPath, DWORD* pdwError) {
+  DWORD dwUnwanted = 0;
+  DWORD* pdwCode = pdwError != nullptr ? pdwError : &dwUnwanted;
+  bool bEqual = false;
+  GuardedExport(__func__, pdwCode, [&] {
+    bEqual = unguarded::DBVerifyPolicyGuid(wPolicyId, pcwszDbPath, pdwCode);
+    return true;
+  });
+  return !bEqual;
+}

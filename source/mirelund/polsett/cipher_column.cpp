@@ -18,12 +18,14 @@ void Wipe(std::u16string& wstr) { std::fill(wstr.begin(), wstr.end(), u'\0'); }
 
 }  // namespace
 
-bool ReadCipheredField(SectionCall& call, const char* pszText, void* pvField, size_t nChars) {
+bool ReadCipheredField(SectionCall& call, const char* pszText, void* pvField, size_t nChars,
+                       size_t nMaxCipherUnits) {
   std::memset(pvField, 0, nChars * sizeof(WCHAR));
   if (pszText == nullptr) return true;
   const std::u16string wstrCipher = DecodeWideText(pszText);
   std::u16string wstrPlain;
-  if (!DecryptDataW(wstrCipher.c_str(), wstrPlain)) {
+  const bool bFits = nMaxCipherUnits == 0 || wstrCipher.size() <= nMaxCipherUnits;
+  if (!bFits || !DecryptDataW(wstrCipher.c_str(), wstrPlain)) {
     call.Log(DBLOG_DEBUG, "DecryptDataW() failed...");
     call.SetError(ERR_MIRELUND_INVALID_PARAM);
     return false;

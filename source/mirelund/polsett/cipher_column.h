@@ -23,7 +23,12 @@
 
 namespace polsett {
 
-bool ReadCipheredField(SectionCall& call, const char* pszText, void* pvField, size_t nChars);
+// The read of a WCHAR[nChars] password field. A cipher text of more than
+// nMaxCipherUnits UTF-16 units (0: any length) fails like one that does not
+// decipher.
+bool ReadCipheredField(SectionCall& call, const char* pszText, void* pvField, size_t nChars,
+                       size_t nMaxCipherUnits = 0);
+// The stored form of a WCHAR[nChars] password field.
 bool CipheredFieldValue(SectionCall& call, const void* pvField, size_t nChars, SqlValue* pValue);
 
 template <size_t cbField>

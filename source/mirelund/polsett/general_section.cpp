@@ -1,10 +1,9 @@
 #include "polsett/general_section.h"
 
-#include <cstring>
 #include <string>
 
-#include "internal/dbcipher.h"
 #include "internal/internal.h"
+#include "polsett/cipher_column.h"
 #include "polsett/section_call.h"
 #include "polsett/section_rows.h"
 
@@ -31,9 +30,11 @@ constexpr char kMaskedPassword[] = "********";
 // Stored cipher texts are deciphered from a buffer of 600 bytes: 299 UTF-16
 // units and a terminator. A longer one cannot have come from this writer.
 constexpr size_t kCipherUnits = 299;
-constexpr size_t kPasswordUnits = sizeof(GENERAL_SETTINGS::Password) / sizeof(WCHAR) - 1;
+constexpr size_t kPasswordChars = sizeof(GENERAL_SETTINGS::Password) / sizeof(WCHAR);
 
-bool ReadPassword(SectionCall& call, const char* pszText, void* pvField);
+bool ReadPassword(SectionCall& call, const char* pszText, void* pvField) {
+  return polsett::ReadCipheredField(call, pszText, pvField, kPasswordChars, kCipherUnits);
+}
 
 // The columns around the password, in the statements' order.
 constexpr Column kProtection[] = {POLSETT_FIELD(GENERAL_SETTINGS, PasswordProtForClient)};
@@ -48,62 +49,16 @@ constexpr Column kOptions[] = {
 };
 // The reader deciphers the column into the field.
 constexpr Column kPasswordRead[] = {
-    POLSETT_FIELD(GENERAL_SETTINGS, Password).Hooks(ReadPassword, nullptr)};
+    POLSETT_FIELD(GENERAL_SETTINGS, Password).LogNull().Hooks(ReadPassword, nullptr)};
 // The writer stores the text it has enciphered before (or its mask, for the log).
 const Column kPasswordStored[] = {polsett::ElementColumn<std::string>("Password")};
-
-bool FailDecipher(SectionCall& call) {
-  call.Log(DBLOG_DEBUG, "DecryptDataW() failed...");
-  call.SetError(ERR_MIRELUND_INVALID_PARAM);
-  return false;
-}
-
-// The plain text into the field, cut at 19 units (never inside a pair).
-void StorePassword(SectionCall& call, const std::u16string& wstrPlain, void* pvField) {
-  size_t nKeep = wstrPlain.size();
-  if (nKeep > kPasswordUnits) {
-    nKeep = kPasswordUnits;
-    if (wstrPlain[nKeep - 1] >= 0xD800 && wstrPlain[nKeep - 1] <= 0xDBFF) --nKeep;
-    call.Log(DBLOG_WARN, "Value of column Password cut to fit its field (%zu to %zu characters).",
-             wstrPlain.size(), nKeep);
-  }
-  std::memcpy(pvField, wstrPlain.data(), nKeep * sizeof(WCHAR));
-}
-
-bool ReadPassword(SectionCall& call, const char* pszText, void* pvField) {
-  if (pszText == nullptr) {
-    call.Log(DBLOG_INFO, "(%s.%s) is NULL.", kMain.pszName, "Password");
-    return true;
-  }
-  std::memset(pvField, 0, sizeof(GENERAL_SETTINGS::Password));
-  CppSQLite3BlobBuffer blob;
-  blob.setEncoded(pszText);
-  const unsigned char* pBytes = blob.getBinary();  // "Cannot decode binary"
-  const size_t cbCipher = static_cast<size_t>(blob.binaryLength());
-  if (cbCipher > kCipherUnits * sizeof(WCHAR)) return FailDecipher(call);
-  std::u16string wstrCipher(kCipherUnits + 1, u'\0');
-  std::memcpy(&wstrCipher[0], pBytes, cbCipher);
-  std::u16string wstrPlain;
-  if (!DecryptDataW(wstrCipher.c_str(), wstrPlain)) return FailDecipher(call);
-  StorePassword(call, wstrPlain, pvField);
-  return true;
-}
 
 // The stored form of the record's password: its cipher text's UTF-16 units
 // in the blob text form.
 bool EncipherPassword(SectionCall& call, const GENERAL_SETTINGS* pRecord, std::string& strStored) {
-  WCHAR wszPlain[sizeof(GENERAL_SETTINGS::Password) / sizeof(WCHAR) + 1] = {};
-  std::memcpy(wszPlain, pRecord->Password, sizeof(GENERAL_SETTINGS::Password));
-  std::u16string wstrCipher;
-  if (!EncryptDataW(wszPlain, wstrCipher)) {
-    call.Log(DBLOG_ERROR, "EncryptDataW() Failed.");
-    call.SetError(ERR_MIRELUND_INVALID_PARAM);
-    return false;
-  }
-  CppSQLite3BlobBuffer blob;
-  blob.setBinary(reinterpret_cast<const unsigned char*>(wstrCipher.data()),
-                 static_cast<int>(wstrCipher.size() * sizeof(WCHAR)));
-  strStored = blob.getEncoded();
+  polsett::SqlValue value(nullptr);
+  if (!polsett::CipheredFieldValue(call, pRecord->Password, kPasswordChars, &value)) return false;
+  strStored = value.Text();
   return true;
 }
 

@@ -3,6 +3,8 @@
 
 -- Agent part of a client. Times are seconds since 1970 UTC; IPv4 addresses
 -- are 32-bit numbers; the binary columns hold fixed-size blocks of the agent.
+-- client_id numbers the clients for the patch tables; it is the last column,
+-- so the writers and the roaming-proxy twin (which lacks it) name the others.
 CREATE TABLE client_master (
   guid                    VARCHAR(64)   NOT NULL,
   client_inst_netwk       INT           NOT NULL DEFAULT 0,
@@ -34,7 +36,9 @@ CREATE TABLE client_master (
   clnt_special_sp_version BLOB          NULL,
   clnt_disconnected_on    INT           NOT NULL DEFAULT 0,
   str_ip_address          VARCHAR(64)   NULL DEFAULT NULL,
+  client_id               BIGINT        NOT NULL AUTO_INCREMENT,
   PRIMARY KEY (guid),
+  UNIQUE KEY uq_client_master_id (client_id),
   KEY idx_client_master_group (GroupId)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 

@@ -1,8 +1,9 @@
 // The client records that cross the library boundary: the agent, AV and OS
 // parts of an endpoint (one row each of client_master, clientav and
 // clientos), the whole-client records built from them, the AV-throttle row,
-// and the AV-update records of the update exports. All byte-packed; the
-// sizes are fixed by the callers and checked below.
+// and the AV-update records of the update exports. All byte-packed plain
+// data (every list zero-fills its block); the sizes are fixed by the
+// callers and checked below.
 #ifndef MIRELUND_CLIENTREC_H
 #define MIRELUND_CLIENTREC_H
 
@@ -140,12 +141,36 @@ struct CLIENTTABLEREC {
   CLIENTAVINFO AVInfo;
 };
 
+// With the names of the client's group and of that group's policy.
+struct CLIENTTABLEREC_EX {
+  CLIENTTABLEREC ClientRec;
+  WCHAR GroupName[256];
+  WCHAR PolicyName[256];
+};
+
 struct CLIENTTABLEREC_UTF {
   CLIENTAGENTINFO_UTF AgentInfo;
   CLIENTOSINFO OSInfo;
   CLIENTAVINFO AVInfo;
   char GroupName[256];   // UTF-8 as stored
   char PolicyName[256];  // UTF-8 as stored
+};
+
+// The state of one kind of client action (a row of client_action_Info).
+struct CLIENT_ACTION_STATE {
+  DWORD action_status;
+  INT64 notification_time;  // seconds since 1970 UTC, kept as stored
+  DWORD updrollback_id;
+};
+
+struct CLIENTS_FOR_ACTION {
+  CLIENTTABLEREC_EX ClientRecEx;
+  CLIENT_ACTION_STATE Action;
+};
+
+struct CLIENTS_FOR_ACTION_UTF {
+  CLIENTTABLEREC_UTF ClientRecUtf;
+  CLIENT_ACTION_STATE Action;
 };
 
 // One row of avthrottle.
@@ -179,7 +204,11 @@ static_assert(sizeof(CLIENTAGENTINFO_UTF) == sizeof(CLIENTAGENTINFO) - 780,
 static_assert(sizeof(CLIENTAVINFO) == 720, "CLIENTAVINFO");
 static_assert(sizeof(CLIENTOSINFO) == 1928, "CLIENTOSINFO");
 static_assert(sizeof(CLIENTTABLEREC) == 6230, "CLIENTTABLEREC");
+static_assert(sizeof(CLIENTTABLEREC_EX) == 7254, "CLIENTTABLEREC_EX");
 static_assert(sizeof(CLIENTTABLEREC_UTF) == 5962, "CLIENTTABLEREC_UTF");
+static_assert(sizeof(CLIENT_ACTION_STATE) == 16, "CLIENT_ACTION_STATE");
+static_assert(sizeof(CLIENTS_FOR_ACTION) == 7270, "CLIENTS_FOR_ACTION");
+static_assert(sizeof(CLIENTS_FOR_ACTION_UTF) == 5978, "CLIENTS_FOR_ACTION_UTF");
 static_assert(sizeof(AVTHROTTLE_INFO) == 52, "AVTHROTTLE_INFO");
 static_assert(sizeof(AV_UPDATE_ERROR_INFO) == 528, "AV_UPDATE_ERROR_INFO");
 static_assert(sizeof(UPDATE_CLIENT_INFO) == 4830, "UPDATE_CLIENT_INFO");
@@ -195,6 +224,9 @@ static_assert(offsetof(CLIENTAVINFO, AV_Reserved) == 680, "CLIENTAVINFO layout")
 static_assert(offsetof(CLIENTOSINFO, SystemDate) == 802, "CLIENTOSINFO layout");
 static_assert(offsetof(CLIENTOSINFO, OsID) == 1888, "CLIENTOSINFO layout");
 static_assert(offsetof(CLIENTTABLEREC, AVInfo) == 3582 + 1928, "CLIENTTABLEREC layout");
+static_assert(offsetof(CLIENTTABLEREC_EX, GroupName) == 6230, "CLIENTTABLEREC_EX layout");
+static_assert(offsetof(CLIENTS_FOR_ACTION, Action) == 7254, "CLIENTS_FOR_ACTION layout");
+static_assert(offsetof(CLIENTS_FOR_ACTION_UTF, Action) == 5962, "CLIENTS_FOR_ACTION_UTF layout");
 static_assert(offsetof(UPDATE_CLIENT_INFO, UpdErrInfo) == 4302, "UPDATE_CLIENT_INFO layout");
 
 #endif

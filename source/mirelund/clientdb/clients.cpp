@@ -1,0 +1,209 @@
+// A client stored whole or in parts, marked deleted, or all clients
+// removed.
+#include <string>
+
+#include "clientdb/clientdb.h"
+#include "clientdb/deletion.h"
+#include "clientdb/twins.h"
+#include "clientdb/util.h"
+#include "clientdb/writers.h"
+#include "shared/dbscope.h"
+#include "shared/exportguard.h"
+#include "shared/exportlist.h"
+#include "internal/internal.h"
+
+using dbscope::CMySqlHandle;
+using dbscope::CMySqlTransaction;
+
+namespace {
+
+// The twins are emptied of the client once more inside the insert's
+// transaction; a missing or empty twin is left alone.
+void DeleteTwinRowsInTransaction(CppMySqlDB* pHandle, const char* pszGuid) {
+  CppSQLite3FormatBuffer sql;
+  for (const char* pszTwin : {"RpClientos", "RpClientav", "RpClients"}) {
+    DWORD dwTableError = 0;
+    if (IsTableExists(pHandle, &dwTableError, pszTwin) <= 0) continue;
+    pHandle->runStatement(sql.format("delete from %s where guid = %Q  ;", pszTwin, pszGuid));
+  }
+}
+
+int ClientRowCount(CppMySqlDB* pHandle, const char* pszGuid) {
+  CppSQLite3FormatBuffer sql;
+  return pHandle->runQuery(sql.format("select * from client_master where guid = %Q  ;", pszGuid))
+      .numRows();
+}
+
+// One part of an existing client rewritten by its writer (write(handle)),
+// without a check that the client has a row. Logged under site.
+template <typename Write>
+bool UpdatePart(const mirelund_log::Site& site, const char* pszGuid, const void* pPart,
+                DWORD* pdwError, const char* pszWriter, Write&& write) {
+  DBLOG_AS(site, DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptInputs(site, pdwError, {pszGuid, pPart})) return false;
+  CMySqlHandle handle;
+  if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+  try {
+    if (!write(handle.get())) {
+      DBLOG_AS(site, DBLOG_ERROR, "%s failed.", pszWriter);
+      *pdwError = clientdb::kErrUpdate;
+      return false;
+    }
+  } catch (const mysqlpp::Exception& e) {
+    return clientdb::Fail(site, pdwError, clientdb::kErrUpdate, "Update failed (Error -> %s)",
+                          e.what());
+  }
+  return clientdb::Succeed(site, pdwError);
+}
+
+namespace unguarded {
+
+bool DBInsertClientRecord(CLIENTTABLEREC* pRecord, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pRecord})) return false;
+  const std::string strGuid =
+      clientdb::FieldText(pRecord->AgentInfo.guid, sizeof(pRecord->AgentInfo.guid));
+  CMySqlHandle handle;
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
+  // The twin rows go first, also when the insert then finds the client.
+  if (!Int_RpDBDeleteClientRecord(strGuid.c_str(), handle.get(), pdwError))
+    DBLOG(DBLOG_ERROR, "RpDBDeleteClientRecord failed Error(%lu) but not returning...",
+          static_cast<unsigned long>(*pdwError));
+  try {
+    if (ClientRowCount(handle.get(), strGuid.c_str()) > 0) {
+      *pdwError = ERR_MIRELUND_DUPLICATE_RECORD;
+      return false;
+    }
+    *pdwError = ERR_MIRELUND_INSERT;
+    CMySqlTransaction transaction(handle.get());
+    if (!clientdb::WriteClientRecord(DBLOG_HERE, strGuid.c_str(), *pRecord, handle.get(), 1, 0, 0))
+      return false;
+    DeleteTwinRowsInTransaction(handle.get(), strGuid.c_str());
+    transaction.Commit();
+  } catch (const mysqlpp::Exception& e) {
+    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INSERT, "Insert failed (Error -> %s)",
+                          e.what());
+  }
+  return clientdb::Succeed(DBLOG_HERE, pdwError);
+}
+
+bool DBUpdateClientRecord(const char* pszGuid, CLIENTTABLEREC* pRecord, BYTE bOverwrite,
+                          DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid, pRecord})) return false;
+  CMySqlHandle handle;
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
+  try {
+    const int nRows = ClientRowCount(handle.get(), pszGuid);
+    *pdwError = clientdb::kErrUpdate;
+    if (nRows != 1) {
+      DBLOG(DBLOG_ERROR, "Multiple records exists.");
+      return false;
+    }
+    // Part by part: a failing later part leaves the earlier ones written.
+    if (!clientdb::WriteClientRecord(DBLOG_HERE, pszGuid, *pRecord, handle.get(), 0, bOverwrite, 0))
+      return false;
+  } catch (const mysqlpp::Exception& e) {
+    return clientdb::Fail(DBLOG_HERE, pdwError, clientdb::kErrUpdate,
+                          "Update failed (Error -> %s)", e.what());
+  }
+  return clientdb::Succeed(DBLOG_HERE, pdwError);
+}
+
+bool DBDeleteClientRecord(const char* pszGuid, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid})) return false;
+  CMySqlHandle handle;
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
+  try {
+    CppSQLite3FormatBuffer sql;
+    const char* pszSql = sql.format("update client_master set client_status=%d where guid=%Q;",
+                                    static_cast<int>(clientdb::kStatusDeleted), pszGuid);
+    DBLOG(DBLOG_INFO, "Query: %s", pszSql);
+    handle.get()->runStatement(pszSql);
+    DBLOG(DBLOG_INFO, "Adding to ORV statistic table..");
+    clientdb::RecordClientOsVersion(DBLOG_HERE, pszGuid, handle.get(), pdwError);
+    if (!DoActionOnClientDeletion(pszGuid, handle.get(), pdwError))
+      DBLOG(DBLOG_ERROR, "DoActionOnClientDeletion Failed, Error : %lu.",
+            static_cast<unsigned long>(*pdwError));
+  } catch (const mysqlpp::Exception& e) {
+    return clientdb::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete,
+                          "Delete failed (Error -> %s)", e.what());
+  }
+  return clientdb::Succeed(DBLOG_HERE, pdwError);
+}
+
+bool DBDeleteAllClientRecords(DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {})) return false;
+  CMySqlHandle handle;
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
+  try {
+    CppSQLite3FormatBuffer sql;
+    for (const char* pszTable : {"clientav", "clientos", "client_master"})
+      handle.get()->runStatement(sql.format("delete from %s;", pszTable));
+  } catch (const mysqlpp::Exception& e) {
+    return clientdb::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete,
+                          "Delete failed (Error -> %s)", e.what());
+  }
+  return clientdb::Succeed(DBLOG_HERE, pdwError);
+}
+
+}  // namespace unguarded
+
+}  // namespace
+
+bool WINAPI DBInsertClientRecord(CLIENTTABLEREC* pRecord, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError,
+                       [&] { return unguarded::DBInsertClientRecord(pRecord, pdwError); });
+}
+
+bool WINAPI DBUpdateClientRecord(const char* pszGuid, CLIENTTABLEREC* pRecord, BYTE bOverwrite,
+                                 DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError, [&] {
+    return unguarded::DBUpdateClientRecord(pszGuid, pRecord, bOverwrite, pdwError);
+  });
+}
+
+bool WINAPI DBSetClientInfo(const char* pszGuid, CLIENTAGENTINFO* pAgent, DWORD* pdwError) {
+  return DBSetClientInfoEx(pszGuid, pAgent, 0, pdwError);
+}
+
+// Logs as DBSetClientInfo, the name both forms are known by.
+bool WINAPI DBSetClientInfoEx(const char* pszGuid, CLIENTAGENTINFO* pAgent, BYTE bOverwrite,
+                              DWORD* pdwError) {
+  return GuardedExport("DBSetClientInfo", pdwError, [&] {
+    return UpdatePart(mirelund_log::Site{"DBSetClientInfo", DBLOG_SOURCE, __LINE__}, pszGuid, pAgent, pdwError, "FormatClientData",
+                      [&](CppMySqlDB* pHandle) {
+                        return FormatClientData(pszGuid, pAgent, pHandle, 0, bOverwrite, 0);
+                      });
+  });
+}
+
+bool WINAPI DBSetAVInfo(const char* pszGuid, CLIENTAVINFO* pAv, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError, [&] {
+    return UpdatePart(mirelund_log::Site{"DBSetAVInfo", DBLOG_SOURCE, __LINE__}, pszGuid, pAv,
+                      pdwError, "FormatClientAvData", [&](CppMySqlDB* pHandle) {
+                        return FormatClientAvData(pszGuid, pAv, pHandle, 0, 0);
+                      });
+  });
+}
+
+bool WINAPI DBSetOSInfo(const char* pszGuid, CLIENTOSINFO* pOs, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError, [&] {
+    return UpdatePart(mirelund_log::Site{"DBSetOSInfo", DBLOG_SOURCE, __LINE__}, pszGuid, pOs,
+                      pdwError, "FormatClientOsData", [&](CppMySqlDB* pHandle) {
+                        return FormatClientOsData(pszGuid, pOs, pHandle, 0, 0);
+                      });
+  });
+}
+
+bool WINAPI DBDeleteClientRecord(const char* pszGuid, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError,
+                       [&] { return unguarded::DBDeleteClientRecord(pszGuid, pdwError); });
+}
+
+bool WINAPI DBDeleteAllClientRecords(DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError,
+                       [&] { return unguarded::DBDeleteAllClientRecords(pdwError); });
+}

@@ -1,0 +1,258 @@
+// The roaming-proxy twins of the client tables: one client's rows read,
+// added, rewritten or deleted, all twin records read, and their count.
+#include "clientdb/twins.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "clientdb/clientdb.h"
+#include "clientdb/util.h"
+#include "clientdb/writers.h"
+#include "shared/dbscope.h"
+#include "shared/exportguard.h"
+#include "shared/exportlist.h"
+#include "internal/internal.h"
+
+using dbscope::CMySqlHandle;
+using dbscope::CMySqlTransaction;
+
+bool Int_RpDBGetClientRecordCount(DWORD* pdwCount, CppMySqlDB* pHandle, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pdwCount, pHandle})) return false;
+  try {
+    *pdwCount = static_cast<DWORD>(pHandle->runScalar("select count(*) from RpClients;"));
+  } catch (const mysqlpp::Exception& e) {
+    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception (Error -> %s)",
+                          e.what());
+  }
+  return clientdb::Succeed(DBLOG_HERE, pdwError, "Exit");
+}
+
+bool Int_RpDBDeleteClientRecord(const char* pszGuid, CppMySqlDB* pHandle, DWORD* pdwError) {
+  if (pszGuid == nullptr || pHandle == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid parameter.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  try {
+    CMySqlTransaction transaction(pHandle);
+    CppSQLite3FormatBuffer sql;
+    for (const char* pszTwin : {"RpClientav", "RpClientos", "RpClients"})
+      pHandle->runStatement(sql.format("delete from %s where guid =%Q  ;", pszTwin, pszGuid));
+    transaction.Commit();
+  } catch (const mysqlpp::Exception& e) {
+    return clientdb::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete, "Exception (Error -> %s)",
+                          e.what());
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  return true;
+}
+
+namespace {
+
+// The client's twin row count in RpClients.
+int TwinRowCount(CppMySqlDB* pHandle, const char* pszGuid) {
+  CppSQLite3FormatBuffer sql;
+  return pHandle->runQuery(sql.format("select * from RpClients where guid = %Q  ;", pszGuid))
+      .numRows();
+}
+
+// A malloc'ed block of records, freed unless handed out.
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+using RecordBlock = std::unique_ptr<CLIENTTABLEREC[], FreeDeleter>;
+
+namespace unguarded {
+
+bool RpDBGetClientRecordCount(DWORD* pdwCount, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pdwCount})) return false;
+  CMySqlHandle handle;
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
+  if (!Int_RpDBGetClientRecordCount(pdwCount, handle.get(), pdwError)) {
+    DBLOG(DBLOG_ERROR, "Int_RpDBGetClientRecordCount() failed.");
+    *pdwError = ERR_MIRELUND_QUERY;
+    return false;
+  }
+  return clientdb::Succeed(DBLOG_HERE, pdwError, "Exit");
+}
+
+bool RpDBDeleteClientRecord(const char* pszGuid, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid})) return false;
+  CMySqlHandle handle;
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
+  if (!Int_RpDBDeleteClientRecord(pszGuid, handle.get(), pdwError)) return false;
+  return clientdb::Succeed(DBLOG_HERE, pdwError);
+}
+
+bool RpDBGetClientTableRecByGUID(const char* pszGuid, CLIENTTABLEREC* pRecord, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid, pRecord})) return false;
+  CMySqlHandle handle;
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
+  CppSQLite3FormatBuffer sql;
+  const char* pszSql = sql.format(
+      "select * from RpClients,RpClientos,RpClientav where RpClients.guid=%Q AND "
+      "RpClientos.guid=%Q AND RpClientav.guid=%Q ;",
+      pszGuid, pszGuid, pszGuid);
+  try {
+    CppMySqlTable tbl = handle.get()->runQuery(pszSql);
+    if (tbl.numRows() == 0) {
+      DBLOG(DBLOG_ERROR, "No record exists...failed.");
+      *pdwError = ERR_MIRELUND_NO_RECORD;
+      return false;
+    }
+    tbl.setRow(0);
+    if (clientdb::ReadClientRecord(tbl, pRecord) != nullptr) {
+      DBLOG(DBLOG_ERROR, "GetDataFromTable failed.");
+      *pdwError = ERR_MIRELUND_QUERY;
+      return false;
+    }
+  } catch (const mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "Query failed (Err -> %s)", e.what());
+    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "%s", pszSql);
+  }
+  return clientdb::Succeed(DBLOG_HERE, pdwError);
+}
+
+bool RpDBAddClientTableRecByGUID(CLIENTTABLEREC* pRecord, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pRecord})) return false;
+  const std::string strGuid =
+      clientdb::FieldText(pRecord->AgentInfo.guid, sizeof(pRecord->AgentInfo.guid));
+  CMySqlHandle handle;
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
+  try {
+    if (TwinRowCount(handle.get(), strGuid.c_str()) > 0) {
+      *pdwError = ERR_MIRELUND_DUPLICATE_RECORD;
+      return false;
+    }
+    *pdwError = ERR_MIRELUND_INSERT;
+    CMySqlTransaction transaction(handle.get());
+    if (!clientdb::WriteClientRecord(DBLOG_HERE, strGuid.c_str(), *pRecord, handle.get(), 1, 1, 1))
+      return false;
+    transaction.Commit();
+  } catch (const mysqlpp::Exception& e) {
+    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INSERT, "MySQL Exception: %s",
+                          e.what());
+  }
+  return clientdb::Succeed(DBLOG_HERE, pdwError);
+}
+
+bool RpDBUpdateClientTableRecByGUID(const char* pszGuid, CLIENTTABLEREC* pRecord,
+                                    DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid, pRecord})) return false;
+  CMySqlHandle handle;
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
+  try {
+    const int nRows = TwinRowCount(handle.get(), pszGuid);
+    *pdwError = clientdb::kErrUpdate;
+    if (nRows != 1) {
+      DBLOG(DBLOG_ERROR, "Multiple records exists.");
+      return false;
+    }
+    // Every column, whatever the client's status; part by part.
+    if (!clientdb::WriteClientRecord(DBLOG_HERE, pszGuid, *pRecord, handle.get(), 0, 1, 1))
+      return false;
+  } catch (const mysqlpp::Exception& e) {
+    return clientdb::Fail(DBLOG_HERE, pdwError, clientdb::kErrUpdate,
+                          "Update failed (Error -> %s)", e.what());
+  }
+  return clientdb::Succeed(DBLOG_HERE, pdwError);
+}
+
+// Fills the block from the rows; false, logged, at the first part that
+// fails.
+bool ReadTwinRows(CppMySqlTable& tbl, CLIENTTABLEREC* pRecords) {
+  for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
+    tbl.setRow(nRow);
+    const char* pszFailed = clientdb::ReadClientRecord(tbl, &pRecords[nRow]);
+    if (pszFailed != nullptr) {
+      DBLOG(DBLOG_ERROR, "GetDataFromTable for %s failed.", pszFailed);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool RpDBGetClientRecords(CLIENTTABLEREC** ppRecords, DWORD* pdwCount, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {ppRecords, pdwCount})) return false;
+  *ppRecords = nullptr;
+  *pdwCount = 0;
+  CMySqlHandle handle;
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
+  const char* pszSql =
+      "select * from RpClients, RpClientav, RpClientos where RpClients.guid = RpClientav.guid "
+      "AND RpClients.guid = RpClientos.guid;";
+  RecordBlock records;
+  try {
+    CppMySqlTable tbl = handle.get()->runQuery(pszSql);
+    const int nRows = tbl.numRows();
+    if (nRows == 0) {
+      DBLOG(DBLOG_INFO, "NO record found. Exit.");
+      return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "Query (%s)", pszSql);
+    }
+    DBLOG(DBLOG_INFO, "Clients Found: %d", nRows);
+    records.reset(static_cast<CLIENTTABLEREC*>(std::calloc(nRows, sizeof(CLIENTTABLEREC))));
+    if (!records)
+      return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
+                            "malloc failed.");
+    if (!ReadTwinRows(tbl, records.get())) {
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    *pdwCount = static_cast<DWORD>(nRows);
+  } catch (const mysqlpp::Exception& e) {
+    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Query failed (Err -> %s)",
+                          e.what());
+  } catch (const std::exception&) {
+    DBLOG(DBLOG_ERROR, "CPP Exception...");
+    *pdwError = ERR_MIRELUND_QUERY;
+    return false;
+  }
+  *ppRecords = records.release();
+  return clientdb::Succeed(DBLOG_HERE, pdwError);
+}
+
+}  // namespace unguarded
+}  // namespace
+
+bool WINAPI RpDBGetClientRecordCount(DWORD* pdwCount, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError,
+                       [&] { return unguarded::RpDBGetClientRecordCount(pdwCount, pdwError); });
+}
+
+bool WINAPI RpDBDeleteClientRecord(const char* pszGuid, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError,
+                       [&] { return unguarded::RpDBDeleteClientRecord(pszGuid, pdwError); });
+}
+
+bool WINAPI RpDBGetClientTableRecByGUID(const char* pszGuid, CLIENTTABLEREC* pRecord,
+                                        DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError, [&] {
+    return unguarded::RpDBGetClientTableRecByGUID(pszGuid, pRecord, pdwError);
+  });
+}
+
+bool WINAPI RpDBAddClientTableRecByGUID(CLIENTTABLEREC* pRecord, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError,
+                       [&] { return unguarded::RpDBAddClientTableRecByGUID(pRecord, pdwError); });
+}
+
+bool WINAPI RpDBUpdateClientTableRecByGUID(const char* pszGuid, CLIENTTABLEREC* pRecord,
+                                           DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError, [&] {
+    return unguarded::RpDBUpdateClientTableRecByGUID(pszGuid, pRecord, pdwError);
+  });
+}
+
+bool WINAPI RpDBGetClientRecords(CLIENTTABLEREC** ppRecords, DWORD* pdwCount, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError, [&] {
+    return unguarded::RpDBGetClientRecords(ppRecords, pdwCount, pdwError);
+  });
+}

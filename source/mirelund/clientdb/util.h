@@ -1,0 +1,58 @@
+// What the client exports share: their status bit and error codes, the
+// opening checks and the ends of an export, and small text helpers.
+// Pooled handles and transactions are dbscope's.
+#ifndef MIRELUND_CLIENTDB_UTIL_H
+#define MIRELUND_CLIENTDB_UTIL_H
+
+#include <platform/types.h>
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+
+#include "wrappers/CppMySql.h"
+#include "shared/dblog.h"
+#include "internal/clientrec.h"
+
+namespace clientdb {
+
+// client_status bit of a client marked deleted.
+constexpr DWORD kStatusDeleted = 8;
+
+// Error codes of the client exports beyond the core's (internal.h).
+constexpr DWORD kErrUpdate = 7;
+constexpr DWORD kErrDelete = 8;
+
+// The opening checks of an export, logged under site: a null pdwError is
+// refused with pszNullError; else the code is ERR_MIRELUND_INVALID_PARAM
+// and a null input is refused with pszInvalid.
+bool AcceptInputs(const mirelund_log::Site& site, DWORD* pdwError,
+                  std::initializer_list<const void*> inputs,
+                  const char* pszNullError = "pdwError == NULL.",
+                  const char* pszInvalid = "Invalid parameter.");
+// The same for inputs checked by the caller: bInputsValid false is refused.
+bool AcceptInputs(const mirelund_log::Site& site, DWORD* pdwError, bool bInputsValid,
+                  const char* pszNullError, const char* pszInvalid);
+
+// A failure of an export: pszFormat (one %s, filled with pszText) logged
+// under site as an error, the code set. Always false.
+bool Fail(const mirelund_log::Site& site, DWORD* pdwError, DWORD dwCode, const char* pszFormat,
+          const char* pszText);
+
+// The successful end: code 0 and pszExit logged under site. Always true.
+bool Succeed(const mirelund_log::Site& site, DWORD* pdwError, const char* pszExit = "Exit.");
+
+// The text of a char field of cbField bytes, up to its terminator or end.
+std::string FieldText(const char* pszField, size_t cbField);
+
+// Fills the three parts of a client record from the current row with
+// GetDataFromTable (agent, AV, OS). The name of the part that failed, or
+// null.
+const char* ReadClientRecord(CppMySqlTable& tbl, CLIENTTABLEREC* pRecord);
+
+// The first row's value of a column as text; empty for NULL or no row.
+std::string FirstRowText(CppMySqlTable& tbl, const char* pszColumn);
+
+}  // namespace clientdb
+
+#endif

@@ -1,0 +1,187 @@
+#include "clientdb/writers.h"
+
+#include <string>
+
+#include "clientdb/binds.h"
+#include "clientdb/columns.h"
+#include "clientdb/deletion.h"
+#include "clientdb/util.h"
+#include "shared/dblog.h"
+
+namespace {
+
+// "insert into <table> (guid, <columns> ) values (?,...,?);"
+std::string InsertText(const char* pszTable, const clientdb::PART_COLUMNS& columns) {
+  std::string strSql =
+      std::string("insert into ") + pszTable + " (" + clientdb::ColumnList(columns) + " ) values (?";
+  for (size_t i = 0; i < columns.nCount; ++i) strSql += ",?";
+  return strSql + ");";
+}
+
+// "update <table> set <column>=?, ... <where>". The client's guid is the
+// last parameter: bound, it can never change what the statement does.
+std::string UpdateText(const char* pszTable, const clientdb::PART_COLUMNS& columns,
+                       const char* pszWhere) {
+  std::string strSql = std::string("update ") + pszTable + " set ";
+  for (size_t i = 0; i < columns.nCount; ++i) {
+    if (i > 0) strSql += ", ";
+    strSql += std::string(columns.pColumns[i].pszName) + "=?";
+  }
+  return strSql + pszWhere;
+}
+
+const char kWhereGuid[] = " where guid=?  ;";
+// Marking a client deleted leaves a row that is marked already alone.
+const char kWhereNotDeleted[] = " where client_status& 8 != 8 AND guid=?  ;";
+
+// The statements of one part, for its table and its twin.
+struct PART_STATEMENTS {
+  std::string strInsert[2];
+  std::string strUpdate[2];
+  std::string strUpdateNotDeleted[2];
+
+  PART_STATEMENTS(const clientdb::PART_COLUMNS& columns, const char* pszTable,
+                  const char* pszTwin) {
+    const char* pszTables[2] = {pszTable, pszTwin};
+    for (int i = 0; i < 2; ++i) {
+      strInsert[i] = InsertText(pszTables[i], columns);
+      strUpdate[i] = UpdateText(pszTables[i], columns, kWhereGuid);
+      strUpdateNotDeleted[i] = UpdateText(pszTables[i], columns, kWhereNotDeleted);
+    }
+  }
+  const std::string& For(bool bInsert, bool bGuardDeleted, bool bTwin) const {
+    const int nTable = bTwin ? 1 : 0;
+    if (bInsert) return strInsert[nTable];
+    return bGuardDeleted ? strUpdateNotDeleted[nTable] : strUpdate[nTable];
+  }
+};
+
+const PART_STATEMENTS& AgentStatements() {
+  static const PART_STATEMENTS statements(clientdb::kAgentColumns, "client_master", "RpClients");
+  return statements;
+}
+const PART_STATEMENTS& AvStatements() {
+  static const PART_STATEMENTS statements(clientdb::kAvColumns, "clientav", "RpClientav");
+  return statements;
+}
+const PART_STATEMENTS& OsStatements() {
+  static const PART_STATEMENTS statements(clientdb::kOsColumns, "clientos", "RpClientos");
+  return statements;
+}
+
+// One part as one prepared statement: the guid leads the parameters of an
+// insert and closes those of an update. The statement is closed on return.
+// Failures are logged under the writer's site, a failed execution at
+// nFailureLevel.
+bool WritePart(const mirelund_log::Site& site, int nFailureLevel,
+               const clientdb::PART_COLUMNS& columns, const std::string& strSql, bool bInsert,
+               const char* pszGuid, const void* pPart, CppMySqlDB* pHandle) {
+  clientdb::CPartBinds binds(columns);
+  if (bInsert) binds.AddText(pszGuid);
+  const char* pszFailed = nullptr;
+  if (!binds.AddColumns(columns, pPart, &pszFailed)) {
+    DBLOG_AS(site, DBLOG_ERROR, "ConvertWideCharToUTF8 failed for %s.", pszFailed);
+    return false;
+  }
+  if (!bInsert) binds.AddText(pszGuid);
+  CppMySqlStatement statement(*pHandle);
+  PrepateStatement(&statement, strSql.c_str());  // a failure shows in the execution
+  if (BindAndExecute(&statement, binds.Params())) return true;
+  DBLOG_AS(site, nFailureLevel, "BindAndExecute Failed.");
+  return false;
+}
+
+bool ValidWriterInputs(const char* pszGuid, const void* pPart, const CppMySqlDB* pHandle) {
+  if (pszGuid != nullptr && pPart != nullptr && pHandle != nullptr) return true;
+  DBLOG(DBLOG_ERROR, "Invalid parameter.");
+  return false;
+}
+
+// The deletion clean-up of a client stored with the deleted bit; it never
+// changes the writer's result.
+void CleanUpDeletedClient(const char* pszGuid, CppMySqlDB* pHandle) {
+  DBLOG(DBLOG_DEBUG, "Client is deleted so calling DoActionOnClientDeletion...");
+  DWORD dwError = 0;
+  if (!DoActionOnClientDeletion(pszGuid, pHandle, &dwError))
+    DBLOG(DBLOG_ERROR, "DoActionOnClientDeletion Failed, Error : %lu.",
+          static_cast<unsigned long>(dwError));
+}
+
+}  // namespace
+
+bool FormatClientData(const char* pszGuid, const CLIENTAGENTINFO* pAgent, CppMySqlDB* pHandle,
+                      BYTE bInsert, BYTE bOverwrite, BYTE bRoamingProxy) {
+  DBLOG(DBLOG_INFO, "calling..");
+  if (!ValidWriterInputs(pszGuid, pAgent, pHandle)) return false;
+  const bool bTwin = bRoamingProxy == 1;
+  const bool bGuardDeleted = bOverwrite != 1 && pAgent->client_status == clientdb::kStatusDeleted;
+  try {
+    const std::string& strSql = AgentStatements().For(bInsert == 1, bGuardDeleted, bTwin);
+    if (!WritePart(DBLOG_HERE, DBLOG_ERROR, clientdb::kAgentColumns, strSql, bInsert == 1, pszGuid,
+                   pAgent, pHandle))
+      return false;
+    if (!bTwin && (pAgent->client_status & clientdb::kStatusDeleted) != 0)
+      CleanUpDeletedClient(pszGuid, pHandle);
+  } catch (const mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "Exception:: %s", e.what());
+    return false;
+  }
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool FormatClientAvData(const char* pszGuid, const CLIENTAVINFO* pAv, CppMySqlDB* pHandle,
+                        BYTE bInsert, BYTE bRoamingProxy) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!ValidWriterInputs(pszGuid, pAv, pHandle)) return false;
+  try {
+    const std::string& strSql = AvStatements().For(bInsert == 1, false, bRoamingProxy == 1);
+    if (!WritePart(DBLOG_HERE, DBLOG_INFO, clientdb::kAvColumns, strSql, bInsert == 1, pszGuid,
+                   pAv, pHandle))
+      return false;
+  } catch (const mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "(Error => %s).", e.what());
+    return false;
+  }
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool FormatClientOsData(const char* pszGuid, const CLIENTOSINFO* pOs, CppMySqlDB* pHandle,
+                        BYTE bInsert, BYTE bRoamingProxy) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!ValidWriterInputs(pszGuid, pOs, pHandle)) return false;
+  try {
+    const std::string& strSql = OsStatements().For(bInsert == 1, false, bRoamingProxy == 1);
+    if (!WritePart(DBLOG_HERE, DBLOG_ERROR, clientdb::kOsColumns, strSql, bInsert == 1, pszGuid,
+                   pOs, pHandle))
+      return false;
+  } catch (const mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "(Error => %s).", e.what());
+    return false;
+  }
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+namespace clientdb {
+
+bool WriteClientRecord(const mirelund_log::Site& site, const char* pszGuid,
+                       const CLIENTTABLEREC& record, CppMySqlDB* pHandle, BYTE bInsert,
+                       BYTE bOverwrite, BYTE bRoamingProxy) {
+  if (!FormatClientData(pszGuid, &record.AgentInfo, pHandle, bInsert, bOverwrite, bRoamingProxy)) {
+    DBLOG_AS(site, DBLOG_ERROR, "FormatClientData failed.");
+    return false;
+  }
+  if (!FormatClientAvData(pszGuid, &record.AVInfo, pHandle, bInsert, bRoamingProxy)) {
+    DBLOG_AS(site, DBLOG_ERROR, "FormatClientAvData failed.");
+    return false;
+  }
+  if (!FormatClientOsData(pszGuid, &record.OSInfo, pHandle, bInsert, bRoamingProxy)) {
+    DBLOG_AS(site, DBLOG_ERROR, "FormatClientOsData failed.");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace clientdb

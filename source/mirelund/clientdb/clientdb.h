@@ -60,8 +60,8 @@ ORV_EXPORT bool WINAPI RpDBGetClientRecordCount(DWORD* pdwCount, DWORD* pdwError
 ORV_EXPORT bool WINAPI RpDBDeleteClientRecord(const char* pszGuid, DWORD* pdwError);
 ORV_EXPORT bool WINAPI RpDBGetClientTableRecByGUID(const char* pszGuid, CLIENTTABLEREC* pRecord,
                                                    DWORD* pdwError);
-ORV_EXPORT bool WINAPI RpDBUpdateClientTableRecByGUID(const char* pszGuid,
-                                                      CLIENTTABLEREC* pRecord, DWORD* pdwError);
+ORV_EXPORT bool WINAPI RpDBUpdateClientTableRecByGUID(const char* pszGuid, CLIENTTABLEREC* pRecord,
+                                                      DWORD* pdwError);
 // Moves the listed clients into the main tables in one transaction; a
 // client already there keeps its twin rows.
 ORV_EXPORT bool WINAPI RpDBMoveClientTableRecByGUIDs(std::vector<std::string>* pvtGuids,
@@ -95,8 +95,8 @@ ORV_EXPORT bool WINAPI DBMarkDeleteClientPendingTask(std::string* pstrGuid,
                                                      std::vector<CLIENTAGENTINFO>* pvtClients,
                                                      DWORD* pdwError);
 ORV_EXPORT bool WINAPI DBSetClientOfflineTaskBit(const char* pszGuid,
-                                                 ULONGLONG ullPendingTaskBitValue,
-                                                 DWORD* pdwError, BYTE bClear,
+                                                 ULONGLONG ullPendingTaskBitValue, DWORD* pdwError,
+                                                 BYTE bClear,
                                                  ULONGLONG ullPendingCounterTaskBitValue,
                                                  DWORD dwExtraColumn, BYTE* pbBootScanMode);
 

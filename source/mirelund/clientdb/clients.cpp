@@ -6,6 +6,7 @@
 #include "clientdb/deletion.h"
 #include "clientdb/twins.h"
 #include "clientdb/util.h"
+#include "clientdb/wholerec.h"
 #include "clientdb/writers.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
@@ -13,26 +14,8 @@
 #include "internal/internal.h"
 
 using dbscope::CMySqlHandle;
-using dbscope::CMySqlTransaction;
 
 namespace {
-
-// The twins are emptied of the client once more inside the insert's
-// transaction; a missing or empty twin is left alone.
-void DeleteTwinRowsInTransaction(CppMySqlDB* pHandle, const char* pszGuid) {
-  CppSQLite3FormatBuffer sql;
-  for (const char* pszTwin : {"RpClientos", "RpClientav", "RpClients"}) {
-    DWORD dwTableError = 0;
-    if (IsTableExists(pHandle, &dwTableError, pszTwin) <= 0) continue;
-    pHandle->runStatement(sql.format("delete from %s where guid = %Q  ;", pszTwin, pszGuid));
-  }
-}
-
-int ClientRowCount(CppMySqlDB* pHandle, const char* pszGuid) {
-  CppSQLite3FormatBuffer sql;
-  return pHandle->runQuery(sql.format("select * from client_master where guid = %Q  ;", pszGuid))
-      .numRows();
-}
 
 // One part of an existing client rewritten by its writer (write(handle)),
 // without a check that the client has a row. Logged under site.
@@ -69,21 +52,9 @@ bool DBInsertClientRecord(CLIENTTABLEREC* pRecord, DWORD* pdwError) {
   if (!Int_RpDBDeleteClientRecord(strGuid.c_str(), handle.get(), pdwError))
     DBLOG(DBLOG_ERROR, "RpDBDeleteClientRecord failed Error(%lu) but not returning...",
           static_cast<unsigned long>(*pdwError));
-  try {
-    if (ClientRowCount(handle.get(), strGuid.c_str()) > 0) {
-      *pdwError = ERR_MIRELUND_DUPLICATE_RECORD;
-      return false;
-    }
-    *pdwError = ERR_MIRELUND_INSERT;
-    CMySqlTransaction transaction(handle.get());
-    if (!clientdb::WriteClientRecord(DBLOG_HERE, strGuid.c_str(), *pRecord, handle.get(), 1, 0, 0))
-      return false;
-    DeleteTwinRowsInTransaction(handle.get(), strGuid.c_str());
-    transaction.Commit();
-  } catch (const mysqlpp::Exception& e) {
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INSERT, "Insert failed (Error -> %s)",
-                          e.what());
-  }
+  if (!clientdb::InsertWholeClient(DBLOG_HERE, handle.get(), strGuid.c_str(), *pRecord, false,
+                                   "Insert failed (Error -> %s)", pdwError))
+    return false;
   return clientdb::Succeed(DBLOG_HERE, pdwError);
 }
 
@@ -93,20 +64,9 @@ bool DBUpdateClientRecord(const char* pszGuid, CLIENTTABLEREC* pRecord, BYTE bOv
   if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid, pRecord})) return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  try {
-    const int nRows = ClientRowCount(handle.get(), pszGuid);
-    *pdwError = clientdb::kErrUpdate;
-    if (nRows != 1) {
-      DBLOG(DBLOG_ERROR, "Multiple records exists.");
-      return false;
-    }
-    // Part by part: a failing later part leaves the earlier ones written.
-    if (!clientdb::WriteClientRecord(DBLOG_HERE, pszGuid, *pRecord, handle.get(), 0, bOverwrite, 0))
-      return false;
-  } catch (const mysqlpp::Exception& e) {
-    return clientdb::Fail(DBLOG_HERE, pdwError, clientdb::kErrUpdate,
-                          "Update failed (Error -> %s)", e.what());
-  }
+  if (!clientdb::UpdateWholeClient(DBLOG_HERE, handle.get(), pszGuid, *pRecord, false, bOverwrite,
+                                   pdwError))
+    return false;
   return clientdb::Succeed(DBLOG_HERE, pdwError);
 }
 
@@ -123,12 +83,10 @@ bool DBDeleteClientRecord(const char* pszGuid, DWORD* pdwError) {
     handle.get()->runStatement(pszSql);
     DBLOG(DBLOG_INFO, "Adding to ORV statistic table..");
     clientdb::RecordClientOsVersion(DBLOG_HERE, pszGuid, handle.get(), pdwError);
-    if (!DoActionOnClientDeletion(pszGuid, handle.get(), pdwError))
-      DBLOG(DBLOG_ERROR, "DoActionOnClientDeletion Failed, Error : %lu.",
-            static_cast<unsigned long>(*pdwError));
+    clientdb::CleanUpDeletedClient(DBLOG_HERE, pszGuid, handle.get(), pdwError);
   } catch (const mysqlpp::Exception& e) {
-    return clientdb::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete,
-                          "Delete failed (Error -> %s)", e.what());
+    return clientdb::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete, "Delete failed (Error -> %s)",
+                          e.what());
   }
   return clientdb::Succeed(DBLOG_HERE, pdwError);
 }
@@ -143,8 +101,8 @@ bool DBDeleteAllClientRecords(DWORD* pdwError) {
     for (const char* pszTable : {"clientav", "clientos", "client_master"})
       handle.get()->runStatement(sql.format("delete from %s;", pszTable));
   } catch (const mysqlpp::Exception& e) {
-    return clientdb::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete,
-                          "Delete failed (Error -> %s)", e.what());
+    return clientdb::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete, "Delete failed (Error -> %s)",
+                          e.what());
   }
   return clientdb::Succeed(DBLOG_HERE, pdwError);
 }
@@ -173,8 +131,8 @@ bool WINAPI DBSetClientInfo(const char* pszGuid, CLIENTAGENTINFO* pAgent, DWORD*
 bool WINAPI DBSetClientInfoEx(const char* pszGuid, CLIENTAGENTINFO* pAgent, BYTE bOverwrite,
                               DWORD* pdwError) {
   return GuardedExport("DBSetClientInfo", pdwError, [&] {
-    return UpdatePart(mirelund_log::Site{"DBSetClientInfo", DBLOG_SOURCE, __LINE__}, pszGuid, pAgent, pdwError, "FormatClientData",
-                      [&](CppMySqlDB* pHandle) {
+    return UpdatePart(mirelund_log::Site{"DBSetClientInfo", DBLOG_SOURCE, __LINE__}, pszGuid,
+                      pAgent, pdwError, "FormatClientData", [&](CppMySqlDB* pHandle) {
                         return FormatClientData(pszGuid, pAgent, pHandle, 0, bOverwrite, 0);
                       });
   });

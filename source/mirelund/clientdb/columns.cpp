@@ -63,18 +63,12 @@ const COLUMN_SPEC kAv[] = {
 };
 
 const COLUMN_SPEC kOs[] = {
-    COLUMN(CLIENTOSINFO, OsPlatform, kUnsigned),
-    COLUMN(CLIENTOSINFO, OsVersion, kAnsi),
-    COLUMN(CLIENTOSINFO, VersionStruct, kBlob),
-    COLUMN(CLIENTOSINFO, SystemDate, kDateMinutes),
-    COLUMN(CLIENTOSINFO, Locale, kUnsigned),
-    COLUMN(CLIENTOSINFO, Language, kUnsigned),
-    COLUMN(CLIENTOSINFO, MailClient, kAnsi),
-    COLUMN(CLIENTOSINFO, MailClientVersion, kBlob),
-    COLUMN(CLIENTOSINFO, Browser, kAnsi),
-    COLUMN(CLIENTOSINFO, BrowserVersion, kBlob),
-    COLUMN(CLIENTOSINFO, OS_Reserved, kBlob),
-    COMPUTED("OsID", kStoredOsId),
+    COLUMN(CLIENTOSINFO, OsPlatform, kUnsigned), COLUMN(CLIENTOSINFO, OsVersion, kAnsi),
+    COLUMN(CLIENTOSINFO, VersionStruct, kBlob),  COLUMN(CLIENTOSINFO, SystemDate, kDateMinutes),
+    COLUMN(CLIENTOSINFO, Locale, kUnsigned),     COLUMN(CLIENTOSINFO, Language, kUnsigned),
+    COLUMN(CLIENTOSINFO, MailClient, kAnsi),     COLUMN(CLIENTOSINFO, MailClientVersion, kBlob),
+    COLUMN(CLIENTOSINFO, Browser, kAnsi),        COLUMN(CLIENTOSINFO, BrowserVersion, kBlob),
+    COLUMN(CLIENTOSINFO, OS_Reserved, kBlob),    COMPUTED("OsID", kStoredOsId),
     COMPUTED("is_server_os", kServerOs),
 };
 
@@ -94,7 +88,8 @@ const PART_COLUMNS kOsColumns = Columns(kOs);
 
 std::string ColumnList(const PART_COLUMNS& columns) {
   std::string strList = "guid";
-  for (size_t i = 0; i < columns.nCount; ++i) strList += std::string(", ") + columns.pColumns[i].pszName;
+  for (size_t i = 0; i < columns.nCount; ++i)
+    strList += std::string(", ") + columns.pColumns[i].pszName;
   return strList;
 }
 

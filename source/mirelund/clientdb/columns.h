@@ -11,18 +11,18 @@
 namespace clientdb {
 
 enum class ValueForm : uint8_t {
-  kText,           // char field, up to its terminator or its end
-  kUtf8,           // wide field stored as UTF-8
-  kAnsi,           // wide field stored in the ANSI code page when it fits
-  kBlob,           // the field's bytes
-  kUnsigned,       // unsigned 8-, 16- or 32-bit field, bound widened
-  kInt64,          // signed 64-bit field
-  kDateSeconds,    // date field as seconds since 1970 UTC
-  kDateMinutes,    // the same with the seconds taken as 0
-  kIPv6,           // eight 16-bit groups as text
-  kAddressText,    // the address rule over the agent part
-  kStoredOsId,     // the OS id rule over the OS part
-  kServerOs,       // the server rule over the OS part
+  kText,         // char field, up to its terminator or its end
+  kUtf8,         // wide field stored as UTF-8
+  kAnsi,         // wide field stored in the ANSI code page when it fits
+  kBlob,         // the field's bytes
+  kUnsigned,     // unsigned 8-, 16- or 32-bit field, bound widened
+  kInt64,        // signed 64-bit field
+  kDateSeconds,  // date field as seconds since 1970 UTC
+  kDateMinutes,  // the same with the seconds taken as 0
+  kIPv6,         // eight 16-bit groups as text
+  kAddressText,  // the address rule over the agent part
+  kStoredOsId,   // the OS id rule over the OS part
+  kServerOs,     // the server rule over the OS part
 };
 
 struct COLUMN_SPEC {

@@ -35,6 +35,13 @@ bool DoActionOnClientDeletion(const char* pcszGuid, CppMySqlDB* pHandle, DWORD* 
 
 namespace clientdb {
 
+void CleanUpDeletedClient(const mirelund_log::Site& site, const char* pszGuid, CppMySqlDB* pHandle,
+                          DWORD* pdwError) {
+  if (!DoActionOnClientDeletion(pszGuid, pHandle, pdwError))
+    DBLOG_AS(site, DBLOG_ERROR, "DoActionOnClientDeletion Failed, Error : %lu.",
+             static_cast<unsigned long>(*pdwError));
+}
+
 bool RecordOsVersion(const char* pszOsVersion, CppMySqlDB* pHandle, DWORD* pdwError) {
   if (pszOsVersion == nullptr) return true;
   WCHAR wszOsVersion[kOsVersionChars] = {};
@@ -45,10 +52,11 @@ bool RecordOsVersion(const char* pszOsVersion, CppMySqlDB* pHandle, DWORD* pdwEr
   return Int_DBAddOrvStatisticsData(wszOsVersion, pHandle, pdwError);
 }
 
-void RecordClientOsVersion(const mirelund_log::Site& site, const char* pszGuid,
-                           CppMySqlDB* pHandle, DWORD* pdwError) {
+void RecordClientOsVersion(const mirelund_log::Site& site, const char* pszGuid, CppMySqlDB* pHandle,
+                           DWORD* pdwError) {
   CppSQLite3FormatBuffer sql;
-  CppMySqlTable tbl = pHandle->runQuery(sql.format("select * from clientos where guid=%Q;", pszGuid));
+  CppMySqlTable tbl =
+      pHandle->runQuery(sql.format("select * from clientos where guid=%Q;", pszGuid));
   if (tbl.numRows() == 0) return;
   tbl.setRow(0);
   if (!RecordOsVersion(tbl.fieldText("OsVersion"), pHandle, pdwError))

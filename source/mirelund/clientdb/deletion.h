@@ -16,6 +16,11 @@ bool DoActionOnClientDeletion(const char* pcszGuid, CppMySqlDB* pHandle, DWORD* 
 
 namespace clientdb {
 
+// DoActionOnClientDeletion for a client just marked deleted; a failure is
+// logged under site and never fails the caller.
+void CleanUpDeletedClient(const mirelund_log::Site& site, const char* pszGuid, CppMySqlDB* pHandle,
+                          DWORD* pdwError);
+
 // Counts a stored OS version (ANSI text) with Int_DBAddOrvStatisticsData on
 // the handle. A NULL version, or one whose UTF-16 form does not fit 260
 // characters, is skipped with true: there is nothing to count it under.
@@ -24,8 +29,8 @@ bool RecordOsVersion(const char* pszOsVersion, CppMySqlDB* pHandle, DWORD* pdwEr
 // The statistics step of a client leaving or joining the main tables: the
 // OsVersion of its clientos row, when it has one, recorded as above. A
 // failure is logged under site and never fails the caller.
-void RecordClientOsVersion(const mirelund_log::Site& site, const char* pszGuid,
-                           CppMySqlDB* pHandle, DWORD* pdwError);
+void RecordClientOsVersion(const mirelund_log::Site& site, const char* pszGuid, CppMySqlDB* pHandle,
+                           DWORD* pdwError);
 
 }  // namespace clientdb
 

@@ -40,8 +40,7 @@ bool ReadStatRow(CppMySqlTable& tbl, ORV_STAT_OS_INFO& info) {
 
 }  // namespace
 
-bool Int_DBAddOrvStatisticsData(const WCHAR* pcwszOsVersion, CppMySqlDB* pHandle,
-                                DWORD* pdwError) {
+bool Int_DBAddOrvStatisticsData(const WCHAR* pcwszOsVersion, CppMySqlDB* pHandle, DWORD* pdwError) {
   *pdwError = ERR_MIRELUND_INVALID_PARAM;
   std::string strOsVersion;
   if (!ConvertWideCharToUTF8(pcwszOsVersion, strOsVersion)) {
@@ -159,9 +158,9 @@ bool DBFreeOrvStatisticsData(std::vector<ORV_STAT_OS_INFO>* pvtStats, BYTE bDele
     const std::string strList = BuildQuotedListText(vtVersions);
     if (!strList.empty()) {
       CppSQLite3FormatBuffer sql;
-      const char* pszSql = sql.format(
-          "delete from orvStatOsInfo where OsVersion IN %s AND IsUpdating=%d;", strList.c_str(),
-          kHandedOut);
+      const char* pszSql =
+          sql.format("delete from orvStatOsInfo where OsVersion IN %s AND IsUpdating=%d;",
+                     strList.c_str(), kHandedOut);
       try {
         handle.get()->runStatement(pszSql);
       } catch (const mysqlpp::Exception& e) {
@@ -178,9 +177,8 @@ bool DBFreeOrvStatisticsData(std::vector<ORV_STAT_OS_INFO>* pvtStats, BYTE bDele
 }  // namespace
 
 bool WINAPI DBAddOrvStatisticsData(const WCHAR* pcwszOsVersion, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBAddOrvStatisticsData(pcwszOsVersion, pdwError);
-  });
+  return GuardedExport(__func__, pdwError,
+                       [&] { return unguarded::DBAddOrvStatisticsData(pcwszOsVersion, pdwError); });
 }
 
 bool WINAPI DBGetOrvStatisticsData(std::vector<ORV_STAT_OS_INFO>** ppvtStats, DWORD* pdwError) {

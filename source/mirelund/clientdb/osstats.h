@@ -11,7 +11,6 @@
 // Records the version in orvStatOsInfo: a new row, or a handed-out row
 // (IsUpdating 1) set back to 0. A row recorded and not yet handed out
 // gives 10; an empty or unconvertible text 1; a database failure 6.
-bool Int_DBAddOrvStatisticsData(const WCHAR* pcwszOsVersion, CppMySqlDB* pHandle,
-                                DWORD* pdwError);
+bool Int_DBAddOrvStatisticsData(const WCHAR* pcwszOsVersion, CppMySqlDB* pHandle, DWORD* pdwError);
 
 #endif

@@ -65,8 +65,8 @@ int RunTaskStatement(CppMySqlDB* pHandle, const char* pszSql) {
 
 namespace unguarded {
 
-bool DBUpdateClientStatusBit(std::vector<std::string>* lstClientGUIDs, DWORD dwBitValue,
-                             BYTE bSet, DWORD* pdwError) {
+bool DBUpdateClientStatusBit(std::vector<std::string>* lstClientGUIDs, DWORD dwBitValue, BYTE bSet,
+                             DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError,
                               lstClientGUIDs != nullptr && !lstClientGUIDs->empty(),
@@ -83,13 +83,14 @@ bool DBUpdateClientStatusBit(std::vector<std::string>* lstClientGUIDs, DWORD dwB
     // The bit is printed unsigned: the top bit must not turn into a mask
     // of every higher bit.
     const char* pszSql =
-        bSet == 1
-            ? sql.format(" update client_master set client_status = client_status | %u where "
-                         "guid IN %s;",
-                         dwBitValue, strGuidList.c_str())
-            : sql.format(" update client_master set client_status = client_status & (~%u) "
-                         "where guid IN %s;",
-                         dwBitValue, strGuidList.c_str());
+        bSet == 1 ? sql.format(
+                        " update client_master set client_status = client_status | %u where "
+                        "guid IN %s;",
+                        dwBitValue, strGuidList.c_str())
+                  : sql.format(
+                        " update client_master set client_status = client_status & (~%u) "
+                        "where guid IN %s;",
+                        dwBitValue, strGuidList.c_str());
     DBLOG(DBLOG_DEBUG, "Query: %s", pszSql);
     handle.get()->runStatement(pszSql);
   } catch (const mysqlpp::Exception& e) {
@@ -102,8 +103,8 @@ bool DBDeleteClientRecordsByGUIDs(std::vector<std::string>* pvtGuids, DWORD* pdw
   DBLOG(DBLOG_INFO, "Entry.");
   if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pvtGuids})) return false;
   if (pvtGuids->empty())
-    return clientdb::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete,
-                          "Delete failed (Error -> %s)", "no client guid given");
+    return clientdb::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete, "Delete failed (Error -> %s)",
+                          "no client guid given");
   const std::string strGuidList = BuildQuotedListText(*pvtGuids);
   DBLOG(DBLOG_INFO, "strGuids: %s", strGuidList.c_str());
   CMySqlHandle handle;
@@ -115,20 +116,17 @@ bool DBDeleteClientRecordsByGUIDs(std::vector<std::string>* pvtGuids, DWORD* pdw
                    static_cast<int>(clientdb::kStatusDeleted), strGuidList.c_str()));
     DBLOG(DBLOG_INFO, "Adding to ORV statistic table..");
     RecordOsVersions(DBLOG_HERE, handle.get(), strGuidList, pdwError);
-    for (const std::string& strGuid : *pvtGuids) {
-      if (!DoActionOnClientDeletion(strGuid.c_str(), handle.get(), pdwError))
-        DBLOG(DBLOG_ERROR, "DoActionOnClientDeletion Failed, Error : %lu.",
-              static_cast<unsigned long>(*pdwError));
-    }
+    for (const std::string& strGuid : *pvtGuids)
+      clientdb::CleanUpDeletedClient(DBLOG_HERE, strGuid.c_str(), handle.get(), pdwError);
   } catch (const mysqlpp::Exception& e) {
-    return clientdb::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete,
-                          "Delete failed (Error -> %s)", e.what());
+    return clientdb::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete, "Delete failed (Error -> %s)",
+                          e.what());
   }
   return clientdb::Succeed(DBLOG_HERE, pdwError);
 }
 
-bool DBMarkDeleteClientPendingTask(std::string* pstrGuid,
-                                   std::vector<CLIENTAGENTINFO>* pvtClients, DWORD* pdwError) {
+bool DBMarkDeleteClientPendingTask(std::string* pstrGuid, std::vector<CLIENTAGENTINFO>* pvtClients,
+                                   DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pstrGuid, pvtClients})) return false;
   CMySqlHandle handle;
@@ -182,12 +180,12 @@ bool DBSetClientOfflineTaskBit(const char* pszGuid, ULONGLONG ullPendingTaskBitV
   try {
     CppSQLite3FormatBuffer sql;
     const char* pszSql =
-        bClear != 0
-            ? sql.format(kClearTask, ullPendingTaskBitValue, pszGuid)
-            : sql.format("update client_master set offline_task = offline_task | %llu %s where "
-                         "guid = %Q;",
-                         ullPendingTaskBitValue,
-                         ExtraColumnText(dwExtraColumn, pbBootScanMode).c_str(), pszGuid);
+        bClear != 0 ? sql.format(kClearTask, ullPendingTaskBitValue, pszGuid)
+                    : sql.format(
+                          "update client_master set offline_task = offline_task | %llu %s where "
+                          "guid = %Q;",
+                          ullPendingTaskBitValue,
+                          ExtraColumnText(dwExtraColumn, pbBootScanMode).c_str(), pszGuid);
     DBLOG(DBLOG_DEBUG, "Query: %s", pszSql);
     DBLOG(DBLOG_DEBUG,
           "offline: ullPendingTaskBitValue:(%llu), ullPendingCounterTaskBitValue:(%llu)",
@@ -229,8 +227,8 @@ bool WINAPI DBMarkDeleteClientPendingTask(std::string* pstrGuid,
 
 bool WINAPI DBSetClientOfflineTaskBit(const char* pszGuid, ULONGLONG ullPendingTaskBitValue,
                                       DWORD* pdwError, BYTE bClear,
-                                      ULONGLONG ullPendingCounterTaskBitValue,
-                                      DWORD dwExtraColumn, BYTE* pbBootScanMode) {
+                                      ULONGLONG ullPendingCounterTaskBitValue, DWORD dwExtraColumn,
+                                      BYTE* pbBootScanMode) {
   return GuardedExport(__func__, pdwError, [&] {
     return unguarded::DBSetClientOfflineTaskBit(pszGuid, ullPendingTaskBitValue, pdwError, bClear,
                                                 ullPendingCounterTaskBitValue, dwExtraColumn,

@@ -113,7 +113,8 @@ bool DBRPGetClientData(const char* pszGuid, DWORD dwDataId, DWORD dwDataType, vo
                           "TABLE_NAME_RP_CLIENT_DATA not exist. so returning FALSE.");
   try {
     CppSQLite3FormatBuffer sql;
-    CppMySqlTable tbl = handle.get()->runQuery(sql.format(kSelectItem, dwDataId, dwDataType, pszGuid));
+    CppMySqlTable tbl =
+        handle.get()->runQuery(sql.format(kSelectItem, dwDataId, dwDataType, pszGuid));
     if (tbl.numRows() == 0)
       return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
                             "No record found. so returning FALSE.");
@@ -136,10 +137,10 @@ bool DBRPSetClientData(const char* pszGuid, DWORD dwDataId, DWORD dwDataType, co
   DBLOG(DBLOG_INFO, "Entry.");
   // An integer is read whole or not at all.
   const bool bShortInteger = dwDataType == kTypeInteger && dwDataLength < sizeof(int32_t);
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError,
-                              pszGuid != nullptr && dwDataId != 0 && pData != nullptr &&
-                                  !bShortInteger,
-                              "pdwError == NULL.", "Invalid inputs."))
+  if (!clientdb::AcceptInputs(
+          DBLOG_HERE, pdwError,
+          pszGuid != nullptr && dwDataId != 0 && pData != nullptr && !bShortInteger,
+          "pdwError == NULL.", "Invalid inputs."))
     return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
@@ -172,8 +173,8 @@ bool DBRPSetClientData(const char* pszGuid, DWORD dwDataId, DWORD dwDataType, co
 }  // namespace unguarded
 }  // namespace
 
-bool WINAPI DBRPGetClientData(const char* pszGuid, DWORD dwDataId, DWORD dwDataType,
-                              void* pBuffer, DWORD dwBufferLength, DWORD* pdwError) {
+bool WINAPI DBRPGetClientData(const char* pszGuid, DWORD dwDataId, DWORD dwDataType, void* pBuffer,
+                              DWORD dwBufferLength, DWORD* pdwError) {
   return GuardedExport(__func__, pdwError, [&] {
     return unguarded::DBRPGetClientData(pszGuid, dwDataId, dwDataType, pBuffer, dwBufferLength,
                                         pdwError);

@@ -42,13 +42,10 @@ namespace unguarded {
 
 bool RpDBMoveClientTableRecByGUIDs(std::vector<std::string>* pvtGuids, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pvtGuids}, "pdwError == NULL.",
+  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, pvtGuids != nullptr && !pvtGuids->empty(),
+                              "pdwError == NULL.",
                               "Invalid parameter or client guild list is empty..."))
     return false;
-  if (pvtGuids->empty()) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter or client guild list is empty...");
-    return false;
-  }
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   CppSQLite3FormatBuffer sql;

@@ -8,7 +8,7 @@
 
 #include "clientdb/clientdb.h"
 #include "clientdb/util.h"
-#include "clientdb/writers.h"
+#include "clientdb/wholerec.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
 #include "shared/exportlist.h"
@@ -50,13 +50,6 @@ bool Int_RpDBDeleteClientRecord(const char* pszGuid, CppMySqlDB* pHandle, DWORD*
 }
 
 namespace {
-
-// The client's twin row count in RpClients.
-int TwinRowCount(CppMySqlDB* pHandle, const char* pszGuid) {
-  CppSQLite3FormatBuffer sql;
-  return pHandle->runQuery(sql.format("select * from RpClients where guid = %Q  ;", pszGuid))
-      .numRows();
-}
 
 // A malloc'ed block of records, freed unless handed out.
 struct FreeDeleter {
@@ -125,43 +118,21 @@ bool RpDBAddClientTableRecByGUID(CLIENTTABLEREC* pRecord, DWORD* pdwError) {
       clientdb::FieldText(pRecord->AgentInfo.guid, sizeof(pRecord->AgentInfo.guid));
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  try {
-    if (TwinRowCount(handle.get(), strGuid.c_str()) > 0) {
-      *pdwError = ERR_MIRELUND_DUPLICATE_RECORD;
-      return false;
-    }
-    *pdwError = ERR_MIRELUND_INSERT;
-    CMySqlTransaction transaction(handle.get());
-    if (!clientdb::WriteClientRecord(DBLOG_HERE, strGuid.c_str(), *pRecord, handle.get(), 1, 1, 1))
-      return false;
-    transaction.Commit();
-  } catch (const mysqlpp::Exception& e) {
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INSERT, "MySQL Exception: %s",
-                          e.what());
-  }
+  // Every part with the overwrite flag: a twin is written whatever its status.
+  if (!clientdb::InsertWholeClient(DBLOG_HERE, handle.get(), strGuid.c_str(), *pRecord, true,
+                                   "MySQL Exception: %s", pdwError))
+    return false;
   return clientdb::Succeed(DBLOG_HERE, pdwError);
 }
 
-bool RpDBUpdateClientTableRecByGUID(const char* pszGuid, CLIENTTABLEREC* pRecord,
-                                    DWORD* pdwError) {
+bool RpDBUpdateClientTableRecByGUID(const char* pszGuid, CLIENTTABLEREC* pRecord, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid, pRecord})) return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  try {
-    const int nRows = TwinRowCount(handle.get(), pszGuid);
-    *pdwError = clientdb::kErrUpdate;
-    if (nRows != 1) {
-      DBLOG(DBLOG_ERROR, "Multiple records exists.");
-      return false;
-    }
-    // Every column, whatever the client's status; part by part.
-    if (!clientdb::WriteClientRecord(DBLOG_HERE, pszGuid, *pRecord, handle.get(), 0, 1, 1))
-      return false;
-  } catch (const mysqlpp::Exception& e) {
-    return clientdb::Fail(DBLOG_HERE, pdwError, clientdb::kErrUpdate,
-                          "Update failed (Error -> %s)", e.what());
-  }
+  // Every column, whatever the client's status.
+  if (!clientdb::UpdateWholeClient(DBLOG_HERE, handle.get(), pszGuid, *pRecord, true, 1, pdwError))
+    return false;
   return clientdb::Succeed(DBLOG_HERE, pdwError);
 }
 

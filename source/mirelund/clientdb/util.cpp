@@ -51,11 +51,4 @@ const char* ReadClientRecord(CppMySqlTable& tbl, CLIENTTABLEREC* pRecord) {
   return nullptr;
 }
 
-std::string FirstRowText(CppMySqlTable& tbl, const char* pszColumn) {
-  if (tbl.numRows() == 0) return {};
-  tbl.setRow(0);
-  const char* pszText = tbl.fieldText(pszColumn);
-  return pszText != nullptr ? pszText : std::string();
-}
-
 }  // namespace clientdb

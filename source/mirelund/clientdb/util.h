@@ -50,9 +50,6 @@ std::string FieldText(const char* pszField, size_t cbField);
 // null.
 const char* ReadClientRecord(CppMySqlTable& tbl, CLIENTTABLEREC* pRecord);
 
-// The first row's value of a column as text; empty for NULL or no row.
-std::string FirstRowText(CppMySqlTable& tbl, const char* pszColumn);
-
 }  // namespace clientdb
 
 #endif

@@ -48,8 +48,8 @@ namespace clientdb {
 
 std::string ClientAddressText(const CLIENTAGENTINFO& agent) {
   const DWORD dwStatus = agent.client_status;
-  const bool bRoamingOnly = (dwStatus & kStatusRoaming) != 0 &&
-                            (dwStatus & (kStatusOnline | kStatusDisconnected)) == 0;
+  const bool bRoamingOnly =
+      (dwStatus & kStatusRoaming) != 0 && (dwStatus & (kStatusOnline | kStatusDisconnected)) == 0;
   if (bRoamingOnly) return IPv4Text(agent.ip_add_from_rp_client);
   for (DWORD dwAddress :
        {agent.ip_address_from_client, agent.ip_address, agent.ip_add_from_rp_client}) {

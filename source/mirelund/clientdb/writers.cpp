@@ -12,8 +12,8 @@ namespace {
 
 // "insert into <table> (guid, <columns> ) values (?,...,?);"
 std::string InsertText(const char* pszTable, const clientdb::PART_COLUMNS& columns) {
-  std::string strSql =
-      std::string("insert into ") + pszTable + " (" + clientdb::ColumnList(columns) + " ) values (?";
+  std::string strSql = std::string("insert into ") + pszTable + " (" +
+                       clientdb::ColumnList(columns) + " ) values (?";
   for (size_t i = 0; i < columns.nCount; ++i) strSql += ",?";
   return strSql + ");";
 }
@@ -97,14 +97,24 @@ bool ValidWriterInputs(const char* pszGuid, const void* pPart, const CppMySqlDB*
   return false;
 }
 
-// The deletion clean-up of a client stored with the deleted bit; it never
-// changes the writer's result.
-void CleanUpDeletedClient(const char* pszGuid, CppMySqlDB* pHandle) {
-  DBLOG(DBLOG_DEBUG, "Client is deleted so calling DoActionOnClientDeletion...");
-  DWORD dwError = 0;
-  if (!DoActionOnClientDeletion(pszGuid, pHandle, &dwError))
-    DBLOG(DBLOG_ERROR, "DoActionOnClientDeletion Failed, Error : %lu.",
-          static_cast<unsigned long>(dwError));
+// The AV and OS writers, logged under the writer's site: one statement and
+// nothing more.
+bool WriteSimplePart(const mirelund_log::Site& site, int nFailureLevel,
+                     const PART_STATEMENTS& statements, const clientdb::PART_COLUMNS& columns,
+                     const char* pszGuid, const void* pPart, CppMySqlDB* pHandle, BYTE bInsert,
+                     BYTE bRoamingProxy) {
+  DBLOG_AS(site, DBLOG_INFO, "Entry.");
+  if (!ValidWriterInputs(pszGuid, pPart, pHandle)) return false;
+  try {
+    const std::string& strSql = statements.For(bInsert == 1, false, bRoamingProxy == 1);
+    if (!WritePart(site, nFailureLevel, columns, strSql, bInsert == 1, pszGuid, pPart, pHandle))
+      return false;
+  } catch (const mysqlpp::Exception& e) {
+    DBLOG_AS(site, DBLOG_ERROR, "(Error => %s).", e.what());
+    return false;
+  }
+  DBLOG_AS(site, DBLOG_INFO, "Exit.");
+  return true;
 }
 
 }  // namespace
@@ -120,8 +130,11 @@ bool FormatClientData(const char* pszGuid, const CLIENTAGENTINFO* pAgent, CppMyS
     if (!WritePart(DBLOG_HERE, DBLOG_ERROR, clientdb::kAgentColumns, strSql, bInsert == 1, pszGuid,
                    pAgent, pHandle))
       return false;
-    if (!bTwin && (pAgent->client_status & clientdb::kStatusDeleted) != 0)
-      CleanUpDeletedClient(pszGuid, pHandle);
+    if (!bTwin && (pAgent->client_status & clientdb::kStatusDeleted) != 0) {
+      DBLOG(DBLOG_DEBUG, "Client is deleted so calling DoActionOnClientDeletion...");
+      DWORD dwError = 0;
+      clientdb::CleanUpDeletedClient(DBLOG_HERE, pszGuid, pHandle, &dwError);
+    }
   } catch (const mysqlpp::Exception& e) {
     DBLOG(DBLOG_ERROR, "Exception:: %s", e.what());
     return false;
@@ -132,36 +145,14 @@ bool FormatClientData(const char* pszGuid, const CLIENTAGENTINFO* pAgent, CppMyS
 
 bool FormatClientAvData(const char* pszGuid, const CLIENTAVINFO* pAv, CppMySqlDB* pHandle,
                         BYTE bInsert, BYTE bRoamingProxy) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!ValidWriterInputs(pszGuid, pAv, pHandle)) return false;
-  try {
-    const std::string& strSql = AvStatements().For(bInsert == 1, false, bRoamingProxy == 1);
-    if (!WritePart(DBLOG_HERE, DBLOG_INFO, clientdb::kAvColumns, strSql, bInsert == 1, pszGuid,
-                   pAv, pHandle))
-      return false;
-  } catch (const mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "(Error => %s).", e.what());
-    return false;
-  }
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return WriteSimplePart(DBLOG_HERE, DBLOG_INFO, AvStatements(), clientdb::kAvColumns, pszGuid, pAv,
+                         pHandle, bInsert, bRoamingProxy);
 }
 
 bool FormatClientOsData(const char* pszGuid, const CLIENTOSINFO* pOs, CppMySqlDB* pHandle,
                         BYTE bInsert, BYTE bRoamingProxy) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!ValidWriterInputs(pszGuid, pOs, pHandle)) return false;
-  try {
-    const std::string& strSql = OsStatements().For(bInsert == 1, false, bRoamingProxy == 1);
-    if (!WritePart(DBLOG_HERE, DBLOG_ERROR, clientdb::kOsColumns, strSql, bInsert == 1, pszGuid,
-                   pOs, pHandle))
-      return false;
-  } catch (const mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "(Error => %s).", e.what());
-    return false;
-  }
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return WriteSimplePart(DBLOG_HERE, DBLOG_ERROR, OsStatements(), clientdb::kOsColumns, pszGuid,
+                         pOs, pHandle, bInsert, bRoamingProxy);
 }
 
 namespace clientdb {

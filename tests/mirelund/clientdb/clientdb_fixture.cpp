@@ -43,10 +43,10 @@ CLIENTTABLEREC ClientDbTest::ReadBack(const std::string& guid, bool bTwin) {
   const std::string m = bTwin ? "RpClients" : "client_master";
   const std::string o = bTwin ? "RpClientos" : "clientos";
   const std::string a = bTwin ? "RpClientav" : "clientav";
-  CppMySqlTable tbl = handle.get()->runQuery(
-      ("select * from " + m + " join " + o + " using (guid) join " + a + " using (guid) where " +
-       m + ".guid = '" + guid + "'")
-          .c_str());
+  CppMySqlTable tbl =
+      handle.get()->runQuery(("select * from " + m + " join " + o + " using (guid) join " + a +
+                              " using (guid) where " + m + ".guid = '" + guid + "'")
+                                 .c_str());
   EXPECT_EQ(tbl.numRows(), 1) << guid;
   if (tbl.numRows() != 1) return rec;
   tbl.setRow(0);
@@ -69,14 +69,18 @@ void ClientDbTest::LimitPool(unsigned nLimit) {
 }
 
 void ClientDbTest::AddCleanUpRows(const std::string& guid) {
-  db_.exec("insert into pm_patch_scan_fact (client_id, patch_id) select client_id, p.n from "
-           "client_master, (select 1 as n union select 2) as p where guid = '" + guid + "'");
+  db_.exec(
+      "insert into pm_patch_scan_fact (client_id, patch_id) select client_id, p.n from "
+      "client_master, (select 1 as n union select 2) as p where guid = '" +
+      guid + "'");
   db_.exec("insert into um_master (guid, is_assoc_client) values ('" + guid + "', 1)");
 }
 
 long long ClientDbTest::ScanRows(const std::string& guid) {
-  return Number("select count(*) from pm_patch_scan_fact f join client_master c using (client_id) "
-                "where c.guid = '" + guid + "'");
+  return Number(
+      "select count(*) from pm_patch_scan_fact f join client_master c using (client_id) "
+      "where c.guid = '" +
+      guid + "'");
 }
 
 std::string ClientDbTest::AssocFlag(const std::string& guid) {

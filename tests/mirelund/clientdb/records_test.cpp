@@ -16,10 +16,14 @@ class ClientRecords : public ClientDbTest {};
 
 // Every date of the record zero.
 void ClearDates(CLIENTTABLEREC& rec) {
-  RECORD_DATE* dates[] = {&rec.AgentInfo.connection_time,   &rec.AgentInfo.info_time,
-                          &rec.OSInfo.SystemDate,           &rec.AVInfo.InstallationDate,
-                          &rec.AVInfo.VdbDate,              &rec.AVInfo.LastScanDate,
-                          &rec.AVInfo.LastTuneUpDate,       &rec.AVInfo.LastVulnerabilityScanDate};
+  RECORD_DATE* dates[] = {&rec.AgentInfo.connection_time,
+                          &rec.AgentInfo.info_time,
+                          &rec.OSInfo.SystemDate,
+                          &rec.AVInfo.InstallationDate,
+                          &rec.AVInfo.VdbDate,
+                          &rec.AVInfo.LastScanDate,
+                          &rec.AVInfo.LastTuneUpDate,
+                          &rec.AVInfo.LastVulnerabilityScanDate};
   for (RECORD_DATE* pDate : dates) std::memset(pDate, 0, sizeof(*pDate));
 }
 
@@ -227,10 +231,8 @@ struct GuardCase {
 // leaves a row that is marked already; bit 8 always runs the clean-up.
 TEST_F(ClientRecords, DeletedGuardAndCleanUp) {
   const GuardCase cases[] = {
-      {8, 8, 0, false, true},
-      {8, 8, 1, true, true},
-      {1, 8, 0, true, true},
-      {8, 9, 0, true, true},  // online and deleted: no guard
+      {8, 8, 0, false, true}, {8, 8, 1, true, true},
+      {1, 8, 0, true, true},  {8, 9, 0, true, true},  // online and deleted: no guard
       {8, 1, 0, true, false},
   };
   int n = 0;

@@ -42,17 +42,17 @@ struct Step {
 // read is the one handed to the free.
 TEST_F(OsStatistics, StateTable) {
   const Step steps[] = {
-      {Op::kAdd, true, 0, "0"},           // absent -> recorded
-      {Op::kAdd, false, 10, "0"},         // recorded again before a read
-      {Op::kGet, true, 0, "1"},           // handed out
-      {Op::kGet, true, 0, "1"},           // handed out again
-      {Op::kAdd, true, 0, "0"},           // recorded after the read
-      {Op::kFree, true, 0, "0"},          // stays: recorded since the read
+      {Op::kAdd, true, 0, "0"},    // absent -> recorded
+      {Op::kAdd, false, 10, "0"},  // recorded again before a read
+      {Op::kGet, true, 0, "1"},    // handed out
+      {Op::kGet, true, 0, "1"},    // handed out again
+      {Op::kAdd, true, 0, "0"},    // recorded after the read
+      {Op::kFree, true, 0, "0"},   // stays: recorded since the read
       {Op::kGet, true, 0, "1"},
-      {Op::kFreeKeepTable, true, 0, "1"}, // flag 0 touches no table
+      {Op::kFreeKeepTable, true, 0, "1"},  // flag 0 touches no table
       {Op::kGet, true, 0, "1"},
-      {Op::kFree, true, 0, "absent"},     // forgotten
-      {Op::kGet, true, 11, "absent"},     // nothing recorded: an empty list
+      {Op::kFree, true, 0, "absent"},  // forgotten
+      {Op::kGet, true, 11, "absent"},  // nothing recorded: an empty list
   };
   std::vector<ORV_STAT_OS_INFO>* pLast = nullptr;
   int n = 0;
@@ -119,10 +119,11 @@ class GroupMoves : public ClientDbTest {
   void SetUp() override {
     ClientDbTest::SetUp();
     // Groups 2 and 3 share policy 5; group 4 has policy 6.
-    db_.exec("insert into groups values (1, 0, 1, 'Root', 'g1'), (2, 1, 5, 'A', 'g2'), "
-             "(3, 1, 5, 'B', 'g3'), (4, 1, 6, 'C', 'g4')");
-    for (const auto& [guid, group] : {std::pair<const char*, WORD>{"in2", 2}, {"in4", 4},
-                                      {"in4b", 4}}) {
+    db_.exec(
+        "insert into groups values (1, 0, 1, 'Root', 'g1'), (2, 1, 5, 'A', 'g2'), "
+        "(3, 1, 5, 'B', 'g3'), (4, 1, 6, 'C', 'g4')");
+    for (const auto& [guid, group] :
+         {std::pair<const char*, WORD>{"in2", 2}, {"in4", 4}, {"in4b", 4}}) {
       ClientValues values{guid};
       values.groupId = group;
       CLIENTTABLEREC rec = MakeClientRecord(values);

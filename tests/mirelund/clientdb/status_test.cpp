@@ -41,8 +41,9 @@ TEST_F(StatusBits, ABitChangesAloneOnTheListedClients) {
   for (const BitCase& c : cases) {
     SCOPED_TRACE(c.bit);
     db_.exec("delete from client_master");
-    db_.exec("insert into client_master (guid, client_status) values ('a', 9), ('b', 44), "
-             "('c', 8)");
+    db_.exec(
+        "insert into client_master (guid, client_status) values ('a', 9), ('b', 44), "
+        "('c', 8)");
     std::vector<std::string> guids = {"a", "b"};
     DWORD dwError = 77;
     ASSERT_TRUE(DBUpdateClientStatusBit(&guids, c.bit, c.set, &dwError)) << dwError;
@@ -92,8 +93,9 @@ TEST_F(StatusBits, DeleteByListMarksCountsAndCleansUpEveryClient) {
 
   // Again on clients marked already: every step runs once more.
   db_.exec("update orvStatOsInfo set IsUpdating = 1");
-  db_.exec("insert into pm_patch_scan_fact (client_id, patch_id) select client_id, 1 from "
-           "client_master where guid = 'a'");
+  db_.exec(
+      "insert into pm_patch_scan_fact (client_id, patch_id) select client_id, 1 from "
+      "client_master where guid = 'a'");
   db_.exec("update um_master set is_assoc_client = 1");
   ASSERT_TRUE(DBDeleteClientRecordsByGUIDs(&guids, &dwError)) << dwError;
   EXPECT_EQ(dwError, 0u);

@@ -156,7 +156,8 @@ TEST_F(Twins, MoveRecordsTheVersionsWithAPoolOfOne) {
 TEST_F(Twins, FailedMoveRollsEveryClientBack) {
   AddTwin({"a"});
   AddTwin({"b"});
-  db_.exec("alter table clientav add column extra int not null default 0");  // select * no longer fits
+  db_.exec(
+      "alter table clientav add column extra int not null default 0");  // select * no longer fits
   std::vector<std::string> guids = {"a", "b"};
   DWORD dwError = 77;
   EXPECT_FALSE(RpDBMoveClientTableRecByGUIDs(&guids, &dwError));

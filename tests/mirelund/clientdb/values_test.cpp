@@ -54,8 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{34, kA, kB, kC, "192.168.1.1"},  // disconnected and roaming
                       AddressCase{0, kA, kB, kC, "192.168.1.1"},
                       AddressCase{0, 0, kB, kC, "192.168.1.2"},
-                      AddressCase{0, 0, 0, kC, "192.168.1.3"},
-                      AddressCase{0, 0, 0, 0, "0.0.0.0"},
+                      AddressCase{0, 0, 0, kC, "192.168.1.3"}, AddressCase{0, 0, 0, 0, "0.0.0.0"},
                       AddressCase{32, 0, 0, 0, "0.0.0.0"}));
 
 TEST(IPv6Text, PrintsEightUpperCaseGroups) {
@@ -93,9 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
                       OsCase{2, 11, 0, 1, 110, 0},
                       // digits beyond any integer: the low 16 bits of the number
                       OsCase{2, 4294967295u, 4294967295u, 1, 7167, 0},
-                      OsCase{0, 10, 14, 1, 100, 0},  // Windows keeps its own
-                      OsCase{1, 5, 4, 0, 100, 0},    // Linux too
-                      OsCase{0, 10, 0, 2, 100, 1},   // domain controller
+                      OsCase{0, 10, 14, 1, 100, 0},   // Windows keeps its own
+                      OsCase{1, 5, 4, 0, 100, 0},     // Linux too
+                      OsCase{0, 10, 0, 2, 100, 1},    // domain controller
                       OsCase{0, 10, 0, 3, 100, 1}));  // server
 
 std::string Repeat(const std::string& piece, int nTimes) {
@@ -112,7 +111,7 @@ TEST(AnsiText, IsStoredOnlyWhenItFitsTheColumn) {
       {u"Windows 10", "Windows 10"},
       {std::u16string(259, u'a'), std::string(259, 'a')},
       {std::u16string(129, u'\u00e9'), Repeat("\xc3\xa9", 129)},  // 258 bytes
-      {std::u16string(130, u'\u00e9'), ""},  // 260 bytes and the terminator
+      {std::u16string(130, u'\u00e9'), ""},                       // 260 bytes and the terminator
       {u"", ""},
   };
   for (const auto& c : cases) {

@@ -28,18 +28,18 @@ struct ClientValues {
   std::string guid;
   std::u16string computerName = u"PC-0001";
   WORD groupId = 1;
-  DWORD status = 1;  // online
+  DWORD status = 1;     // online
   WORD osPlatform = 0;  // Windows
   DWORD osMajor = 10;
   DWORD osMinor = 0;
   BYTE productType = 1;  // workstation
   WORD osId = 100;
   std::u16string osVersion = u"Windows 10 Pro";
-  DWORD ipAddress = 0x0A01A8C0;  // 192.168.1.10
-  DWORD ipFromClient = 0x0B01A8C0;  // 192.168.1.11
-  DWORD ipFromProxy = 0x0C01A8C0;  // 192.168.1.12
+  DWORD ipAddress = 0x0A01A8C0;         // 192.168.1.10
+  DWORD ipFromClient = 0x0B01A8C0;      // 192.168.1.11
+  DWORD ipFromProxy = 0x0C01A8C0;       // 192.168.1.12
   int64_t connectionTime = 1600000000;  // with seconds
-  BYTE seed = 1;  // varies every value the fields above leave open
+  BYTE seed = 1;                        // varies every value the fields above leave open
 };
 
 // Offsets the OS version record keeps its numbers and product type at.
@@ -198,12 +198,13 @@ inline ::testing::AssertionResult SameRecord(const CLIENTTABLEREC& expected,
   const auto* pa = reinterpret_cast<const unsigned char*>(&a);
   for (size_t i = 0; i < sizeof(CLIENTTABLEREC); ++i) {
     if (pe[i] == pa[i]) continue;
-    const char* pszPart = i < offsetof(CLIENTTABLEREC, OSInfo)  ? "CLIENTAGENTINFO"
+    const char* pszPart = i < offsetof(CLIENTTABLEREC, OSInfo)   ? "CLIENTAGENTINFO"
                           : i < offsetof(CLIENTTABLEREC, AVInfo) ? "CLIENTOSINFO"
                                                                  : "CLIENTAVINFO";
-    const size_t nPartStart = i < offsetof(CLIENTTABLEREC, OSInfo)  ? 0
-                              : i < offsetof(CLIENTTABLEREC, AVInfo) ? offsetof(CLIENTTABLEREC, OSInfo)
-                                                                     : offsetof(CLIENTTABLEREC, AVInfo);
+    const size_t nPartStart = i < offsetof(CLIENTTABLEREC, OSInfo) ? 0
+                              : i < offsetof(CLIENTTABLEREC, AVInfo)
+                                  ? offsetof(CLIENTTABLEREC, OSInfo)
+                                  : offsetof(CLIENTTABLEREC, AVInfo);
     return ::testing::AssertionFailure()
            << "records differ in " << pszPart << " at offset " << (i - nPartStart) << ": expected "
            << int(pe[i]) << ", got " << int(pa[i]);

@@ -71,6 +71,19 @@ struct DC_DEVICE_EXCEPTION {
   DWORD AddedAs = 1;
 };
 
+// What a caller of the device lists asks for; the lists only read it.
+struct DC_DEVICE_FILTER {
+  BYTE bFilter = 0;            // 0: the whole catalogue, the other fields ignored
+  WORD wPolicyId = 0;          // non-zero: choosing exceptions of this policy
+  DWORD dwPageNo = 0;          // counted from 1; 0 no paging
+  DWORD dwMaxRecordCount = 0;  // page size; 0 no paging
+  char szComputerGuid[40] = {};
+  BYTE bySortOrder = 0;   // 2 descending, else ascending
+  BYTE bySortColumn = 0;  // GetDeviceColumn's id
+  char szSearchText[2048] = {};
+  char szExcludeDeviceIds[2048] = {};  // ids to leave out, "3,7" or "(3,7)"
+};
+
 #pragma pack(pop)
 
 // One computer and the catalogue devices found on it.
@@ -110,6 +123,7 @@ static_assert(sizeof(DC_GLOBAL_DEVICE_INFO) == 1927, "DC_GLOBAL_DEVICE_INFO");
 static_assert(sizeof(DC_DEVTYPE_DEVICE_INFO) == 1827, "DC_DEVTYPE_DEVICE_INFO");
 static_assert(sizeof(DC_COMPUTER_DEVICE_INFO) == 1619, "DC_COMPUTER_DEVICE_INFO");
 static_assert(sizeof(DC_DEVICE_EXCEPTION) == 1485, "DC_DEVICE_EXCEPTION");
+static_assert(sizeof(DC_DEVICE_FILTER) == 4149, "DC_DEVICE_FILTER");
 static_assert(polsett::FieldBytes(sizeof(DC_COMPUTER_DEVICES::ComputerName),
                                   sizeof(DC_COMPUTER_DEVICES::ComputerGuid),
                                   sizeof(DC_COMPUTER_DEVICES::DetectTime)) == 308,

@@ -1,0 +1,433 @@
+// The device catalogue over 65,000 devices:
+//
+// - GetGlobalDevicesByName for the whole catalogue (no filter: the count,
+//   then every device with its type name in name order), and for a 25-row
+//   page of a search ("usb", about a quarter of the catalogue);
+// - DBWriteEnumeratedDevicesByComputer with a report of 50 devices, new to
+//   both tables (each taking an id, behind a commit of its own) and
+//   reported again (each moving to the reporting computer).
+//
+// Each beside its floor: the same statements through the SQLite C API, every
+// result row stepped and, for the lists, copied into a fresh record of a
+// vector the way the export hands it out; the writer's floor opens its own
+// connection as the export does. Repetitions report min, median and max.
+//
+// The library reads its surroundings in static initialisers, so the program
+// runs itself again inside a private installation (registry store naming a
+// server root, "ver.cnf", runtime folder, configuration folder).
+#include <benchmark/benchmark.h>
+#include <platform/win32.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "grppol/schema.h"
+#include "internal/internal.h"
+#include "polsett/devices.h"
+#include "wrappers/CppSQLite3.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kBaseVariable[] = "ORV_BENCH_BASE";
+constexpr int kDevices = 65000;
+constexpr int kReport = 50;
+constexpr int kEnumerated = 1000;
+
+fs::path RizuvuPath() { return fs::path(std::getenv(kBaseVariable)) / "server/config/rizuvu.db"; }
+
+// --- The private installation.
+
+void WriteFile(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// "ver.cnf" of version 7.4: the header with the CRC-32 of everything from
+// offset 8 in bytes 4-7, then the version record with its nibbles swapped.
+std::string VersionFile() {
+  std::string image(16 + 1060, '\0');
+  image[16 + 1056] = static_cast<char>(0x70);
+  image[16 + 1057] = static_cast<char>(0x40);
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 8; i < image.size(); ++i) {
+    crc ^= static_cast<uint8_t>(image[i]);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1u) ? (0xEDB88320u ^ (crc >> 1)) : (crc >> 1);
+  }
+  crc = ~crc;
+  for (int i = 0; i < 4; ++i) image[4 + i] = static_cast<char>(crc >> (8 * i));
+  return image;
+}
+
+bool MakeInstallation(const fs::path& base) {
+  fs::create_directories(base / "modules");
+  fs::create_directories(base / "runtime");
+  fs::create_directories(base / "server" / "config");
+  WriteFile(base / "modules" / "ver.cnf", VersionFile());
+  WriteFile(base / "server" / "dorwin.dll", "ORV-STRINGTABLE 1\n3038 Root\n3039 Default\n");
+  setenv("ORV_REGISTRY_FILE", (base / "registry.ini").c_str(), 1);
+  setenv("ORV_MODULE_DIR", (base / "modules").c_str(), 1);
+  setenv("ORV_RUNTIME_DIR", (base / "runtime").c_str(), 1);
+  return plat::SetRegValueW(HKEY_LOCAL_MACHINE,
+                            u"SOFTWARE|Microsoft|Windows|CurrentVersion|App Paths|gantrel704.exe",
+                            u"Path", plat::ToU16((base / "server").string()).c_str());
+}
+
+// Runs the program again inside a new installation; its exit code.
+int RunPrivately(char** argv) {
+  char pattern[] = "/tmp/mirelund-devices-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return 1;
+  setenv(kBaseVariable, pattern, 1);
+  int nResult = 1;
+  if (MakeInstallation(pattern)) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execv("/proc/self/exe", argv);
+      _exit(127);
+    }
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+      nResult = WEXITSTATUS(status);
+  }
+  std::error_code ec;
+  fs::remove_all(pattern, ec);
+  return nResult;
+}
+
+// --- The data.
+
+// 65,000 devices on 650 computers, types 1, 3, 5 and 14 in turn, names in
+// no particular order; 1,000 enumerated devices.
+bool LoadCatalogue() {
+  DWORD dwError = 0;
+  if (!OpenDatabase(&dwError)) return false;
+  CppSQLite3DB& db = g_RizUvuDB;
+  try {
+    for (DWORD dwId : {GLOBAL_TABLE_ID_DC_GLOBAL_DEV_CAT, GLOBAL_TABLE_ID_DC_GLOBAL_DEV_TYPES,
+                       GLOBAL_TABLE_ID_DC_GLOBAL_DEVICES, GLOBAL_TABLE_ID_DC_ENUM_DEVICES,
+                       GLOBAL_TABLE_ID_DC_GLOBAL_MISC})
+      if (!CreateGlobalTable(&db, dwId, &dwError)) return false;
+    db.runStatement("BEGIN IMMEDIATE TRANSACTION;");
+    db.runStatement("insert into DcGlobalDevCat values (1, 'Storage');");
+    db.runStatement(
+        "insert into DcGlobalDevTypes values (1, 'USB Storage', 7, 1), "
+        "(3, 'CD/DVD', 7, 1), (5, 'Bluetooth', 7, 1), (14, 'Mobile phone', 7, 1);");
+    CppSQLite3FormatBuffer sql;
+    db.runStatement(sql.format(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %d) "
+        "insert into DcGlobalDevices select i, printf('Device %%05d', (i * 7919) %% 65003), "
+        "CASE i %% 4 WHEN 0 THEN 1 WHEN 1 THEN 3 WHEN 2 THEN 5 ELSE 14 END, 'guid-'||i, "
+        "'A device of the catalogue', 4660, 'Vendor Corporation', i, 'Product '||i, "
+        "'SN'||printf('%%010d', i), 16384, "
+        "printf('COMPUTER-%%03d', i %% 650), printf('{%%08d-0000-4000-8000-000000000000}', "
+        "i %% 650), 1700000000 + i, 1 + (i %% 10 = 0), 'Model '||(i %% 97), 1, 0 from n;",
+        kDevices));
+    db.runStatement(sql.format(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %d) "
+        "insert into DcEnumDevices select i, 'Reported '||i, 14, 'rguid-'||i, 'desc', 4661, "
+        "'Vendor', i, 'Product', 'RSN'||i, 64, 'COMPUTER-001', 'guid-001', 1700000000 from n;",
+        kEnumerated));
+    db.runStatement("COMMIT TRANSACTION;");
+  } catch (CppSQLite3Exception& e) {
+    std::fprintf(stderr, "%s\n", e.message());
+    return false;
+  }
+  return true;
+}
+
+// --- The lists.
+
+const char kWholeCount[] = "select * from DcGlobalDevices;";
+const char kWholeList[] =
+    "select * from ( select * from DcGlobalDevices) as gDev left join ( select "
+    "DevTypeId,DevTypeName from DcGlobalDevTypes) as gType ON gDev.DevTypeId=gType.DevTypeId "
+    "order by DeviceName COLLATE NOCASE;";
+const char kSearchCount[] =
+    "select * from DcGlobalDevices where ComputerName LIKE '%usb%' OR DeviceName LIKE '%usb%' OR "
+    "ModelName LIKE '%usb%' OR DevTypeId IN (select DevTypeId from DcGlobalDevTypes where "
+    "DevTypeName LIKE '%usb%');";
+const char kSearchPage[] =
+    "select * from ( select * from DcGlobalDevices) as gDev left join ( select "
+    "DevTypeId,DevTypeName from DcGlobalDevTypes) as gType ON gDev.DevTypeId=gType.DevTypeId  "
+    "where  (ComputerName LIKE '%usb%' OR DeviceName LIKE '%usb%' OR ModelName LIKE '%usb%' OR "
+    "DevTypeName LIKE '%usb%') order by DeviceName COLLATE NOCASE asc limit 50, 25;";
+
+DC_DEVICE_FILTER SearchPage() {
+  DC_DEVICE_FILTER filter;
+  filter.bFilter = 1;
+  filter.dwPageNo = 3;
+  filter.dwMaxRecordCount = 25;
+  filter.bySortColumn = 1;
+  std::strcpy(filter.szSearchText, "usb");
+  return filter;
+}
+
+void ByName(benchmark::State& state, const DC_DEVICE_FILTER* pFilter, size_t nExpected) {
+  for (auto _ : state) {
+    DC_GLOBAL_DEVICE_LIST* pList = nullptr;
+    DWORD dwError = 0;
+    const bool bOk = GetGlobalDevicesByName(&pList, pFilter, &dwError);
+    const size_t nRows = pList != nullptr ? pList->vtDevices.size() : 0;
+    delete pList;
+    if (!bOk || nRows != nExpected) {
+      state.SkipWithError("GetGlobalDevicesByName failed");
+      break;
+    }
+  }
+}
+
+void BM_ByName_Whole(benchmark::State& state) { ByName(state, nullptr, kDevices); }
+
+void BM_ByName_SearchPage(benchmark::State& state) {
+  const DC_DEVICE_FILTER filter = SearchPage();
+  ByName(state, &filter, 25);
+}
+
+template <size_t N>
+void CopyColumn(sqlite3_stmt* stmt, int nColumn, char (&szField)[N]) {
+  const unsigned char* pText = sqlite3_column_text(stmt, nColumn);
+  if (pText == nullptr) return;
+  const size_t nLength = std::min<size_t>(sqlite3_column_bytes(stmt, nColumn), N - 1);
+  std::memcpy(szField, pText, nLength);
+  szField[nLength] = '\0';
+}
+
+// The rows of a count statement.
+size_t StepCount(sqlite3* db, const char* pszSql) {
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, pszSql, -1, &stmt, nullptr);
+  size_t nRows = 0;
+  while (sqlite3_step(stmt) == SQLITE_ROW) ++nRows;
+  sqlite3_finalize(stmt);
+  return nRows;
+}
+
+// Every row of a list statement into a fresh record appended to a vector.
+size_t StepList(sqlite3* db, const char* pszSql) {
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, pszSql, -1, &stmt, nullptr);
+  std::vector<DC_GLOBAL_DEVICE_INFO> vtDevices;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    DC_GLOBAL_DEVICE_INFO& d = vtDevices.emplace_back();
+    d.DeviceId = static_cast<WORD>(sqlite3_column_int(stmt, 0));
+    CopyColumn(stmt, 1, d.DeviceName);
+    d.DevTypeId = static_cast<BYTE>(sqlite3_column_int(stmt, 2));
+    CopyColumn(stmt, 3, d.DevGuid);
+    CopyColumn(stmt, 4, d.Description);
+    d.VendorId = static_cast<DWORD>(sqlite3_column_int64(stmt, 5));
+    CopyColumn(stmt, 6, d.VendorName);
+    d.ProductId = static_cast<DWORD>(sqlite3_column_int64(stmt, 7));
+    CopyColumn(stmt, 8, d.ProductName);
+    CopyColumn(stmt, 9, d.SerialNo);
+    d.Size = static_cast<DWORD>(sqlite3_column_int64(stmt, 10));
+    CopyColumn(stmt, 11, d.ComputerName);
+    CopyColumn(stmt, 12, d.ComputerGuid);
+    d.DetectTime = sqlite3_column_int64(stmt, 13);
+    d.AuthenticationStatus = static_cast<BYTE>(sqlite3_column_int(stmt, 14));
+    CopyColumn(stmt, 15, d.ModelName);
+    d.AddedAs = static_cast<DWORD>(sqlite3_column_int64(stmt, 16));
+    d.EncryptionType = static_cast<BYTE>(sqlite3_column_int(stmt, 17));
+    CopyColumn(stmt, 19, d.DevTypeName);
+  }
+  sqlite3_finalize(stmt);
+  return vtDevices.size();
+}
+
+void ListFloor(benchmark::State& state, const char* pszCount, const char* pszList,
+               size_t nExpected) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(RizuvuPath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(StepCount(db, pszCount));
+    if (StepList(db, pszList) != nExpected) {
+      state.SkipWithError("the floor's list is not the export's");
+      break;
+    }
+  }
+  sqlite3_close_v2(db);
+}
+
+void BM_Floor_ByName_Whole(benchmark::State& state) {
+  ListFloor(state, kWholeCount, kWholeList, kDevices);
+}
+
+void BM_Floor_ByName_SearchPage(benchmark::State& state) {
+  ListFloor(state, kSearchCount, kSearchPage, 25);
+}
+
+// --- The writer.
+
+// A report of one computer: 50 devices of type 14, new unless bKnown.
+std::vector<DC_DEVTYPE_DEVICE_INFO> Report(int nRound, bool bKnown) {
+  std::vector<DC_DEVTYPE_DEVICE_INFO> vtDevices(kReport);
+  for (int i = 0; i < kReport; ++i) {
+    DC_DEVTYPE_DEVICE_INFO& d = vtDevices[i];
+    std::snprintf(d.SerialNo, sizeof(d.SerialNo), "NEW-%d-%d", bKnown ? 0 : nRound, i);
+    std::snprintf(d.ProductName, sizeof(d.ProductName), "Phone %d", i);
+    std::snprintf(d.DevGuid, sizeof(d.DevGuid), "nguid-%d", i);
+    std::snprintf(d.ComputerName, sizeof(d.ComputerName), "COMPUTER-%03d", nRound % 650);
+    std::snprintf(d.ComputerGuid, sizeof(d.ComputerGuid), "guid-%03d", nRound % 650);
+    d.DevTypeId = 14;
+    d.VendorId = 4662;
+    d.ProductId = static_cast<DWORD>(i);
+    d.DetectTime = 1700000000;
+  }
+  return vtDevices;
+}
+
+void RemoveReported() { g_RizUvuDB.runStatement("delete from DcEnumDevices where VendorId=4662;"); }
+
+void Writer(benchmark::State& state, bool bKnown) {
+  int nRound = 0;
+  if (bKnown) {
+    std::vector<DC_DEVTYPE_DEVICE_INFO> vtDevices = Report(nRound, true);
+    DWORD dwError = 0;
+    DBWriteEnumeratedDevicesByComputer(&vtDevices, &dwError);
+  }
+  for (auto _ : state) {
+    std::vector<DC_DEVTYPE_DEVICE_INFO> vtDevices = Report(++nRound, bKnown);
+    DWORD dwError = 0;
+    if (!DBWriteEnumeratedDevicesByComputer(&vtDevices, &dwError)) {
+      state.SkipWithError("DBWriteEnumeratedDevicesByComputer failed");
+      break;
+    }
+    if (!bKnown) {
+      state.PauseTiming();
+      RemoveReported();
+      state.ResumeTiming();
+    }
+  }
+  RemoveReported();
+}
+
+void BM_Writer_NewDevices(benchmark::State& state) { Writer(state, false); }
+void BM_Writer_KnownDevices(benchmark::State& state) { Writer(state, true); }
+
+void Exec(sqlite3* db, const char* pszSql) { sqlite3_exec(db, pszSql, nullptr, nullptr, nullptr); }
+
+int Scalar(sqlite3* db, const char* pszSql) {
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, pszSql, -1, &stmt, nullptr);
+  const int nValue = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
+  sqlite3_finalize(stmt);
+  return nValue;
+}
+
+// The writer's statements on a connection of its own: per device the two
+// lookups, then the update, or a commit, the next id, a new transaction
+// and the insert; the summary rewritten at the end.
+void WriteFloor(const std::vector<DC_DEVTYPE_DEVICE_INFO>& vtDevices) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(RizuvuPath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_busy_timeout(db, 60000);
+  Exec(db, "PRAGMA foreign_keys=ON;");
+  Exec(db, "begin transaction;");
+  for (const DC_DEVTYPE_DEVICE_INFO& d : vtDevices) {
+    char* pszInCatalogue = sqlite3_mprintf(
+        "select * from DcGlobalDevices where DevTypeId=%d AND VendorId=%u AND ProductId=%u AND "
+        "SerialNo=%Q;",
+        d.DevTypeId, static_cast<unsigned>(d.VendorId), static_cast<unsigned>(d.ProductId),
+        d.SerialNo);
+    const size_t nInCatalogue = StepCount(db, pszInCatalogue);
+    sqlite3_free(pszInCatalogue);
+    if (nInCatalogue > 0) continue;
+    char* pszKnown = sqlite3_mprintf(
+        "select EnumDevId from DcEnumDevices where DevTypeId=%d AND VendorId=%u AND ProductId=%u "
+        "AND SerialNo=%Q;",
+        d.DevTypeId, static_cast<unsigned>(d.VendorId), static_cast<unsigned>(d.ProductId),
+        d.SerialNo);
+    const int nKnown = Scalar(db, pszKnown);
+    sqlite3_free(pszKnown);
+    char* pszWrite = nullptr;
+    if (nKnown > 0) {
+      pszWrite = sqlite3_mprintf(
+          "update DcEnumDevices set ComputerName=%Q,ComputerGuid=%Q where EnumDevId=%d;",
+          d.ComputerName, d.ComputerGuid, nKnown);
+    } else {
+      Exec(db, "commit transaction;");
+      Scalar(db, "select count(EnumDevId) from DcEnumDevices;");
+      const int nId = Scalar(db, "select max(EnumDevId) from DcEnumDevices;") + 1;
+      Exec(db, "begin transaction;");
+      pszWrite = sqlite3_mprintf(
+          "insert into DcEnumDevices (EnumDevId,DeviceName,DevGuid,DevTypeId,Description,"
+          "VendorId,VendorName,ProductId,ProductName,SerialNo,Size,ComputerName,ComputerGuid,"
+          "DetectTime ) values (%d, %Q, %Q, %d, %Q, %u, %Q, %u, %Q, %Q, %lu, %Q, %Q, %lld);",
+          nId, d.ProductName, d.DevGuid, d.DevTypeId, d.Description,
+          static_cast<unsigned>(d.VendorId), d.VendorName, static_cast<unsigned>(d.ProductId),
+          d.ProductName, d.SerialNo, static_cast<unsigned long>(d.Size), d.ComputerName,
+          d.ComputerGuid, static_cast<long long>(d.DetectTime));
+    }
+    Exec(db, pszWrite);
+    sqlite3_free(pszWrite);
+  }
+  Exec(db, "delete from DcGlobalMisc;");
+  const size_t nCount = StepCount(db, "select * from DcEnumDevices;");
+  char* pszSummary =
+      sqlite3_mprintf("insert into DcGlobalMisc (MergingTime,EnumDevCount ) values (%lld, %lu);",
+                      static_cast<long long>(time(nullptr)), static_cast<unsigned long>(nCount));
+  Exec(db, pszSummary);
+  sqlite3_free(pszSummary);
+  Exec(db, "commit transaction;");
+  sqlite3_close_v2(db);
+}
+
+void WriterFloor(benchmark::State& state, bool bKnown) {
+  int nRound = 0;
+  if (bKnown) WriteFloor(Report(nRound, true));
+  for (auto _ : state) {
+    WriteFloor(Report(++nRound, bKnown));
+    if (!bKnown) {
+      state.PauseTiming();
+      RemoveReported();
+      state.ResumeTiming();
+    }
+  }
+  RemoveReported();
+}
+
+void BM_Floor_Writer_NewDevices(benchmark::State& state) { WriterFloor(state, false); }
+void BM_Floor_Writer_KnownDevices(benchmark::State& state) { WriterFloor(state, true); }
+
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+void Register(const char* pszName, void (*pfn)(benchmark::State&)) {
+  benchmark::RegisterBenchmark(pszName, pfn)
+      ->Unit(benchmark::kMillisecond)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true)
+      ->ComputeStatistics("min", Min)
+      ->ComputeStatistics("max", Max);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv(kBaseVariable) == nullptr) return RunPrivately(argv);
+  if (!LoadCatalogue()) {
+    std::fprintf(stderr, "cannot load the catalogue\n");
+    return 1;
+  }
+  Register("GetGlobalDevicesByName/whole", BM_ByName_Whole);
+  Register("Floor/GetGlobalDevicesByName/whole", BM_Floor_ByName_Whole);
+  Register("GetGlobalDevicesByName/search_page", BM_ByName_SearchPage);
+  Register("Floor/GetGlobalDevicesByName/search_page", BM_Floor_ByName_SearchPage);
+  Register("DBWriteEnumeratedDevicesByComputer/new_50", BM_Writer_NewDevices);
+  Register("Floor/DBWriteEnumeratedDevicesByComputer/new_50", BM_Floor_Writer_NewDevices);
+  Register("DBWriteEnumeratedDevicesByComputer/known_50", BM_Writer_KnownDevices);
+  Register("Floor/DBWriteEnumeratedDevicesByComputer/known_50", BM_Floor_Writer_KnownDevices);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

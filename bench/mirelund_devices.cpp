@@ -287,18 +287,15 @@ std::vector<DC_DEVTYPE_DEVICE_INFO> Report(int nRound, bool bKnown) {
 
 void RemoveReported() { g_RizUvuDB.runStatement("delete from DcEnumDevices where VendorId=4662;"); }
 
-void Writer(benchmark::State& state, bool bKnown) {
+// Rounds of a computer's report: the known report is written once before
+// the rounds; a new one is taken out again after each round, untimed.
+template <typename Write>
+void ReportRounds(benchmark::State& state, bool bKnown, Write&& write) {
   int nRound = 0;
-  if (bKnown) {
-    std::vector<DC_DEVTYPE_DEVICE_INFO> vtDevices = Report(nRound, true);
-    DWORD dwError = 0;
-    DBWriteEnumeratedDevicesByComputer(&vtDevices, &dwError);
-  }
+  if (bKnown) write(Report(nRound, true));
   for (auto _ : state) {
-    std::vector<DC_DEVTYPE_DEVICE_INFO> vtDevices = Report(++nRound, bKnown);
-    DWORD dwError = 0;
-    if (!DBWriteEnumeratedDevicesByComputer(&vtDevices, &dwError)) {
-      state.SkipWithError("DBWriteEnumeratedDevicesByComputer failed");
+    if (!write(Report(++nRound, bKnown))) {
+      state.SkipWithError("the report was not written");
       break;
     }
     if (!bKnown) {
@@ -308,6 +305,13 @@ void Writer(benchmark::State& state, bool bKnown) {
     }
   }
   RemoveReported();
+}
+
+void Writer(benchmark::State& state, bool bKnown) {
+  ReportRounds(state, bKnown, [](std::vector<DC_DEVTYPE_DEVICE_INFO> vtDevices) {
+    DWORD dwError = 0;
+    return DBWriteEnumeratedDevicesByComputer(&vtDevices, &dwError);
+  });
 }
 
 void BM_Writer_NewDevices(benchmark::State& state) { Writer(state, false); }
@@ -382,17 +386,10 @@ void WriteFloor(const std::vector<DC_DEVTYPE_DEVICE_INFO>& vtDevices) {
 }
 
 void WriterFloor(benchmark::State& state, bool bKnown) {
-  int nRound = 0;
-  if (bKnown) WriteFloor(Report(nRound, true));
-  for (auto _ : state) {
-    WriteFloor(Report(++nRound, bKnown));
-    if (!bKnown) {
-      state.PauseTiming();
-      RemoveReported();
-      state.ResumeTiming();
-    }
-  }
-  RemoveReported();
+  ReportRounds(state, bKnown, [](const std::vector<DC_DEVTYPE_DEVICE_INFO>& vtDevices) {
+    WriteFloor(vtDevices);
+    return true;
+  });
 }
 
 void BM_Floor_Writer_NewDevices(benchmark::State& state) { WriterFloor(state, false); }

@@ -142,10 +142,8 @@ TEST_F(EnumeratedTest, ListsReadTheEnumeratedDevices) {
   AddEnumerated({2, "Alpha", 14, "PC-A", "guid-a"});
   AddEnumerated({3, "gamma", 14, "PC-A", "guid-a"});
   AddDevice({9, "catalogue only", 14});
-  DC_GLOBAL_DEVICE_LIST* pByName = nullptr;
-  DWORD dwError = 99;
-  ASSERT_TRUE(GetEnumeratedDevicesByName(&pByName, nullptr, &dwError));
-  GlobalListPtr byName(pByName);
+  GlobalListPtr byName = ListOk(&GetEnumeratedDevicesByName, nullptr);
+  ASSERT_NE(byName, nullptr);
   EXPECT_EQ(NamesOf(*byName), (Names{"Alpha", "beta", "gamma"}));
   EXPECT_EQ(byName->dwTotalCount, 3u);
   EXPECT_EQ(+byName->vtDevices[1].DeviceId, 1);
@@ -154,14 +152,13 @@ TEST_F(EnumeratedTest, ListsReadTheEnumeratedDevices) {
 
   // The policy is ignored; the search covers computer, device and type names.
   DC_DEVICE_FILTER filter = Filter(5, "usb");
-  ASSERT_TRUE(GetEnumeratedDevicesByName(&pByName, &filter, &dwError));
-  byName.reset(pByName);
+  byName = ListOk(&GetEnumeratedDevicesByName, &filter);
+  ASSERT_NE(byName, nullptr);
   EXPECT_EQ(NamesOf(*byName), (Names{"beta"}));
   EXPECT_EQ(byName->dwTotalCount, 1u);
 
-  DC_DEVTYPE_DEVICE_LIST* pByType = nullptr;
-  ASSERT_TRUE(GetEnumeratedDevicesByDeviceType(&pByType, nullptr, &dwError));
-  TypeListPtr byType(pByType);
+  TypeListPtr byType = ListOk(&GetEnumeratedDevicesByDeviceType, nullptr);
+  ASSERT_NE(byType, nullptr);
   ASSERT_EQ(byType->vtDevices.size(), 4u);
   EXPECT_EQ(byType->vtDevices[2].vtDevices.size(), 2u);  // Mobile phone
   EXPECT_EQ(byType->vtDevices[3].vtDevices.size(), 1u);  // USB Storage
@@ -171,10 +168,10 @@ TEST_F(EnumeratedTest, ByNameSortedByModelFailsWithNine) {
   AddEnumerated({1, "a", 14});
   DC_DEVICE_FILTER filter = Filter();
   filter.bySortColumn = 5;
-  DC_GLOBAL_DEVICE_LIST* pList = nullptr;
+  bool bOk = true;
   DWORD dwError = 0;
-  EXPECT_FALSE(GetEnumeratedDevicesByName(&pList, &filter, &dwError));
-  GlobalListPtr list(pList);
+  GlobalListPtr list = CallList(&GetEnumeratedDevicesByName, &filter, &bOk, &dwError);
+  EXPECT_FALSE(bOk);
   EXPECT_EQ(dwError, 9u);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->dwTotalCount, 1u);
@@ -197,10 +194,8 @@ TEST_F(EnumeratedTest, FilteredListByComputerFillsEveryGroup) {
   for (const Case& c : cases) {
     DC_DEVICE_FILTER filter = Filter(0, c.pszSearch);
     std::strcpy(filter.szComputerGuid, c.pszGuid);
-    DC_COMPUTER_DEVICE_LIST* pList = nullptr;
-    DWORD dwError = 99;
-    ASSERT_TRUE(GetEnumeratedDevicesByComputer(&pList, &filter, &dwError));
-    ComputerListPtr list(pList);
+    ComputerListPtr list = ListOk(&GetEnumeratedDevicesByComputer, &filter);
+    ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->dwTotalCount, c.dwTotal) << c.pszGuid << "/" << c.pszSearch;
     std::vector<size_t> vtFilled;
     for (const DC_COMPUTER_DEVICES& g : list->vtDevices) vtFilled.push_back(g.vtDevices.size());

@@ -5,6 +5,8 @@
 #ifndef MIRELUND_POLSETT_DEVICES_TEST_FIXTURE_H
 #define MIRELUND_POLSETT_DEVICES_TEST_FIXTURE_H
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,6 +62,30 @@ struct StoredDevice {
 using GlobalListPtr = std::unique_ptr<DC_GLOBAL_DEVICE_LIST>;
 using TypeListPtr = std::unique_ptr<DC_DEVTYPE_DEVICE_LIST>;
 using ComputerListPtr = std::unique_ptr<DC_COMPUTER_DEVICE_LIST>;
+
+// A list export and the list of one call of it, with its result and code.
+template <typename List>
+using ListExport = bool (*)(List**, const DC_DEVICE_FILTER*, DWORD*);
+
+template <typename List>
+std::unique_ptr<List> CallList(ListExport<List> pfnExport, const DC_DEVICE_FILTER* pFilter,
+                               bool* pbOk, DWORD* pdwError) {
+  List* pList = nullptr;
+  *pbOk = pfnExport(&pList, pFilter, pdwError);
+  return std::unique_ptr<List>(pList);
+}
+
+// A call that must give TRUE and 0.
+template <typename List>
+std::unique_ptr<List> ListOk(ListExport<List> pfnExport, const DC_DEVICE_FILTER* pFilter) {
+  bool bOk = false;
+  DWORD dwError = 99;
+  std::unique_ptr<List> list = CallList(pfnExport, pFilter, &bOk, &dwError);
+  EXPECT_TRUE(bOk);
+  EXPECT_EQ(dwError, 0u);
+  EXPECT_NE(list, nullptr);
+  return list;
+}
 
 // A filter that filters, with the given policy and search text.
 DC_DEVICE_FILTER Filter(WORD wPolicyId = 0, const std::string& strSearch = "");

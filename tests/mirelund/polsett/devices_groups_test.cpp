@@ -15,19 +15,8 @@ using Names = std::vector<std::string>;
 
 class DeviceGroupsTest : public DevicesTest {
  protected:
-  ComputerListPtr ByComputer(const DC_DEVICE_FILTER* pFilter, bool* pbOk, DWORD* pdwError) {
-    DC_COMPUTER_DEVICE_LIST* pList = nullptr;
-    *pbOk = GetGlobalDevicesByComputer(&pList, pFilter, pdwError);
-    return ComputerListPtr(pList);
-  }
-  ComputerListPtr ByComputer(const DC_DEVICE_FILTER* pFilter) {
-    bool bOk = false;
-    DWORD dwError = 99;
-    ComputerListPtr list = ByComputer(pFilter, &bOk, &dwError);
-    EXPECT_TRUE(bOk);
-    EXPECT_EQ(dwError, 0u);
-    EXPECT_NE(list, nullptr);
-    return list;
+  static ComputerListPtr ByComputer(const DC_DEVICE_FILTER* pFilter) {
+    return ListOk(&GetGlobalDevicesByComputer, pFilter);
   }
   // Computer i ("PC-<i>", GUID "guid-<i>") with nDevices devices.
   void AddComputer(int nComputer, int nDevices, int nFirstId, int nStatus = 1) {
@@ -60,11 +49,8 @@ TEST_F(DeviceGroupsTest, ByTypeGivesEveryTypeSortedWithoutCaseTheEmptyOneInclude
   Exec("PRAGMA foreign_keys=OFF;");
   AddDevice({4, "orphan", 99});
   Exec("PRAGMA foreign_keys=ON;");
-  DC_DEVTYPE_DEVICE_LIST* pList = nullptr;
-  DWORD dwError = 99;
-  ASSERT_TRUE(GetGlobalDevicesByDeviceType(&pList, nullptr, &dwError));
-  TypeListPtr list(pList);
-  EXPECT_EQ(dwError, 0u);
+  TypeListPtr list = ListOk(&GetGlobalDevicesByDeviceType, nullptr);
+  ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->dwTotalCount, 0u);
   Names types;
   for (const DC_DEVTYPE_DEVICES& g : list->vtDevices) types.push_back(g.DevTypeName);
@@ -179,7 +165,7 @@ TEST_F(DeviceGroupsTest, ADeviceOfAMissingTypeFailsTheListByComputerOnceItsGroup
   DC_DEVICE_FILTER unfiltered;  // bFilter 0: every group is filled
   bool bOk = true;
   DWORD dwError = 0;
-  ComputerListPtr list = ByComputer(&unfiltered, &bOk, &dwError);
+  ComputerListPtr list = CallList(&GetGlobalDevicesByComputer, &unfiltered, &bOk, &dwError);
   EXPECT_FALSE(bOk);
   EXPECT_EQ(dwError, 9u);
   ASSERT_NE(list, nullptr);

@@ -17,21 +17,8 @@ using Names = std::vector<std::string>;
 
 class DeviceSearchTest : public DevicesTest {
  protected:
-  // The list of one call; the result and code in the out-parameters.
-  GlobalListPtr Search(const DC_DEVICE_FILTER* pFilter, bool* pbOk, DWORD* pdwError) {
-    DC_GLOBAL_DEVICE_LIST* pList = nullptr;
-    *pbOk = GetGlobalDevicesByName(&pList, pFilter, pdwError);
-    return GlobalListPtr(pList);
-  }
-  // A call that must succeed.
-  GlobalListPtr Search(const DC_DEVICE_FILTER* pFilter) {
-    bool bOk = false;
-    DWORD dwError = 99;
-    GlobalListPtr list = Search(pFilter, &bOk, &dwError);
-    EXPECT_TRUE(bOk);
-    EXPECT_EQ(dwError, 0u);
-    EXPECT_NE(list, nullptr);
-    return list;
+  static GlobalListPtr Search(const DC_DEVICE_FILTER* pFilter) {
+    return ListOk(&GetGlobalDevicesByName, pFilter);
   }
   void AddNamed(int nId, const std::string& strName, int nStatus = 1) {
     AddDevice({nId, strName, 14, "PC-A", "guid-a", nStatus});
@@ -301,7 +288,7 @@ TEST_F(DeviceSearchTest, QueryFailureKeepsTheListWithItsCount) {
   Exec("drop table DcGlobalDevTypes;");
   bool bOk = true;
   DWORD dwError = 0;
-  GlobalListPtr list = Search(&filter, &bOk, &dwError);
+  GlobalListPtr list = CallList(&GetGlobalDevicesByName, &filter, &bOk, &dwError);
   EXPECT_FALSE(bOk);
   EXPECT_EQ(dwError, 9u);
   ASSERT_NE(list, nullptr);

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "grppol/grppol.h"
 #include "grppol/schema.h"
 #include "internal/internal.h"
 #include "polsett/devices.h"
@@ -11,6 +10,8 @@
 #include "polsett/devices_frame.h"
 #include "polsett/devices_request.h"
 #include "polsett/devices_text.h"
+#include "polsett/errors.h"
+#include "polsett/policy_renewal.h"
 #include "shared/dbscope.h"
 
 namespace {
@@ -20,9 +21,6 @@ using polsett::devices::CatchLines;
 using polsett::devices::FieldText;
 using polsett::devices::Outcome;
 using DeviceVector = std::vector<DC_GLOBAL_DEVICE_INFO>;
-
-constexpr DWORD kUsbNameTaken = 17;
-constexpr DWORD kNothingToAdd = 14;
 
 constexpr CatchLines kAddCatch{{"SQL operation failed (Error -> %s)", false}, {nullptr, false}, 1};
 constexpr CatchLines kDeleteCatch{{"CppSQLite3Exception: %s", false}, {nullptr, false}, 1};
@@ -40,7 +38,7 @@ bool AddOne(SectionCall& call, DC_GLOBAL_DEVICE_INFO& device, AddTally& tally) {
   if (device.DevTypeId == polsett::devices::kUsbType &&
       call.Load("select * from DcGlobalDevices where DeviceName=%Q;", {strName}).numRows() > 0) {
     call.Log(DBLOG_ERROR, "USB device:: name is duplicate, so returning FALSE");
-    call.SetError(kUsbNameTaken);
+    call.SetError(ERR_MIRELUND_USB_NAME_TAKEN);
     return false;
   }
   polsett::devices::MergeDeviceType(device);
@@ -80,7 +78,7 @@ Outcome AddDevices(SectionCall& call, DeviceVector& vtDevices) {
     call.SetError(ERR_MIRELUND_DUPLICATE_RECORD);
     return Outcome::Failed;
   }
-  call.SetError(kNothingToAdd);
+  call.SetError(ERR_MIRELUND_UPDATED_EXISTING);  // nothing to add
   call.Log(DBLOG_INFO, "Exit.");
   return Outcome::Kept;
 }
@@ -114,21 +112,9 @@ std::vector<WORD> ChangeAndRenew(SectionCall& call, const std::string& strIds, C
   dbscope::CSqliteTransaction transaction(&call.Db());
   const std::vector<WORD> vtPolicies = AffectedPolicies(call, strIds);
   change(call, strIds);
-  for (WORD wPolicyId : vtPolicies) {
-    DWORD dwGuidError = 0;
-    ChangePolicyGUID(&call.Db(), wPolicyId, &dwGuidError);
-  }
+  polsett::RenewPolicyGuids(call, vtPolicies);
   transaction.Commit();
   return vtPolicies;
-}
-
-// The renewed policies reach MySQL once "rizuvu.db" has committed and the
-// connection is closed; a failed mirror is only logged.
-void MirrorRenewed(SectionCall& call, std::vector<WORD>& vtPolicies) {
-  DWORD dwMirrorError = 0;
-  if (!UpdatePolicyMetaDataToMySQL(&vtPolicies, DB_ACTION_UPDATE, &dwMirrorError))
-    call.Log(DBLOG_WARN, "UpdatePolicyMetaDataToMySQL failed, Error: %lu.",
-             static_cast<unsigned long>(dwMirrorError));
 }
 
 template <typename Change>
@@ -145,7 +131,7 @@ bool ChangeCatalogue(const mirelund_log::Site& site, const CatchLines& lines,
         if (!polsett::devices::OpenOwnFile(call, file, "OpenDatabase failed.")) return false;
         std::vector<WORD> vtPolicies = ChangeAndRenew(call, strIds, change);
         file.Close();
-        MirrorRenewed(call, vtPolicies);
+        polsett::MirrorRenewedPolicies(call, vtPolicies);
         return true;
       });
 }

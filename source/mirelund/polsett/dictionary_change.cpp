@@ -10,6 +10,7 @@
 #include "internal/internal.h"
 #include "polsett/dictionary.h"
 #include "polsett/errors.h"
+#include "polsett/policy_renewal.h"
 #include "polsett/section_call.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
@@ -50,24 +51,6 @@ void CollectUsers(SectionCall& call, const Selection& selection, DWORD dwDiction
   }
 }
 
-// A policy whose dictionary changed gets a new GUID in the same transaction,
-// which is how the server learns of the change.
-void RenewPolicyGuids(SectionCall& call, const std::vector<WORD>& vtPolicies) {
-  for (WORD wPolicyId : vtPolicies) {
-    DWORD dwGuidError = 0;
-    ChangePolicyGUID(&call.Db(), wPolicyId, &dwGuidError);
-  }
-}
-
-void MirrorPolicies(SectionCall& call, std::vector<WORD>& vtPolicies) {
-  if (vtPolicies.empty()) return;
-  DWORD dwMirrorError = 0;
-  if (!UpdatePolicyMetaDataToMySQL(&vtPolicies, DB_ACTION_UPDATE, &dwMirrorError)) {
-    call.Log(DBLOG_WARN, "UpdatePolicyMetaDataToMySQL failed, Error: %lu.",
-             static_cast<unsigned long>(dwMirrorError));
-  }
-}
-
 using Arguments = std::function<bool(SectionCall& call)>;
 using Change = std::function<bool(SectionCall& call, std::vector<WORD>& vtPolicies)>;
 
@@ -91,7 +74,7 @@ bool RunChange(const mirelund_log::Site& site, DWORD* pdwError, const Arguments&
           transaction.Commit();
         }
         file.Close();
-        MirrorPolicies(call, vtPolicies);
+        polsett::MirrorRenewedPolicies(call, vtPolicies);
         return true;
       });
 }
@@ -140,7 +123,7 @@ bool UpdateExisting(SectionCall& call, const DLP_DICTIONARY_INFO& dict,
     return false;
   }
   CollectUsers(call, kMonitoring, dict.DictionaryId, vtPolicies);
-  RenewPolicyGuids(call, vtPolicies);
+  polsett::RenewPolicyGuids(call, vtPolicies);
   return true;
 }
 
@@ -164,7 +147,7 @@ bool DeleteDictionary(SectionCall& call, DWORD dwDictionaryId, std::vector<WORD>
                {4, dwDictionaryId});
   DeleteRowsOf(call, "DlpGlobalDictionary",
                "delete from DlpGlobalDictionary where DictionaryId=%lu;", {dwDictionaryId});
-  RenewPolicyGuids(call, vtPolicies);
+  polsett::RenewPolicyGuids(call, vtPolicies);
   return true;
 }
 

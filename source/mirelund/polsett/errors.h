@@ -9,5 +9,7 @@
 #define ERR_MIRELUND_UPDATED_EXISTING 14
 // An export file without a version, or with one the import refuses.
 #define ERR_MIRELUND_EXPORT_VERSION 16
+// A USB device name that the device catalogue has already.
+#define ERR_MIRELUND_USB_NAME_TAKEN 17
 
 #endif

@@ -95,6 +95,7 @@ TEST(PolsettRecords, PackedRecordsStartZeroBesidesTheirDefaults) {
        BytesBesides<CUSTOM_APP_ENTRY>(offsetof(CUSTOM_APP_ENTRY, dwAppType), sizeof(DWORD))},
       {"DC_DEVICE_INFO",
        BytesBesides<DC_DEVICE_INFO>(offsetof(DC_DEVICE_INFO, AddedAs), sizeof(DWORD))},
+      {"DC_DEVICE_FILTER", BytesBesides<DC_DEVICE_FILTER>(0, 0)},
       {"DC_DEVICE_EXCEPTION",
        BytesBesides<DC_DEVICE_EXCEPTION>(offsetof(DC_DEVICE_EXCEPTION, AddedAs), sizeof(DWORD))},
       {"DC_AUTH_WIFI", BytesBesides<DC_AUTH_WIFI>(0, 0)},

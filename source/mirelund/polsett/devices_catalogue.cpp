@@ -4,7 +4,7 @@
 #include <string>
 
 #include "grppol/schema.h"
-#include "polsett/devices_text.h"
+#include "polsett/field_text.h"
 
 namespace polsett::devices {
 

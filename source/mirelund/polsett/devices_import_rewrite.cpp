@@ -8,13 +8,13 @@
 #include "polsett/devices.h"
 #include "polsett/devices_catalogue.h"
 #include "polsett/devices_frame.h"
-#include "polsett/devices_text.h"
+#include "polsett/field_text.h"
 
 namespace {
 
 using polsett::SectionCall;
 using polsett::SqlValues;
-using polsett::devices::FieldText;
+using polsett::FieldText;
 using polsett::devices::Outcome;
 
 constexpr polsett::devices::CatchLines kRewriteCatch{

@@ -53,7 +53,7 @@ CppSQLite3Table LoadFilteredByName(SectionCall& call, const ByNameStatements& st
   if (bPolicy) {
     values.emplace_back(kAuthorised);
     if (request.HasExcludedIds())
-      values.emplace_back(DeviceIdList(request.ExcludedIds(), bPaging));
+      values.emplace_back(IdListText(request.ExcludedIds(), bPaging));
     else
       values.emplace_back(request.PolicyId());
   }

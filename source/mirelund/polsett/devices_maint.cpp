@@ -9,7 +9,7 @@
 #include "polsett/devices_catalogue.h"
 #include "polsett/devices_frame.h"
 #include "polsett/devices_request.h"
-#include "polsett/devices_text.h"
+#include "polsett/field_text.h"
 #include "polsett/errors.h"
 #include "polsett/policy_renewal.h"
 #include "shared/dbscope.h"
@@ -18,7 +18,7 @@ namespace {
 
 using polsett::SectionCall;
 using polsett::devices::CatchLines;
-using polsett::devices::FieldText;
+using polsett::FieldText;
 using polsett::devices::Outcome;
 using DeviceVector = std::vector<DC_GLOBAL_DEVICE_INFO>;
 
@@ -88,7 +88,7 @@ std::string DeviceIdsText(const DeviceVector& vtDevices) {
   std::vector<DWORD> vtIds;
   vtIds.reserve(vtDevices.size());
   for (const DC_GLOBAL_DEVICE_INFO& device : vtDevices) vtIds.push_back(device.DeviceId);
-  return polsett::devices::DeviceIdList(vtIds, true);
+  return polsett::IdListText(vtIds, true);
 }
 
 // The policies with device control on that except one of the devices.

@@ -1,66 +1,10 @@
 #include "polsett/devices_request.h"
 
-#include <cctype>
-#include <cstdint>
 #include <cstring>
 
-#include "polsett/devices_text.h"
+#include "polsett/field_text.h"
 
 namespace polsett::devices {
-
-namespace {
-
-void SkipBlanks(const char*& p) {
-  while (*p == ' ' || *p == '\t') ++p;
-}
-
-// One decimal id at p (blanks around it skipped); false without digits or
-// past 32 bits.
-bool ParseOneId(const char*& p, DWORD& dwId) {
-  SkipBlanks(p);
-  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
-  uint64_t ullValue = 0;
-  while (std::isdigit(static_cast<unsigned char>(*p))) {
-    ullValue = ullValue * 10 + static_cast<unsigned>(*p++ - '0');
-    if (ullValue > UINT32_MAX) return false;
-  }
-  SkipBlanks(p);
-  dwId = static_cast<DWORD>(ullValue);
-  return true;
-}
-
-}  // namespace
-
-bool ParseDeviceIds(const char* pszText, std::vector<DWORD>& vtIds) {
-  vtIds.clear();
-  const char* p = pszText;
-  SkipBlanks(p);
-  const bool bParens = *p == '(';
-  if (bParens) ++p;
-  for (;;) {
-    DWORD dwId = 0;
-    if (!ParseOneId(p, dwId)) return false;
-    vtIds.push_back(dwId);
-    if (*p != ',') break;
-    ++p;
-  }
-  if (bParens) {
-    if (*p != ')') return false;
-    ++p;
-    SkipBlanks(p);
-  }
-  return *p == '\0';
-}
-
-std::string DeviceIdList(const std::vector<DWORD>& vtIds, bool bParens) {
-  std::string strList = bParens ? "(" : "";
-  for (size_t i = 0; i < vtIds.size(); ++i) {
-    if (i > 0) strList += ',';
-    strList += std::to_string(vtIds[i]);
-  }
-  if (bParens) strList += ')';
-  return strList;
-}
 
 ListRequest::ListRequest(const DC_DEVICE_FILTER* pcFilter, bool bPolicyAware)
     : m_pcFilter(pcFilter), m_bFiltering(pcFilter != nullptr && pcFilter->bFilter != 0) {
@@ -75,7 +19,7 @@ ListRequest::ListRequest(const DC_DEVICE_FILTER* pcFilter, bool bPolicyAware)
   m_wPolicyId = pcFilter->wPolicyId;
   const std::string strExcluded = FieldText(pcFilter->szExcludeDeviceIds);
   if (m_wPolicyId != 0 && !strExcluded.empty())
-    m_bValid = ParseDeviceIds(strExcluded.c_str(), m_vtExcluded);
+    m_bValid = ParseIdList(strExcluded.c_str(), IdListForm::Parentheses, m_vtExcluded);
 }
 
 SqlValues ListRequest::SearchValues(size_t nCopies) const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "polsett/device_records.h"
+#include "polsett/id_list.h"
 #include "polsett/section_call.h"
 #include "polsett/sql_values.h"
 
@@ -19,13 +20,6 @@ namespace polsett::devices {
 
 // A clause that is absent: a single blank, as the statements expect.
 constexpr char kBlank[] = " ";
-
-// Parses a list of decimal device ids separated by commas, with or without
-// surrounding parentheses (blanks around the ids and parentheses allowed):
-// "3,7", "(3, 7)". False for anything else, an empty list included.
-bool ParseDeviceIds(const char* pszText, std::vector<DWORD>& vtIds);
-// "3,7", or "(3,7)" with bParens.
-std::string DeviceIdList(const std::vector<DWORD>& vtIds, bool bParens);
 
 class ListRequest {
  public:

@@ -12,7 +12,10 @@ void RenewPolicyGuids(SectionCall& call, const std::vector<WORD>& vtPolicies) {
 }
 
 void MirrorRenewedPolicies(SectionCall& call, std::vector<WORD>& vtPolicies) {
-  if (vtPolicies.empty()) return;
+  if (!vtPolicies.empty()) MirrorPolicies(call, vtPolicies);
+}
+
+void MirrorPolicies(SectionCall& call, std::vector<WORD>& vtPolicies) {
   DWORD dwMirrorError = 0;
   if (!UpdatePolicyMetaDataToMySQL(&vtPolicies, DB_ACTION_UPDATE, &dwMirrorError)) {
     call.Log(DBLOG_WARN, "UpdatePolicyMetaDataToMySQL failed, Error: %lu.",

@@ -19,7 +19,12 @@ void RenewPolicyGuids(SectionCall& call, const std::vector<WORD>& vtPolicies);
 
 // UpdatePolicyMetaDataToMySQL with DB_ACTION_UPDATE; its failure is only
 // logged ("UpdatePolicyMetaDataToMySQL failed, Error: %lu.", level 4).
+// Nothing to mirror for an empty list.
 void MirrorRenewedPolicies(SectionCall& call, std::vector<WORD>& vtPolicies);
+
+// The same, also for an empty list (the mirror then only logs that it has
+// none).
+void MirrorPolicies(SectionCall& call, std::vector<WORD>& vtPolicies);
 
 }  // namespace polsett
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devices_fixture.h"
+#include "import_session.h"
 #include "grppol/schema.h"
 #include "installation_env.h"
 #include "internal/internal.h"
@@ -114,20 +115,12 @@ class DeviceImportTest : public DevicesTest {
   }
 
   // The import's part: connection, attachment, transaction, the calls.
-  struct Merge {
-    CppSQLite3DB rizuvu;
-    CppSQLite3DB source;
+  struct Merge : ImportSession {
     DeviceVector vtDevices;
-    DWORD dwRead = 99, dwAdd = 99, dwChange = 99;
-    bool bRead = false, bAdd = false, bChange = false;
   };
   void Begin(Merge& m) {
     file_.close();
-    DWORD dwError = 0;
-    ASSERT_TRUE(OpenDatabase(&m.rizuvu, DB_TYPE_RIZUVU, &dwError));
-    m.rizuvu.runStatement(("attach '" + path_.string() + "' as ImportedDB;").c_str());
-    m.source.open(path_.c_str());
-    m.rizuvu.runStatement("BEGIN IMMEDIATE TRANSACTION;");
+    m.Begin(path_);
   }
   void RunCurrent(Merge& m) {
     m.bRead = GetGlobalDeviceInfoEx(m.source, m.vtDevices, &m.dwRead);
@@ -135,9 +128,7 @@ class DeviceImportTest : public DevicesTest {
     m.bChange = ChangeDeviceInfoEx(&m.dwChange, m.rizuvu, "ImportedDB", m.vtDevices);
   }
   void End(Merge& m, bool bCommit) {
-    m.rizuvu.runStatement(bCommit ? "COMMIT TRANSACTION;" : "ROLLBACK;");
-    m.source.close();
-    CloseDatabase(&m.rizuvu);
+    m.End(bCommit);
     file_.open(path_.c_str());
   }
   // The whole merge of a current file, committed.

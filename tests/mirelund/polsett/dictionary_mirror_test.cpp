@@ -5,36 +5,13 @@
 #include <string>
 
 #include "dictionary_test_util.h"
-#include "dbconn/dbconn.h"
-#include "msqlpool/msqlpool.h"
-#include "mysql_test_db.h"
-#include "mysql_test_settings.h"
+#include "mirror_fixture.h"
 
 namespace {
 
 using dictionary_test::Dict;
 
-class DictionaryMirrorTest : public dictionary_test::DictionaryTest {
- protected:
-  void SetUp() override {
-    DictionaryTest::SetUp();
-    DestroyMySQLConnectionPool();
-    DWORD dwError = 0;
-    ASSERT_TRUE(orvtest::StoreMySqlSettings(mysql_, &dwError)) << dwError;
-    mysql_.exec("insert into policy values (3, 'policy 3', 'guid-3'), (4, 'policy 4', 'guid-4');");
-    mysql_.exec("insert into groups values (7, 1, 3, 'Sales', 'g-7'), (8, 1, 4, 'Lab', 'g-8');");
-    mysql_.exec("insert into client_master (guid, GroupId, policy_status, client_status) values "
-                "('c-sales', 7, 0, 0), ('c-lab', 8, 0, 0);");
-  }
-  void TearDown() override {
-    DestroyMySQLConnectionPool();
-    DictionaryTest::TearDown();
-  }
-
-  std::string MySql(const std::string& sql) { return mysql_.queryValue(sql).value_or("<null>"); }
-
-  orvtest::MySqlTestDatabase mysql_;
-};
+using DictionaryMirrorTest = polsett_test::MirroredPoliciesTest<dictionary_test::DictionaryTest>;
 
 TEST_F(DictionaryMirrorTest, UpdateMirrorsTheRenewedPolicyAndItsClients) {
   StoredDictionary(5, "Finance");

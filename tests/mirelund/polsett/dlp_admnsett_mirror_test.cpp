@@ -5,34 +5,14 @@
 #include <string>
 
 #include "dlp_lists_test_util.h"
-#include "dbconn/dbconn.h"
-#include "msqlpool/msqlpool.h"
-#include "mysql_test_db.h"
-#include "mysql_test_settings.h"
+#include "mirror_fixture.h"
 
 namespace {
 
 using namespace dlp_lists_test;
 
-class DlpListMirrorTest : public DlpListsTest {
+class DlpListMirrorTest : public polsett_test::MirroredPoliciesTest<DlpListsTest> {
  protected:
-  void SetUp() override {
-    DlpListsTest::SetUp();
-    DestroyMySQLConnectionPool();
-    DWORD dwError = 0;
-    ASSERT_TRUE(orvtest::StoreMySqlSettings(mysql_, &dwError)) << dwError;
-    mysql_.exec("insert into policy values (3, 'policy 3', 'guid-3'), (4, 'policy 4', 'guid-4');");
-    mysql_.exec("insert into groups values (7, 1, 3, 'Sales', 'g-7'), (8, 1, 4, 'Lab', 'g-8');");
-    mysql_.exec("insert into client_master (guid, GroupId, policy_status, client_status) values "
-                "('c-sales', 7, 0, 0), ('c-lab', 8, 0, 0);");
-  }
-  void TearDown() override {
-    DestroyMySQLConnectionPool();
-    DlpListsTest::TearDown();
-  }
-
-  std::string MySql(const std::string& sql) { return mysql_.queryValue(sql).value_or("<null>"); }
-
   // Policy 3 uses the list, policy 4 has it off; both select entry 2.
   void Prepare(DWORD dwKind) {
     Stored(dwKind, 2, "two");
@@ -50,7 +30,6 @@ class DlpListMirrorTest : public DlpListsTest {
     EXPECT_EQ(NewLog().find("UpdatePolicyMetaDataToMySQL failed"), std::string::npos);
   }
 
-  orvtest::MySqlTestDatabase mysql_;
 };
 
 TEST_F(DlpListMirrorTest, DeleteMirrorsThePolicyUsingTheEntry) {

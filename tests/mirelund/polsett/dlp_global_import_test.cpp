@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dlp_lists_test_util.h"
+#include "import_session.h"
 #include "installation_env.h"
 #include "internal/internal.h"
 #include "polsett/dlp_global_import.h"
@@ -103,20 +104,12 @@ class DlpGlobalImportTest : public DlpListsTest {
   }
 
   // The import's part: connection, attachment, transaction.
-  struct Import {
-    CppSQLite3DB rizuvu;
-    CppSQLite3DB source;
+  struct Import : polsett_test::ImportSession {
     DLP_GLOBAL_IMPORT_DATA data;
-    DWORD dwRead = 99, dwAdd = 99, dwChange = 99;
-    bool bRead = false, bAdd = false, bChange = false;
   };
   void Begin(Import& m) {
     file_.close();
-    DWORD dwError = 0;
-    ASSERT_TRUE(OpenDatabase(&m.rizuvu, DB_TYPE_RIZUVU, &dwError));
-    m.rizuvu.runStatement(("attach '" + path_.string() + "' as ImportedDB;").c_str());
-    m.source.open(path_.c_str());
-    m.rizuvu.runStatement("BEGIN IMMEDIATE TRANSACTION;");
+    m.Begin(path_);
   }
   void Run(Import& m) {
     m.bRead = GetDLPGlobalImportDataFromDB(&m.source, &m.dwRead, &m.data);
@@ -124,9 +117,7 @@ class DlpGlobalImportTest : public DlpListsTest {
     m.bChange = ChangeDlpGlobalImportInfoInDB(&m.data, &m.rizuvu, "ImportedDB", &m.dwChange);
   }
   void End(Import& m, bool bCommit) {
-    m.rizuvu.runStatement(bCommit ? "COMMIT TRANSACTION;" : "ROLLBACK;");
-    m.source.close();
-    CloseDatabase(&m.rizuvu);
+    m.End(bCommit);
     file_.open(path_.c_str());
   }
   void RunCommitted(Import& m) {

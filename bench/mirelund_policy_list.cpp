@@ -1,0 +1,89 @@
+// DBGetAllPolicies followed by DBFreePolicy at 100, 1,000 and 8,000
+// policies, against its floor: the same SELECT through the SQLite C API
+// (prepared, every row stepped and every column's text read) on a
+// connection kept open, as the library keeps its shared one.
+#include <cstdio>
+#include <string>
+
+#include "bench/support/mirelund_bench.h"
+#include "grppol/grppol.h"
+#include "internal/internal.h"
+#include "wrappers/CppSQLite3.h"
+
+namespace {
+
+const char kSelect[] = "select * from policy where PolicyId!=0 order by PolicyId;";
+
+CppSQLite3DB g_db;
+
+// The table holds policies 0 to nPolicies: "PreConfig" and nPolicies that
+// DBGetAllPolicies returns.
+bool LoadPolicies(int nPolicies) {
+  try {
+    CppSQLite3FormatBuffer sql;
+    g_db.runStatement("BEGIN IMMEDIATE TRANSACTION; delete from policy where PolicyId >= 2;");
+    for (int nId = 2; nId <= nPolicies; ++nId)
+      g_db.runStatement(orvbench::PolicyRowInsert(sql, nId, orvbench::PolicyName(nId)));
+    g_db.runStatement("COMMIT TRANSACTION;");
+  } catch (CppSQLite3Exception& e) {
+    std::fprintf(stderr, "%s\n", e.message());
+    return false;
+  }
+  return true;
+}
+
+void DBGetAllPolicies(benchmark::State& state) {
+  for (auto _ : state) {
+    ACPOLICY_LIST* pList = nullptr;
+    DWORD dwError = 0;
+    if (!DBGetAllPolicies(&pList, &dwError)) {
+      state.SkipWithError("DBGetAllPolicies failed");
+      break;
+    }
+    DBFreePolicy(pList);
+  }
+}
+
+void CApiSelect(benchmark::State& state) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2((orvbench::ConfigFolder() / "rizuvu.db").c_str(), &db, SQLITE_OPEN_READWRITE,
+                  nullptr);
+  for (auto _ : state) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, kSelect, -1, &stmt, nullptr) != SQLITE_OK) {
+      state.SkipWithError(sqlite3_errmsg(db));
+      break;
+    }
+    int64_t nBytes = 0;
+    const int nColumns = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      for (int i = 0; i < nColumns; ++i) {
+        benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
+        nBytes += sqlite3_column_bytes(stmt, i);
+      }
+    }
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(nBytes);
+  }
+  sqlite3_close_v2(db);
+}
+
+BENCHMARK(DBGetAllPolicies)
+    ->Arg(100)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CApiSelect)
+    ->Arg(100)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int Run(int argc, char** argv) {
+  DWORD dwError = 0;
+  if (!OpenDatabase(&dwError)) {
+    std::fprintf(stderr, "OpenDatabase failed (%lu)\n", static_cast<unsigned long>(dwError));
+    return 1;
+  }
+  g_db.open((orvbench::ConfigFolder() / "rizuvu.db").c_str());
+  orvbench::FloorReporter reporter("DBGetAllPolicies", "CApiSelect");
+  return orvbench::RunSizes(argc, argv, {100, 1000, 8000}, LoadPolicies, reporter);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return orvbench::RunPrivately(argc, argv, false, Run); }

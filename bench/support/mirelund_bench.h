@@ -1,0 +1,245 @@
+// What the database library's benchmarks share.
+//
+// - A private server installation made before the library loads: the
+//   program makes a temporary folder (registry store naming a server root,
+//   "ver.cnf", runtime folder, configuration folder, "dorwin.dll") and runs
+//   itself again inside it, because the library reads its surroundings in
+//   static initialisers. With a MariaDB server wanted, the parent starts one
+//   with scripts/mysql-fixture (schema loaded) and stops it at the end.
+// - A reporter that prints, for every measured call, the median, minimum and
+//   maximum of its repetitions beside those of its floor (the same work
+//   through the C API) and the ratio of the medians.
+// - RunSizes: the data of one size is loaded, then that size's benchmarks run
+//   with their repetitions interleaved, so a change in the machine's load
+//   reaches a call and its floor alike.
+#ifndef ORV_BENCH_MIRELUND_BENCH_H
+#define ORV_BENCH_MIRELUND_BENCH_H
+
+#include <benchmark/benchmark.h>
+#include <platform/win32.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "wrappers/CppSQLite3.h"
+
+namespace orvbench {
+
+namespace fs = std::filesystem;
+
+inline constexpr char kBaseVariable[] = "ORV_BENCH_BASE";
+
+inline void WriteFile(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// "ver.cnf" of version 7.4: the 8-byte header with the CRC-32 of everything
+// from offset 8 in bytes 4-7, then the version record (nibbles swapped).
+inline std::string VersionFile74() {
+  std::string image(16 + 1060, '\0');
+  image[16 + 1056] = static_cast<char>(0x70);
+  image[16 + 1057] = static_cast<char>(0x40);
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 8; i < image.size(); ++i) {
+    crc ^= static_cast<uint8_t>(image[i]);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1u) ? (0xEDB88320u ^ (crc >> 1)) : (crc >> 1);
+  }
+  crc = ~crc;
+  for (int i = 0; i < 4; ++i) image[4 + i] = static_cast<char>(crc >> (8 * i));
+  return image;
+}
+
+inline fs::path Base() { return fs::path(std::getenv(kBaseVariable)); }
+inline fs::path ConfigFolder() { return Base() / "server" / "config"; }
+inline fs::path MySqlState() { return Base() / "mysql"; }
+
+inline bool MakeInstallation(const fs::path& base) {
+  fs::create_directories(base / "modules");
+  fs::create_directories(base / "runtime");
+  fs::create_directories(base / "server" / "config");
+  WriteFile(base / "modules" / "ver.cnf", VersionFile74());
+  WriteFile(base / "server" / "dorwin.dll", "ORV-STRINGTABLE 1\n3038 Root\n3039 Default\n");
+  setenv("ORV_REGISTRY_FILE", (base / "registry.ini").c_str(), 1);
+  setenv("ORV_MODULE_DIR", (base / "modules").c_str(), 1);
+  setenv("ORV_RUNTIME_DIR", (base / "runtime").c_str(), 1);
+  return plat::SetRegValueW(HKEY_LOCAL_MACHINE,
+                            u"SOFTWARE|Microsoft|Windows|CurrentVersion|App Paths|gantrel704.exe",
+                            u"Path", plat::ToU16((base / "server").string()).c_str());
+}
+
+inline int MySqlFixture(const char* pszAction) {
+  const std::string command = std::string("'") + ORV_MYSQL_FIXTURE_SCRIPT + "' " + pszAction +
+                              " '" + MySqlState().string() + "' >/dev/null";
+  return std::system(command.c_str());
+}
+
+// Runs body in a process of its own inside a new private installation (and
+// beside a private MariaDB server when bWithMySql); returns its exit code.
+inline int RunPrivately(int argc, char** argv, bool bWithMySql,
+                        const std::function<int(int, char**)>& body) {
+  if (std::getenv(kBaseVariable) != nullptr) return body(argc, argv);
+  char pattern[] = "/tmp/mirelund-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return 1;
+  setenv(kBaseVariable, pattern, 1);
+  int nResult = 1;
+  if (MakeInstallation(pattern) && (!bWithMySql || MySqlFixture("start") == 0)) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execv("/proc/self/exe", argv);
+      _exit(127);
+    }
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+      nResult = WEXITSTATUS(status);
+  } else {
+    std::fprintf(stderr, "cannot set up the private installation\n");
+  }
+  if (bWithMySql) MySqlFixture("stop");
+  std::error_code ec;
+  fs::remove_all(pattern, ec);
+  return nResult;
+}
+
+inline std::string Encoded(const void* pBytes, size_t cbBytes) {
+  CppSQLite3BlobBuffer blob;
+  blob.setBinary(static_cast<const unsigned char*>(pBytes), static_cast<int>(cbBytes));
+  return blob.getEncoded();
+}
+
+// The statement that writes a policy row as the console makes one: a name,
+// both information blocks in use and a sentence of description.
+inline const char* PolicyRowInsert(CppSQLite3FormatBuffer& sql, int nId, const std::string& name) {
+  const std::u16string wname = plat::ToU16(name);
+  unsigned char rp[145] = {}, cp[145] = {};
+  for (int i = 0; i < 145; ++i) {
+    rp[i] = static_cast<unsigned char>(i * 7 + nId);
+    cp[i] = static_cast<unsigned char>(i < 40 ? 'a' + i % 26 : 0);
+  }
+  char16_t description[260] = {};
+  const std::u16string text = plat::ToU16("Settings of the endpoints of " + name);
+  text.copy(description, text.size());
+  return sql.format(
+      "insert into policy (PolicyId, ExFlags, PolicyName, OldPolicyName, GUID, RpPolicyInfo, "
+      "CpPolicyInfo, PolicyDescription ) values (%d, %u, %Q, %Q, %Q, %Q, %Q, %Q);",
+      nId, 5u, Encoded(wname.data(), wname.size() * 2).c_str(), Encoded("", 0).c_str(),
+      "3F2504E0-4F89-11D3-9A0C-0305E82C3301", Encoded(rp, sizeof(rp)).c_str(),
+      Encoded(cp, sizeof(cp)).c_str(), Encoded(description, sizeof(description)).c_str());
+}
+
+inline std::string PolicyName(int nId) { return "Branch office " + std::to_string(nId); }
+
+// The MariaDB server of the fixture: DIR/connection.cnf, key=value lines.
+struct MySqlServer {
+  std::string host, user, password, database;
+  unsigned port = 0;
+};
+
+inline MySqlServer ReadMySqlServer() {
+  MySqlServer server;
+  std::ifstream in(MySqlState() / "connection.cnf");
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "host") server.host = value;
+    if (key == "port") server.port = static_cast<unsigned>(std::atoi(value.c_str()));
+    if (key == "user") server.user = value;
+    if (key == "password") server.password = value;
+    if (key == "database") server.database = value;
+  }
+  return server;
+}
+
+// Prints each measured call beside its floor once a size has run: median,
+// minimum and maximum of the repetitions' real times, and the ratio of the
+// medians.
+class FloorReporter : public benchmark::ConsoleReporter {
+ public:
+  // The function names of the measured call and of its floor.
+  FloorReporter(std::string measured, std::string floor)
+      : m_measured(std::move(measured)), m_floor(std::move(floor)) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    benchmark::ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      m_times[run.run_name.function_name][run.run_name.args].push_back(
+          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3);
+    }
+  }
+
+  void Finalize() override {
+    benchmark::ConsoleReporter::Finalize();
+    for (auto& [args, measured] : m_times[m_measured]) {
+      std::vector<double>& floor = m_times[m_floor][args];
+      if (measured.empty() || floor.empty()) continue;
+      const Stats m = StatsOf(measured), f = StatsOf(floor);
+      std::printf("%s/%s: median %.3f ms (min %.3f, max %.3f); floor %s: median %.3f ms "
+                  "(min %.3f, max %.3f); ratio %.2f\n",
+                  m_measured.c_str(), args.c_str(), m.median, m.min, m.max, m_floor.c_str(),
+                  f.median, f.min, f.max, m.median / f.median);
+    }
+    std::fflush(stdout);
+    m_times.clear();
+  }
+
+ private:
+  struct Stats {
+    double min, median, max;
+  };
+  static Stats StatsOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {values.front(), median, values.back()};
+  }
+
+  std::string m_measured, m_floor;
+  std::map<std::string, std::map<std::string, std::vector<double>>> m_times;
+};
+
+// Initialises Google Benchmark with interleaved repetitions (5 unless the
+// command line names a count), then for each size loads its data and runs
+// the benchmarks whose argument is that size.
+inline int RunSizes(int argc, char** argv, const std::vector<int>& sizes,
+                    const std::function<bool(int)>& load, FloorReporter& reporter) {
+  std::vector<char*> args(argv, argv + argc);
+  bool bRepetitions = false, bInterleaving = false;
+  for (char* arg : args) {
+    bRepetitions |= std::strstr(arg, "benchmark_repetitions") != nullptr;
+    bInterleaving |= std::strstr(arg, "benchmark_enable_random_interleaving") != nullptr;
+  }
+  char repetitions[] = "--benchmark_repetitions=5";
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  if (!bRepetitions) args.push_back(repetitions);
+  if (!bInterleaving) args.push_back(interleave);
+  args.push_back(nullptr);
+  int nArgs = static_cast<int>(args.size()) - 1;
+  benchmark::Initialize(&nArgs, args.data());
+  for (int nSize : sizes) {
+    if (!load(nSize)) {
+      std::fprintf(stderr, "loading the data of size %d failed\n", nSize);
+      return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks(&reporter, "/" + std::to_string(nSize) + "(/|$)");
+  }
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace orvbench
+
+#endif

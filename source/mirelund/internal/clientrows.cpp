@@ -9,185 +9,262 @@
 
 namespace {
 
-// The accessors of one current row, one per way a column is read. Fields
-// of the packed records are reached through untyped pointers or by value,
-// never through pointers that assume alignment.
-class RowReader {
- public:
-  explicit RowReader(CppMySqlTable& tbl) : m_tbl(tbl) {}
-
-  int64_t Int64(const char* pszColumn) { return ParseInt64Text(m_tbl.fieldText(pszColumn)); }
-
-  // The stored integer cut to the field's width.
-  template <typename T>
-  T Integer(const char* pszColumn) {
-    return static_cast<T>(Int64(pszColumn));
-  }
-
-  // A time of 0 or less (or one past the calendar) leaves the field as the
-  // caller set it; the milliseconds and the two bytes after the time are
-  // never written.
-  void Date(const char* pszColumn, RECORD_DATE* pField, bool bWithSeconds) {
-    SYSTEMTIME st;
-    std::memcpy(&st, pField, sizeof(st));  // the time leads the field
-    const int64_t llTime = Int64(pszColumn);
-    const bool bDone = bWithSeconds ? ConvertTime64ToSystemTime(llTime, &st)
-                                    : ConvertTime64ToSystemTimeWithoutSeconds(llTime, &st);
-    if (bDone) std::memcpy(pField, &st, sizeof(st));
-  }
-
-  template <size_t N>
-  void Text(const char* pszColumn, char (&field)[N], bool bKeepUtf8 = false) {
-    CopyTextToField(pszColumn, m_tbl.fieldText(pszColumn), field, N, bKeepUtf8);
-  }
-
-  // Blob columns: only when not NULL, as many bytes as the value has.
-  template <size_t N>
-  void Raw(const char* pszColumn, BYTE (&field)[N]) {
-    const char* pData = m_tbl.fieldText(pszColumn);
-    if (pData == nullptr) return;
-    CopyBytesToField(pszColumn, pData, static_cast<size_t>(m_tbl.fieldLength(pszColumn)), field,
-                     N);
-  }
-
-  void Utf8Wide(const char* pszColumn, void* pvField, size_t cchField) {
-    const char* pszText = m_tbl.fieldText(pszColumn);
-    if (pszText != nullptr) CopyUtf8ToWideField(pszColumn, pszText, pvField, cchField);
-  }
-
-  void AnsiWide(const char* pszColumn, void* pvField, size_t cchField) {
-    CopyAnsiToWideField(pszColumn, m_tbl.fieldText(pszColumn), pvField, cchField);
-  }
-
-  void IPv6(const char* pszColumn, void* pvWords) {
-    WORD wWords[8];
-    std::memcpy(wWords, pvWords, sizeof(wWords));
-    if (ConvertIPv6StringToWords(m_tbl.fieldText(pszColumn), wWords))
-      std::memcpy(pvWords, wWords, sizeof(wWords));
-  }
-
- private:
-  CppMySqlTable& m_tbl;
+// How a column's value goes into its field.
+enum class Read : uint8_t {
+  kText,          // text with its terminator, cut to the field
+  kUtf8Text,      // the same, never cutting a UTF-8 character
+  kUtf8Wide,      // if not NULL: UTF-8 text into a UTF-16 field
+  kAnsiWide,      // text of the ANSI code page into a UTF-16 field, unchanged if it doesn't fit
+  kRaw,           // if not NULL: the value's bytes
+  kZeroedRaw,     // the field zeroed, then as kRaw
+  kInteger,       // the stored integer cut to the field's width
+  kDate,          // seconds since 1970 into the SYSTEMTIME leading a date field
+  kDateMinutes,   // the same with the seconds taken as 0
+  kIPv6,          // the full IPv6 text into eight words
 };
 
-// Every integer field has the name of its column.
-#define READ_INT(row, p, member) (p)->member = (row).Integer<decltype((p)->member)>(#member)
-#define WIDE_FIELD(p, member) (p)->member, sizeof((p)->member) / sizeof(WCHAR)
+// One field of a record part and the column it is read from; a part's
+// reader is a table of them, in the order of the part's fields.
+struct ColumnRead {
+  const char* pszColumn;
+  Read eRead;
+  uint16_t wOffset;
+  uint16_t wSize;
+};
 
-void ReadAgent(RowReader& row, CLIENTAGENTINFO* p) {
-  row.Text("guid", p->guid);
-  row.Utf8Wide("computer_name", WIDE_FIELD(p, computer_name));
-  row.Utf8Wide("domain_name", WIDE_FIELD(p, domain_name));
-  std::memset(p->username, 0, sizeof(p->username));
-  row.Raw("username", p->username);
-  READ_INT(row, p, ip_address);
-  row.IPv6("ip_v6_address", p->ip_v6_address);
-  READ_INT(row, p, client_type);
-  READ_INT(row, p, client_port);
-  READ_INT(row, p, client_status);
-  row.Date("connection_time", &p->connection_time, true);
-  row.Date("info_time", &p->info_time, false);
-  READ_INT(row, p, exclusion);
-  READ_INT(row, p, offline_task);
-  READ_INT(row, p, GroupId);
-  row.Raw("version", p->version);
-  READ_INT(row, p, ip_address_from_client);
-  row.Text("macid1", p->macid1);
-  row.Text("macid2", p->macid2);
-  row.Text("macid3", p->macid3);
-  READ_INT(row, p, boot_scan_mode);
-  READ_INT(row, p, roaming_client);
-  row.Raw("rp_state_id", p->rp_state_id);
-  READ_INT(row, p, is_roaming_state);
-  READ_INT(row, p, rp_connection_time);
-  READ_INT(row, p, ip_add_from_rp_client);
-  READ_INT(row, p, policy_status);
-  row.Raw("clnt_special_sp_version", p->clnt_special_sp_version);
-  READ_INT(row, p, clnt_disconnected_on);
-  READ_INT(row, p, client_inst_netwk);
+// Every field has the name of its column.
+#define COLUMN(Record, member, how) \
+  { #member, Read::how, offsetof(Record, member), sizeof(Record::member) }
+
+const ColumnRead kAgent[] = {
+    COLUMN(CLIENTAGENTINFO, guid, kText),
+    COLUMN(CLIENTAGENTINFO, computer_name, kUtf8Wide),
+    COLUMN(CLIENTAGENTINFO, domain_name, kUtf8Wide),
+    COLUMN(CLIENTAGENTINFO, username, kZeroedRaw),
+    COLUMN(CLIENTAGENTINFO, ip_address, kInteger),
+    COLUMN(CLIENTAGENTINFO, ip_v6_address, kIPv6),
+    COLUMN(CLIENTAGENTINFO, client_type, kInteger),
+    COLUMN(CLIENTAGENTINFO, client_port, kInteger),
+    COLUMN(CLIENTAGENTINFO, client_status, kInteger),
+    COLUMN(CLIENTAGENTINFO, connection_time, kDate),
+    COLUMN(CLIENTAGENTINFO, info_time, kDateMinutes),
+    COLUMN(CLIENTAGENTINFO, exclusion, kInteger),
+    COLUMN(CLIENTAGENTINFO, offline_task, kInteger),
+    COLUMN(CLIENTAGENTINFO, GroupId, kInteger),
+    COLUMN(CLIENTAGENTINFO, version, kRaw),
+    COLUMN(CLIENTAGENTINFO, ip_address_from_client, kInteger),
+    COLUMN(CLIENTAGENTINFO, macid1, kText),
+    COLUMN(CLIENTAGENTINFO, macid2, kText),
+    COLUMN(CLIENTAGENTINFO, macid3, kText),
+    COLUMN(CLIENTAGENTINFO, boot_scan_mode, kInteger),
+    COLUMN(CLIENTAGENTINFO, roaming_client, kInteger),
+    COLUMN(CLIENTAGENTINFO, rp_state_id, kRaw),
+    COLUMN(CLIENTAGENTINFO, is_roaming_state, kInteger),
+    COLUMN(CLIENTAGENTINFO, rp_connection_time, kInteger),
+    COLUMN(CLIENTAGENTINFO, ip_add_from_rp_client, kInteger),
+    COLUMN(CLIENTAGENTINFO, policy_status, kInteger),
+    COLUMN(CLIENTAGENTINFO, clnt_special_sp_version, kRaw),
+    COLUMN(CLIENTAGENTINFO, clnt_disconnected_on, kInteger),
+    COLUMN(CLIENTAGENTINFO, client_inst_netwk, kInteger),
+};
+
+const ColumnRead kAV[] = {
+    COLUMN(CLIENTAVINFO, InstallationStatus, kInteger),
+    COLUMN(CLIENTAVINFO, InstallerLog, kText),
+    COLUMN(CLIENTAVINFO, ProductName, kAnsiWide),
+    COLUMN(CLIENTAVINFO, ProductVersion, kRaw),
+    COLUMN(CLIENTAVINFO, InstallationDate, kDateMinutes),
+    COLUMN(CLIENTAVINFO, VdbDate, kDateMinutes),
+    COLUMN(CLIENTAVINFO, LastScanDate, kDate),
+    COLUMN(CLIENTAVINFO, LastTuneUpDate, kDate),
+    COLUMN(CLIENTAVINFO, LastVulnerabilityScanDate, kDate),
+    COLUMN(CLIENTAVINFO, ModuleStatus, kInteger),
+    COLUMN(CLIENTAVINFO, SettingFilename, kText),
+    COLUMN(CLIENTAVINFO, LogFilename, kText),
+    COLUMN(CLIENTAVINFO, PrevVirusCount, kInteger),
+    COLUMN(CLIENTAVINFO, NewVirusCount, kInteger),
+    COLUMN(CLIENTAVINFO, PostInstallAction, kInteger),
+    COLUMN(CLIENTAVINFO, AV_Reserved, kRaw),
+};
+
+// OsIDHigh has no column: the reader clears it.
+const ColumnRead kOS[] = {
+    COLUMN(CLIENTOSINFO, OsPlatform, kInteger),
+    COLUMN(CLIENTOSINFO, OsVersion, kAnsiWide),
+    COLUMN(CLIENTOSINFO, VersionStruct, kRaw),
+    COLUMN(CLIENTOSINFO, SystemDate, kDateMinutes),
+    COLUMN(CLIENTOSINFO, Locale, kInteger),
+    COLUMN(CLIENTOSINFO, Language, kInteger),
+    COLUMN(CLIENTOSINFO, MailClient, kAnsiWide),
+    COLUMN(CLIENTOSINFO, MailClientVersion, kRaw),
+    COLUMN(CLIENTOSINFO, Browser, kAnsiWide),
+    COLUMN(CLIENTOSINFO, BrowserVersion, kRaw),
+    COLUMN(CLIENTOSINFO, OsID, kInteger),
+    COLUMN(CLIENTOSINFO, OS_Reserved, kRaw),
+};
+
+const ColumnRead kAVThrottle[] = {
+    COLUMN(AVTHROTTLE_INFO, guid, kText),
+    COLUMN(AVTHROTTLE_INFO, is_avinstalled, kInteger),
+    COLUMN(AVTHROTTLE_INFO, is_visited, kInteger),
+    COLUMN(AVTHROTTLE_INFO, av_download_req_time, kInteger),
+};
+
+const ColumnRead kUpdateError[] = {
+    COLUMN(AV_UPDATE_ERROR_INFO, avupderror, kInteger),
+    COLUMN(AV_UPDATE_ERROR_INFO, winerror, kInteger),
+    COLUMN(AV_UPDATE_ERROR_INFO, fileinfo, kUtf8Wide),
+};
+
+// The agent fields of the console lists; the names stay UTF-8. The action
+// list also has the IPv6 address.
+#define AGENT_FOR_UI_BEFORE_IPV6                                  \
+  COLUMN(CLIENTAGENTINFO_UTF, guid, kText),                       \
+      COLUMN(CLIENTAGENTINFO_UTF, client_inst_netwk, kInteger),   \
+      COLUMN(CLIENTAGENTINFO_UTF, computer_name, kUtf8Text),      \
+      COLUMN(CLIENTAGENTINFO_UTF, domain_name, kUtf8Text),        \
+      COLUMN(CLIENTAGENTINFO_UTF, ip_address, kInteger)
+#define AGENT_FOR_UI_AFTER_IPV6                                       \
+  COLUMN(CLIENTAGENTINFO_UTF, client_type, kInteger),                 \
+      COLUMN(CLIENTAGENTINFO_UTF, client_status, kInteger),           \
+      COLUMN(CLIENTAGENTINFO_UTF, ip_address_from_client, kInteger),  \
+      COLUMN(CLIENTAGENTINFO_UTF, macid1, kText),                     \
+      COLUMN(CLIENTAGENTINFO_UTF, macid2, kText),                     \
+      COLUMN(CLIENTAGENTINFO_UTF, macid3, kText),                     \
+      COLUMN(CLIENTAGENTINFO_UTF, roaming_client, kInteger),          \
+      COLUMN(CLIENTAGENTINFO_UTF, ip_add_from_rp_client, kInteger)
+
+const ColumnRead kAgentForActionUI[] = {
+    AGENT_FOR_UI_BEFORE_IPV6,
+    COLUMN(CLIENTAGENTINFO_UTF, ip_v6_address, kIPv6),
+    AGENT_FOR_UI_AFTER_IPV6,
+};
+const ColumnRead kAgentForUI[] = {AGENT_FOR_UI_BEFORE_IPV6, AGENT_FOR_UI_AFTER_IPV6};
+
+const ColumnRead kAVForUI[] = {
+    COLUMN(CLIENTAVINFO, InstallationStatus, kInteger),
+    COLUMN(CLIENTAVINFO, ProductVersion, kRaw),
+    COLUMN(CLIENTAVINFO, VdbDate, kDateMinutes),
+    COLUMN(CLIENTAVINFO, LastScanDate, kDate),
+};
+
+const ColumnRead kOSForUI[] = {COLUMN(CLIENTOSINFO, OsPlatform, kInteger)};
+
+// The stored integer cut to the field's width. Fields sit unaligned in the
+// packed records, so they are written through memcpy.
+void StoreInteger(int64_t llValue, void* pField, size_t cbField) {
+  switch (cbField) {
+    case 1: {
+      const uint8_t v = static_cast<uint8_t>(llValue);
+      std::memcpy(pField, &v, 1);
+      break;
+    }
+    case 2: {
+      const uint16_t v = static_cast<uint16_t>(llValue);
+      std::memcpy(pField, &v, 2);
+      break;
+    }
+    case 4: {
+      const uint32_t v = static_cast<uint32_t>(llValue);
+      std::memcpy(pField, &v, 4);
+      break;
+    }
+    default:
+      std::memcpy(pField, &llValue, sizeof(llValue));
+      break;
+  }
 }
 
-void ReadAV(RowReader& row, CLIENTAVINFO* p) {
-  READ_INT(row, p, InstallationStatus);
-  row.Text("InstallerLog", p->InstallerLog);
-  row.AnsiWide("ProductName", WIDE_FIELD(p, ProductName));
-  row.Raw("ProductVersion", p->ProductVersion);
-  row.Date("InstallationDate", &p->InstallationDate, false);
-  row.Date("VdbDate", &p->VdbDate, false);
-  row.Date("LastScanDate", &p->LastScanDate, true);
-  row.Date("LastTuneUpDate", &p->LastTuneUpDate, true);
-  row.Date("LastVulnerabilityScanDate", &p->LastVulnerabilityScanDate, true);
-  READ_INT(row, p, ModuleStatus);
-  row.Text("SettingFilename", p->SettingFilename);
-  row.Text("LogFilename", p->LogFilename);
-  READ_INT(row, p, PrevVirusCount);
-  READ_INT(row, p, NewVirusCount);
-  READ_INT(row, p, PostInstallAction);
-  row.Raw("AV_Reserved", p->AV_Reserved);
+// A time of 0 or less (or one past the calendar) leaves the field as the
+// caller set it; the milliseconds and the two bytes after the time are
+// never written.
+void StoreDate(const char* pszText, void* pField, bool bWithSeconds) {
+  SYSTEMTIME st;
+  std::memcpy(&st, pField, sizeof(st));
+  const int64_t llTime = ParseInt64Text(pszText);
+  const bool bDone = bWithSeconds ? ConvertTime64ToSystemTime(llTime, &st)
+                                  : ConvertTime64ToSystemTimeWithoutSeconds(llTime, &st);
+  if (bDone) std::memcpy(pField, &st, sizeof(st));
 }
 
-void ReadOS(RowReader& row, CLIENTOSINFO* p) {
-  READ_INT(row, p, OsPlatform);
-  row.AnsiWide("OsVersion", WIDE_FIELD(p, OsVersion));
-  row.Raw("VersionStruct", p->VersionStruct);
-  row.Date("SystemDate", &p->SystemDate, false);
-  READ_INT(row, p, Locale);
-  READ_INT(row, p, Language);
-  row.AnsiWide("MailClient", WIDE_FIELD(p, MailClient));
-  row.Raw("MailClientVersion", p->MailClientVersion);
-  row.AnsiWide("Browser", WIDE_FIELD(p, Browser));
-  row.Raw("BrowserVersion", p->BrowserVersion);
-  READ_INT(row, p, OsID);
-  p->OsIDHigh = 0;
-  row.Raw("OS_Reserved", p->OS_Reserved);
+void StoreIPv6(const char* pszText, void* pField) {
+  WORD wWords[8];
+  std::memcpy(wWords, pField, sizeof(wWords));
+  if (ConvertIPv6StringToWords(pszText, wWords)) std::memcpy(pField, wWords, sizeof(wWords));
 }
 
-void ReadAVThrottle(RowReader& row, AVTHROTTLE_INFO* p) {
-  row.Text("guid", p->guid);
-  READ_INT(row, p, is_avinstalled);
-  READ_INT(row, p, is_visited);
-  READ_INT(row, p, av_download_req_time);
+// One field from the column nCol of the current row (-1: the result has no
+// such column, which a read by name reports as MySQL++ did).
+void ReadField(CppMySqlTable& tbl, const ColumnRead& field, int nCol, BYTE* pRecord) {
+  const char* pszValue = nCol >= 0 ? tbl.fieldText(nCol) : tbl.fieldText(field.pszColumn);
+  void* pField = pRecord + field.wOffset;
+  const char* pszColumn = field.pszColumn;
+  switch (field.eRead) {
+    case Read::kText:
+    case Read::kUtf8Text:
+      CopyTextToField(pszColumn, pszValue, static_cast<char*>(pField), field.wSize,
+                      field.eRead == Read::kUtf8Text);
+      break;
+    case Read::kUtf8Wide:
+      if (pszValue != nullptr)
+        CopyUtf8ToWideField(pszColumn, pszValue, pField, field.wSize / sizeof(WCHAR));
+      break;
+    case Read::kAnsiWide:
+      CopyAnsiToWideField(pszColumn, pszValue, pField, field.wSize / sizeof(WCHAR));
+      break;
+    case Read::kZeroedRaw:
+      std::memset(pField, 0, field.wSize);
+      [[fallthrough]];
+    case Read::kRaw:
+      if (pszValue != nullptr)
+        CopyBytesToField(pszColumn, pszValue, static_cast<size_t>(tbl.fieldLength(nCol)), pField,
+                         field.wSize);
+      break;
+    case Read::kInteger:
+      StoreInteger(ParseInt64Text(pszValue), pField, field.wSize);
+      break;
+    case Read::kDate:
+    case Read::kDateMinutes:
+      StoreDate(pszValue, pField, field.eRead == Read::kDate);
+      break;
+    case Read::kIPv6:
+      StoreIPv6(pszValue, pField);
+      break;
+  }
 }
 
-// The agent fields of the console lists; the names stay UTF-8.
-void ReadAgentForUI(RowReader& row, CLIENTAGENTINFO_UTF* p, bool bWithIPv6) {
-  row.Text("guid", p->guid);
-  READ_INT(row, p, client_inst_netwk);
-  row.Text("computer_name", p->computer_name, true);
-  row.Text("domain_name", p->domain_name, true);
-  READ_INT(row, p, ip_address);
-  if (bWithIPv6) row.IPv6("ip_v6_address", p->ip_v6_address);
-  READ_INT(row, p, client_type);
-  READ_INT(row, p, client_status);
-  READ_INT(row, p, ip_address_from_client);
-  row.Text("macid1", p->macid1);
-  row.Text("macid2", p->macid2);
-  row.Text("macid3", p->macid3);
-  READ_INT(row, p, roaming_client);
-  READ_INT(row, p, ip_add_from_rp_client);
+// Fills a record part from the current row. The columns of the part's
+// table are looked up once per result, then read by index.
+template <size_t N>
+void ReadPart(CppMySqlTable& tbl, const ColumnRead (&fields)[N], void* pRecord) {
+  const int* pnColumns = tbl.columnsOf(fields);
+  for (size_t i = 0; i < N; ++i)
+    ReadField(tbl, fields[i], pnColumns[i], static_cast<BYTE*>(pRecord));
 }
 
-void ReadAVForUI(RowReader& row, CLIENTAVINFO* p) {
-  READ_INT(row, p, InstallationStatus);
-  row.Raw("ProductVersion", p->ProductVersion);
-  row.Date("VdbDate", &p->VdbDate, false);
-  row.Date("LastScanDate", &p->LastScanDate, true);
+bool RefuseNullRecord(DWORD dwTableId, const void* pRecord) {
+  if (pRecord != nullptr) return false;
+  DBLOG(DBLOG_ERROR, "NULL record for table id %lu.", dwTableId);
+  return true;
 }
 
 bool ReadForUI(CppMySqlTable& tbl, DWORD dwTableId, void* pRecord, bool bActionUI) {
-  RowReader row(tbl);
   switch (dwTableId) {
     case TABLE_ID_CLIENTS:
-      ReadAgentForUI(row, static_cast<CLIENTAGENTINFO_UTF*>(pRecord), bActionUI);
+      if (bActionUI) {
+        ReadPart(tbl, kAgentForActionUI, pRecord);
+      } else {
+        ReadPart(tbl, kAgentForUI, pRecord);
+      }
       break;
     case TABLE_ID_CLIENTAV:
-      ReadAVForUI(row, static_cast<CLIENTAVINFO*>(pRecord));
+      ReadPart(tbl, kAVForUI, pRecord);
       break;
     case TABLE_ID_CLIENTOS:
-      READ_INT(row, static_cast<CLIENTOSINFO*>(pRecord), OsPlatform);
+      ReadPart(tbl, kOSForUI, pRecord);
       break;
     case TABLE_ID_AVTHROTTLE:
-      if (!bActionUI) ReadAVThrottle(row, static_cast<AVTHROTTLE_INFO*>(pRecord));
+      if (!bActionUI) ReadPart(tbl, kAVThrottle, pRecord);
       break;
     default:
       break;
@@ -198,23 +275,20 @@ bool ReadForUI(CppMySqlTable& tbl, DWORD dwTableId, void* pRecord, bool bActionU
 }  // namespace
 
 bool GetDataFromTable(CppMySqlTable& tbl, DWORD dwTableId, void* pRecord) {
-  if (pRecord == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL record for table id %lu.", dwTableId);
-    return false;
-  }
-  RowReader row(tbl);
+  if (RefuseNullRecord(dwTableId, pRecord)) return false;
   switch (dwTableId) {
     case TABLE_ID_CLIENTS:
-      ReadAgent(row, static_cast<CLIENTAGENTINFO*>(pRecord));
+      ReadPart(tbl, kAgent, pRecord);
       break;
     case TABLE_ID_CLIENTAV:
-      ReadAV(row, static_cast<CLIENTAVINFO*>(pRecord));
+      ReadPart(tbl, kAV, pRecord);
       break;
     case TABLE_ID_CLIENTOS:
-      ReadOS(row, static_cast<CLIENTOSINFO*>(pRecord));
+      ReadPart(tbl, kOS, pRecord);
+      static_cast<CLIENTOSINFO*>(pRecord)->OsIDHigh = 0;
       break;
     case TABLE_ID_AVTHROTTLE:
-      ReadAVThrottle(row, static_cast<AVTHROTTLE_INFO*>(pRecord));
+      ReadPart(tbl, kAVThrottle, pRecord);
       break;
     default:
       break;
@@ -223,17 +297,15 @@ bool GetDataFromTable(CppMySqlTable& tbl, DWORD dwTableId, void* pRecord) {
 }
 
 bool GetDataFromTableForActionUI(CppMySqlTable& tbl, DWORD dwTableId, void* pRecord) {
-  if (pRecord == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL record for table id %lu.", dwTableId);
-    return false;
-  }
+  if (RefuseNullRecord(dwTableId, pRecord)) return false;
   return ReadForUI(tbl, dwTableId, pRecord, true);
 }
 
 bool GetDataFromTableForUI(CppMySqlTable& tbl, DWORD dwTableId, void* pRecord) {
-  if (pRecord == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL record for table id %lu.", dwTableId);
-    return false;
-  }
+  if (RefuseNullRecord(dwTableId, pRecord)) return false;
   return ReadForUI(tbl, dwTableId, pRecord, false);
+}
+
+void ReadUpdateErrorInfo(CppMySqlTable& tbl, AV_UPDATE_ERROR_INFO* pInfo) {
+  ReadPart(tbl, kUpdateError, pInfo);
 }

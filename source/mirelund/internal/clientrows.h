@@ -1,6 +1,7 @@
 // Readers that fill the parts of a client record from the current row of a
-// MySQL result (the caller has chosen the row with setRow). Columns are
-// read by name; every copy is bounded by its field. They return true for
+// MySQL result (the caller has chosen the row with setRow). Each part's
+// columns are looked up by name once per result and then read by index;
+// every copy is bounded by its field. They return true for
 // every table id, filling nothing for an id they do not handle; false only
 // for a null record. Exceptions of the result table pass to the caller.
 #ifndef MIRELUND_CLIENTROWS_H
@@ -22,5 +23,9 @@ bool GetDataFromTableForActionUI(CppMySqlTable& tbl, DWORD dwTableId, void* pRec
 // As GetDataFromTableForActionUI without ip_v6_address, and with
 // TABLE_ID_AVTHROTTLE as GetDataFromTable.
 bool GetDataFromTableForUI(CppMySqlTable& tbl, DWORD dwTableId, void* pRecord);
+
+// The last AV-update failure of a client (avupderror, winerror and, when
+// not NULL, fileinfo) from the current row.
+void ReadUpdateErrorInfo(CppMySqlTable& tbl, AV_UPDATE_ERROR_INFO* pInfo);
 
 #endif

@@ -12,6 +12,7 @@
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
 #include "shared/fieldconv.h"
+#include "shared/recordarray.h"
 #include "internal/internal.h"
 #include "internal/textconv.h"
 
@@ -32,15 +33,6 @@ std::u16string BoundedWide(const void* pvField, size_t cchField) {
   std::u16string wstrText(cchField, u'\0');
   std::memcpy(&wstrText[0], pvField, cchField * sizeof(WCHAR));
   return wstrText.substr(0, wstrText.find(u'\0'));
-}
-
-void ReadUpdateErrorInfo(CppMySqlTable& tbl, AV_UPDATE_ERROR_INFO* pInfo) {
-  pInfo->avupderror = static_cast<DWORD>(ParseInt64Text(tbl.fieldText("avupderror")));
-  pInfo->winerror = static_cast<DWORD>(ParseInt64Text(tbl.fieldText("winerror")));
-  const char* pszFileInfo = tbl.fieldText("fileinfo");
-  if (pszFileInfo != nullptr)
-    CopyUtf8ToWideField("fileinfo", pszFileInfo, pInfo->fileinfo,
-                        sizeof(pInfo->fileinfo) / sizeof(WCHAR));
 }
 
 // Fills one record from the current row; false only when a reader refuses.
@@ -146,7 +138,7 @@ bool DBGetUpdateClientInfo(const DWORD* pdwClientTypeMask, UPDATE_CLIENT_INFO** 
     }
     DBLOG(DBLOG_INFO, "Clients Found: %d", nRows);
     UpdateClientArray array(
-        static_cast<UPDATE_CLIENT_INFO*>(std::calloc(nRows, sizeof(UPDATE_CLIENT_INFO))));
+        static_cast<UPDATE_CLIENT_INFO*>(AllocRecordArray(nRows, sizeof(UPDATE_CLIENT_INFO))));
     if (!array) {
       DBLOG(DBLOG_ERROR, "malloc failed.");
       return false;

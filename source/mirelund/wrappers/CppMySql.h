@@ -9,11 +9,14 @@
 #define MIRELUND_CPPMYSQL_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <mysql++.h>
 #include <mysql.h>
+
+#include "wrappers/MySqlResult.h"
 
 // The errors this layer finds itself. MySQL++ keeps the constructor of its
 // base exception protected, so the layer raises this thin subclass; callers
@@ -63,9 +66,8 @@ class CppMySqlDB {
   bool ownsConnection() const { return m_bOwnsConnection; }
 
  private:
-  // Fetches and throws away every result set after the first, so the
-  // connection is ready for the next statement.
-  static void drainResults(mysqlpp::Query& query);
+  // Sends the text with its backslashes doubled; a refusal throws.
+  MYSQL* send(const char* pszSql) const;
   mysqlpp::Connection* checkedConnection() const;
 
   bool m_bOwnsConnection = false;
@@ -187,15 +189,35 @@ class CppMySqlTable : public IRecordSet {
   void setCallbackFlag() override { m_bPending = 1; }
 
   int fieldLength(const char* pszField);
-  void assignResult(const mysqlpp::StoreQueryResult& result) { m_result = result; }
+  int fieldLength(int nCol);
+  // Makes a stored result (mysql_store_result, null for none) the table's;
+  // it is freed when the last table holding it goes.
+  void assignResult(MySqlResultPtr result);
+
+  // The column of every name of a reader's fixed list of columns (-1 where
+  // the result has none), resolved once per result: items is a static
+  // array whose elements name their column in pszColumn.
+  template <class Item, size_t N>
+  const int* columnsOf(const Item (&items)[N]) {
+    return result().columnsOf(items, N, [](const void* pItems, size_t i) {
+      return static_cast<const Item*>(pItems)[i].pszColumn;
+    });
+  }
 
  private:
-  const mysqlpp::String& valueByName(const char* pszField);
-  const mysqlpp::String& valueByColumn(int nCol);
+  const CMySqlResult& result() const;
+  MYSQL_ROW currentRow() const;
+  const char* valueByName(const char* pszField);
+  const char* valueByColumn(int nCol);
   const char* formatTime(const char* pszText, char* pszBuffer, int nSize);
 
   uint32_t m_dwCurrentRow = 0;
-  mysqlpp::StoreQueryResult m_result;
+  // Shared by the copies of a table: a copy takes the rows, not their bytes.
+  std::shared_ptr<const CMySqlResult> m_result;
+  // The byte lengths of the values of row m_nLengthsRow, asked for by
+  // fieldLength only.
+  std::vector<unsigned long> m_lengths;
+  int64_t m_nLengthsRow = -1;
   uint8_t m_bPending = 0;
   uint32_t m_dwUserValue = 0;
   RECORDSET_CALLBACK m_pfnCallback = nullptr;

@@ -2,6 +2,9 @@
 // and drains every extra result set so the connection stays usable.
 #include "wrappers/CppMySql.h"
 
+#include <cstdlib>
+#include <memory>
+
 CppMySqlDB::~CppMySqlDB() {
   if (!m_bOwnsConnection || m_pConnection == nullptr) return;
   try {
@@ -45,36 +48,66 @@ mysqlpp::Connection* CppMySqlDB::checkedConnection() const {
   return m_pConnection;
 }
 
-void CppMySqlDB::drainResults(mysqlpp::Query& query) {
-  while (query.more_results()) query.store_next();
+namespace {
+
+// A refusal of the server or the client library, thrown as MySQL++ throws
+// the failures of its queries.
+[[noreturn]] void ThrowQueryError(MYSQL* pMysql) {
+  throw mysqlpp::BadQuery(mysql_error(pMysql), static_cast<int>(mysql_errno(pMysql)));
 }
 
-CppMySqlTable CppMySqlDB::runQuery(const char* pszSql) {
-  mysqlpp::Query query = checkedConnection()->query();
+// The result set of the statement that ran last; null when it returns none.
+MYSQL_RES* StoreResult(MYSQL* pMysql) {
+  MYSQL_RES* pResult = mysql_store_result(pMysql);
+  if (pResult == nullptr && mysql_field_count(pMysql) != 0) ThrowQueryError(pMysql);
+  return pResult;
+}
+
+// Fetches and throws away the result sets of the further statements of a
+// text, so the connection is ready for the next one.
+void DrainResults(MYSQL* pMysql) {
+  while (mysql_more_results(pMysql)) {
+    const int nNext = mysql_next_result(pMysql);
+    if (nNext > 0) ThrowQueryError(pMysql);
+    if (nNext < 0) return;
+    mysql_free_result(StoreResult(pMysql));
+  }
+}
+
+}  // namespace
+
+MYSQL* CppMySqlDB::send(const char* pszSql) const {
+  MYSQL* pMysql = GetMysqlPtr(checkedConnection());
   const std::string strSql = EscapeBackslashes(pszSql);
+  if (mysql_real_query(pMysql, strSql.data(), strSql.size()) != 0) ThrowQueryError(pMysql);
+  return pMysql;
+}
+
+// The rows stay in the client library's buffer; the table reads them there.
+CppMySqlTable CppMySqlDB::runQuery(const char* pszSql) {
+  MYSQL* pMysql = send(pszSql);
   CppMySqlTable table;
-  table.assignResult(query.store(strSql.data(), strSql.size()));
-  drainResults(query);
+  table.assignResult(MySqlResultPtr(StoreResult(pMysql)));
+  DrainResults(pMysql);
   return table;
 }
 
 // The scalar and statement forms refuse a missing or closed connection as
 // runQuery does: a "commit;" that reached no server must not read as done.
 int CppMySqlDB::runScalar(const char* pszSql) {
-  mysqlpp::Query query = checkedConnection()->query();
-  const std::string strSql = EscapeBackslashes(pszSql);
-  mysqlpp::StoreQueryResult result = query.store(strSql.data(), strSql.size());
-  drainResults(query);
-  if (!result || result.num_rows() == 0 || result[0].size() == 0) return 0;
-  const mysqlpp::String& value = result[0][0];
-  if (value.is_null() || value.length() == 0) return 0;
-  return static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
+  MYSQL* pMysql = send(pszSql);
+  MySqlResultPtr result(StoreResult(pMysql));
+  DrainResults(pMysql);
+  if (!result || mysql_num_fields(result.get()) == 0) return 0;
+  MYSQL_ROW row = mysql_fetch_row(result.get());
+  if (row == nullptr || row[0] == nullptr || row[0][0] == '\0') return 0;
+  return static_cast<int>(std::strtol(row[0], nullptr, 10));
 }
 
 int CppMySqlDB::runStatement(const char* pszSql) {
-  mysqlpp::Query query = checkedConnection()->query();
-  const std::string strSql = EscapeBackslashes(pszSql);
-  mysqlpp::SimpleResult result = query.execute(strSql.data(), strSql.size());
-  drainResults(query);
-  return static_cast<int>(result.rows());
+  MYSQL* pMysql = send(pszSql);
+  const int nAffected = static_cast<int>(mysql_affected_rows(pMysql));
+  mysql_free_result(StoreResult(pMysql));
+  DrainResults(pMysql);
+  return nAffected;
 }

@@ -1,5 +1,7 @@
 // A stored MySQL result with a current row, read the way the library reads
-// its SQLite tables.
+// its SQLite tables. The values are read in place from the client library's
+// buffer (CMySqlResult); names find their columns through the result's
+// index of names.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,48 +42,59 @@ bool ParseSeconds(const char* pszText, int64_t* pSeconds) {
 CppMySqlTable& CppMySqlTable::operator=(const CppMySqlTable& other) {
   if (this == &other) return *this;
   m_result = other.m_result;
+  m_nLengthsRow = -1;
   m_bPending = other.m_bPending;
   m_dwUserValue = other.m_dwUserValue;
   m_pfnCallback = other.m_pfnCallback;
   return *this;
 }
 
-int CppMySqlTable::fieldCount() {
-  if (m_result.num_rows() == 0) return 0;
-  return static_cast<int>(m_result[0].size());
+void CppMySqlTable::assignResult(MySqlResultPtr result) {
+  // The result stays with the argument until the new holder exists.
+  m_result = std::make_shared<const CMySqlResult>(std::move(result));
+  m_nLengthsRow = -1;
 }
 
-int CppMySqlTable::numRows() { return static_cast<int>(m_result.num_rows()); }
+const CMySqlResult& CppMySqlTable::result() const {
+  static const CMySqlResult kNoResult{MySqlResultPtr()};
+  return m_result ? *m_result : kNoResult;
+}
+
+int CppMySqlTable::fieldCount() {
+  return result().numRows() == 0 ? 0 : static_cast<int>(result().numFields());
+}
+
+int CppMySqlTable::numRows() { return static_cast<int>(result().numRows()); }
 
 const char* CppMySqlTable::nameOfField(int nCol) {
   if (nCol < 0 || nCol >= fieldCount())
     throw CppMySqlException("Specified column number is invalid");
-  return m_result.field_name(nCol).c_str();
+  return result().fieldName(static_cast<unsigned>(nCol));
 }
 
-const mysqlpp::String& CppMySqlTable::valueByName(const char* pszField) {
-  if (m_dwCurrentRow >= m_result.num_rows())
+MYSQL_ROW CppMySqlTable::currentRow() const {
+  if (m_dwCurrentRow >= result().numRows())
     throw CppMySqlException("Invalid row index requested");
-  return m_result[m_dwCurrentRow][pszField];
+  return result().row(m_dwCurrentRow);
 }
 
-const mysqlpp::String& CppMySqlTable::valueByColumn(int nCol) {
+// An unknown name throws as MySQL++ did for its rows.
+const char* CppMySqlTable::valueByName(const char* pszField) {
+  MYSQL_ROW row = currentRow();
+  const int nCol = result().columnOf(pszField);
+  if (nCol < 0) throw mysqlpp::BadFieldName(pszField != nullptr ? pszField : "");
+  return row[nCol];
+}
+
+const char* CppMySqlTable::valueByColumn(int nCol) {
   if (nCol < 0 || nCol >= fieldCount()) throw CppMySqlException("Invalid field index requested");
-  if (m_dwCurrentRow >= m_result.num_rows())
-    throw CppMySqlException("Invalid row index requested");
-  return m_result[m_dwCurrentRow][nCol];
+  return currentRow()[nCol];
 }
 
 // SQL NULL reads as a null pointer, so fieldIsNull can tell it from text.
-const char* CppMySqlTable::fieldText(const char* pszField) {
-  const mysqlpp::String& value = valueByName(pszField);
-  return value.is_null() ? nullptr : value.c_str();
-}
+const char* CppMySqlTable::fieldText(const char* pszField) { return valueByName(pszField); }
 
-const char* CppMySqlTable::fieldText(int nCol) {
-  const mysqlpp::String& value = valueByColumn(nCol);
-  return value.is_null() ? nullptr : value.c_str();
-}
+const char* CppMySqlTable::fieldText(int nCol) { return valueByColumn(nCol); }
 
 int CppMySqlTable::getIntField(const char* pszField, int) {
   const char* pszText = fieldText(pszField);
@@ -202,6 +215,15 @@ void CppMySqlTable::invokeCallback() {
 }
 
 int CppMySqlTable::fieldLength(const char* pszField) {
-  const mysqlpp::String& value = valueByName(pszField);
-  return value.is_null() ? 0 : static_cast<int>(value.length());
+  valueByName(pszField);  // the row and name checks of a read by name
+  return fieldLength(result().columnOf(pszField));
+}
+
+int CppMySqlTable::fieldLength(int nCol) {
+  if (valueByColumn(nCol) == nullptr) return 0;
+  if (m_nLengthsRow != m_dwCurrentRow) {
+    result().lengthsOf(m_dwCurrentRow, m_lengths);
+    m_nLengthsRow = m_dwCurrentRow;
+  }
+  return static_cast<int>(m_lengths[static_cast<size_t>(nCol)]);
 }

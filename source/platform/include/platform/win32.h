@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "platform/format.h"
 #include "platform/misc.h"
+#include "platform/memory.h"
 #include "platform/sync.h"
 #include "platform/security.h"
 #include "platform/files.h"

@@ -34,37 +34,57 @@ void FreePolicyList(ACPOLICY_LIST** ppHead) {
   *ppHead = nullptr;
 }
 
-int FindPolicyRowByName(CppSQLite3Table& tbl, const std::u16string& wstrName) {
+namespace {
+
+// The stored name (text form) equals wstrName ignoring letter case.
+bool IsPolicyName(const char* pszStored, const std::u16string& wstrName) {
   WCHAR wszStored[256];
+  DecodeToField(pszStored, wszStored, sizeof(wszStored), true);
+  return _wcsicmp(wszStored, wstrName.c_str()) == 0;
+}
+
+}  // namespace
+
+int FindPolicyRowByName(CppSQLite3Table& tbl, const std::u16string& wstrName) {
   for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
     tbl.setRow(nRow);
-    DecodeToField(tbl.fieldText("PolicyName"), wszStored, sizeof(wszStored), true);
-    if (_wcsicmp(wszStored, wstrName.c_str()) == 0) return nRow;
+    if (IsPolicyName(tbl.fieldText("PolicyName"), wstrName)) return nRow;
   }
   return -1;
+}
+
+bool PolicyNameExists(CppSQLite3DB* pDB, const std::u16string& wstrName) {
+  for (CppSQLite3Query query = pDB->runQuery("select PolicyName from policy;"); !query.atEnd();
+       query.nextRow()) {
+    if (IsPolicyName(query.fieldText(0), wstrName)) return true;
+  }
+  return false;
 }
 
 DELETED_POLICY_INFO::DELETED_POLICY_INFO() { std::memset(this, 0, sizeof(*this)); }
 
 namespace {
 
-// Appends one node a row of the loaded table. False (and the list freed)
-// when memory runs out.
-bool BuildPolicyList(CppSQLite3Table& tbl, ACPOLICY_LIST** ppList) {
-  for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
-    tbl.setRow(nRow);
-    ACPOLICY_LIST* pNode = AddNewNode(ppList);
+// Appends one node a row of the query, from its current row to its end.
+// The next node goes into the link of the last one, so a list of n rows
+// costs n steps. False (and the list freed) when memory runs out.
+bool BuildPolicyList(CppSQLite3Query& query, ACPOLICY_LIST** ppList) {
+  CPolicyRowReader reader(query);
+  ACPOLICY_LIST** ppTail = ppList;
+  for (; !query.atEnd(); query.nextRow()) {
+    ACPOLICY_LIST* pNode = AddNewNode(ppTail);
     if (pNode == nullptr) {
       DBLOG(DBLOG_ERROR, "AddNewNode failed.");
       FreePolicyList(ppList);
       return false;
     }
-    GetDataFromTable(tbl, &pNode->Policy);
+    reader.Read(&pNode->Policy);
+    ppTail = &pNode->pNext;
   }
   return true;
 }
 
-// Loads the statement on the shared connection and hands out its rows as a
+// Runs the statement on the shared connection and hands out its rows as a
 // list: 11 without a row, 9 on a query failure.
 bool LoadPolicyList(const char* pszSql, ACPOLICY_LIST** ppList, DWORD* pdwError) {
   if (!OpenDatabase(pdwError)) {
@@ -72,13 +92,13 @@ bool LoadPolicyList(const char* pszSql, ACPOLICY_LIST** ppList, DWORD* pdwError)
     return false;
   }
   try {
-    CppSQLite3Table tbl = g_RizUvuDB.loadTable(pszSql);
-    if (tbl.numRows() == 0) {
+    CppSQLite3Query query = g_RizUvuDB.runQuery(pszSql);
+    if (query.atEnd()) {
       DBLOG(DBLOG_ERROR, "No record found.");
       *pdwError = ERR_MIRELUND_NO_RECORD;
       return false;
     }
-    if (!BuildPolicyList(tbl, ppList)) {
+    if (!BuildPolicyList(query, ppList)) {
       *pdwError = ERR_MIRELUND_INVALID_PARAM;
       return false;
     }

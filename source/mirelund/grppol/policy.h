@@ -7,8 +7,9 @@
 #include "wrappers/CppSQLite3.h"
 #include "grppol/grppol.h"
 
-// Appends a zero-filled node at the tail of the list; NULL when ppHead is
-// NULL or memory runs out.
+// Appends a zero-filled node at the tail of the list that *ppHead starts;
+// NULL when ppHead is NULL or memory runs out. It walks the list to its end,
+// so a caller that appends many nodes hands in the link of the last one.
 ACPOLICY_LIST* AddNewNode(ACPOLICY_LIST** ppHead);
 // Frees every node and sets the head to NULL.
 void FreePolicyList(ACPOLICY_LIST** ppHead);
@@ -16,5 +17,10 @@ void FreePolicyList(ACPOLICY_LIST** ppHead);
 // The row of a loaded `policy` table whose decoded name equals wstrName
 // ignoring letter case (made current), or -1.
 int FindPolicyRowByName(CppSQLite3Table& tbl, const std::u16string& wstrName);
+
+// Whether a `policy` row has that name ignoring letter case. It reads the
+// one column, which the name's unique index holds, and stops at the first
+// match.
+bool PolicyNameExists(CppSQLite3DB* pDB, const std::u16string& wstrName);
 
 #endif

@@ -2,30 +2,63 @@
 
 #include "grppol/util.h"
 
-bool GetDataFromTable(CppSQLite3Table& tbl, ACPOLICY* pPolicy) {
+namespace {
+
+// The columns of a `policy` row that the record takes.
+enum PolicyColumn {
+  kPolicyId,
+  kExFlags,
+  kPolicyName,
+  kOldPolicyName,
+  kGuid,
+  kRpPolicyInfo,
+  kCpPolicyInfo,
+  kPolicyDescription,
+  kPolicyColumnCount
+};
+const char* const kPolicyColumnNames[kPolicyColumnCount] = {
+    "PolicyId", "ExFlags", "PolicyName", "OldPolicyName",
+    "GUID", "RpPolicyInfo", "CpPolicyInfo", "PolicyDescription"};
+
+// Fills the record from a row whose values valueOf(column) gives (null for
+// SQL NULL); a column left NULL leaves its field as it was, except the name.
+template <class ValueOf>
+void FillPolicy(const ValueOf& valueOf, ACPOLICY* pPolicy) {
   using namespace grppol;
-  pPolicy->PolicyId = static_cast<WORD>(ParseDecimal(tbl.fieldText("PolicyId")));
-  pPolicy->ExFlags = static_cast<DWORD>(ParseDecimal(tbl.fieldText("ExFlags")));
-  DecodeToField(tbl.fieldText("PolicyName"), pPolicy->PolicyName, sizeof(pPolicy->PolicyName),
-                true);
-  if (!tbl.fieldIsNull("OldPolicyName")) {
-    DecodeToField(tbl.fieldText("OldPolicyName"), pPolicy->OldPolicyName,
-                  sizeof(pPolicy->OldPolicyName), true);
+  pPolicy->PolicyId = static_cast<WORD>(ParseDecimal(valueOf(kPolicyId)));
+  pPolicy->ExFlags = static_cast<DWORD>(ParseDecimal(valueOf(kExFlags)));
+  DecodeToField(valueOf(kPolicyName), pPolicy->PolicyName, sizeof(pPolicy->PolicyName), true);
+  if (const char* pszOldName = valueOf(kOldPolicyName)) {
+    DecodeToField(pszOldName, pPolicy->OldPolicyName, sizeof(pPolicy->OldPolicyName), true);
   }
-  SetCharField(pPolicy->GUID, sizeof(pPolicy->GUID), tbl.fieldText("GUID"));
-  if (!tbl.fieldIsNull("RpPolicyInfo")) {
-    DecodeToField(tbl.fieldText("RpPolicyInfo"), pPolicy->RpPolicyInfo,
-                  sizeof(pPolicy->RpPolicyInfo), false);
+  SetCharField(pPolicy->GUID, sizeof(pPolicy->GUID), valueOf(kGuid));
+  if (const char* pszRp = valueOf(kRpPolicyInfo)) {
+    DecodeToField(pszRp, pPolicy->RpPolicyInfo, sizeof(pPolicy->RpPolicyInfo), false);
   }
-  if (!tbl.fieldIsNull("CpPolicyInfo")) {
-    DecodeToField(tbl.fieldText("CpPolicyInfo"), pPolicy->CpPolicyInfo,
-                  sizeof(pPolicy->CpPolicyInfo), false);
+  if (const char* pszCp = valueOf(kCpPolicyInfo)) {
+    DecodeToField(pszCp, pPolicy->CpPolicyInfo, sizeof(pPolicy->CpPolicyInfo), false);
   }
-  if (!tbl.fieldIsNull("PolicyDescription")) {
-    DecodeToField(tbl.fieldText("PolicyDescription"), pPolicy->PolicyDescription,
+  if (const char* pszDescription = valueOf(kPolicyDescription)) {
+    DecodeToField(pszDescription, pPolicy->PolicyDescription,
                   sizeof(pPolicy->PolicyDescription), true);
   }
+}
+
+}  // namespace
+
+bool GetDataFromTable(CppSQLite3Table& tbl, ACPOLICY* pPolicy) {
+  FillPolicy([&](int nColumn) { return tbl.fieldText(kPolicyColumnNames[nColumn]); }, pPolicy);
   return true;
+}
+
+CPolicyRowReader::CPolicyRowReader(CppSQLite3Query& query) : m_query(query) {
+  static_assert(kColumnCount == kPolicyColumnCount, "one index a column");
+  for (int i = 0; i < kPolicyColumnCount; ++i)
+    m_anColumns[i] = query.indexOfField(kPolicyColumnNames[i]);
+}
+
+void CPolicyRowReader::Read(ACPOLICY* pPolicy) {
+  FillPolicy([&](int nColumn) { return m_query.fieldText(m_anColumns[nColumn]); }, pPolicy);
 }
 
 namespace grppol {

@@ -12,6 +12,23 @@
 // always true. A malformed stored value throws CppSQLite3Exception.
 bool GetDataFromTable(CppSQLite3Table& tbl, ACPOLICY* pPolicy);
 
+// The same reader over the rows of a query on the `policy` table (all its
+// columns) that is walked once: the columns are looked up when the reader
+// is made, then each row is read by index. A query without one of the
+// columns throws CppSQLite3Exception.
+class CPolicyRowReader {
+ public:
+  explicit CPolicyRowReader(CppSQLite3Query& query);
+  // Fills the record from the query's current row.
+  void Read(ACPOLICY* pPolicy);
+
+ private:
+  static constexpr int kColumnCount = 8;  // the columns the record takes
+
+  CppSQLite3Query& m_query;
+  int m_anColumns[kColumnCount];
+};
+
 namespace grppol {
 
 // The full group record from the current row of one of the group SELECTs

@@ -1,5 +1,6 @@
 #include "grppol/util.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -92,17 +93,27 @@ std::string EncodeWideText(const std::u16string& wstrText) {
   return EncodeBytes(wstrText.data(), wstrText.size() * 2);
 }
 
+// Decodes straight into the field when the value can't be longer than the
+// field allows, else through a buffer of its own.
 void DecodeToField(const char* pszEncoded, void* pvField, size_t cbField, bool bText) {
   std::memset(pvField, 0, cbField);
   if (pszEncoded == nullptr) return;
-  CppSQLite3BlobBuffer blob;
-  blob.setEncoded(pszEncoded);
-  const unsigned char* pBytes = blob.getBinary();
   size_t cbLimit = cbField;
   if (bText) cbLimit = cbField >= 2 ? (cbField - 2) & ~static_cast<size_t>(1) : 0;
-  const size_t cbCopy =
-      static_cast<size_t>(blob.binaryLength()) < cbLimit ? blob.binaryLength() : cbLimit;
-  if (cbCopy > 0) std::memcpy(pvField, pBytes, cbCopy);
+  const unsigned char* pIn = reinterpret_cast<const unsigned char*>(pszEncoded);
+  const size_t cbMost = std::strlen(pszEncoded);  // the offset byte decodes to nothing
+  if (cbMost <= cbLimit + 1) {
+    if (DecodeBinary(pIn, static_cast<unsigned char*>(pvField)) >= 0) return;
+    std::memset(pvField, 0, cbField);
+  } else {
+    std::vector<unsigned char> buffer(cbMost);
+    const int nDecoded = DecodeBinary(pIn, buffer.data());
+    if (nDecoded >= 0) {
+      std::memcpy(pvField, buffer.data(), std::min(static_cast<size_t>(nDecoded), cbLimit));
+      return;
+    }
+  }
+  throw CppSQLite3Exception(CPPSQLITE_ERROR, "Cannot decode binary");
 }
 
 std::u16string DecodeWideText(const char* pszEncoded) {

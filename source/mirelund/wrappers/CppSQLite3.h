@@ -34,9 +34,11 @@ private:
   char* m_pszMessage;
 };
 
-// A cursor on the first row of a query. A query never moves past that row;
-// several rows are read through CppSQLite3Table. Queries are moved, not
-// copied, so that exactly one of them owns a statement.
+// A cursor on the rows of a query, made on its first row. nextRow walks a
+// result that is read once, row by row, without loading it as text first
+// (CppSQLite3Table does that for the results that are read at random).
+// Queries are moved, not copied, so that exactly one of them owns a
+// statement.
 class CppSQLite3Query {
 public:
   CppSQLite3Query();
@@ -54,6 +56,12 @@ public:
   int getIntField(const char* pszName) const;
   int64_t getInt64Field(const char* pszName) const;
   const char* getStringField(const char* pszName) const;
+  // The current row's value as text, null for SQL NULL; valid until the
+  // next row.
+  const char* fieldText(int nCol) const;
+  bool fieldIsNull(int nCol) const;
+  // Steps to the next row; atEnd() tells when there is none.
+  void nextRow();
   void finalize();
 
 private:
@@ -157,6 +165,8 @@ public:
   void openReadOnly(const char* pszFile);
   void enableForeignKeys();
   void close();
+  // The full path of the open file ("" for a database in memory).
+  const char* fileName() const;
 
   // Runs the whole text (several statements allowed) and gives the rows
   // changed by the last one.

@@ -72,28 +72,38 @@ int EncodeBinary(const unsigned char* in, int n, unsigned char* out) {
   return j;
 }
 
+// Stored values are mostly runs of plain bytes between rare escapes: each
+// run is found with one library scan and shifted back in one loop the
+// compiler vectorises. Decoding in place (out == in) stays correct, as the
+// output never overtakes the input.
 int DecodeBinary(const unsigned char* in, unsigned char* out) {
-  int nOffset = in[0];
+  const unsigned char nOffset = in[0];
   if (nOffset == 0) return 0;
-  int i = 1;
-  int j = 0;
-  int c;
-  while ((c = in[i++]) != 0) {
-    if (c == kEscape) {
-      c = in[i++];
-      if (c == 0x01) {
+  const unsigned char* p = in + 1;
+  unsigned char* q = out;
+  for (;;) {
+    const size_t nRun = std::strcspn(reinterpret_cast<const char*>(p), "\x01");
+    for (size_t k = 0; k < nRun; ++k) q[k] = static_cast<unsigned char>(p[k] + nOffset);
+    p += nRun;
+    q += nRun;
+    if (*p == 0) return static_cast<int>(q - out);
+    int c;
+    switch (p[1]) {
+      case 0x01:
         c = 0;
-      } else if (c == 0x02) {
+        break;
+      case 0x02:
         c = 1;
-      } else if (c == 0x03) {
+        break;
+      case 0x03:
         c = kApostrophe;
-      } else {
+        break;
+      default:
         return -1;
-      }
     }
-    out[j++] = static_cast<unsigned char>((c + nOffset) & 0xff);
+    *q++ = static_cast<unsigned char>(c + nOffset);
+    p += 2;
   }
-  return j;
 }
 
 CppSQLite3BlobBuffer::CppSQLite3BlobBuffer()

@@ -58,9 +58,10 @@ void CppSQLite3DB::enableForeignKeys() {
     throw CppSQLite3Exception(CPPSQLITE_ERROR, "sqlite3_db_config failed.");
 }
 
+// Closing frees every page the connection holds; releasing them first only
+// cost the time of walking its cache.
 void CppSQLite3DB::close() {
   if (!m_pDB) return;
-  sqlite3_db_release_memory(m_pDB);
   if (sqlite3_close_v2(m_pDB) != SQLITE_OK)
     throw CppSQLite3Exception(CPPSQLITE_ERROR, "Unable to close database");
   m_pDB = nullptr;
@@ -105,6 +106,12 @@ CppSQLite3Table CppSQLite3DB::loadTable(const char* pszSQL) {
     throw CppSQLite3Exception(nRet, error.text());
   }
   return CppSQLite3Table(paszResults, nRows, nCols);
+}
+
+const char* CppSQLite3DB::fileName() const {
+  checkDB();
+  const char* pszFile = sqlite3_db_filename(m_pDB, "main");
+  return pszFile != nullptr ? pszFile : "";
 }
 
 bool CppSQLite3DB::hasTable(const char* pszTable) {

@@ -88,6 +88,25 @@ const char* CppSQLite3Query::getStringField(const char* pszName) const {
   return pszText ? reinterpret_cast<const char*>(pszText) : "";
 }
 
+const char* CppSQLite3Query::fieldText(int nCol) const {
+  if (typeOfField(nCol) == SQLITE_NULL) return nullptr;
+  return reinterpret_cast<const char*>(sqlite3_column_text(m_pStmt, nCol));
+}
+
+bool CppSQLite3Query::fieldIsNull(int nCol) const { return typeOfField(nCol) == SQLITE_NULL; }
+
+void CppSQLite3Query::nextRow() {
+  checkVM();
+  if (m_bAtEnd) return;
+  const int nRet = sqlite3_step(m_pStmt);
+  if (nRet == SQLITE_ROW) return;
+  m_bAtEnd = true;
+  if (nRet == SQLITE_DONE) return;
+  // The reset gives the error of the failed step.
+  const int nError = sqlite3_reset(m_pStmt);
+  throw CppSQLite3Exception(nError != SQLITE_OK ? nError : nRet, sqlite3_errmsg(m_pDB));
+}
+
 void CppSQLite3Query::finalize() {
   if (!m_pStmt || !m_bOwnStmt) return;
   int nRet = sqlite3_finalize(m_pStmt);

@@ -10,55 +10,87 @@
 #include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "grppol/copy_statements.h"
+#include "grppol/writedb.h"
 
 namespace {
 
 // Error code of a failed delete statement.
 constexpr DWORD kDeleteFailed = 8;
 
-// True when the table exists and holds rows. IsTableExists writes its own
-// code (0, or 4 for a missing table) through pdwError; a missing table is
-// no failure here, the callers set the final code.
+// True when the table exists and holds rows. TableRowPresence writes its
+// own code (0, or 4 for a missing table) through pdwError; a missing table
+// is no failure here, the callers set the final code.
 bool HasRows(CppSQLite3DB* pDB, DWORD* pdwError, const char* pszTable) {
-  return IsTableExists(pDB, pdwError, pszTable) > 0;
+  return TableRowPresence(pDB, pdwError, pszTable) > 0;
 }
 
-}  // namespace
-
-BOOL CopySettingsFromPolicyOnDB(CppSQLite3DB* pDB, WORD wNewPolicyId, WORD wRefPolicyId,
-                                DWORD* pdwError) {
+// The checks the copy functions share: FALSE for a null pdwError, 1 for a
+// null database.
+bool AcceptCopyInputs(CppSQLite3DB* pDB, DWORD* pdwError) {
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "NULL == pdwError.");
-    return FALSE;
+    return false;
   }
   if (pDB == nullptr) {
     DBLOG(DBLOG_ERROR, "NULL == pDB.");
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return FALSE;
+    return false;
   }
-  DBLOG(DBLOG_INFO, "wNewPolicyId : %d, wRefPolicyId : %d", wNewPolicyId, wRefPolicyId);
+  return true;
+}
 
+void LogCopyFailure(CppSQLite3Exception& e, const char* pszSql) {
+  DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.message());
+  DBLOG(DBLOG_ERROR, "%s", pszSql);
+}
+
+// The insert-selects of the copy, in order, on a connection inside a
+// transaction; a failed statement throws.
+void RunCopySteps(CppSQLite3DB* pDB, WORD wNewPolicyId, WORD wRefPolicyId, DWORD* pdwError,
+                  CppSQLite3FormatBuffer& bufSql, const char*& pszSql) {
   size_t nSteps = 0;
   const POLCOPY_STEP* pSteps = GetPolicyCopySteps(&nSteps);
+  for (size_t i = 0; i < nSteps; ++i) {
+    const POLCOPY_STEP& step = pSteps[i];
+    if (!HasRows(pDB, pdwError, step.pszTable)) continue;
+    pszSql = bufSql.format(step.pszInsertSelect, static_cast<int>(wNewPolicyId),
+                           static_cast<int>(wRefPolicyId));
+    if (step.pszLogBefore != nullptr) {
+      DBLOG(step.dwLogLevel, step.pszLogBefore, pszSql);
+    }
+    pDB->runStatement(pszSql);
+    if (step.pszLogAfter != nullptr) DBLOG(step.dwLogLevel, "%s", step.pszLogAfter);
+  }
+}
+
+}  // namespace
+
+BOOL CopySettingsInTransaction(CppSQLite3DB* pDB, WORD wNewPolicyId, WORD wRefPolicyId,
+                               DWORD* pdwError) {
+  if (!AcceptCopyInputs(pDB, pdwError)) return FALSE;
+  DBLOG(DBLOG_INFO, "wNewPolicyId : %d, wRefPolicyId : %d", wNewPolicyId, wRefPolicyId);
   CppSQLite3FormatBuffer bufSql;
   const char* pszSql = "";
   try {
+    RunCopySteps(pDB, wNewPolicyId, wRefPolicyId, pdwError, bufSql, pszSql);
+  } catch (CppSQLite3Exception& e) {
+    LogCopyFailure(e, pszSql);
+    *pdwError = ERR_MIRELUND_QUERY;
+    return FALSE;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  return TRUE;
+}
+
+BOOL CopySettingsFromPolicyOnDB(CppSQLite3DB* pDB, WORD wNewPolicyId, WORD wRefPolicyId,
+                                DWORD* pdwError) {
+  if (!AcceptCopyInputs(pDB, pdwError)) return FALSE;
+  try {
     dbscope::CSqliteTransaction transaction(pDB);
-    for (size_t i = 0; i < nSteps; ++i) {
-      const POLCOPY_STEP& step = pSteps[i];
-      if (!HasRows(pDB, pdwError, step.pszTable)) continue;
-      pszSql = bufSql.format(step.pszInsertSelect, static_cast<int>(wNewPolicyId),
-                             static_cast<int>(wRefPolicyId));
-      if (step.pszLogBefore != nullptr) {
-        DBLOG(step.dwLogLevel, step.pszLogBefore, pszSql);
-      }
-      pDB->runStatement(pszSql);
-      if (step.pszLogAfter != nullptr) DBLOG(step.dwLogLevel, "%s", step.pszLogAfter);
-    }
+    if (!CopySettingsInTransaction(pDB, wNewPolicyId, wRefPolicyId, pdwError)) return FALSE;
     transaction.Commit();
   } catch (CppSQLite3Exception& e) {
-    DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.message());
-    DBLOG(DBLOG_ERROR, "%s", pszSql);
+    LogCopyFailure(e, "");
     *pdwError = ERR_MIRELUND_QUERY;
     return FALSE;
   }
@@ -111,15 +143,15 @@ BOOL CopySettingsFromPolicyByID(WORD wNewPolicyId, WORD wRefPolicyId, DWORD* pdw
     DBLOG(DBLOG_ERROR, "NULL == pdwError.");
     return FALSE;
   }
-  // A connection of its own: the copy takes the write lock for its whole
-  // transaction and must not share one with the settings readers.
-  dbscope::CSqliteFile rizuvu;
-  if (!rizuvu.Open(DB_TYPE_RIZUVU, pdwError)) {
+  // The policy writes' own connection: the copy takes the write lock for its
+  // whole transaction and must not share one with the settings readers.
+  grppol::CPolicyWriteDb rizuvu;
+  if (!rizuvu.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
     return FALSE;
   }
-  BOOL bResult = CopySettingsFromPolicyOnDB(rizuvu.get(), wNewPolicyId, wRefPolicyId, pdwError);
-  rizuvu.Close();
+  const BOOL bResult =
+      CopySettingsFromPolicyOnDB(rizuvu.get(), wNewPolicyId, wRefPolicyId, pdwError);
   DBLOG(DBLOG_INFO, "Exit.");
   return bResult;
 }

@@ -11,9 +11,10 @@
 
 class CppSQLite3DB;
 
-// Copies every settings row of wRefPolicyId to wNewPolicyId on a connection
-// of its own, in one "BEGIN IMMEDIATE TRANSACTION;". The new `policy` row
-// must exist and the caller must hold no write transaction on the file.
+// Copies every settings row of wRefPolicyId to wNewPolicyId on the policy
+// writes' own connection (kept open between calls), in one "BEGIN IMMEDIATE
+// TRANSACTION;". The new `policy` row must exist and the caller must hold no
+// write transaction on the file.
 // TRUE, error 0; FALSE with the error of OpenDatabase, or 9 when a statement
 // failed (nothing of the copy is left then).
 BOOL CopySettingsFromPolicyByID(WORD wNewPolicyId, WORD wRefPolicyId, DWORD* pdwError);
@@ -22,6 +23,13 @@ BOOL CopySettingsFromPolicyByID(WORD wNewPolicyId, WORD wRefPolicyId, DWORD* pdw
 // (1 for a null database). The connection must not be inside a transaction.
 BOOL CopySettingsFromPolicyOnDB(CppSQLite3DB* pDB, WORD wNewPolicyId, WORD wRefPolicyId,
                                 DWORD* pdwError);
+
+// The copy inside a transaction the caller holds on pDB, so that the copy
+// commits together with the caller's other writes: TRUE, error 0; FALSE,
+// error 9 when a statement failed (the caller rolls back), 1 for a null
+// database.
+BOOL CopySettingsInTransaction(CppSQLite3DB* pDB, WORD wNewPolicyId, WORD wRefPolicyId,
+                               DWORD* pdwError);
 
 // Deletes every per-policy settings row of the given policies, inside the
 // caller's transaction (it opens none and rolls nothing back: a caller

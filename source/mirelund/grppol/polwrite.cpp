@@ -12,6 +12,7 @@
 #include "internal/guidres.h"
 #include "internal/internal.h"
 #include "grppol/copy.h"
+#include "grppol/writedb.h"
 
 using namespace grppol;
 
@@ -97,22 +98,21 @@ bool WINAPI DBGetNewPolicyId(WORD* pwPolicyId, DWORD* pdwError) {
   return true;
 }
 
-// The row is written first (outside a transaction, as the settings copy
-// opens its own), then the settings; a policy row never stays without its
-// settings. The MySQL mirror comes last; when it fails the refill or the
-// next synchronisation repairs it, so the insert still succeeds.
-bool WINAPI DBInsertPolicy(ACPOLICY* pPolicy, WORD wRefPolicyId, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!AcceptPolicyInputs(DBLOG_HERE, pdwError, {pPolicy}) ||
-      !AcceptMirrorableName(DBLOG_HERE, WideFieldText(pPolicy->PolicyName, 256), pdwError) ||
-      !OpenSharedDatabase(DBLOG_HERE, pdwError)) {
-    return false;
-  }
-  const WORD wPolicyId = pPolicy->PolicyId;
-  const std::u16string wstrName = WideFieldText(pPolicy->PolicyName, 256);
+namespace {
+
+// The policy row and the copy of the reference policy's settings in one
+// transaction on the policy writes' connection: a failure, or a process
+// killed on the way, leaves neither. The name test runs under the same
+// write lock, so two writers can't both find a name free. Codes: 10 for a
+// name taken, 1 when no GUID can be made, 6 for a failed insert, 9 (the
+// copy's) for a failed copy.
+bool InsertPolicyWithSettings(CppSQLite3DB* pDB, const ACPOLICY& policy,
+                              const std::u16string& wstrName, WORD wRefPolicyId,
+                              DWORD* pdwError) {
+  const WORD wPolicyId = policy.PolicyId;
   try {
-    CppSQLite3Table tbl = g_RizUvuDB.loadTable("select * from policy;");
-    if (FindPolicyRowByName(tbl, wstrName) >= 0) {
+    dbscope::CSqliteTransaction transaction(pDB);
+    if (PolicyNameExists(pDB, wstrName)) {
       DBLOGW(DBLOG_ERROR, u"Policy (%s) already exists.", wstrName.c_str());
       *pdwError = ERR_MIRELUND_DUPLICATE_RECORD;
       return false;
@@ -124,46 +124,60 @@ bool WINAPI DBInsertPolicy(ACPOLICY* pPolicy, WORD wRefPolicyId, DWORD* pdwError
       return false;
     }
     CppSQLite3FormatBuffer bufSql;
-    g_RizUvuDB.runStatement(bufSql.format(
+    pDB->runStatement(bufSql.format(
         "insert into policy (PolicyId, ExFlags, PolicyName, OldPolicyName, GUID, RpPolicyInfo, "
         "CpPolicyInfo, PolicyDescription ) values (%d, %u, %Q, %Q, %Q, %Q, %Q, %Q);",
-        static_cast<int>(wPolicyId), static_cast<unsigned>(pPolicy->ExFlags),
+        static_cast<int>(wPolicyId), static_cast<unsigned>(policy.ExFlags),
         EncodeWideText(wstrName).c_str(),
-        EncodeWideText(WideFieldText(pPolicy->OldPolicyName, 256)).c_str(), szGuid,
-        EncodeBytes(pPolicy->RpPolicyInfo, sizeof(pPolicy->RpPolicyInfo)).c_str(),
-        EncodeBytes(pPolicy->CpPolicyInfo, sizeof(pPolicy->CpPolicyInfo)).c_str(),
-        EncodeBytes(pPolicy->PolicyDescription, sizeof(pPolicy->PolicyDescription)).c_str()));
+        EncodeWideText(WideFieldText(policy.OldPolicyName, 256)).c_str(), szGuid,
+        EncodeBytes(policy.RpPolicyInfo, sizeof(policy.RpPolicyInfo)).c_str(),
+        EncodeBytes(policy.CpPolicyInfo, sizeof(policy.CpPolicyInfo)).c_str(),
+        EncodeBytes(policy.PolicyDescription, sizeof(policy.PolicyDescription)).c_str()));
+    if (wPolicyId == kPreConfigPolicyId || wPolicyId == kDefaultPolicyId) {
+      DBLOG(DBLOG_INFO, "You cannot set defaul/preconfig policy settings. Exit.");
+    } else if (!CopySettingsInTransaction(pDB, wPolicyId, wRefPolicyId, pdwError)) {
+      DBLOG(DBLOG_ERROR, "CopySettingsFromPolicyByID failed.");
+      return false;
+    }
+    transaction.Commit();
   } catch (CppSQLite3Exception& e) {
     DBLOG(DBLOG_ERROR, "Insert failed (Error -> %s)", e.message());
     *pdwError = ERR_MIRELUND_INSERT;
     return false;
   }
+  return true;
+}
 
-  if (wPolicyId == kPreConfigPolicyId || wPolicyId == kDefaultPolicyId) {
-    DBLOG(DBLOG_INFO, "You cannot set defaul/preconfig policy settings. Exit.");
-    *pdwError = ERR_MIRELUND_SUCCESS;
-    return true;
-  }
+}  // namespace
 
-  if (!CopySettingsFromPolicyByID(wPolicyId, wRefPolicyId, pdwError)) {
-    DBLOG(DBLOG_ERROR, "CopySettingsFromPolicyByID failed.");
-    // The copy rolled its own rows back; take the row away too. The code of
-    // the failed copy is what the caller sees.
-    try {
-      CppSQLite3FormatBuffer bufSql;
-      g_RizUvuDB.runStatement(
-          bufSql.format("delete from policy where PolicyId=%d;", static_cast<int>(wPolicyId)));
-    } catch (CppSQLite3Exception& e) {
-      DBLOG(DBLOG_ERROR, "delete failed (Error -> %s)", e.message());
-    }
+// The MySQL mirror follows the commit; when it fails the refill or the next
+// synchronisation repairs it, so the insert still succeeds.
+bool WINAPI DBInsertPolicy(ACPOLICY* pPolicy, WORD wRefPolicyId, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!AcceptPolicyInputs(DBLOG_HERE, pdwError, {pPolicy}) ||
+      !AcceptMirrorableName(DBLOG_HERE, WideFieldText(pPolicy->PolicyName, 256), pdwError) ||
+      !OpenSharedDatabase(DBLOG_HERE, pdwError)) {
     return false;
   }
+  const WORD wPolicyId = pPolicy->PolicyId;
+  {
+    CPolicyWriteDb writer;
+    if (!writer.Open(pdwError)) {
+      DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+      return false;
+    }
+    if (!InsertPolicyWithSettings(writer.get(), *pPolicy, WideFieldText(pPolicy->PolicyName, 256),
+                                  wRefPolicyId, pdwError)) {
+      return false;
+    }
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  if (wPolicyId == kPreConfigPolicyId || wPolicyId == kDefaultPolicyId) return true;
 
   DWORD dwMirrorError = 0;
   if (!UpdateSinglePolicyMetaDataToMySQL(wPolicyId, &dwMirrorError)) {
     DBLOG(DBLOG_ERROR, "UpdatePolicyMetaDataToMySQL failed, but not returning.");
   }
-  *pdwError = ERR_MIRELUND_SUCCESS;
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
 }

@@ -61,6 +61,12 @@ bool InsertGroupsToMySQL(CppMySqlDB* pHandle, DWORD* pdwError);
 // not exist.
 int IsTableExists(CppSQLite3DB* pDB, DWORD* pdwError, const char* pszTable);
 int IsTableExists(CppMySqlDB* pHandle, DWORD* pdwError, const char* pszTable);
+// For callers that only ask whether a table exists or is empty: 1 when it
+// holds a row, 0 when it is empty, -1 when it does not exist, with the
+// codes and log lines of IsTableExists. It looks at one row at most, where
+// a count reads them all.
+int TableRowPresence(CppSQLite3DB* pDB, DWORD* pdwError, const char* pszTable);
+int TableRowPresence(CppMySqlDB* pHandle, DWORD* pdwError, const char* pszTable);
 bool IsColumnExists(CppSQLite3DB* pDB, const char* pszTable, const char* pszColumn);
 
 // The next free value (1 to 65534) of an id column.

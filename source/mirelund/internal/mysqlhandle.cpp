@@ -90,7 +90,7 @@ typedef bool (*RefillFunction)(CppMySqlDB*, DWORD*);
 bool RefillIfEmpty(CppMySqlDB* pHandle, DWORD* pdwError, const char* pszTable,
                    const char* pszLockName, RefillFunction refill,
                    const char* pszFailure) {
-  if (IsTableExists(pHandle, pdwError, pszTable) != 0) return true;
+  if (TableRowPresence(pHandle, pdwError, pszTable) != 0) return true;
   CMySqlNamedLock lock(pHandle, pszLockName);
   if (!lock.held()) {
     DBLOG(DBLOG_ERROR, "Could not lock the refill of %s.", pszTable);
@@ -98,7 +98,7 @@ bool RefillIfEmpty(CppMySqlDB* pHandle, DWORD* pdwError, const char* pszTable,
     return false;
   }
   dbscope::CMySqlTransaction transaction(pHandle);
-  if (IsTableExists(pHandle, pdwError, pszTable) == 0 && !refill(pHandle, pdwError)) {
+  if (TableRowPresence(pHandle, pdwError, pszTable) == 0 && !refill(pHandle, pdwError)) {
     DBLOG(DBLOG_ERROR, "%s", pszFailure);
     return false;
   }

@@ -116,7 +116,7 @@ void CloseQuietly(CppSQLite3DB* pDB) {
 bool EnsurePolicyAndGroupTables(CppSQLite3DB* pDB, DWORD* pdwError) {
   try {
     dbscope::CSqliteTransaction transaction(pDB);
-    if (IsTableExists(pDB, pdwError, "policy") == -1) {
+    if (TableRowPresence(pDB, pdwError, "policy") == -1) {
       if (!CreateTableIfNotExists(pDB, pdwError, TABLE_ID_POLICY)) {
         DBLOG(DBLOG_ERROR, "CreateTableIfNotExists for policy table failed.");
         return false;
@@ -126,7 +126,7 @@ bool EnsurePolicyAndGroupTables(CppSQLite3DB* pDB, DWORD* pdwError) {
         return false;
       }
     }
-    if (IsTableExists(pDB, pdwError, "groups") == -1) {
+    if (TableRowPresence(pDB, pdwError, "groups") == -1) {
       if (!CreateTableIfNotExists(pDB, pdwError, TABLE_ID_GROUP)) {
         DBLOG(DBLOG_ERROR, "CreateTableIfNotExists for group table failed.");
         return false;

@@ -99,14 +99,15 @@ bool NextFreeValueIn(Database* pDB, const char* pszTable, const char* pszColumn,
   return true;
 }
 
-}  // namespace
-
-int IsTableExists(CppSQLite3DB* pDB, DWORD* pdwError, const char* pszTable) {
+// A number about a table from a statement with one %s for its name; -1 with
+// error 4 when the statement fails (above all: no such table).
+int TableScalar(CppSQLite3DB* pDB, DWORD* pdwError, const char* pszFormat,
+                const char* pszTable) {
   try {
     CppSQLite3FormatBuffer sql;
-    const int nRows = pDB->runScalar(sql.format("select count(*) from %s;", pszTable));
+    const int nValue = pDB->runScalar(sql.format(pszFormat, pszTable));
     *pdwError = ERR_MIRELUND_SUCCESS;
-    return nRows;
+    return nValue;
   } catch (CppSQLite3Exception& e) {
     DBLOG(DBLOG_ERROR, "CppSQLite3Exception: %s)", e.message());
     *pdwError = ERR_MIRELUND_NO_TABLE;
@@ -114,17 +115,39 @@ int IsTableExists(CppSQLite3DB* pDB, DWORD* pdwError, const char* pszTable) {
   }
 }
 
-int IsTableExists(CppMySqlDB* pHandle, DWORD* pdwError, const char* pszTable) {
+int TableScalar(CppMySqlDB* pHandle, DWORD* pdwError, const char* pszFormat,
+                const char* pszTable) {
   try {
     CppSQLite3FormatBuffer sql;
-    const int nRows = pHandle->runScalar(sql.format("select count(*) from %s;", pszTable));
+    const int nValue = pHandle->runScalar(sql.format(pszFormat, pszTable));
     *pdwError = ERR_MIRELUND_SUCCESS;
-    return nRows;
+    return nValue;
   } catch (mysqlpp::Exception& e) {
     DBLOG(DBLOG_ERROR, "Exception: %s)", e.what());
     *pdwError = ERR_MIRELUND_NO_TABLE;
     return -1;
   }
+}
+
+const char kCountRows[] = "select count(*) from %s;";
+const char kAnyRow[] = "select exists (select 1 from %s);";
+
+}  // namespace
+
+int IsTableExists(CppSQLite3DB* pDB, DWORD* pdwError, const char* pszTable) {
+  return TableScalar(pDB, pdwError, kCountRows, pszTable);
+}
+
+int IsTableExists(CppMySqlDB* pHandle, DWORD* pdwError, const char* pszTable) {
+  return TableScalar(pHandle, pdwError, kCountRows, pszTable);
+}
+
+int TableRowPresence(CppSQLite3DB* pDB, DWORD* pdwError, const char* pszTable) {
+  return TableScalar(pDB, pdwError, kAnyRow, pszTable);
+}
+
+int TableRowPresence(CppMySqlDB* pHandle, DWORD* pdwError, const char* pszTable) {
+  return TableScalar(pHandle, pdwError, kAnyRow, pszTable);
 }
 
 bool IsColumnExists(CppSQLite3DB* pDB, const char* pszTable, const char* pszColumn) {

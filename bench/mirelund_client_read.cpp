@@ -162,7 +162,7 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "DBSetMySqlSettings failed (%lu)\n", static_cast<unsigned long>(dwError));
     return 1;
   }
-  orvbench::FloorReporter reporter("DBGetUpdateClientInfo", "CApiSelect");
+  orvbench::FloorReporter reporter("DBGetUpdateClientInfo", {"CApiSelect"});
   const int nResult = orvbench::RunSizes(argc, argv, {1000, 10000, 20000}, LoadClients, reporter);
   mysql_close(g_mysql);
   return nResult;

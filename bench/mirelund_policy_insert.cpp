@@ -253,7 +253,7 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", e.message());
     return 1;
   }
-  orvbench::FloorReporter reporter("DBInsertPolicy", "CApiInsert");
+  orvbench::FloorReporter reporter("DBInsertPolicy", {"CApiInsert"});
   const int nResult = orvbench::RunSizes(argc, argv, {100, 1000, 4000}, LoadPolicies, reporter);
   mysql_close(g_mysql);
   return nResult;

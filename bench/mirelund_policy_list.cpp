@@ -1,8 +1,13 @@
 // DBGetAllPolicies followed by DBFreePolicy at 100, 1,000 and 8,000
 // policies, against its floor: the same SELECT through the SQLite C API
 // (prepared, every row stepped and every column's text read) on a
-// connection kept open, as the library keeps its shared one.
+// connection kept open, as the library keeps its shared one. A second
+// floor also builds and frees a list of nodes of the same size, which
+// shows what the memory of the result costs on the machine.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "bench/support/mirelund_bench.h"
@@ -68,9 +73,53 @@ void CApiSelect(benchmark::State& state) {
   sqlite3_close_v2(db);
 }
 
+// The floor above with the list a caller gets: a zero-filled node of the
+// list's size a row, the row's values copied into it, the nodes freed.
+void CApiSelectIntoList(benchmark::State& state) {
+  struct Node {
+    unsigned char abyRecord[sizeof(ACPOLICY)];
+    Node* pNext;
+  };
+  sqlite3* db = nullptr;
+  sqlite3_open_v2((orvbench::ConfigFolder() / "rizuvu.db").c_str(), &db, SQLITE_OPEN_READWRITE,
+                  nullptr);
+  for (auto _ : state) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, kSelect, -1, &stmt, nullptr) != SQLITE_OK) {
+      state.SkipWithError(sqlite3_errmsg(db));
+      break;
+    }
+    Node* pHead = nullptr;
+    Node** ppTail = &pHead;
+    const int nColumns = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      Node* pNode = static_cast<Node*>(std::calloc(1, sizeof(Node)));
+      size_t cbAt = 0;
+      for (int i = 0; i < nColumns; ++i) {
+        const unsigned char* pText = sqlite3_column_text(stmt, i);
+        const size_t cbText = static_cast<size_t>(sqlite3_column_bytes(stmt, i));
+        const size_t cbCopy = std::min(cbText, sizeof(pNode->abyRecord) - cbAt);
+        if (pText != nullptr) std::memcpy(pNode->abyRecord + cbAt, pText, cbCopy);
+        cbAt += cbCopy;
+      }
+      *ppTail = pNode;
+      ppTail = &pNode->pNext;
+    }
+    sqlite3_finalize(stmt);
+    while (pHead != nullptr) {
+      Node* pNext = pHead->pNext;
+      std::free(pHead);
+      pHead = pNext;
+    }
+  }
+  sqlite3_close_v2(db);
+}
+
 BENCHMARK(DBGetAllPolicies)
     ->Arg(100)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CApiSelect)
+    ->Arg(100)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CApiSelectIntoList)
     ->Arg(100)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int Run(int argc, char** argv) {
@@ -80,7 +129,7 @@ int Run(int argc, char** argv) {
     return 1;
   }
   g_db.open((orvbench::ConfigFolder() / "rizuvu.db").c_str());
-  orvbench::FloorReporter reporter("DBGetAllPolicies", "CApiSelect");
+  orvbench::FloorReporter reporter("DBGetAllPolicies", {"CApiSelect", "CApiSelectIntoList"});
   return orvbench::RunSizes(argc, argv, {100, 1000, 8000}, LoadPolicies, reporter);
 }
 

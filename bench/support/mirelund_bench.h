@@ -168,9 +168,9 @@ inline MySqlServer ReadMySqlServer() {
 // medians.
 class FloorReporter : public benchmark::ConsoleReporter {
  public:
-  // The function names of the measured call and of its floor.
-  FloorReporter(std::string measured, std::string floor)
-      : m_measured(std::move(measured)), m_floor(std::move(floor)) {}
+  // The function names of the measured call and of its floors.
+  FloorReporter(std::string measured, std::vector<std::string> floors)
+      : m_measured(std::move(measured)), m_floors(std::move(floors)) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     benchmark::ConsoleReporter::ReportRuns(runs);
@@ -184,13 +184,15 @@ class FloorReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     benchmark::ConsoleReporter::Finalize();
     for (auto& [args, measured] : m_times[m_measured]) {
-      std::vector<double>& floor = m_times[m_floor][args];
-      if (measured.empty() || floor.empty()) continue;
-      const Stats m = StatsOf(measured), f = StatsOf(floor);
-      std::printf("%s/%s: median %.3f ms (min %.3f, max %.3f); floor %s: median %.3f ms "
-                  "(min %.3f, max %.3f); ratio %.2f\n",
-                  m_measured.c_str(), args.c_str(), m.median, m.min, m.max, m_floor.c_str(),
-                  f.median, f.min, f.max, m.median / f.median);
+      for (const std::string& strFloor : m_floors) {
+        std::vector<double>& floor = m_times[strFloor][args];
+        if (measured.empty() || floor.empty()) continue;
+        const Stats m = StatsOf(measured), f = StatsOf(floor);
+        std::printf("%s/%s: median %.3f ms (min %.3f, max %.3f); floor %s: median %.3f ms "
+                    "(min %.3f, max %.3f); ratio %.2f\n",
+                    m_measured.c_str(), args.c_str(), m.median, m.min, m.max, strFloor.c_str(),
+                    f.median, f.min, f.max, m.median / f.median);
+      }
     }
     std::fflush(stdout);
     m_times.clear();
@@ -207,20 +209,34 @@ class FloorReporter : public benchmark::ConsoleReporter {
     return {values.front(), median, values.back()};
   }
 
-  std::string m_measured, m_floor;
+  std::string m_measured;
+  std::vector<std::string> m_floors;
   std::map<std::string, std::map<std::string, std::vector<double>>> m_times;
 };
 
 // Initialises Google Benchmark with interleaved repetitions (5 unless the
 // command line names a count), then for each size loads its data and runs
-// the benchmarks whose argument is that size.
-inline int RunSizes(int argc, char** argv, const std::vector<int>& sizes,
+// the benchmarks whose argument is that size. --sizes=N,M,... keeps only
+// those sizes; --benchmark_filter applies within each size.
+inline int RunSizes(int argc, char** argv, std::vector<int> sizes,
                     const std::function<bool(int)>& load, FloorReporter& reporter) {
-  std::vector<char*> args(argv, argv + argc);
+  std::vector<char*> args;
+  std::string strFilter = ".";
   bool bRepetitions = false, bInterleaving = false;
-  for (char* arg : args) {
-    bRepetitions |= std::strstr(arg, "benchmark_repetitions") != nullptr;
-    bInterleaving |= std::strstr(arg, "benchmark_enable_random_interleaving") != nullptr;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--sizes=", 0) == 0) {
+      sizes.clear();
+      for (size_t pos = 8; pos < arg.size(); pos = arg.find(',', pos) + 1) {
+        sizes.push_back(std::atoi(arg.c_str() + pos));
+        if (arg.find(',', pos) == std::string::npos) break;
+      }
+      continue;
+    }
+    if (arg.rfind("--benchmark_filter=", 0) == 0) strFilter = arg.substr(19);
+    bRepetitions |= arg.find("benchmark_repetitions") != std::string::npos;
+    bInterleaving |= arg.find("benchmark_enable_random_interleaving") != std::string::npos;
+    args.push_back(argv[i]);
   }
   char repetitions[] = "--benchmark_repetitions=5";
   char interleave[] = "--benchmark_enable_random_interleaving=true";
@@ -234,7 +250,8 @@ inline int RunSizes(int argc, char** argv, const std::vector<int>& sizes,
       std::fprintf(stderr, "loading the data of size %d failed\n", nSize);
       return 1;
     }
-    benchmark::RunSpecifiedBenchmarks(&reporter, "/" + std::to_string(nSize) + "(/|$)");
+    benchmark::RunSpecifiedBenchmarks(
+        &reporter, "(" + strFilter + ").*/" + std::to_string(nSize) + "(/|$)");
   }
   benchmark::Shutdown();
   return 0;

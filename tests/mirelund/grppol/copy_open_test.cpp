@@ -59,6 +59,21 @@ TEST_F(CopyOnServerDb, ExistingSettingsFailWithNineAndAddNothing) {
   EXPECT_EQ(Count("select count(*) from FirewallException;"), 1);
 }
 
+// The copy keeps its connection between calls; once the file at the path
+// is another one, it writes to that one, never to the file it had open.
+TEST_F(CopyOnServerDb, ReplacedFileIsOpenedAgain) {
+  DWORD dwError = 77;
+  ASSERT_TRUE(CopySettingsFromPolicyByID(5, 1, &dwError));
+  const mirelund_test::fs::path file = ServerEnvironment::Config() / "rizuvu.db";
+  mirelund_test::fs::rename(file, ServerEnvironment::Config() / "rizuvu.old");
+  TearDown();
+  SetUp();
+  ASSERT_TRUE(CopySettingsFromPolicyByID(5, 1, &dwError)) << dwError;
+  EXPECT_EQ(dwError, 0u);
+  EXPECT_EQ(Count("select count(*) from FirewallSettings where PolicyId=5;"), 1);
+  mirelund_test::fs::remove(ServerEnvironment::Config() / "rizuvu.old");
+}
+
 TEST_F(CopyOnServerDb, UnopenableDatabaseGivesTheOpenError) {
   // The file's place is taken by a folder, so SQLite cannot open it.
   CloseDatabase(&m_db);

@@ -280,6 +280,48 @@ TEST_F(ClientRowsTest, JoinedRowFillsTheWholeRecord) {
   ExpectSameBytes(rec->AVInfo, ExpectedAV());
 }
 
+// A reader finds its columns in each result anew: the same part read from
+// results whose columns stand in other places, rows of one result read one
+// after the other, and a result without one of the part's columns, which
+// throws as a read by name does.
+TEST_F(ClientRowsTest, EveryResultFindsItsOwnColumns) {
+  InsertClient();
+  InsertAV();
+  for (const char* pszSql :
+       {"select * from client_master;",
+        "select * from clientav, client_master where client_master.guid = clientav.guid;"}) {
+    CppMySqlTable tbl = Row(pszSql);
+    auto rec = std::make_unique<CLIENTAGENTINFO>(Filled<CLIENTAGENTINFO>());
+    ASSERT_TRUE(GetDataFromTable(tbl, TABLE_ID_CLIENTS, rec.get()));
+    ExpectSameBytes(*rec, ExpectedAgent());
+  }
+
+  db_.exec("insert into avthrottle values ('a-1', 1, 0, 100, 0), ('a-2', 0, 1, 200, 0)");
+  CppMySqlTable tbl = handle_.runQuery("select * from avthrottle order by guid;");
+  ASSERT_EQ(tbl.numRows(), 2);
+  for (int nRow = 0; nRow < 2; ++nRow) {
+    tbl.setRow(nRow);
+    AVTHROTTLE_INFO rec = Filled<AVTHROTTLE_INFO>();
+    ASSERT_TRUE(GetDataFromTable(tbl, TABLE_ID_AVTHROTTLE, &rec));
+    // Packed fields are copied out before they are compared.
+    const WORD wInstalled = rec.is_avinstalled;
+    const int64_t llRequested = rec.av_download_req_time;
+    EXPECT_STREQ(rec.guid, nRow == 0 ? "a-1" : "a-2");
+    EXPECT_EQ(wInstalled, nRow == 0 ? 1 : 0);
+    EXPECT_EQ(llRequested, (nRow + 1) * 100);
+  }
+
+  CppMySqlTable partial = handle_.runQuery("select guid, is_avinstalled from avthrottle;");
+  partial.setRow(0);
+  AVTHROTTLE_INFO rec = Filled<AVTHROTTLE_INFO>();
+  try {
+    GetDataFromTable(partial, TABLE_ID_AVTHROTTLE, &rec);
+    ADD_FAILURE() << "a missing column was not reported";
+  } catch (const mysqlpp::Exception& e) {
+    EXPECT_STREQ(e.what(), "Unknown field name: is_visited");
+  }
+}
+
 TEST_F(ClientRowsTest, UnknownTableIdReadsNothing) {
   InsertClient();
   CppMySqlTable tbl = Row("select * from client_master;");

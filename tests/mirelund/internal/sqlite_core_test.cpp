@@ -416,6 +416,22 @@ TEST_F(SqliteHelperTest, TableAndColumnExistence) {
   EXPECT_FALSE(IsColumnExists(&db_, "missing", "Id"));
 }
 
+// Presence of rows without counting them: 1, 0, or -1 for a missing table.
+TEST_F(SqliteHelperTest, TableRowPresence) {
+  Fill("empty", {});
+  Fill("three", {1, 2, 3});
+  const struct {
+    const char* table;
+    int presence;
+    DWORD error;
+  } cases[] = {{"empty", 0, 0}, {"three", 1, 0}, {"missing", -1, 4}};
+  for (const auto& c : cases) {
+    DWORD dwError = 77;
+    EXPECT_EQ(TableRowPresence(&db_, &dwError, c.table), c.presence) << c.table;
+    EXPECT_EQ(dwError, c.error) << c.table;
+  }
+}
+
 TEST_F(SqliteHelperTest, DeleteFromTable) {
   Fill("t", {1, 2, 3, 4});
   EXPECT_TRUE(DeleteFromTable(&db_, "where Id > 2", "t"));

@@ -510,6 +510,25 @@ TEST_F(MySqlHelperTest, TableExistence) {
   EXPECT_EQ(dwError, 4u);
 }
 
+TEST_F(MySqlHelperTest, TableRowPresence) {
+  db_.exec("create table emptytable (x int)");
+  CppMySqlDB unconnected;
+  const struct {
+    CppMySqlDB* handle;
+    const char* table;
+    int presence;
+    DWORD error;
+  } cases[] = {{&handle_, "emptytable", 0, 0},
+               {&handle_, "groups", 1, 0},
+               {&handle_, "missing", -1, 4},
+               {&unconnected, "groups", -1, 4}};
+  for (const auto& c : cases) {
+    DWORD dwError = 77;
+    EXPECT_EQ(TableRowPresence(c.handle, &dwError, c.table), c.presence) << c.table;
+    EXPECT_EQ(dwError, c.error) << c.table;
+  }
+}
+
 TEST_F(MySqlHelperTest, UpdateThroughPreparedStatement) {
   const char* name = "Neu \xC3\xBC \\ 'q'";
   const char* guid = "new-guid";

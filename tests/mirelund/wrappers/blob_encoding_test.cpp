@@ -109,6 +109,23 @@ TEST(DecodeBinary, InPlaceDecodingMatches) {
   EXPECT_EQ(Bytes(text.begin(), text.begin() + n), plain);
 }
 
+// Long runs between escapes, decoded in place and into a buffer of their
+// own, as the readers decode stored names and blocks.
+TEST(DecodeBinary, LongRunsDecodeInPlaceAndApart) {
+  std::mt19937 rng(20250117);
+  for (size_t n : {31u, 64u, 145u, 520u, 4099u}) {
+    Bytes plain(n);
+    for (auto& b : plain) b = static_cast<unsigned char>(rng() % 200 + 30);
+    plain[n / 2] = 0x27;  // one escape in the middle
+    Bytes text = Encode(plain);
+    EXPECT_EQ(Decode(text), plain) << n;
+    text.push_back(0);
+    const int nInPlace = DecodeBinary(text.data(), text.data());
+    ASSERT_EQ(nInPlace, static_cast<int>(n));
+    EXPECT_EQ(Bytes(text.begin(), text.begin() + nInPlace), plain) << n;
+  }
+}
+
 TEST(DecodeBinary, MalformedEscapesAreRefused) {
   struct Case {
     Bytes text;

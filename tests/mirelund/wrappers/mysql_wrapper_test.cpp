@@ -180,6 +180,63 @@ TEST_F(MySqlWrapperTest, AssignmentKeepsTheTargetsCurrentRow) {
   EXPECT_EQ(target.getIntField(0), 12);
 }
 
+// Names find their column whatever the letter case; of two columns with
+// one name (a join, an alias) the first wins; a name the result lacks
+// throws as MySQL++ did.
+TEST_F(MySqlWrapperTest, FieldNamesIgnoreCaseAndTheFirstOfEqualNamesWins) {
+  db_.exec("insert into policy values (1,'Default','pg')");
+  db_.exec("insert into groups values (5, 1, 7, 'Sales', 'g5')");
+  CppMySqlTable table =
+      handle_.runQuery("select * from policy, groups where GroupId = 5;");
+  ASSERT_EQ(table.numRows(), 1);
+  ASSERT_EQ(table.fieldCount(), 8);
+  EXPECT_STREQ(table.nameOfField(0), "PolicyId");
+  EXPECT_STREQ(table.nameOfField(5), "PolicyId");
+  struct NameCase {
+    const char* name;
+    const char* value;
+  } cases[] = {
+      {"PolicyId", "1"},       {"policyid", "1"},   {"POLICYID", "1"},
+      {"PolicyName", "Default"}, {"pOlIcYnAmE", "Default"}, {"groupname", "Sales"},
+      {"GROUPGUID", "g5"},
+  };
+  for (const NameCase& c : cases) EXPECT_STREQ(table.fieldText(c.name), c.value) << c.name;
+  EXPECT_EQ(table.getIntField("POLICYID"), 1);
+  EXPECT_EQ(table.getIntField(5), 7);
+
+  table = handle_.runQuery("select 1 as Dup, 2 as dup, 3 as DUP, NULL as nothing;");
+  EXPECT_EQ(table.getIntField("dUP"), 1);
+  EXPECT_TRUE(table.fieldIsNull("NOTHING"));
+  EXPECT_STREQ(table.getStringField("Nothing"), "");
+  EXPECT_EQ(WhatOf([&] { table.fieldText("missing"); }), "Unknown field name: missing");
+  EXPECT_EQ(WhatOf([&] { table.fieldLength("missing"); }), "Unknown field name: missing");
+}
+
+// Rows are read where the client library stored them: binary values keep
+// their NUL bytes and length, and a result outlives the next statement on
+// its connection and is shared by the tables it is assigned to.
+TEST_F(MySqlWrapperTest, ResultsAreReadInPlaceAndOutliveTheNextStatement) {
+  db_.exec("insert into policy values (1,'a','g1'),(2,'b','g2'),(3,'c','g3')");
+  CppMySqlTable table = handle_.runQuery(
+      "select PolicyId, concat(x'00', PolicyName, x'0041') as bytes from policy order by "
+      "PolicyId;");
+  EXPECT_EQ(handle_.runStatement("delete from policy;"), 3);
+  CppMySqlTable copy;
+  copy = table;
+  for (int nRow = 2; nRow >= 0; --nRow) {
+    table.setRow(nRow);
+    EXPECT_EQ(table.getIntField("PolicyId"), nRow + 1);
+    EXPECT_EQ(table.fieldLength("bytes"), 4);
+    EXPECT_EQ(table.fieldLength(1), 4);
+    const char* pszBytes = table.fieldText("bytes");
+    EXPECT_EQ(std::string(pszBytes, 4), std::string("\0", 1) + static_cast<char>('a' + nRow) +
+                                            std::string("\0A", 2));
+  }
+  copy.setRow(1);
+  EXPECT_EQ(copy.getIntField(0), 2);
+  EXPECT_EQ(table.getIntField(0), 1);
+}
+
 struct DateCase {
   const char* text;
   const char* expected;  // nullptr: the text itself comes back

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "wrappers/CppSQLite3.h"
 #include "orv_test_env.h"
@@ -169,6 +170,34 @@ TEST_F(SqliteFile, QueryReadsFirstRowByCaseSensitiveName) {
   CppSQLite3Query empty;
   EXPECT_EQ(MessageOf([&] { empty.fieldCount(); }),
             "CPPSQLITE_ERROR[1000]: Null Virtual Machine pointer");
+}
+
+// A query read once walks its rows with nextRow; a step that fails on a
+// later row throws SQLite's error.
+TEST_F(SqliteFile, QueryWalksItsRowsOnce) {
+  CppSQLite3Query q = db_.runQuery("select PolicyId, PolicyName from policy order by PolicyId;");
+  std::vector<std::string> rows;
+  for (; !q.atEnd(); q.nextRow()) {
+    const char* pszName = q.fieldText(1);
+    EXPECT_EQ(pszName == nullptr, q.fieldIsNull(1));
+    rows.push_back(std::string(q.fieldText(0)) + ":" + (pszName ? pszName : "<null>"));
+  }
+  EXPECT_EQ(rows, std::vector<std::string>({"0:PreConfig", "1:<null>", "2:Third"}));
+  q.nextRow();
+  EXPECT_TRUE(q.atEnd());
+
+  q = db_.runQuery("select * from policy where PolicyId=2;");
+  EXPECT_EQ(MessageOf([&] { q.fieldText(3); }),
+            "CPPSQLITE_ERROR[1000]: Invalid field index requested");
+
+  q = db_.runQuery(
+      "select abs(case when PolicyId = 2 then -9223372036854775807 - 1 else 0 end) from policy "
+      "order by PolicyId;");
+  q.nextRow();
+  int nCode = 0;
+  EXPECT_EQ(MessageOf([&] { q.nextRow(); }, &nCode), "SQLITE_ERROR[1]: integer overflow");
+  EXPECT_EQ(nCode, SQLITE_ERROR);
+  EXPECT_TRUE(q.atEnd());
 }
 
 TEST_F(SqliteFile, BadQueryThrowsWithSqliteMessage) {

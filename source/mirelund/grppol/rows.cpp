@@ -21,12 +21,14 @@ const char* const kPolicyColumnNames[kPolicyColumnCount] = {
     "GUID", "RpPolicyInfo", "CpPolicyInfo", "PolicyDescription"};
 
 // Fills the record from a row whose values valueOf(column) gives (null for
-// SQL NULL); a column left NULL leaves its field as it was, except the name.
-template <class ValueOf>
-void FillPolicy(const ValueOf& valueOf, ACPOLICY* pPolicy) {
+// SQL NULL) and whose integers integerOf(column) reads as their decimal
+// text would read; a column left NULL leaves its field as it was, except
+// the name.
+template <class ValueOf, class IntegerOf>
+void FillPolicy(const ValueOf& valueOf, const IntegerOf& integerOf, ACPOLICY* pPolicy) {
   using namespace grppol;
-  pPolicy->PolicyId = static_cast<WORD>(ParseDecimal(valueOf(kPolicyId)));
-  pPolicy->ExFlags = static_cast<DWORD>(ParseDecimal(valueOf(kExFlags)));
+  pPolicy->PolicyId = static_cast<WORD>(integerOf(kPolicyId));
+  pPolicy->ExFlags = static_cast<DWORD>(integerOf(kExFlags));
   DecodeToField(valueOf(kPolicyName), pPolicy->PolicyName, sizeof(pPolicy->PolicyName), true);
   if (const char* pszOldName = valueOf(kOldPolicyName)) {
     DecodeToField(pszOldName, pPolicy->OldPolicyName, sizeof(pPolicy->OldPolicyName), true);
@@ -47,7 +49,9 @@ void FillPolicy(const ValueOf& valueOf, ACPOLICY* pPolicy) {
 }  // namespace
 
 bool GetDataFromTable(CppSQLite3Table& tbl, ACPOLICY* pPolicy) {
-  FillPolicy([&](int nColumn) { return tbl.fieldText(kPolicyColumnNames[nColumn]); }, pPolicy);
+  auto valueOf = [&](int nColumn) { return tbl.fieldText(kPolicyColumnNames[nColumn]); };
+  FillPolicy(valueOf, [&](int nColumn) { return grppol::ParseDecimal(valueOf(nColumn)); },
+             pPolicy);
   return true;
 }
 
@@ -57,8 +61,16 @@ CPolicyRowReader::CPolicyRowReader(CppSQLite3Query& query) : m_query(query) {
     m_anColumns[i] = query.indexOfField(kPolicyColumnNames[i]);
 }
 
+// A value stored as an integer is taken as it is, which spares SQLite
+// writing it as text for it to be parsed back.
 void CPolicyRowReader::Read(ACPOLICY* pPolicy) {
-  FillPolicy([&](int nColumn) { return m_query.fieldText(m_anColumns[nColumn]); }, pPolicy);
+  auto valueOf = [&](int nColumn) { return m_query.fieldText(m_anColumns[nColumn]); };
+  auto integerOf = [&](int nColumn) -> long long {
+    const int nIndex = m_anColumns[nColumn];
+    if (m_query.typeOfField(nIndex) == SQLITE_INTEGER) return m_query.getInt64Field(nIndex);
+    return grppol::ParseDecimal(valueOf(nColumn));
+  };
+  FillPolicy(valueOf, integerOf, pPolicy);
 }
 
 namespace grppol {

@@ -59,6 +59,8 @@ public:
   // The current row's value as text, null for SQL NULL; valid until the
   // next row.
   const char* fieldText(int nCol) const;
+  // The value as a 64-bit integer (SQLite's conversion), 0 for SQL NULL.
+  int64_t getInt64Field(int nCol) const;
   bool fieldIsNull(int nCol) const;
   // Steps to the next row; atEnd() tells when there is none.
   void nextRow();

@@ -73,8 +73,8 @@ int EncodeBinary(const unsigned char* in, int n, unsigned char* out) {
 }
 
 // Stored values are mostly runs of plain bytes between rare escapes: each
-// run is found with one library scan and shifted back in one loop the
-// compiler vectorises. Decoding in place (out == in) stays correct, as the
+// run ends at the next escape or the terminator, which one library scan
+// finds, and is shifted back in one loop the compiler vectorises. Decoding in place (out == in) stays correct, as the
 // output never overtakes the input.
 int DecodeBinary(const unsigned char* in, unsigned char* out) {
   const unsigned char nOffset = in[0];
@@ -82,7 +82,8 @@ int DecodeBinary(const unsigned char* in, unsigned char* out) {
   const unsigned char* p = in + 1;
   unsigned char* q = out;
   for (;;) {
-    const size_t nRun = std::strcspn(reinterpret_cast<const char*>(p), "\x01");
+    const char* pszRun = reinterpret_cast<const char*>(p);
+    const size_t nRun = static_cast<size_t>(strchrnul(pszRun, kEscape) - pszRun);
     for (size_t k = 0; k < nRun; ++k) q[k] = static_cast<unsigned char>(p[k] + nOffset);
     p += nRun;
     q += nRun;

@@ -77,8 +77,7 @@ int CppSQLite3Query::getIntField(const char* pszName) const {
 }
 
 int64_t CppSQLite3Query::getInt64Field(const char* pszName) const {
-  int nCol = indexOfField(pszName);
-  return typeOfField(nCol) == SQLITE_NULL ? 0 : sqlite3_column_int64(m_pStmt, nCol);
+  return getInt64Field(indexOfField(pszName));
 }
 
 const char* CppSQLite3Query::getStringField(const char* pszName) const {
@@ -88,9 +87,20 @@ const char* CppSQLite3Query::getStringField(const char* pszName) const {
   return pszText ? reinterpret_cast<const char*>(pszText) : "";
 }
 
+// One call of SQLite for a value: its text is null only for SQL NULL, or
+// when SQLite ran out of memory converting it.
 const char* CppSQLite3Query::fieldText(int nCol) const {
-  if (typeOfField(nCol) == SQLITE_NULL) return nullptr;
-  return reinterpret_cast<const char*>(sqlite3_column_text(m_pStmt, nCol));
+  checkVM();
+  if (nCol < 0 || nCol >= m_nCols)
+    throw CppSQLite3Exception(CPPSQLITE_ERROR, "Invalid field index requested");
+  const unsigned char* pszText = sqlite3_column_text(m_pStmt, nCol);
+  if (pszText == nullptr && sqlite3_column_type(m_pStmt, nCol) != SQLITE_NULL)
+    throw CppSQLite3Exception(SQLITE_NOMEM, sqlite3_errmsg(m_pDB));
+  return reinterpret_cast<const char*>(pszText);
+}
+
+int64_t CppSQLite3Query::getInt64Field(int nCol) const {
+  return typeOfField(nCol) == SQLITE_NULL ? 0 : sqlite3_column_int64(m_pStmt, nCol);
 }
 
 bool CppSQLite3Query::fieldIsNull(int nCol) const { return typeOfField(nCol) == SQLITE_NULL; }

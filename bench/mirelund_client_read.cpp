@@ -13,7 +13,6 @@
 
 #include "bench/support/mirelund_bench.h"
 #include "internal/coreexports.h"
-#include "msqlpool/msqlpool.h"
 
 namespace {
 
@@ -26,18 +25,6 @@ const char kSelect[] =
     "client_master.guid = clientav_upderrinfo.guid;";
 
 MYSQL* g_mysql = nullptr;
-
-MYSQL* Connect(const orvbench::MySqlServer& server) {
-  MYSQL* mysql = mysql_init(nullptr);
-  mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8");
-  if (mysql_real_connect(mysql, server.host.c_str(), server.user.c_str(), server.password.c_str(),
-                         server.database.c_str(), server.port, nullptr, 0) == nullptr) {
-    std::fprintf(stderr, "connect failed: %s\n", mysql_error(mysql));
-    mysql_close(mysql);
-    return nullptr;
-  }
-  return mysql;
-}
 
 // Runs a statement and throws away what it returns.
 bool Exec(const std::string& sql) {
@@ -149,19 +136,8 @@ BENCHMARK(CApiSelect)
 
 int Run(int argc, char** argv) {
   const orvbench::MySqlServer server = orvbench::ReadMySqlServer();
-  g_mysql = Connect(server);
-  if (g_mysql == nullptr) return 1;
-  MYSQL_SETTINGS settings;
-  settings.port = server.port;
-  std::snprintf(settings.server, sizeof(settings.server), "%s", server.host.c_str());
-  std::snprintf(settings.user, sizeof(settings.user), "%s", server.user.c_str());
-  std::snprintf(settings.password, sizeof(settings.password), "%s", server.password.c_str());
-  std::snprintf(settings.database, sizeof(settings.database), "%s", server.database.c_str());
-  DWORD dwError = 0;
-  if (!DBSetMySqlSettings(&settings, &dwError)) {
-    std::fprintf(stderr, "DBSetMySqlSettings failed (%lu)\n", static_cast<unsigned long>(dwError));
-    return 1;
-  }
+  g_mysql = orvbench::ConnectToServer(server);
+  if (g_mysql == nullptr || !orvbench::StoreMySqlSettings(server)) return 1;
   orvbench::FloorReporter reporter("DBGetUpdateClientInfo", {"CApiSelect"});
   const int nResult = orvbench::RunSizes(argc, argv, {1000, 10000, 20000}, LoadClients, reporter);
   mysql_close(g_mysql);

@@ -24,7 +24,6 @@
 #include "grppol/schema.h"
 #include "grppol/schema_tables.h"
 #include "internal/internal.h"
-#include "msqlpool/msqlpool.h"
 
 namespace {
 
@@ -226,21 +225,8 @@ BENCHMARK(CApiInsert)
 
 bool ConnectMySql() {
   const orvbench::MySqlServer server = orvbench::ReadMySqlServer();
-  g_mysql = mysql_init(nullptr);
-  mysql_options(g_mysql, MYSQL_SET_CHARSET_NAME, "utf8");
-  if (mysql_real_connect(g_mysql, server.host.c_str(), server.user.c_str(),
-                         server.password.c_str(), server.database.c_str(), server.port, nullptr,
-                         0) == nullptr) {
-    return false;
-  }
-  MYSQL_SETTINGS settings;
-  settings.port = server.port;
-  std::snprintf(settings.server, sizeof(settings.server), "%s", server.host.c_str());
-  std::snprintf(settings.user, sizeof(settings.user), "%s", server.user.c_str());
-  std::snprintf(settings.password, sizeof(settings.password), "%s", server.password.c_str());
-  std::snprintf(settings.database, sizeof(settings.database), "%s", server.database.c_str());
-  DWORD dwError = 0;
-  return DBSetMySqlSettings(&settings, &dwError);
+  g_mysql = orvbench::ConnectToServer(server);
+  return g_mysql != nullptr && orvbench::StoreMySqlSettings(server);
 }
 
 int Run(int argc, char** argv) {

@@ -49,28 +49,48 @@ void DBGetAllPolicies(benchmark::State& state) {
   }
 }
 
-void CApiSelect(benchmark::State& state) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2((orvbench::ConfigFolder() / "rizuvu.db").c_str(), &db, SQLITE_OPEN_READWRITE,
-                  nullptr);
-  for (auto _ : state) {
+// The floors' own connection, kept open as the library keeps its shared one.
+class FloorConnection {
+ public:
+  FloorConnection() {
+    sqlite3_open_v2((orvbench::ConfigFolder() / "rizuvu.db").c_str(), &m_db,
+                    SQLITE_OPEN_READWRITE, nullptr);
+  }
+  ~FloorConnection() { sqlite3_close_v2(m_db); }
+  FloorConnection(const FloorConnection&) = delete;
+  FloorConnection& operator=(const FloorConnection&) = delete;
+
+  // Runs the SELECT, handing each row's statement to onRow; false (the
+  // benchmark marked failed) when it does not prepare.
+  template <class OnRow>
+  bool SelectEveryRow(benchmark::State& state, const OnRow& onRow) {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, kSelect, -1, &stmt, nullptr) != SQLITE_OK) {
-      state.SkipWithError(sqlite3_errmsg(db));
-      break;
+    if (sqlite3_prepare_v2(m_db, kSelect, -1, &stmt, nullptr) != SQLITE_OK) {
+      state.SkipWithError(sqlite3_errmsg(m_db));
+      return false;
     }
+    while (sqlite3_step(stmt) == SQLITE_ROW) onRow(stmt);
+    sqlite3_finalize(stmt);
+    return true;
+  }
+
+ private:
+  sqlite3* m_db = nullptr;
+};
+
+void CApiSelect(benchmark::State& state) {
+  FloorConnection db;
+  for (auto _ : state) {
     int64_t nBytes = 0;
-    const int nColumns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      for (int i = 0; i < nColumns; ++i) {
+    const bool bDone = db.SelectEveryRow(state, [&](sqlite3_stmt* stmt) {
+      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
         benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
         nBytes += sqlite3_column_bytes(stmt, i);
       }
-    }
-    sqlite3_finalize(stmt);
+    });
+    if (!bDone) break;
     benchmark::DoNotOptimize(nBytes);
   }
-  sqlite3_close_v2(db);
 }
 
 // The floor above with the list a caller gets: a zero-filled node of the
@@ -80,22 +100,14 @@ void CApiSelectIntoList(benchmark::State& state) {
     unsigned char abyRecord[sizeof(ACPOLICY)];
     Node* pNext;
   };
-  sqlite3* db = nullptr;
-  sqlite3_open_v2((orvbench::ConfigFolder() / "rizuvu.db").c_str(), &db, SQLITE_OPEN_READWRITE,
-                  nullptr);
+  FloorConnection db;
   for (auto _ : state) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, kSelect, -1, &stmt, nullptr) != SQLITE_OK) {
-      state.SkipWithError(sqlite3_errmsg(db));
-      break;
-    }
     Node* pHead = nullptr;
     Node** ppTail = &pHead;
-    const int nColumns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
+    const bool bDone = db.SelectEveryRow(state, [&](sqlite3_stmt* stmt) {
       Node* pNode = static_cast<Node*>(std::calloc(1, sizeof(Node)));
       size_t cbAt = 0;
-      for (int i = 0; i < nColumns; ++i) {
+      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
         const unsigned char* pText = sqlite3_column_text(stmt, i);
         const size_t cbText = static_cast<size_t>(sqlite3_column_bytes(stmt, i));
         const size_t cbCopy = std::min(cbText, sizeof(pNode->abyRecord) - cbAt);
@@ -104,15 +116,14 @@ void CApiSelectIntoList(benchmark::State& state) {
       }
       *ppTail = pNode;
       ppTail = &pNode->pNext;
-    }
-    sqlite3_finalize(stmt);
+    });
     while (pHead != nullptr) {
       Node* pNext = pHead->pNext;
       std::free(pHead);
       pHead = pNext;
     }
+    if (!bDone) break;
   }
-  sqlite3_close_v2(db);
 }
 
 BENCHMARK(DBGetAllPolicies)

@@ -16,6 +16,7 @@
 #define ORV_BENCH_MIRELUND_BENCH_H
 
 #include <benchmark/benchmark.h>
+#include <mysql.h>
 #include <platform/win32.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "msqlpool/msqlpool.h"
 #include "wrappers/CppSQLite3.h"
 
 namespace orvbench {
@@ -161,6 +163,34 @@ inline MySqlServer ReadMySqlServer() {
     if (key == "database") server.database = value;
   }
   return server;
+}
+
+// A connection of the floor's own (character set "utf8", as the library
+// asks for); null, with the reason printed, when the server refuses it.
+inline MYSQL* ConnectToServer(const MySqlServer& server) {
+  MYSQL* mysql = mysql_init(nullptr);
+  mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8");
+  if (mysql_real_connect(mysql, server.host.c_str(), server.user.c_str(), server.password.c_str(),
+                         server.database.c_str(), server.port, nullptr, 0) == nullptr) {
+    std::fprintf(stderr, "connect failed: %s\n", mysql_error(mysql));
+    mysql_close(mysql);
+    return nullptr;
+  }
+  return mysql;
+}
+
+// Makes the server the library's MySQL database.
+inline bool StoreMySqlSettings(const MySqlServer& server) {
+  MYSQL_SETTINGS settings;
+  settings.port = server.port;
+  std::snprintf(settings.server, sizeof(settings.server), "%s", server.host.c_str());
+  std::snprintf(settings.user, sizeof(settings.user), "%s", server.user.c_str());
+  std::snprintf(settings.password, sizeof(settings.password), "%s", server.password.c_str());
+  std::snprintf(settings.database, sizeof(settings.database), "%s", server.database.c_str());
+  DWORD dwError = 0;
+  if (DBSetMySqlSettings(&settings, &dwError)) return true;
+  std::fprintf(stderr, "DBSetMySqlSettings failed (%lu)\n", static_cast<unsigned long>(dwError));
+  return false;
 }
 
 // Prints each measured call beside its floor once a size has run: median,

@@ -150,31 +150,6 @@ const ColumnRead kAVForUI[] = {
 
 const ColumnRead kOSForUI[] = {COLUMN(CLIENTOSINFO, OsPlatform, kInteger)};
 
-// The stored integer cut to the field's width. Fields sit unaligned in the
-// packed records, so they are written through memcpy.
-void StoreInteger(int64_t llValue, void* pField, size_t cbField) {
-  switch (cbField) {
-    case 1: {
-      const uint8_t v = static_cast<uint8_t>(llValue);
-      std::memcpy(pField, &v, 1);
-      break;
-    }
-    case 2: {
-      const uint16_t v = static_cast<uint16_t>(llValue);
-      std::memcpy(pField, &v, 2);
-      break;
-    }
-    case 4: {
-      const uint32_t v = static_cast<uint32_t>(llValue);
-      std::memcpy(pField, &v, 4);
-      break;
-    }
-    default:
-      std::memcpy(pField, &llValue, sizeof(llValue));
-      break;
-  }
-}
-
 // A time of 0 or less (or one past the calendar) leaves the field as the
 // caller set it; the milliseconds and the two bytes after the time are
 // never written.
@@ -221,7 +196,7 @@ void ReadField(CppMySqlTable& tbl, const ColumnRead& field, int nCol, BYTE* pRec
                          field.wSize);
       break;
     case Read::kInteger:
-      StoreInteger(ParseInt64Text(pszValue), pField, field.wSize);
+      StoreIntegerField(pField, field.wSize, ParseInt64Text(pszValue));
       break;
     case Read::kDate:
     case Read::kDateMinutes:

@@ -112,3 +112,26 @@ bool CopyAnsiToWideField(const char* pszColumn, const char* pszText, void* pvFie
   std::memcpy(pvField, wstrBuffer.data(), (nLength + 1) * sizeof(WCHAR));
   return true;
 }
+
+void StoreIntegerField(void* pvField, size_t cbField, int64_t llValue) {
+  switch (cbField) {
+    case 1: {
+      const uint8_t v = static_cast<uint8_t>(llValue);
+      std::memcpy(pvField, &v, 1);
+      break;
+    }
+    case 2: {
+      const uint16_t v = static_cast<uint16_t>(llValue);
+      std::memcpy(pvField, &v, 2);
+      break;
+    }
+    case 4: {
+      const uint32_t v = static_cast<uint32_t>(llValue);
+      std::memcpy(pvField, &v, 4);
+      break;
+    }
+    default:
+      std::memcpy(pvField, &llValue, sizeof(llValue));
+      break;
+  }
+}

@@ -21,6 +21,10 @@ bool ConvertIPv6StringToWords(const char* pszText, WORD wWords[8]);
 // The decimal value of a stored integer text; 0 for NULL or no number.
 int64_t ParseInt64Text(const char* pszText);
 
+// A stored integer into an integer field of cbField bytes (1, 2, 4 or 8),
+// cut to its width; the field may sit unaligned in a packed record.
+void StoreIntegerField(void* pvField, size_t cbField, int64_t llValue);
+
 // Text with its terminator into a char field of cbField bytes; a longer
 // text is cut to cbField - 1 bytes. With bKeepUtf8 a cut never splits a
 // UTF-8 sequence. A null text leaves the field unchanged.

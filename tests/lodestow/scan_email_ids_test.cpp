@@ -18,8 +18,32 @@ using lodestow_test::SetWide;
 class ScanSection : public ::testing::Test {
  protected:
   ScanSection() {
-    BYTE* pOptions = &scan_.ScanType;  // the 21 option bytes, in order
-    for (BYTE i = 0; i < 21; ++i) pOptions[i] = static_cast<BYTE>(i + 1);
+    // The 21 option bytes numbered in record order.
+    BYTE SCAN_SETTINGS::*const kOptions[] = {
+        &SCAN_SETTINGS::ScanType,
+        &SCAN_SETTINGS::ScanFileType,
+        &SCAN_SETTINGS::ScanPackedFile,
+        &SCAN_SETTINGS::ScanMailbox,
+        &SCAN_SETTINGS::ScanArchiveFile,
+        &SCAN_SETTINGS::ScanArchiveLevel,
+        &SCAN_SETTINGS::ArchiveActionOnVirusFound,
+        &SCAN_SETTINGS::ActionOnVirusFound,
+        &SCAN_SETTINGS::StartupLoadVirusProtection,
+        &SCAN_SETTINGS::VirusProtAlertMsg,
+        &SCAN_SETTINGS::VirusProtRptSrcOfInfection,
+        &SCAN_SETTINGS::VirusProtActionOnVirusFound,
+        &SCAN_SETTINGS::HeurScan,
+        &SCAN_SETTINGS::SubmitHeurSuspicious,
+        &SCAN_SETTINGS::NotifyOnHeurSubmission,
+        &SCAN_SETTINGS::BDS,
+        &SCAN_SETTINGS::BDSLevel,
+        &SCAN_SETTINGS::BlockSuspiciousPackedFiles,
+        &SCAN_SETTINGS::AutomaticRougewareScan,
+        &SCAN_SETTINGS::DisconnectOnVirusFound,
+        &SCAN_SETTINGS::DisconnectOnHeurFound,
+    };
+    BYTE n = 0;
+    for (BYTE SCAN_SETTINGS::*option : kOptions) scan_.*option = ++n;
     drives_ = {22, 23, 24};
   }
   BuiltSection Build() {
@@ -51,8 +75,8 @@ TEST_F(ScanSection, ExcludeForRecodesToTheImportersScannerBits) {
   const struct {
     BYTE excludeFor;
     int excd;
-  } kCases[] = {{0, 0},   {1, 1},    {2, 2},     {4, 0},    {8, 4},    {16, 16},
-                {32, 104}, {63, 127}, {64, 0},    {128, 0},  {255, 127}, {36, 104}};
+  } kCases[] = {{0, 0},    {1, 1},    {2, 2},  {4, 0},   {8, 4},     {16, 16},
+                {32, 104}, {63, 127}, {64, 0}, {128, 0}, {255, 127}, {36, 104}};
   for (const auto& c : kCases) {
     SCAN_EXCLUSION exclusion;
     exclusion.ExcludeFor = c.excludeFor;

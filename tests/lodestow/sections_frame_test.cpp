@@ -9,43 +9,15 @@
 #include "lodestow_policy/sectionframe.h"
 #include "lodestow_policy/sections.h"
 #include "section_json.h"
+#include "section_records.h"
 #include "tool_log_fixture.h"
 
 namespace {
 
 using lodestow_test::BuiltSection;
+using lodestow_test::Records;
 using lodestow_test::RunBuilder;
 using lodestow_test::ToolLogFile;
-
-// One record of every section, as a whole-policy read gives them.
-struct Records {
-  SCAN_SETTINGS scan;
-  EXTERNALDRIVESDEVICES_SETTINGS drives;
-  EMAIL_SETTINGS email;
-  IDSIPS_PORTSCAN_SETTINGS portScan;
-  IDSIPS_DDOS_SETTINGS ddos;
-  IDSIPS_SETTINGS ids;
-  WEBSECURITY_SETTINGS web;
-  FIREWALL_SETTINGS firewall;
-  APPLICATION_CONTROL_SETTINGS appCtrl;
-  DEVICE_CONTROL_SETTINGS devCtrl;
-  DLP_SETTINGS dlp;
-  UPDATE_SETTINGS update;
-  INTERNET_SETTINGS internet;
-  GENERAL_SETTINGS general;
-  FAM_SETTINGS fam;
-  SCHD_DLP_SCAN_SETTINGS dlpScan;
-  SCHD_CLIENTSCAN_SETTINGS clientScan;
-  SCHD_TUNEUP_SETTINGS tuneup;
-  SCHD_APPCTRL_SETTINGS appScan;
-  SCHD_VULSCAN_SETTINGS vulScan;
-  SCHD_PATCH_MANAGEMENT_SETTINGS patchSchedule;
-
-  Records() {
-    ids.pPortScanSettings = &portScan;
-    ids.pDDoSSettings = &ddos;
-  }
-};
 
 // Calls a builder with the records, or with null records (r null).
 typedef bool (*BuildFn)(JsonWriter& writer, const Records* r);

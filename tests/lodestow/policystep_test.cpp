@@ -1,0 +1,117 @@
+// The policy step over a list of policies with a stand-in document
+// builder: one one-line file a policy inside the policy folder, the
+// progress line, and the failures that stop the step.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "lodestow_policy/policystep.h"
+#include "section_json.h"
+#include "tool_log_fixture.h"
+
+namespace {
+
+namespace fs = orvtest::fs;
+using lodestow_test::SetWide;
+
+// The stand-in builder's document names the policy; policy id
+// g_wFailingId fails with code 7.
+WORD g_wFailingId = 0;
+bool FakeDocument(const ACPOLICY* pPolicy, DWORD* pdwError, std::string* pstrJson) {
+  if (pPolicy->PolicyId == g_wFailingId) {
+    *pdwError = 7;
+    return false;
+  }
+  *pstrJson = "{\n    \"id\": \"" + std::to_string(pPolicy->PolicyId) + "\"\n}";
+  *pdwError = 0;
+  return true;
+}
+
+ACPOLICY Policy(WORD wId, const std::u16string& name) {
+  ACPOLICY policy;
+  std::memset(&policy, 0, sizeof(policy));
+  policy.PolicyId = wId;
+  SetWide(policy.PolicyName, name);
+  return policy;
+}
+
+class PolicyStep : public ::testing::Test {
+ protected:
+  PolicyStep() {
+    fs::create_directories(Folder());
+    g_wFailingId = 0;
+  }
+  fs::path Folder() const { return root_.Path() / "Policy"; }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root_.Path()))
+      files.push_back(fs::relative(entry.path(), root_.Path()).string());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  // Runs the step, giving its result and what it printed.
+  std::pair<bool, std::string> Run(const std::vector<ACPOLICY>& policies, fs::path folder = {}) {
+    if (folder.empty()) folder = Folder();
+    CToolLog log(u"GetPolicyJsonFromORVServer");
+    testing::internal::CaptureStdout();
+    const bool bOk =
+        ExportPolicyFiles(log, (folder.string() + "\\").c_str(), policies, &FakeDocument);
+    return {bOk, testing::internal::GetCapturedStdout()};
+  }
+  lodestow_test::ToolLogFile log_;
+  orvtest::TempFolder root_{"lodestow-step"};
+};
+
+TEST_F(PolicyStep, OneFileAPolicyInsideThePolicyFolder) {
+  const auto [bOk, printed] = Run({Policy(1, u"Default"), Policy(2, u"../../etc/passwd"),
+                                   Policy(3, u".."), Policy(4, u"DEFAULT"), Policy(5, u"a\\b")});
+  EXPECT_TRUE(bOk);
+  EXPECT_EQ(Files(), (std::vector<std::string>{
+                         "Policy", "Policy/.._.._etc_passwd.dat", "Policy/DEFAULT (2).dat",
+                         "Policy/Default.dat", "Policy/__.dat", "Policy/a_b.dat"}));
+  EXPECT_EQ(orvtest::ReadText(Folder() / "DEFAULT (2).dat"), R"({"id":"4"})");
+  EXPECT_EQ(orvtest::ReadText(Folder() / ".._.._etc_passwd.dat"), R"({"id":"2"})");
+  EXPECT_EQ(printed,
+            "\rPolicy Export in Progress: [20%]\rPolicy Export in Progress: [40%]"
+            "\rPolicy Export in Progress: [60%]\rPolicy Export in Progress: [80%]"
+            "\rPolicy Export in Progress: [100%]\n");
+}
+
+TEST_F(PolicyStep, NinetySevenPoliciesEndAt100Percent) {
+  std::vector<ACPOLICY> policies;
+  for (WORD w = 1; w <= 97; ++w) policies.push_back(Policy(w, u"P" + plat::ToU16(std::to_string(w))));
+  const auto [bOk, printed] = Run(policies);
+  EXPECT_TRUE(bOk);
+  EXPECT_EQ(Files().size(), 98u);
+  const std::string last = "\rPolicy Export in Progress: [100%]\n";
+  ASSERT_GE(printed.size(), last.size());
+  EXPECT_EQ(printed.substr(printed.size() - last.size()), last);
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\r'), 97);
+}
+
+TEST_F(PolicyStep, ADocumentThatCannotBeBuiltStopsTheStep) {
+  g_wFailingId = 3;
+  const auto [bOk, printed] =
+      Run({Policy(1, u"first"), Policy(2, u"second"), Policy(3, u"broken"), Policy(4, u"never")});
+  EXPECT_FALSE(bOk);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"Policy", "Policy/first.dat", "Policy/second.dat"}));
+  EXPECT_EQ(printed, "\rPolicy Export in Progress: [25%]\rPolicy Export in Progress: [50%]");
+  EXPECT_EQ(log_.Messages(u"GetPolicyJsonFromORVServer").back(),
+            u"GetPolicySettingsInJson failed Error(7)");
+}
+
+TEST_F(PolicyStep, AFolderThatCannotBeWrittenFailsTheStep) {
+  const auto [bOk, printed] = Run({Policy(1, u"Default")}, root_.Path() / "missing");
+  EXPECT_FALSE(bOk);
+  EXPECT_EQ(printed, "");
+  EXPECT_EQ(Files(), std::vector<std::string>{"Policy"});
+}
+
+TEST_F(PolicyStep, NoPoliciesPrintNothing) {
+  const auto [bOk, printed] = Run({});
+  EXPECT_TRUE(bOk);
+  EXPECT_EQ(printed, "");
+}
+
+}  // namespace

@@ -77,8 +77,7 @@ void WriteSettings(CJsonOut& out, CToolLog& log, const FAM_SETTINGS& fam) {
   WriteDrive(out, "LOCAL", kLocalDrive, fam.EvtForLocalDrives, fam.SelectedDrives, sorted.local);
   out.EndArray();
   out.Number("inhrtgblpth", 1);
-  out.BeginArray("dfldrpth");
-  out.EndArray();
+  out.EmptyArray("dfldrpth");
   out.TextArray("cfldrpth", fam.vtExclusionPaths);
 }
 

@@ -60,10 +60,8 @@ void WriteBackup(CJsonOut& out) {
     out.EndObject();
   }
   out.EndArray();
-  out.BeginArray("bkpcustlst");
-  out.EndArray();
-  out.BeginArray("bkpcustexcl");
-  out.EndArray();
+  out.EmptyArray("bkpcustlst");
+  out.EmptyArray("bkpcustexcl");
   out.EndObject();
 }
 

@@ -72,6 +72,11 @@ public:
   void EndObject() { Check(m_writer.EndObject()); }
   void BeginArray(const char* pszKey);
   void EndArray() { Check(m_writer.EndArray()); }
+  // A list the importer expects that this export never fills.
+  void EmptyArray(const char* pszKey) {
+    BeginArray(pszKey);
+    EndArray();
+  }
 
   void Key(const char* pszKey) { Check(m_writer.Key(pszKey)); }
 

@@ -25,8 +25,7 @@ bool GetUpdateSettingInJson(JsonWriter& writer, const UPDATE_SETTINGS* pUpdateSe
     out.Number("mm", pUpdateSetting->UpdateStartTimeMin);
     out.Number("rep", pUpdateSetting->UpdateRepeatHr);
     out.Number("mod", 1);
-    out.BeginArray("ums");
-    out.EndArray();
+    out.EmptyArray("ums");
     return true;
   });
 }

@@ -1,0 +1,122 @@
+// The policy step over the server's real policy list: policies inserted
+// through the library into "rizuvu.db" of a temporary installation, one
+// file each inside "Policy/" (the documents come from a stand-in builder),
+// and a server without policies failing with the library's code.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "installation_env.h"
+#include "lodestow_policy/policyjson.h"
+#include "section_json.h"
+#include "tool_log_fixture.h"
+
+namespace {
+
+namespace fs = orvtest::fs;
+using lodestow_test::SetWide;
+using mirelund_test::ServerEnvironment;
+
+::testing::Environment* const g_server =
+    ::testing::AddGlobalTestEnvironment(new ServerEnvironment());
+
+bool NameDocument(const ACPOLICY* pPolicy, DWORD* pdwError, std::string* pstrJson) {
+  *pstrJson = "{\"id\": \"" + std::to_string(pPolicy->PolicyId) + "\"}";
+  *pdwError = 0;
+  return true;
+}
+
+class ServerPolicies : public ::testing::Test {
+ protected:
+  // The library keeps "rizuvu.db" open for the life of the process, so each
+  // test empties its policy table instead of starting a new file.
+  void SetUp() override {
+    ACPOLICY_LIST* pList = nullptr;
+    DWORD dwError = 0;
+    if (DBGetAllPolicies(&pList, &dwError)) DBFreePolicy(pList);  // opens (and creates) the file
+    ASSERT_NO_FATAL_FAILURE(Delete("PolicyId > 1"));
+    fs::create_directories(Folder());
+  }
+  static void Delete(const char* pszWhere) {
+    sqlite3* pDb = nullptr;
+    ASSERT_EQ(sqlite3_open((ServerEnvironment::Config() / "rizuvu.db").c_str(), &pDb), SQLITE_OK);
+    const std::string sql = std::string("delete from policy where ") + pszWhere + ";";
+    const int rc = sqlite3_exec(pDb, sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(pDb);
+    ASSERT_EQ(rc, SQLITE_OK);
+  }
+  void Insert(WORD wId, const std::u16string& name) {
+    ACPOLICY policy;
+    std::memset(&policy, 0, sizeof(policy));
+    policy.PolicyId = wId;
+    SetWide(policy.PolicyName, name);
+    DWORD dwError = 99;
+    ASSERT_TRUE(DBInsertPolicy(&policy, 1, &dwError)) << dwError;
+  }
+  fs::path Folder() const { return root_.Path() / "Policy"; }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(Folder()))
+      files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  bool Run(DWORD* pdwError) {
+    testing::internal::CaptureStdout();
+    const bool bOk =
+        ExportServerPolicies((Folder().string() + "\\").c_str(), pdwError, &NameDocument);
+    printed_ = testing::internal::GetCapturedStdout();
+    return bOk;
+  }
+  lodestow_test::ToolLogFile log_;
+  orvtest::TempFolder root_{"lodestow-server"};
+  std::string printed_;
+};
+
+TEST_F(ServerPolicies, OneFileAPolicyOfTheServerInsideThePolicyFolder) {
+  Insert(2, u"a/b");
+  Insert(3, u"..");
+  Insert(4, u"Office");
+  Insert(5, u"OFFICE ");
+  DWORD dwError = 99;
+  ASSERT_TRUE(Run(&dwError));
+  EXPECT_EQ(dwError, 0u);
+  // The default policy of a new installation is listed too; policy 0 never.
+  EXPECT_EQ(Files(), (std::vector<std::string>{"Default.dat", "OFFICE .dat", "Office.dat",
+                                               "__.dat", "a_b.dat"}));
+  EXPECT_EQ(orvtest::ReadText(Folder() / "a_b.dat"), R"({"id":"2"})");
+  EXPECT_EQ(orvtest::ReadText(Folder() / "__.dat"), R"({"id":"3"})");
+  EXPECT_EQ(printed_,
+            "\rPolicy Export in Progress: [20%]\rPolicy Export in Progress: [40%]"
+            "\rPolicy Export in Progress: [60%]\rPolicy Export in Progress: [80%]"
+            "\rPolicy Export in Progress: [100%]\n");
+  const auto messages = log_.Messages(u"GetPolicyJsonFromORVServer");
+  EXPECT_EQ(messages.front(), u"Start");
+  EXPECT_EQ(messages.back(), u"End.");
+}
+
+TEST_F(ServerPolicies, ServerWithoutPoliciesFailsWithTheLibrarysCode) {
+  ASSERT_NO_FATAL_FAILURE(Delete("PolicyId != 0"));
+  DWORD dwError = 99;
+  EXPECT_FALSE(Run(&dwError));
+  EXPECT_EQ(dwError, 11u);
+  EXPECT_TRUE(Files().empty());
+  EXPECT_EQ(printed_, "");
+  EXPECT_EQ(log_.Messages(u"GetPolicyJsonFromORVServer").back(),
+            u"DBGetAllPolicies failed Error(11)");
+}
+
+TEST_F(ServerPolicies, MissingArgumentsReadNothing) {
+  DWORD dwError = 99;
+  EXPECT_FALSE(ExportServerPolicies(nullptr, &dwError, &NameDocument));
+  EXPECT_FALSE(ExportServerPolicies(Folder().c_str(), nullptr, &NameDocument));
+  EXPECT_EQ(dwError, 99u);
+  EXPECT_EQ(log_.Messages(u"GetPolicyJsonFromORVServer"),
+            (std::vector<std::u16string>{u"Start", u"Invalid parameter.", u"Start",
+                                         u"Invalid parameter."}));
+}
+
+}  // namespace

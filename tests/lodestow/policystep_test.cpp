@@ -55,11 +55,12 @@ class PolicyStep : public ::testing::Test {
     CToolLog log(u"GetPolicyJsonFromORVServer");
     testing::internal::CaptureStdout();
     const bool bOk =
-        ExportPolicyFiles(log, (folder.string() + "\\").c_str(), policies, &FakeDocument);
+        ExportPolicyFiles(log, (folder.string() + "\\").c_str(), policies, &FakeDocument, &written_);
     return {bOk, testing::internal::GetCapturedStdout()};
   }
   lodestow_test::ToolLogFile log_;
   orvtest::TempFolder root_{"lodestow-step"};
+  std::vector<std::u16string> written_;  // the files the step reports, in order
 };
 
 TEST_F(PolicyStep, OneFileAPolicyInsideThePolicyFolder) {
@@ -69,6 +70,8 @@ TEST_F(PolicyStep, OneFileAPolicyInsideThePolicyFolder) {
   EXPECT_EQ(Files(), (std::vector<std::string>{
                          "Policy", "Policy/.._.._etc_passwd.dat", "Policy/DEFAULT (2).dat",
                          "Policy/Default.dat", "Policy/__.dat", "Policy/a_b.dat"}));
+  EXPECT_EQ(written_, (std::vector<std::u16string>{u"Default.dat", u".._.._etc_passwd.dat",
+                                                   u"__.dat", u"DEFAULT (2).dat", u"a_b.dat"}));
   EXPECT_EQ(orvtest::ReadText(Folder() / "DEFAULT (2).dat"), R"({"id":"4"})");
   EXPECT_EQ(orvtest::ReadText(Folder() / ".._.._etc_passwd.dat"), R"({"id":"2"})");
   EXPECT_EQ(printed,
@@ -96,6 +99,7 @@ TEST_F(PolicyStep, ADocumentThatCannotBeBuiltStopsTheStep) {
       Run({Policy(1, u"first"), Policy(2, u"second"), Policy(3, u"broken"), Policy(4, u"never")});
   EXPECT_FALSE(bOk);
   EXPECT_EQ(Files(), (std::vector<std::string>{"Policy", "Policy/first.dat", "Policy/second.dat"}));
+  EXPECT_EQ(written_, (std::vector<std::u16string>{u"first.dat", u"second.dat"}));
   EXPECT_EQ(printed, "\rPolicy Export in Progress: [25%]\rPolicy Export in Progress: [50%]");
   EXPECT_EQ(log_.Messages(u"GetPolicyJsonFromORVServer").back(),
             u"GetPolicySettingsInJson failed Error(7)");

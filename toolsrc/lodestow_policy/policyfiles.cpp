@@ -97,7 +97,10 @@ CPolicyFileWriter::CPolicyFileWriter(const char* pszFolder)
 
 bool CPolicyFileWriter::Write(CToolLog& log, std::u16string_view policyName,
                               const std::string& strJson) {
-  const std::u16string wstrPath = m_wstrFolder + m_names.Next(policyName);
+  const std::u16string wstrName = m_names.Next(policyName);
+  const std::u16string wstrPath = m_wstrFolder + wstrName;
   log.Write(TOOLLOG_ERROR, u"wszJsonExpFile:%s", wstrPath.c_str());
-  return WriteJsonFile(wstrPath, strJson);
+  if (!WriteJsonFile(wstrPath, strJson)) return false;
+  m_written.push_back(wstrName);
+  return true;
 }

@@ -27,6 +27,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "grppol/grppol.h"
 #include "lodestow_policy/toollog.h"
@@ -58,10 +59,13 @@ public:
   // WriteJsonFile. False when the text does not parse or the file cannot be
   // written (WriteJsonFile logs the cause); the step then fails.
   bool Write(CToolLog& log, std::u16string_view policyName, const std::string& strJson);
+  // The names (without folder) of the files written so far, in order.
+  const std::vector<std::u16string>& Written() const { return m_written; }
 
 private:
   std::u16string m_wstrFolder;  // ends in a separator (unless empty)
   CPolicyFileNames m_names;
+  std::vector<std::u16string> m_written;
 };
 
 #endif

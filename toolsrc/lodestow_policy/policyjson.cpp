@@ -91,8 +91,8 @@ bool BuildPolicyJson(const PolicyReads& reads, const ACPOLICY* pPolicy, DWORD* p
   return true;
 }
 
-bool ExportServerPolicies(const char* pszPolicyFolder, DWORD* pdwError,
-                          PolicyJsonBuilder pfnBuild) {
+bool ExportServerPolicies(const char* pszPolicyFolder, DWORD* pdwError, PolicyJsonBuilder pfnBuild,
+                          std::vector<std::u16string>* pvtWritten) {
   CToolLog log(u"GetPolicyJsonFromORVServer");
   log.Write(TOOLLOG_PROGRESS, u"Start");
   if (pszPolicyFolder == nullptr || pdwError == nullptr) {
@@ -116,7 +116,7 @@ bool ExportServerPolicies(const char* pszPolicyFolder, DWORD* pdwError,
       return false;
     }
   }
-  if (!ExportPolicyFiles(log, pszPolicyFolder, vtPolicies, pfnBuild)) return false;
+  if (!ExportPolicyFiles(log, pszPolicyFolder, vtPolicies, pfnBuild, pvtWritten)) return false;
   *pdwError = 0;
   log.Write(TOOLLOG_ERROR, u"End.");
   return true;

@@ -6,6 +6,7 @@
 #define LODESTOW_POLICYJSON_H
 
 #include <string>
+#include <vector>
 
 #include "grppol/grppol.h"
 #include "lodestow_policy/policystep.h"
@@ -30,7 +31,9 @@ bool BuildPolicyJson(const PolicyReads& reads, const ACPOLICY* pPolicy, DWORD* p
 // GetPolicyJsonFromORVServer with the given document builder: the server's
 // policy list (DBGetAllPolicies, released at once), then one file a policy
 // in pszPolicyFolder (policystep.h). Code 0 on success; the list's code when
-// it cannot be read; 1 when a document or a file fails.
-bool ExportServerPolicies(const char* pszPolicyFolder, DWORD* pdwError, PolicyJsonBuilder pfnBuild);
+// it cannot be read; 1 when a document or a file fails. *pvtWritten, when
+// given, gets the names of the files written.
+bool ExportServerPolicies(const char* pszPolicyFolder, DWORD* pdwError, PolicyJsonBuilder pfnBuild,
+                          std::vector<std::u16string>* pvtWritten = nullptr);
 
 #endif

@@ -3,9 +3,10 @@
 #include "lodestow_policy/policyfiles.h"
 #include "lodestow_policy/progress.h"
 
-bool ExportPolicyFiles(CToolLog& log, const char* pszPolicyFolder,
-                       const std::vector<ACPOLICY>& vtPolicies, PolicyJsonBuilder pfnBuild) {
-  CPolicyFileWriter files(pszPolicyFolder);
+namespace {
+
+bool WriteEveryPolicy(CToolLog& log, CPolicyFileWriter& files,
+                      const std::vector<ACPOLICY>& vtPolicies, PolicyJsonBuilder pfnBuild) {
   for (size_t i = 0; i < vtPolicies.size(); ++i) {
     const ACPOLICY& policy = vtPolicies[i];
     DWORD dwError = 1;
@@ -19,4 +20,15 @@ bool ExportPolicyFiles(CToolLog& log, const char* pszPolicyFolder,
   }
   if (!vtPolicies.empty()) EndPolicyProgress();
   return true;
+}
+
+}  // namespace
+
+bool ExportPolicyFiles(CToolLog& log, const char* pszPolicyFolder,
+                       const std::vector<ACPOLICY>& vtPolicies, PolicyJsonBuilder pfnBuild,
+                       std::vector<std::u16string>* pvtWritten) {
+  CPolicyFileWriter files(pszPolicyFolder);
+  const bool bOk = WriteEveryPolicy(log, files, vtPolicies, pfnBuild);
+  if (pvtWritten != nullptr) *pvtWritten = files.Written();
+  return bOk;
 }

@@ -18,8 +18,10 @@ typedef bool (*PolicyJsonBuilder)(const ACPOLICY* pPolicy, DWORD* pdwError, std:
 // progress line. The first document that cannot be built logs
 // "GetPolicySettingsInJson failed Error(%d)" with the builder's code, and
 // the first file that cannot be written (logged by the file writer) stops
-// the step with false; the files written before stay.
+// the step with false; the files written before stay. *pvtWritten, when
+// given, gets the names of the files written (also on failure).
 bool ExportPolicyFiles(CToolLog& log, const char* pszPolicyFolder,
-                       const std::vector<ACPOLICY>& vtPolicies, PolicyJsonBuilder pfnBuild);
+                       const std::vector<ACPOLICY>& vtPolicies, PolicyJsonBuilder pfnBuild,
+                       std::vector<std::u16string>* pvtWritten = nullptr);
 
 #endif

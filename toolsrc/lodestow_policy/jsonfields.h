@@ -47,6 +47,12 @@ public:
     Check(WriteInt32(m_writer, value));
   }
 
+  // A boolean where the file's format asks for one.
+  void Bool(const char* pszKey, bool bValue) {
+    Key(pszKey);
+    Check(m_writer.Bool(bValue));
+  }
+
   // An identifier the importer reads as text ("%d").
   void IdText(const char* pszKey, int nValue);
 

@@ -1,0 +1,30 @@
+// The texts of the catalogue files: "Device.dat" (the device-control
+// devices), "Custapp.dat" (the custom applications of application control,
+// each file signature carried enciphered) and "Dlpcustapp.dat" (the DLP
+// application white list).
+#ifndef LODESTOW_CATALOGJSON_H
+#define LODESTOW_CATALOGJSON_H
+
+#include <string>
+#include <vector>
+
+#include "polsett/customapp_records.h"
+#include "polsett/device_records.h"
+#include "polsett/dlp_catalogue_records.h"
+
+// How the importer tells how a device was added ("dvadas").
+DWORD DeviceAddedAs(const DC_GLOBAL_DEVICE_INFO& device);
+
+std::string DeviceArrayJson(const std::vector<DC_GLOBAL_DEVICE_INFO>& vtDevices);
+
+// The plain (indented) signature text of "fc": the first signature entry's
+// 49-byte signature block and 260-byte version block, read little-endian.
+std::string SignatureText(const CUSTOM_APP_SIGNATURE& signature);
+
+// False when a signature text cannot be enciphered (nothing is written).
+bool CustomAppArrayJson(const std::vector<CUSTOMIZED_APPLICATION>& vtApps, std::string* pstrJson);
+
+// An entry without any application id gets "apid" "".
+std::string DlpCustAppArrayJson(const std::vector<DLP_APP_WHITELIST_ENTRY>& vtEntries);
+
+#endif

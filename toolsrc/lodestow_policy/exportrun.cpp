@@ -1,0 +1,147 @@
+#include "lodestow_policy/exportrun.h"
+
+#include <sys/stat.h>
+
+#include <platform/text.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "lodestow_policy/adminjson.h"
+#include "lodestow_policy/archive.h"
+#include "lodestow_policy/dictjson.h"
+#include "lodestow_policy/groupjson.h"
+#include "lodestow_policy/jsonfile.h"
+#include "lodestow_policy/ownerfile.h"
+#include "lodestow_policy/policyexport.h"
+
+namespace {
+
+const char kPoliciesFailed[] = "Error: Failed to export Policies from the ORV server.\n";
+
+void Print(const char* pszText) {
+  std::fputs(pszText, stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+bool CExportRun::WriteJson(const char* pszName, const std::string& strJson) {
+  if (strJson.empty()) return true;  // nothing to export: no file
+  if (!WriteJsonFile(plat::ToU16(m_folder + pszName), strJson)) {
+    m_log.Write(TOOLLOG_ERROR, u"%hs could not be written.", pszName);
+    return false;
+  }
+  m_written.push_back(pszName);
+  return true;
+}
+
+bool CExportRun::Groups(std::string* pstrError) {
+  Print("Exporting Groups from ORV server...\n");
+  DWORD dwCount = 0, dwError = 1;
+  std::string strJson;
+  *pstrError = "Error: Failed to export Groups from the ORV server.\n";
+  if (!GetGroupJsonFromORVServer(&dwCount, &strJson, &dwError)) {
+    m_log.Write(TOOLLOG_ERROR, u"GetGroupJsonFromORVServer failed. Error(%d)", dwError);
+    return false;
+  }
+  m_log.Write(TOOLLOG_PROGRESS, u"dwGrpCount:%d", dwCount);
+  if (dwCount > 1000)
+    Print("Warning: No. of Groups are more than 1000 on ORV 7.4 sever.\n"
+          "Maximum 1000 groups can be imported on ORV 8.3.\n"
+          "For more information, please refer Migration Help on console.\n");
+  if (strJson.empty()) return true;
+  if (!WriteJson("Group.dat", strJson)) return false;
+  Print("Groups have been exported successfully.\n\n");
+  return true;
+}
+
+bool CExportRun::Notifications(std::string* pstrError) {
+  Print("Exporting Policies from ORV server...\n");
+  DWORD dwError = 1;
+  std::string strJson;
+  *pstrError = "Error: Failed to export Admin notification settings from the ORV server.\n";
+  if (!GetAdminNotifiSettingInJson(&strJson, &dwError)) {
+    m_log.Write(TOOLLOG_ERROR, u"GetAdminNotifiSettingInJson failed. Error(%d)", dwError);
+    return false;
+  }
+  if (!WriteJson("AdmNotifiSet.dat", strJson)) return false;
+  m_log.Write(TOOLLOG_ERROR, u"Successfully export Admin notification settings from the ORV server.");
+  return true;
+}
+
+bool CExportRun::Dictionaries(std::string* pstrError) {
+  DWORD dwError = 1;
+  std::string strJson;
+  *pstrError = kPoliciesFailed;
+  if (!GetDlpGlobalDictJsonFromORVServer(&dwError, &strJson)) {
+    m_log.Write(TOOLLOG_ERROR, u"GetDlpGlobalDictJsonFromORVServer failed. Error(%d)", dwError);
+    return false;
+  }
+  return WriteJson("Dlpdict.dat", strJson);
+}
+
+bool CExportRun::Policies(std::string* pstrError) {
+  const std::string folder = m_folder + "Policy/";
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0 && mkdir(folder.c_str(), S_IRWXU) != 0) {
+    m_log.Write(TOOLLOG_PROGRESS, u"CreateDirectory failed for:%hs", folder.c_str());
+    *pstrError = "Error: Failed to create policy folder path.\n";
+    return false;
+  }
+  Print("Please wait, exporting the policies may take some time.\n");
+  DWORD dwError = 1;
+  std::vector<std::u16string> vtFiles;
+  const bool bOk = GetPolicyJsonFromORVServer(folder.c_str(), &dwError, &vtFiles);
+  for (const std::u16string& file : vtFiles) m_written.push_back("Policy/" + plat::ToUtf8(file));
+  if (!bOk) {
+    *pstrError = kPoliciesFailed;
+    return false;
+  }
+  Print("All policies have been exported successfully.\n\n");
+  return true;
+}
+
+bool CExportRun::ExportAll(std::string* pstrError) {
+  return Groups(pstrError) && Notifications(pstrError) && Dictionaries(pstrError) &&
+         Policies(pstrError);
+}
+
+bool CExportRun::Users() {
+  DWORD dwError = 1;
+  std::string strCsv;
+  if (!GetUserDataFromORVServer(&dwError, &strCsv)) {
+    m_log.Write(TOOLLOG_ERROR, u"GetUserDataFromORVServer failed. Error(%d)", dwError);
+    Print("Warning: Failed to export the web-console users; User.csv is not part of the export.\n");
+    return false;
+  }
+  if (strCsv.empty()) return true;
+  if (WriteOwnerOnlyFile(plat::ToU16(m_folder + "User.csv"), strCsv.data(), strCsv.size()) !=
+      FileWriteResult::Written) {
+    m_log.Write(TOOLLOG_ERROR, u"User.csv could not be written.");
+    Print("Warning: Failed to write User.csv; it is not part of the export.\n");
+    return false;
+  }
+  m_written.push_back("User.csv");
+  return true;
+}
+
+bool CExportRun::Archive() {
+  Print("Creating Export.zip...\n");
+  if (!CompressExportedFiles(plat::ToU16(m_folder).c_str(), m_written)) {
+    m_log.Write(TOOLLOG_PROGRESS, u"CompressExportedFiles failed...");
+    Print("Warning: Export.zip could not be created; the exported files stay in the export "
+          "folder.\n");
+    return false;
+  }
+  const std::string line = "Exported data: " + m_folder + "Export.zip\n";
+  Print(line.c_str());
+  Print("The archive holds the policies' passwords encrypted under the export key; keep it "
+        "private.\n\n");
+  return true;
+}
+
+bool CExportRun::Finish() {
+  const bool bUsers = Users();
+  return Archive() && bUsers;
+}

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "orv_test_env.h"
 
@@ -77,6 +78,28 @@ class LodestowChild {
   pid_t pid_ = -1;
   int input_ = -1;
 };
+
+// Runs a program of the build folder with these arguments, its output into
+// outputFile: its exit status, or -1.
+inline int RunBuiltProgram(const std::string& name, std::vector<std::string> args,
+                           const orvtest::fs::path& outputFile) {
+  const std::string program = std::string(ORV_TEST_BIN_DIR) + "/" + name;
+  args.insert(args.begin(), program);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(&arg[0]);
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (rc != 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 // Runs the program with the whole input at once: exit status and output.
 inline std::pair<int, std::string> RunLodestow(const orvtest::fs::path& outputFile,

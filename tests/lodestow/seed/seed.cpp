@@ -1,0 +1,222 @@
+// lodestow_seed: lays down a server installation and fills it through the
+// libraries' exports, for the export tool's demo, end-to-end tests and
+// benchmark.
+//
+//   lodestow_seed install DIR LIBDIR   DIR/registry.ini naming the root
+//                                      DIR/server, DIR/modules/ver.cnf (7.4),
+//                                      the root's "config" folder, "dorwin.dll"
+//                                      and links to LIBDIR's libmirelund.so and
+//                                      libhestoril.so
+//   lodestow_seed seed CNF POLICIES GROUPS
+//                                      with ORV_REGISTRY_FILE and ORV_MODULE_DIR
+//                                      naming that installation: the MariaDB
+//                                      database of CNF (key=value lines: host,
+//                                      port, user, password, database) as the
+//                                      server's, then the policies, groups, one
+//                                      dictionary, web-console users and the
+//                                      notification settings
+#include <platform/win32.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "acadmnst/admin_store.h"
+#include "grppol/grppol.h"
+#include "msqlpool/msqlpool.h"
+#include "orv_test_env.h"
+#include "polsett/dictionary.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Fail(const char* pszWhat, DWORD dwError) {
+  std::fprintf(stderr, "lodestow_seed: %s failed (error %u)\n", pszWhat,
+               static_cast<unsigned>(dwError));
+  return false;
+}
+
+void SetWide(WCHAR* pField, size_t cchField, const std::u16string& text) {
+  std::memset(pField, 0, cchField * sizeof(WCHAR));
+  std::memcpy(pField, text.data(), std::min(text.size(), cchField - 1) * sizeof(WCHAR));
+}
+
+template <size_t N>
+void SetText(char (&field)[N], const std::string& text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+}
+
+bool Install(const fs::path& dir, const fs::path& libDir) {
+  const fs::path root = dir / "server";
+  std::error_code ec;
+  fs::create_directories(root / "config", ec);
+  fs::create_directories(dir / "modules", ec);
+  if (ec) return Fail("creating the folders", 0);
+  orvtest::WriteBytes(dir / "modules" / "ver.cnf", orvtest::VersionFile(7, 4));
+  orvtest::WriteText(root / "dorwin.dll", "ORV-STRINGTABLE 1\n3038 Root\n3039 Default\n");
+  orvtest::WriteText(dir / "registry.ini",
+                     "[HKEY_LOCAL_MACHINE|SOFTWARE|Microsoft|Windows|CurrentVersion|App "
+                     "Paths|gantrel704.exe]\nPath=" + root.string() + "\n");
+  // The root folder's libraries are the very files the programs load.
+  for (const char* name : {"libmirelund.so", "libhestoril.so"}) {
+    fs::remove(root / name, ec);
+    fs::create_symlink(fs::absolute(libDir / name), root / name, ec);
+    if (ec) return Fail(name, static_cast<DWORD>(ec.value()));
+  }
+  return true;
+}
+
+std::map<std::string, std::string> ReadSettings(const char* pszFile) {
+  std::map<std::string, std::string> values;
+  std::ifstream in(pszFile);
+  for (std::string line; std::getline(in, line);) {
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return values;
+}
+
+#pragma pack(push, 1)
+// The caller's view of the connection settings record (its constructor is
+// the library's own, not exported).
+struct SettingsRecord {
+  DWORD port;
+  char user[100];
+  char password[100];
+  char server[260];
+  BYTE reserved[520];
+  char database[100];
+};
+#pragma pack(pop)
+static_assert(sizeof(SettingsRecord) == sizeof(MYSQL_SETTINGS), "settings record");
+
+bool UseDatabase(const char* pszFile) {
+  std::map<std::string, std::string> values = ReadSettings(pszFile);
+  SettingsRecord settings = {};
+  settings.port = static_cast<DWORD>(std::strtoul(values["port"].c_str(), nullptr, 10));
+  SetText(settings.user, values["user"]);
+  SetText(settings.password, values["password"]);
+  SetText(settings.server, values["host"]);
+  SetText(settings.database, values["database"]);
+  DWORD dwError = 0;
+  return DBSetMySqlSettings(reinterpret_cast<MYSQL_SETTINGS*>(&settings), &dwError) ||
+         Fail("DBSetMySqlSettings", dwError);
+}
+
+// Policies "Policy 1" and on; the second is named with a slash, which no
+// file name can hold. Gives their ids.
+bool AddPolicies(int nPolicies, std::vector<WORD>* pvtIds) {
+  for (int i = 1; i <= nPolicies; ++i) {
+    ACPOLICY policy;
+    std::memset(&policy, 0, sizeof(policy));
+    DWORD dwError = 0;
+    if (!DBGetNewPolicyId(&policy.PolicyId, &dwError)) return Fail("DBGetNewPolicyId", dwError);
+    const std::string name = i == 2 ? "Sales/EU" : "Policy " + std::to_string(i);
+    SetWide(policy.PolicyName, 256, std::u16string(name.begin(), name.end()));
+    SetWide(policy.PolicyDescription, 260, u"Seeded for the export");
+    if (!DBInsertPolicy(&policy, 1, &dwError)) return Fail("DBInsertPolicy", dwError);
+    pvtIds->push_back(policy.PolicyId);
+  }
+  return true;
+}
+
+// Groups under the default group, each with one of the policies.
+bool AddGroups(int nGroups, const std::vector<WORD>& vtPolicies) {
+  for (int i = 1; i <= nGroups; ++i) {
+    ACGROUP_INFO group;
+    std::memset(&group, 0, sizeof(group));
+    DWORD dwError = 0;
+    if (!DBGetNewGroupId(&group.GroupID, &dwError)) return Fail("DBGetNewGroupId", dwError);
+    group.ParentID = 1;
+    group.PolicyID = vtPolicies.empty() ? 1 : vtPolicies[i % vtPolicies.size()];
+    const std::string name = "Group " + std::to_string(i);
+    SetWide(group.GroupName, 256, std::u16string(name.begin(), name.end()));
+    if (!DBInsertGroup(&group, &dwError)) return Fail("DBInsertGroup", dwError);
+  }
+  return true;
+}
+
+bool AddDictionary() {
+  DLP_DICTIONARY_INFO dictionary;
+  dictionary.DictionaryName = "Finance";
+  dictionary.Keywords = "invoice\ncredit card\n\nIBAN";
+  dictionary.KeywordCount = 3;
+  dictionary.Description = "Money words";
+  DWORD dwError = 0;
+  // A second seeding of the same installation finds it there (10).
+  return DlpAddDictionary(&dictionary, &dwError) || dwError == 10 ||
+         Fail("DlpAddDictionary", dwError);
+}
+
+WEBCON_USER_INFO User(const std::u16string& name, BYTE byType, BYTE byStatus) {
+  WEBCON_USER_INFO user;
+  std::memset(&user, 0, sizeof(user));
+  SetWide(user.Username, 100, name);
+  SetWide(user.Password, 100, u"Secret-1");
+  user.UserType = byType;
+  user.UserStatus = byStatus;
+  SetText(user.EmailId, "user@example.org");
+  return user;
+}
+
+bool AddAdminSettings() {
+  std::vector<WEBCON_USER_INFO> users = {User(u"admin", 0, 1), User(u"Doe, Jane", 1, 1),
+                                         User(u"viewer", 3, 2), User(u"gone", 1, 0)};
+  DWORD dwError = 0;
+  if (!DBSetACAdminSetting(HESTORIL_MODULE_ID_WEBCON_USERS, nullptr, &users, 0, &dwError))
+    return Fail("DBSetACAdminSetting(users)", dwError);
+  std::vector<EVTNOTIF_DB_INFO> events;
+  for (const auto& [dwCategory, wEvent] :
+       std::vector<std::pair<DWORD, WORD>>{{1, 7}, {1, 8}, {5, 4}, {5, 13}, {9, 3}}) {
+    EVTNOTIF_DB_INFO event{};
+    event.CategoryID = dwCategory;
+    event.EventID = wEvent;
+    events.push_back(event);
+  }
+  if (!DBSetACAdminSetting(HESTORIL_MODULE_ID_EVT_NOTIF_DB, nullptr, &events, 0, &dwError))
+    return Fail("DBSetACAdminSetting(events)", dwError);
+  EVTNOTIF_SETTINGS settings{};
+  settings.PartsMask = 7;
+  settings.EvtNotifEnabled = 1;
+  EVTNOTIF_CFG_INFO cfg{};
+  cfg.EventID = 7;
+  cfg.NotifyType = 3;
+  settings.vtEvtNotifCfg = {cfg};
+  HESTORIL_MAIL_ID mail{};
+  SetText(mail.szMailId, "ops@example.org");
+  settings.vtEmailContacts = {mail};
+  settings.InfectionCount = 10;
+  settings.ClientCount = 5;
+  settings.TimeLimit = 60;
+  if (!DBSetACAdminSetting(HESTORIL_MODULE_ID_EVT_NOTIF_SETTINGS, nullptr, &settings, 7, &dwError))
+    return Fail("DBSetACAdminSetting(notification)", dwError);
+  return true;
+}
+
+bool Seed(const char* pszSettings, int nPolicies, int nGroups) {
+  std::vector<WORD> vtPolicies;
+  if (!UseDatabase(pszSettings) || !AddPolicies(nPolicies, &vtPolicies) ||
+      !AddGroups(nGroups, vtPolicies) || !AddDictionary() || !AddAdminSettings())
+    return false;
+  std::printf("seeded %d policies, %d groups, 1 dictionary, 4 web-console users\n", nPolicies,
+              nGroups);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "install") == 0) return Install(argv[2], argv[3]) ? 0 : 1;
+  if (argc == 5 && std::strcmp(argv[1], "seed") == 0)
+    return Seed(argv[2], std::atoi(argv[3]), std::atoi(argv[4])) ? 0 : 1;
+  std::fprintf(stderr,
+               "usage: lodestow_seed install DIR LIBDIR\n"
+               "       lodestow_seed seed CONNECTION_FILE POLICIES GROUPS\n");
+  return 2;
+}

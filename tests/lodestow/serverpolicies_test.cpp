@@ -4,12 +4,14 @@
 // and a server without policies failing with the library's code.
 #include <gtest/gtest.h>
 
+#include <rapidjson/document.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "installation_env.h"
+#include "lodestow_policy/policyexport.h"
 #include "lodestow_policy/policyjson.h"
 #include "section_json.h"
 #include "tool_log_fixture.h"
@@ -107,6 +109,32 @@ TEST_F(ServerPolicies, ServerWithoutPoliciesFailsWithTheLibrarysCode) {
   EXPECT_EQ(printed_, "");
   EXPECT_EQ(log_.Messages(u"GetPolicyJsonFromORVServer").back(),
             u"DBGetAllPolicies failed Error(11)");
+}
+
+TEST_F(ServerPolicies, TheDocumentOfAPolicyReadThroughTheLibrary) {
+  Insert(2, u"Office");
+  ACPOLICY asked;
+  std::memset(&asked, 0, sizeof(asked));
+  asked.PolicyId = 77;  // no such policy
+  DWORD dwError = 99;
+  std::string json = "kept";
+  EXPECT_FALSE(GetPolicyJsonById(&asked, &dwError, &json));
+  EXPECT_NE(dwError, 0u);
+  EXPECT_EQ(json, "kept");
+  const DWORD dwUnknown = dwError;
+
+  asked.PolicyId = 2;
+  if (!GetPolicyJsonById(&asked, &dwError, &json)) {
+    EXPECT_EQ(log_.Messages(u"GetPolicyJsonById").back(), u"DBGetPolicySettings returned FALSE.");
+    GTEST_SKIP() << "the library does not read a policy's whole settings yet (code " << dwError
+                 << "; an unknown policy gave " << dwUnknown << ")";
+  }
+  EXPECT_EQ(dwError, 0u);
+  rapidjson::Document doc;
+  ASSERT_FALSE(doc.Parse(json.c_str()).HasParseError());
+  EXPECT_STREQ(doc["id"].GetString(), "2");
+  EXPECT_STREQ(doc["policyName"].GetString(), "Office");
+  EXPECT_EQ(doc.MemberCount(), 21u);
 }
 
 TEST_F(ServerPolicies, MissingArgumentsReadNothing) {

@@ -1,8 +1,6 @@
 #include "lodestow_policy/policyexport.h"
 
 #include "lodestow_policy/policyjson.h"
-
-#if __has_include("polsett/polsett.h")
 #include "polsett/polsett.h"
 
 namespace {
@@ -20,24 +18,6 @@ void FreeAllSettings(ALL_POLICY_SETTINGS** ppAll) {
   DBFreePolicySettings(SECTION_ALL_SETTINGS, &pvAll, nullptr, &dwIgnored);
   *ppAll = nullptr;
 }
-
-}  // namespace
-#else
-namespace {
-
-// The settings front door of the database library is not part of this
-// build yet: every document fails as an unreadable policy would.
-bool ReadAllSettings(WORD, ALL_POLICY_SETTINGS**, DWORD* pdwError) {
-  *pdwError = 1;
-  return false;
-}
-
-void FreeAllSettings(ALL_POLICY_SETTINGS** ppAll) { *ppAll = nullptr; }
-
-}  // namespace
-#endif
-
-namespace {
 
 const PolicyReads kLibraryReads = {&ReadAllSettings, &FreeAllSettings, &DBGetPolicyDetailsById};
 

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "lodestow_child.h"
+#include "lodestow_policy/adminjson.h"
 #include "mysql_test_db.h"
 #include "tool_log_fixture.h"
 
@@ -128,6 +129,24 @@ TEST_F(SeededServer, MoreThanAThousandGroupsAreWarnedAbout) {
             std::string::npos)
       << output;
   EXPECT_EQ(OneLineJson(Export() / "Group.dat").Size(), 1001u);
+}
+
+// In this process (the only test that calls the library here: the library
+// keeps the first root folder it reads for the life of the process).
+TEST_F(SeededServer, UsersAndNotificationsThroughTheAdministratorSettingsLibrary) {
+  ASSERT_NO_FATAL_FAILURE(Seed(1, 1));
+  DWORD dwError = 99;
+  std::string csv;
+  ASSERT_TRUE(GetUserDataFromORVServer(&dwError, &csv));
+  EXPECT_EQ(dwError, 0u);
+  const std::string roles = "Admin,Admin,Admin,Admin,Admin,Enable\r\n";
+  EXPECT_EQ(csv.substr(csv.find("\r\n") + 2),
+            "\"Doe, Jane\",,user@example.org,,," + roles +
+                "viewer,,user@example.org,,,Read Only,Read Only,Read Only,Read Only,Read Only,\r\n");
+  std::string json;
+  ASSERT_TRUE(GetAdminNotifiSettingInJson(&json, &dwError));
+  EXPECT_EQ(dwError, 0u);
+  EXPECT_NE(json.find("\"ops@example.org\""), std::string::npos) << json;
 }
 
 TEST_F(SeededServer, ASecondCopyOfTheDatabaseLibraryFailsTheGroupStep) {

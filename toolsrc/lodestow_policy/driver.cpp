@@ -31,6 +31,7 @@ class InstanceMutex {
   ~InstanceMutex() {
     if (m_hMutex != nullptr) CloseHandle(m_hMutex);
   }
+  bool Made() const { return m_hMutex != nullptr; }
   bool First() const { return m_bFirst; }
 
  private:
@@ -147,6 +148,11 @@ int RunExportTool() {
   CToolLog log(u"main");
   log.Write(TOOLLOG_PROGRESS, u"Entry.");
   InstanceMutex instance;
+  if (!instance.Made()) {
+    log.Write(TOOLLOG_ERROR, u"CreateMutex failed(%lu).", static_cast<unsigned long>(GetLastError()));
+    Print("Error: ORV Migration export tool could not start.\n");
+    return EXPORT_EXIT_FAILED;
+  }
   if (!instance.First()) {
     log.Write(TOOLLOG_PROGRESS, u"second instance. so exiting...");
     Print("ORV Migration export tool is already running.\n");

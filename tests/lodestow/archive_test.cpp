@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "archive_listing.h"
 #include "lodestow_policy/archive.h"
 #include "orv_test_env.h"
 #include "tool_log_fixture.h"
@@ -19,26 +20,12 @@
 namespace {
 
 namespace fs = orvtest::fs;
+using lodestow_test::ArchiveEntries;
 
 std::vector<std::string> Listing(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
     names.push_back(fs::relative(entry.path(), folder).string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// The entries of an archive, as 7-Zip lists them.
-std::vector<std::string> ArchiveEntries(const fs::path& archive) {
-  const fs::path listing = archive.string() + ".txt";
-  const std::string command = "/usr/bin/7zz l -ba -slt '" + archive.string() + "' > '" +
-                              listing.string() + "' 2>/dev/null";
-  if (std::system(command.c_str()) != 0) return {"<not an archive>"};
-  std::vector<std::string> names;
-  std::istringstream lines(orvtest::ReadText(listing));
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("Path = ", 0) == 0) names.push_back(line.substr(7));
-  fs::remove(listing);
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "archive_listing.h"
 #include "lodestow_child.h"
 #include "lodestow_policy/adminjson.h"
 #include "mysql_test_db.h"
@@ -17,6 +18,7 @@
 namespace {
 
 namespace fs = orvtest::fs;
+using lodestow_test::ArchiveEntries;
 
 const char kGroupWarning[] =
     "Warning: No. of Groups are more than 1000 on ORV 7.4 sever.\n"
@@ -30,20 +32,6 @@ rapidjson::Document OneLineJson(const fs::path& file) {
   rapidjson::Document doc;
   EXPECT_FALSE(doc.Parse(text.c_str(), text.size()).HasParseError()) << file;
   return doc;
-}
-
-std::vector<std::string> ArchiveEntries(const fs::path& archive) {
-  const fs::path listing = archive.string() + ".txt";
-  const std::string command = "/usr/bin/7zz l -ba -slt '" + archive.string() + "' > '" +
-                              listing.string() + "' 2>/dev/null";
-  if (std::system(command.c_str()) != 0) return {"<not an archive>"};
-  std::vector<std::string> names;
-  std::istringstream lines(orvtest::ReadText(listing));
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("Path = ", 0) == 0) names.push_back(line.substr(7));
-  fs::remove(listing);
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 class SeededServer : public ::testing::Test {

@@ -8,14 +8,16 @@ using namespace polsett::xml;
 
 namespace {
 
-// The level texts carry a TAB and an ampersand already written as an entity.
+// The level texts carry a TAB and an ampersand, both already written as
+// references: a parser turns a literal TAB in an attribute value into a
+// blank, so the TAB goes as "&#9;" to reach the reader.
 const char* FirewallLevelText(unsigned uLevel) {
   return Pick(uLevel,
-              {{0, "Block All\t(Block all Inbound &amp; Outbound connections)"},
-               {1, "High\t(Block all Inbound &amp; Outbound connections excluding exception)"},
-               {2, "Medium\t(Block all Inbound &amp; allow all Outbound connections excluding "
+              {{0, "Block All&#9;(Block all Inbound &amp; Outbound connections)"},
+               {1, "High&#9;(Block all Inbound &amp; Outbound connections excluding exception)"},
+               {2, "Medium&#9;(Block all Inbound &amp; allow all Outbound connections excluding "
                    "exception)"}},
-              "Low\t(Allow all Inbound &amp; Outbound connections excluding exception)");
+              "Low&#9;(Allow all Inbound &amp; Outbound connections excluding exception)");
 }
 
 constexpr BYTE kProtocolIcmp = 1;

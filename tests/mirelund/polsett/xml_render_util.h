@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "wide_field.h"
 #include "xml_check.h"
 
 namespace polsett_test {
@@ -50,12 +51,7 @@ void RunCases(const Record& base,
   }
 }
 
-// A UTF-16 text from UTF-8 (test data).
-std::u16string U16(const std::string& strUtf8);
-
-// Copies a UTF-8 text into a wide field of a record.
-void SetWide(void* pvField, size_t cchField, const std::string& strUtf8);
-#define SET_WIDE(field, text) ::polsett_test::SetWide((field), sizeof(field) / sizeof(WCHAR), (text))
+using mirelund_test::U16;
 
 }  // namespace polsett_test
 

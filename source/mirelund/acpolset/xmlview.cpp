@@ -34,8 +34,8 @@ class AllSettings {
 
 }  // namespace
 
-ORV_EXPORT bool WINAPI DBGetPolicySettingsInXML(WORD wPolicyId, std::string** ppstrXml,
-                                                DWORD* pdwError) {
+bool WINAPI DBGetPolicySettingsInXML(WORD wPolicyId, std::string** ppstrXml,
+                                     DWORD* pdwError) {
   const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&]() -> bool {
     DBLOG_AS(site, DBLOG_INFO, "Start...");
@@ -79,7 +79,7 @@ ORV_EXPORT bool WINAPI DBGetPolicySettingsInXML(WORD wPolicyId, std::string** pp
   });
 }
 
-ORV_EXPORT bool WINAPI DBFreePolicySettingsInXML(std::string* pstrXml) {
+bool WINAPI DBFreePolicySettingsInXML(std::string* pstrXml) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pstrXml == nullptr) {
     DBLOG(DBLOG_ERROR, "NULL parameter received.");

@@ -20,7 +20,8 @@ std::string TimeText(unsigned uHours, unsigned uMinutes) {
 }
 
 void Proxy(const INTERNET_SETTINGS& s, Elements& xml) {
-  xml.Item("ProxyType", "Proxy Type", Pick(s.ProxyType, {{2, "SOCKS v4"}, {3, "SOCKS v5"}}, "HTTP Proxy"),
+  xml.Item("ProxyType", "Proxy Type",
+           Pick(s.ProxyType, {{2, "SOCKS v4"}, {3, "SOCKS v5"}}, "HTTP Proxy"),
            "StringCchPrintf failed for tagProxyType.");
   xml.Item("ProxyServer", "Proxy Server",
            EscWideOrEmpty(s.ProxyServer, sizeof(s.ProxyServer) / sizeof(WCHAR)),
@@ -35,15 +36,15 @@ void AutomaticUpdate(const UPDATE_SETTINGS& s, Elements& xml) {
            "StringCchPrintf failed for tagDisplayAlertMessage.");
   xml.Item("Frequency", "Frequency", Pick(s.UpdateFrequency, {{1, "Automatic"}}, "As per schedule"),
            "StringCchPrintf failed for tagFrequency.");
-  xml.Labelled(
-      "UpdateSchedule", "Update Schedule",
-      [&] {
-        xml.Item("StartTime", "Start time", TimeText(s.UpdateStartTimeHr, s.UpdateStartTimeMin),
-                 "StringCchPrintf failed for tagstartTime.");
-        xml.Number("Repeat", "Repeat after", s.UpdateRepeatHr,
-                   "StringCchPrintf failed for  tagRepeat.");
-      },
-      {"StringCchPrintf failed for tagUpdateschedule.", nullptr});
+  xml.Labelled("UpdateSchedule", "Update Schedule",
+               [&] {
+                 xml.Item("StartTime", "Start time",
+                          TimeText(s.UpdateStartTimeHr, s.UpdateStartTimeMin),
+                          "StringCchPrintf failed for tagstartTime.");
+                 xml.Number("Repeat", "Repeat after", s.UpdateRepeatHr,
+                            "StringCchPrintf failed for  tagRepeat.");
+               },
+               {"StringCchPrintf failed for tagUpdateschedule.", nullptr});
 }
 
 // The patch server's display name; an empty guid or a guid that no server
@@ -66,17 +67,15 @@ bool GetInternetSettingInXML(const INTERNET_SETTINGS* pInternetSettings, std::st
       {"NULL == pInternetSettings.", "Creating XML of InternetSettings.",
        "After creating XML of InternetSettings."},
       pInternetSettings, pstrXml, [&](const INTERNET_SETTINGS& s, Elements& xml) {
-        xml.Labelled(
-            "InternetSettings", "Internet Settings",
-            [&] {
-              xml.Valued(
-                  "EnableProxy", "Enable Proxy Settings", OnOff(s.ProxyStatus),
-                  [&] {
-                    if (s.ProxyStatus == 1) Proxy(s, xml);
-                  },
-                  {"StringCchPrintf failed for tagEnableProxy.", nullptr});
-            },
-            {"StringCchPrintf failed for tagInternetSettings.", nullptr});
+        xml.Labelled("InternetSettings", "Internet Settings",
+                     [&] {
+                       xml.Valued("EnableProxy", "Enable Proxy Settings", OnOff(s.ProxyStatus),
+                                  [&] {
+                                    if (s.ProxyStatus == 1) Proxy(s, xml);
+                                  },
+                                  {"StringCchPrintf failed for tagEnableProxy.", nullptr});
+                     },
+                     {"StringCchPrintf failed for tagInternetSettings.", nullptr});
       });
 }
 
@@ -86,26 +85,24 @@ bool GetGeneralSettingInXML(const GENERAL_SETTINGS* pGeneralSettings, std::strin
       {"NULL == pGeneralSettings.", "Creating XML of GeneralSettings.",
        "After creating XML of GeneralSettings."},
       pGeneralSettings, pstrXml, [&](const GENERAL_SETTINGS& s, Elements& xml) {
-        xml.Labelled(
-            "GeneralSettings", "General Settings",
-            [&] {
-              xml.Valued(
-                  "ClientSettingsAccess", "Authorize access to client settings",
-                  OnOff(s.PasswordProtForClient),
-                  [&] {
-                    xml.Item("SafeModeProtection", "Enable Safe Mode protection",
-                             OnOff(s.SafeModeProtection),
-                             "StringCchPrintf failed for tagSafeModeprotection");
-                  },
-                  {"StringCchPrintf failed for tagClientSettingsAccess.", nullptr});
-              xml.Item("SelfProtection", "Enable Self Protection", OnOff(s.SelfProtection),
-                       "StringCchPrintf failed for tagSelfprotection.");
-              xml.Item("NewsAlerts", "Enable News Alert", OnOff(s.NewsAlert),
-                       "StringCchPrintf failed for tagNewsAlert tag.");
-              xml.Item("ARWBkup", "Enable Antiransomware Backup", OnOff(s.ARWBkup),
-                       "StringCchPrintf failed for tagARWBkup.");
-            },
-            {"StringCchPrintf failed for tagGeneralSettings ", nullptr});
+        xml.Labelled("GeneralSettings", "General Settings",
+                     [&] {
+                       xml.Valued("ClientSettingsAccess", "Authorize access to client settings",
+                                  OnOff(s.PasswordProtForClient),
+                                  [&] {
+                                    xml.Item("SafeModeProtection", "Enable Safe Mode protection",
+                                             OnOff(s.SafeModeProtection),
+                                             "StringCchPrintf failed for tagSafeModeprotection");
+                                  },
+                                  {"StringCchPrintf failed for tagClientSettingsAccess.", nullptr});
+                       xml.Item("SelfProtection", "Enable Self Protection", OnOff(s.SelfProtection),
+                                "StringCchPrintf failed for tagSelfprotection.");
+                       xml.Item("NewsAlerts", "Enable News Alert", OnOff(s.NewsAlert),
+                                "StringCchPrintf failed for tagNewsAlert tag.");
+                       xml.Item("ARWBkup", "Enable Antiransomware Backup", OnOff(s.ARWBkup),
+                                "StringCchPrintf failed for tagARWBkup.");
+                     },
+                     {"StringCchPrintf failed for tagGeneralSettings ", nullptr});
       });
 }
 
@@ -115,30 +112,28 @@ bool GetUpdateSettingInXML(const UPDATE_SETTINGS* pUpdateSettings, std::string* 
       {"NULL == pUpdateSettings.", "Creating XML of UpdateSettings.",
        "After creating XML of UpdateSettings."},
       pUpdateSettings, pstrXml, [&](const UPDATE_SETTINGS& s, Elements& xml) {
-        xml.Labelled(
-            "UpdateSettings", "Update Settings",
-            [&] {
-              xml.Valued(
-                  "AtomaticUpdate", "Automatic Update", OnOff(s.AutomaticUpdate),
-                  [&] {
-                    if (s.AutomaticUpdate == 1) AutomaticUpdate(s, xml);
-                  },
-                  {"StringCchPrintf failed for tagAutomaticUpdate.",
-                   "StringCchPrintf failed for </AutomaticUpdate> tag."});
-              xml.Item("UpdateMode", "Update Mode",
-                       Pick(s.UpdateMode, {{4, "Update Server"}, {3, "Wardline Server"}}, "Internet"),
-                       "StringCchPrintf failed for tagUpdateMode.");
-              if (s.UpdateMode != kUpdateFromManagers) return;
-              xml.Labelled(
-                  "UpdateServers", "Update Servers",
-                  [&] {
-                    for (const UM_BASIC_INFO& um : s.vtUpdateURLs)
-                      xml.Item("UpdateServer", "Server", Esc(um.strUrl),
-                               "StringCchPrintf failed for tagUpdateServer.");
-                  },
-                  {"StringCchPrintf failed for tagUpdateServers", nullptr});
-            },
-            {"StringCchPrintf failed for tagUpdateSettings.", nullptr});
+        xml.Labelled("UpdateSettings", "Update Settings",
+                     [&] {
+                       xml.Valued("AtomaticUpdate", "Automatic Update", OnOff(s.AutomaticUpdate),
+                                  [&] {
+                                    if (s.AutomaticUpdate == 1) AutomaticUpdate(s, xml);
+                                  },
+                                  {"StringCchPrintf failed for tagAutomaticUpdate.",
+                                   "StringCchPrintf failed for </AutomaticUpdate> tag."});
+                       xml.Item("UpdateMode", "Update Mode",
+                                Pick(s.UpdateMode, {{4, "Update Server"}, {3, "Wardline Server"}},
+                                     "Internet"),
+                                "StringCchPrintf failed for tagUpdateMode.");
+                       if (s.UpdateMode != kUpdateFromManagers) return;
+                       xml.Labelled("UpdateServers", "Update Servers",
+                                    [&] {
+                                      for (const UM_BASIC_INFO& um : s.vtUpdateURLs)
+                                        xml.Item("UpdateServer", "Server", Esc(um.strUrl),
+                                                 "StringCchPrintf failed for tagUpdateServer.");
+                                    },
+                                    {"StringCchPrintf failed for tagUpdateServers", nullptr});
+                     },
+                     {"StringCchPrintf failed for tagUpdateSettings.", nullptr});
       });
 }
 
@@ -150,25 +145,26 @@ bool GetPatchManagementSettingInXML(const PATCH_MANAGEMENT_SETTINGS* pPMSett,
       {"NULL == pPMSett.", "Creating XML of Patch Server settings.",
        "After creating XML of Patch Server."},
       pPMSett, pstrXml, [&](const PATCH_MANAGEMENT_SETTINGS& s, Elements& xml) {
-        xml.Labelled(
-            "PatchServer", "Patch Server",
-            [&] {
-              xml.Valued(
-                  "EnablePatchServer", "Patch Server", OnOff(s.enable_pms),
-                  [&] {
-                    if (s.enable_pms != 1) return;
-                    std::string strName;
-                    if (!PatchServerName(site, s.pm_server_guid, &strName)) return xml.Fail();
-                    xml.Item("SelectedPatchServer", "Selected Patch Server", Esc(strName),
-                             "StringCchPrintf failed for tagSelectedPatchServer.");
-                    xml.Item("UseMicrosoftPatchServer",
-                             "Use Microsoft patch server for roaming endpoints to scan missing "
-                             "patches and installing them",
-                             OnOff(s.use_ms_pmserver_for_roaming),
-                             "StringCchPrintf failed for tagUseMicrosoftPatchServer.");
-                  },
-                  {"StringCchPrintf failed for tagEnablePatchServer.", nullptr});
-            },
-            {"StringCchPrintf failed for tagPatchServer.", nullptr});
+        xml.Labelled("PatchServer", "Patch Server",
+                     [&] {
+                       xml.Valued(
+                           "EnablePatchServer", "Patch Server", OnOff(s.enable_pms),
+                           [&] {
+                             if (s.enable_pms != 1) return;
+                             std::string strName;
+                             if (!PatchServerName(site, s.pm_server_guid, &strName))
+                               return xml.Fail();
+                             xml.Item("SelectedPatchServer", "Selected Patch Server", Esc(strName),
+                                      "StringCchPrintf failed for tagSelectedPatchServer.");
+                             xml.Item(
+                                 "UseMicrosoftPatchServer",
+                                 "Use Microsoft patch server for roaming endpoints to scan missing "
+                                 "patches and installing them",
+                                 OnOff(s.use_ms_pmserver_for_roaming),
+                                 "StringCchPrintf failed for tagUseMicrosoftPatchServer.");
+                           },
+                           {"StringCchPrintf failed for tagEnablePatchServer.", nullptr});
+                     },
+                     {"StringCchPrintf failed for tagPatchServer.", nullptr});
       });
 }

@@ -59,9 +59,8 @@ void Categories(const DEVICE_CONTROL_SETTINGS& s, const CatalogueList& categorie
         xml.Item("Status", "Status", OnOff(c.CategoryStatus));
         xml.Bare("DeviceTypes", [&] {
           for (const DC_DEVICE_TYPE& t : c.vtDevTypes)
-            xml.Valued("DeviceType", "Device Type", NameOf(types, t.DevTypeId), [&] {
-              xml.Item("Status", "Status", PermissionText(t.Permissions));
-            });
+            xml.Valued("DeviceType", "Device Type", NameOf(types, t.DevTypeId),
+                       [&] { xml.Item("Status", "Status", PermissionText(t.Permissions)); });
         });
       });
   });
@@ -84,30 +83,26 @@ void Exceptions(const DEVICE_CONTROL_SETTINGS& s, const CatalogueList& types, El
 
 BOOL GetDevCtrlInfo(std::vector<DC_CATALOGUE_ENTRY>* pvtCategories,
                     std::vector<DC_CATALOGUE_ENTRY>* pvtDevTypes, DWORD* pdwError) {
-  return polsett::RunReader(DBLOG_HERE, polsett::kOneLine, pdwError,
-                            [&](polsett::SectionCall& call) {
-                              pvtCategories->clear();
-                              pvtDevTypes->clear();
-                              if (!OpenDatabase(call.ErrorCode())) {
-                                call.Log(DBLOG_ERROR, "Open Database failed.");
-                                return false;
-                              }
-                              ReadCatalogue(call, "select * from DcGlobalDevCat;", "CategoryId",
-                                            "CategoryName",
-                                            "StringCchCopy failed for Dev cat id:%u. so skiping..",
-                                            pvtCategories);
-                              ReadCatalogue(call, "select * from DcGlobalDevTypes;", "DevTypeId",
-                                            "DevTypeName",
-                                            "StringCchCopy failed for Dev type id:%u. so skiping..",
-                                            pvtDevTypes);
-                              return true;
-                            });
+  return polsett::RunReader(
+      DBLOG_HERE, polsett::kOneLine, pdwError, [&](polsett::SectionCall& call) {
+        pvtCategories->clear();
+        pvtDevTypes->clear();
+        if (!OpenDatabase(call.ErrorCode())) {
+          call.Log(DBLOG_ERROR, "Open Database failed.");
+          return false;
+        }
+        ReadCatalogue(call, "select * from DcGlobalDevCat;", "CategoryId", "CategoryName",
+                      "StringCchCopy failed for Dev cat id:%u. so skiping..", pvtCategories);
+        ReadCatalogue(call, "select * from DcGlobalDevTypes;", "DevTypeId", "DevTypeName",
+                      "StringCchCopy failed for Dev type id:%u. so skiping..", pvtDevTypes);
+        return true;
+      });
 }
 
 bool GetDevCtrlSettingInXML(const DEVICE_CONTROL_SETTINGS* pDevCtrlSetting, std::string* pstrXml) {
-  const RendererFrame frame(DBLOG_HERE, {"NULL == pDevCtrlSetting.",
-                                         "Creating XML of DeviceControlSettings.",
-                                         "After creating XML of DeviceControlSettings."});
+  const RendererFrame frame(DBLOG_HERE,
+                            {"NULL == pDevCtrlSetting.", "Creating XML of DeviceControlSettings.",
+                             "After creating XML of DeviceControlSettings."});
   if (!frame.Enter(pDevCtrlSetting, pstrXml)) return false;
   try {
     CatalogueList categories;

@@ -58,18 +58,17 @@ void Dictionaries(const SCHD_DLP_SCAN_SETTINGS& s, Elements& xml) {
 }
 
 void DataToScan(const SCHD_DLP_SCAN_SETTINGS& s, Elements& xml) {
-  xml.Labelled(
-      "SelectDataToScan", "Select data to scan",
-      [&] {
-        xml.Labelled("FileTypes", "File Types", [&] {
-          for (const DLP_FILE_TYPE_STATUS& t : s.vtFileTypes)
-            if (t.status == kSelected) xml.Item("Type", "File Type", Esc(t.FileTypeName));
-        });
-        ConfidentialData(s, xml);
-        Dictionaries(s, xml);
-      },
-      {"StringCchPrintf failed for SelectDatatocheck tag.",
-       "StringCchPrintf failed for </SelectDatatocheck>."});
+  xml.Labelled("SelectDataToScan", "Select data to scan",
+               [&] {
+                 xml.Labelled("FileTypes", "File Types", [&] {
+                   for (const DLP_FILE_TYPE_STATUS& t : s.vtFileTypes)
+                     if (t.status == kSelected) xml.Item("Type", "File Type", Esc(t.FileTypeName));
+                 });
+                 ConfidentialData(s, xml);
+                 Dictionaries(s, xml);
+               },
+               {"StringCchPrintf failed for SelectDatatocheck tag.",
+                "StringCchPrintf failed for </SelectDatatocheck>."});
 }
 
 void Exclusions(const SCHD_DLP_SCAN_SETTINGS& s, Elements& xml) {
@@ -91,21 +90,20 @@ bool GetScheduleDlpScanSettingInXML(const SCHD_DLP_SCAN_SETTINGS* pSchdDlpSettin
       {"NULL == pSchdDlpSettings.", "Creating XML of schedule DLP scan settings.",
        "After creating XML of schedule DLP scan settings."},
       pSchdDlpSettings, pstrXml, [&](const SCHD_DLP_SCAN_SETTINGS& s, Elements& xml) {
-        xml.Labelled(
-            "DataAtRestScan", "Data-At-Rest Scan",
-            [&] {
-              xml.Valued(
-                  "SchdDataAtRestScan", "Data-At-Rest Scan", ScheduleSwitch(s.SchdCommon),
-                  [&] {
-                    ScanSchedule(s.SchdCommon, ScheduleVariant::FrequencyAndRepeat, xml);
-                    ScanMode(s, xml);
-                    DataToScan(s, xml);
-                    Exclusions(s, xml);
-                  },
-                  {"StringCchPrintf failed for tagSchdDataAtRestScan.",
-                   "StringCchPrintf failed for </SchdDataAtRestScan>."});
-            },
-            {"StringCchPrintf failed for tagDataAtRestScan.",
-             "StringCchPrintf failed for </DataAtRestScan>."});
+        xml.Labelled("DataAtRestScan", "Data-At-Rest Scan",
+                     [&] {
+                       xml.Valued(
+                           "SchdDataAtRestScan", "Data-At-Rest Scan", ScheduleSwitch(s.SchdCommon),
+                           [&] {
+                             ScanSchedule(s.SchdCommon, ScheduleVariant::FrequencyAndRepeat, xml);
+                             ScanMode(s, xml);
+                             DataToScan(s, xml);
+                             Exclusions(s, xml);
+                           },
+                           {"StringCchPrintf failed for tagSchdDataAtRestScan.",
+                            "StringCchPrintf failed for </SchdDataAtRestScan>."});
+                     },
+                     {"StringCchPrintf failed for tagDataAtRestScan.",
+                      "StringCchPrintf failed for </DataAtRestScan>."});
       });
 }

@@ -69,8 +69,7 @@ void Channels(const DLP_SETTINGS& s, Elements& xml) {
     xml.Item("NetworkShare", "Network Share", OnOff(s.MntrNetworkShare));
     xml.Item("Clipboard", "Clipboard", OnOff(s.MntrClipboard));
     xml.Item("PrinterActivity", "Printer Activity", OnOff(s.MntrPrinter));
-    xml.Item("ApplicationOrOnlineServices", "Application/Online Services",
-             OnOff(s.MntrApplication),
+    xml.Item("ApplicationOrOnlineServices", "Application/Online Services", OnOff(s.MntrApplication),
              "StringCchPrintf failed for TAG_APPLICATION_OR_ONLINE_SERVICES tag.");
     if (s.MntrApplication != 1) return;
     xml.Bare("MonitoredApplications", [&] {
@@ -127,21 +126,23 @@ void WhiteList(const char* pszTag, const char* pszKey, BYTE bySwitch,
 }
 
 void Exceptions(const DLP_SETTINGS& s, Elements& xml) {
-  xml.Labelled(
-      "ConfigureExceptions", "Configure Exceptions",
-      [&] {
-        WhiteList("EnableDomain", "Enable domain Exception", s.EnableDomainWhiteList,
-                  s.vtDomainWhiteList, "Domain", "Domain",
-                  [](const DLP_DOMAIN_WHITELIST_STATUS& e) { return e.domain_name; }, xml);
-        WhiteList("EnableApplication", "Enable application Exception", s.EnableAppWhiteList,
-                  s.vtAppWhiteList, "Application", "Application",
-                  [](const DLP_APP_WHITELIST_STATUS& e) { return e.ApplicationName; }, xml);
-        WhiteList("EnableNetworkPath", "Enable network path Exception",
-                  s.EnableNetShareWhiteList, s.vtNetShareWhiteList, "NetworkPath",
-                  "Network Path",
-                  [](const DLP_NETSHARE_WHITELIST_STATUS& e) { return e.folder_path; }, xml);
-      },
-      {"StringCchPrintf failed for TAG_CONFIGURE_EXCEPTIONS tag.", nullptr});
+  xml.Labelled("ConfigureExceptions", "Configure Exceptions",
+               [&] {
+                 WhiteList(
+                     "EnableDomain", "Enable domain Exception", s.EnableDomainWhiteList,
+                     s.vtDomainWhiteList, "Domain", "Domain",
+                     [](const DLP_DOMAIN_WHITELIST_STATUS& e) { return e.domain_name; }, xml);
+                 WhiteList(
+                     "EnableApplication", "Enable application Exception", s.EnableAppWhiteList,
+                     s.vtAppWhiteList, "Application", "Application",
+                     [](const DLP_APP_WHITELIST_STATUS& e) { return e.ApplicationName; }, xml);
+                 WhiteList(
+                     "EnableNetworkPath", "Enable network path Exception",
+                     s.EnableNetShareWhiteList, s.vtNetShareWhiteList, "NetworkPath",
+                     "Network Path",
+                     [](const DLP_NETSHARE_WHITELIST_STATUS& e) { return e.folder_path; }, xml);
+               },
+               {"StringCchPrintf failed for TAG_CONFIGURE_EXCEPTIONS tag.", nullptr});
 }
 
 }  // namespace
@@ -163,7 +164,8 @@ bool GetFAMSettingInXML(const FAM_SETTINGS* pFAMSetting, std::string* pstrXml) {
 bool GetDLPSettingInXML(const DLP_SETTINGS* pDlpSetting, std::string* pstrXml) {
   return RunRenderer(
       DBLOG_HERE,
-      {"NULL == pDlpSetting.", "Creating XML of DLPSettings.", "After creating XML of DLPSettings."},
+      {"NULL == pDlpSetting.", "Creating XML of DLPSettings.",
+       "After creating XML of DLPSettings."},
       pDlpSetting, pstrXml, [&](const DLP_SETTINGS& s, Elements& xml) {
         xml.Labelled("DLPSettings", "Data Loss Prevention", [&] {
           xml.Valued("DataLossPrevention", "Data Loss Prevention", OnOff(s.EnableDLP), [&] {

@@ -15,20 +15,22 @@ const char* FirewallLevelText(unsigned uLevel) {
   return Pick(uLevel,
               {{0, "Block All&#9;(Block all Inbound &amp; Outbound connections)"},
                {1, "High&#9;(Block all Inbound &amp; Outbound connections excluding exception)"},
-               {2, "Medium&#9;(Block all Inbound &amp; allow all Outbound connections excluding "
-                   "exception)"}},
+               {2,
+                "Medium&#9;(Block all Inbound &amp; allow all Outbound connections excluding "
+                "exception)"}},
               "Low&#9;(Allow all Inbound &amp; Outbound connections excluding exception)");
 }
 
 constexpr BYTE kProtocolIcmp = 1;
 
 void Exception(const FIREWALL_EXCEPTION& e, Elements& xml) {
-  xml.Valued("Exception", "ExceptionName",
-             EscWideOrEmpty(e.ExceptionName, sizeof(e.ExceptionName) / sizeof(WCHAR)), [&] {
-               xml.Item("Protocol", "Protocol", Pick(e.Protocol, {{6, "TCP"}, {17, "UDP"}}, "ICMP"));
-               xml.Item("Action", "Action",
-                        e.Protocol == kProtocolIcmp ? "N/A" : Pick(e.Action, {{1, "Allow"}}, "Deny"));
-             });
+  xml.Valued(
+      "Exception", "ExceptionName",
+      EscWideOrEmpty(e.ExceptionName, sizeof(e.ExceptionName) / sizeof(WCHAR)), [&] {
+        xml.Item("Protocol", "Protocol", Pick(e.Protocol, {{6, "TCP"}, {17, "UDP"}}, "ICMP"));
+        xml.Item("Action", "Action",
+                 e.Protocol == kProtocolIcmp ? "N/A" : Pick(e.Action, {{1, "Allow"}}, "Deny"));
+      });
 }
 
 void EnabledFirewall(const FIREWALL_SETTINGS& s, Elements& xml) {
@@ -56,21 +58,18 @@ bool GetIDSIPSSettingInXML(const IDSIPS_SETTINGS* pIdsIpsSetting, std::string* p
           xml.Item("DetectPortScanningAttack", "Detect Port Scanning Attack",
                    OnOff(s.DetectPortScanAttack));
           xml.Item("DetectDDOS", "Detect DDOS", OnOff(s.DetectDDoSAttack));
-          xml.Labelled("ActionOnAttackDetected", "Action to be performed when an attack is detected",
-                       [&] {
-                         xml.Valued("BlockAttackerIP", "Block attacker IP", OnOff(s.BlockAttackerIP),
-                                    [&] {
-                                      xml.Number("BlockTime", "Block IP for (in minutes)",
-                                                 s.BlockDuration);
-                                    });
-                         xml.Item("DisconnectEndpoint",
-                                  "Disconnect endpoint from network (only in case of DDOS and "
-                                  "port scan attack)",
-                                  OnOff(s.DisconnectSystem));
-                         xml.Item("DisplayAlertMessage",
-                                  "Display alert message when attack is detected",
-                                  OnOff(s.NotificationForAttack));
-                       });
+          xml.Labelled(
+              "ActionOnAttackDetected", "Action to be performed when an attack is detected", [&] {
+                xml.Valued("BlockAttackerIP", "Block attacker IP", OnOff(s.BlockAttackerIP), [&] {
+                  xml.Number("BlockTime", "Block IP for (in minutes)", s.BlockDuration);
+                });
+                xml.Item("DisconnectEndpoint",
+                         "Disconnect endpoint from network (only in case of DDOS and "
+                         "port scan attack)",
+                         OnOff(s.DisconnectSystem));
+                xml.Item("DisplayAlertMessage", "Display alert message when attack is detected",
+                         OnOff(s.NotificationForAttack));
+              });
         });
       });
 }

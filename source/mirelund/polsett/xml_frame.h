@@ -58,8 +58,8 @@ class RendererFrame {
 
 // The whole course for a renderer that needs nothing before its elements.
 template <typename Record, typename Body>
-bool RunRenderer(const mirelund_log::Site& site, const RendererTexts& texts,
-                 const Record* pRecord, std::string* pstrOut, Body&& body) {
+bool RunRenderer(const mirelund_log::Site& site, const RendererTexts& texts, const Record* pRecord,
+                 std::string* pstrOut, Body&& body) {
   const RendererFrame frame(site, texts);
   if (!frame.Enter(pRecord, pstrOut)) return false;
   return frame.Render(pstrOut, [&](Elements& xml) { body(*pRecord, xml); });

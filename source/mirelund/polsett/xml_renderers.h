@@ -33,8 +33,7 @@ bool GetDLPSettingInXML(const DLP_SETTINGS* pDlpSetting, std::string* pstrXml);
 bool GetFAMSettingInXML(const FAM_SETTINGS* pFAMSetting, std::string* pstrXml);
 bool GetUpdateSettingInXML(const UPDATE_SETTINGS* pUpdateSettings, std::string* pstrXml);
 bool GetInternetSettingInXML(const INTERNET_SETTINGS* pInternetSettings, std::string* pstrXml);
-bool GetPatchManagementSettingInXML(const PATCH_MANAGEMENT_SETTINGS* pPMSett,
-                                    std::string* pstrXml);
+bool GetPatchManagementSettingInXML(const PATCH_MANAGEMENT_SETTINGS* pPMSett, std::string* pstrXml);
 bool GetGeneralSettingInXML(const GENERAL_SETTINGS* pGeneralSettings, std::string* pstrXml);
 
 // Schedules.

@@ -150,25 +150,22 @@ bool GetScanSettingInXML(const SCAN_SETTINGS* pScanSetting, std::string* pstrXml
 
 bool GetEmailSettingInXML(const EMAIL_SETTINGS* pEmailSetting, std::string* pstrXml,
                           BYTE bySpamProtection) {
-  return RunRenderer(DBLOG_HERE,
-                     {"NULL == pEmailSetting.", "Creating XML of EmailSettings.",
-                      "After creating XML of EmailSettings."},
-                     pEmailSetting, pstrXml, [&](const EMAIL_SETTINGS& s, Elements& xml) {
-                       xml.Labelled("EmailSettings", "Email Settings", [&] {
-                         xml.Valued("EmailProtection", "Enable email protection",
-                                    OnOff(s.EmailProtection), [&] {
-                                      if (s.EmailProtection == 1)
-                                        Attachments(s.AttachmentSettings, xml);
-                                    });
-                         xml.Item("SSLScanning",
-                                  "Enable SSL Scanning (Supported for Outlook client only)",
-                                  OnOff(s.SSLScanning));
-                         xml.Item("TrustedEmailClientProt",
-                                  "Enable trusted email clients protection",
-                                  OnOff(s.TrustedMailClients));
-                         if (bySpamProtection == 1) SpamProtection(s, xml);
-                       });
-                     });
+  return RunRenderer(
+      DBLOG_HERE,
+      {"NULL == pEmailSetting.", "Creating XML of EmailSettings.",
+       "After creating XML of EmailSettings."},
+      pEmailSetting, pstrXml, [&](const EMAIL_SETTINGS& s, Elements& xml) {
+        xml.Labelled("EmailSettings", "Email Settings", [&] {
+          xml.Valued("EmailProtection", "Enable email protection", OnOff(s.EmailProtection), [&] {
+            if (s.EmailProtection == 1) Attachments(s.AttachmentSettings, xml);
+          });
+          xml.Item("SSLScanning", "Enable SSL Scanning (Supported for Outlook client only)",
+                   OnOff(s.SSLScanning));
+          xml.Item("TrustedEmailClientProt", "Enable trusted email clients protection",
+                   OnOff(s.TrustedMailClients));
+          if (bySpamProtection == 1) SpamProtection(s, xml);
+        });
+      });
 }
 
 bool GetExternalDriveSettingInXML(const EXTERNALDRIVESDEVICES_SETTINGS* pExtDriveSetting,

@@ -168,14 +168,14 @@ bool GetScheduleAppScanSettingInXML(const SCHD_APPCTRL_SETTINGS* pSchdApplicatio
       pSchdApplicationCntrlSettings, pstrXml, ScheduleVariant::FrequencyAndRepeat,
       {R{S::Labelled, "ApplicationControl", "Application Control", nullptr,
          "StringCchPrintf failed for tagApplicationControl."},
-       R{S::Valued, "SchdApplicationControl", "Application Control Schedule Scan",
-         Switch<AppScan>, "StringCchPrintf failed for tagSchdApplicationControl."}},
+       R{S::Valued, "SchdApplicationControl", "Application Control Schedule Scan", Switch<AppScan>,
+         "StringCchPrintf failed for tagSchdApplicationControl."}},
       {R{S::Item, "ScanAndReport", "Scan and Report",
          [](const AppScan& r) -> std::string {
-           return Pick(r.ScanType,
-                       {{1, "Unauthorized applications"},
-                        {2, "Unauthorized and authorized applications"}},
-                       "All installed applications");
+           return Pick(
+               r.ScanType,
+               {{1, "Unauthorized applications"}, {2, "Unauthorized and authorized applications"}},
+               "All installed applications");
          },
          "StringCchPrintf failed for tagScanAndReport."},
        R{S::End, "SchdApplicationControl", nullptr, nullptr,

@@ -47,13 +47,19 @@ void WriteRows(const Record& r, std::initializer_list<SchdRow<Record>> rows, Ele
   for (const SchdRow<Record>& row : rows) {
     if (row.pfnWhen != nullptr && !row.pfnWhen(r)) continue;
     switch (row.eShape) {
-      case RowShape::Labelled: xml.OpenLabelled(row.pszTag, row.pszKey, row.pszFail); break;
+      case RowShape::Labelled:
+        xml.OpenLabelled(row.pszTag, row.pszKey, row.pszFail);
+        break;
       case RowShape::Valued:
         xml.OpenValued(row.pszTag, row.pszKey, row.pfnValue(r), row.pszFail);
         break;
       case RowShape::Item:
-      case RowShape::Number: xml.Item(row.pszTag, row.pszKey, row.pfnValue(r), row.pszFail); break;
-      case RowShape::End: xml.End(row.pszTag, row.pszFail); break;
+      case RowShape::Number:
+        xml.Item(row.pszTag, row.pszKey, row.pfnValue(r), row.pszFail);
+        break;
+      case RowShape::End:
+        xml.End(row.pszTag, row.pszFail);
+        break;
     }
   }
 }

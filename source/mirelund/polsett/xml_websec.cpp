@@ -51,11 +51,10 @@ void WebSites(const WEBSECURITY_SETTINGS& s, Elements& xml) {
 }
 
 void InternetAccess(const WEBSEC_INTERNET_ACCESS_SETTINGS& a, Elements& xml) {
-  xml.Valued("ScheduleInternetAccess", "Schedule Internet Access",
-             OnOff(a.ScheduleInternetAccess), [&] {
-               if (a.ScheduleInternetAccess != 1) return;
-               xml.Valued(
-                   "InernetAccessType", "Inernet Access Type",
+  xml.Valued(
+      "ScheduleInternetAccess", "Schedule Internet Access", OnOff(a.ScheduleInternetAccess), [&] {
+        if (a.ScheduleInternetAccess != 1) return;
+        xml.Valued("InernetAccessType", "Inernet Access Type",
                    Pick(a.AllowInternetAccessType, {{1, "Always allow access to the internet"}},
                         "Restrict internet access"),
                    [&] {
@@ -63,12 +62,13 @@ void InternetAccess(const WEBSEC_INTERNET_ACCESS_SETTINGS& a, Elements& xml) {
                      xml.Labelled("ListOfSchedules", "Time slots exempted from restriction", [&] {
                        for (const WEBSEC_ACCESS_TIME& t : a.vtAccessTimes)
                          xml.Valued("TimeInterval", "Day", DayText(t.AccessDay), [&] {
-                           xml.Item("StartTime", "Start Time (Hrs)", std::to_string(t.StartTimeHrs));
+                           xml.Item("StartTime", "Start Time (Hrs)",
+                                    std::to_string(t.StartTimeHrs));
                            xml.Item("EndTime", "End Time (Hrs)", std::to_string(t.EndTimeHrs));
                          });
                      });
                    });
-             });
+      });
 }
 
 // The applications of a category whose access the policy sets one by one.
@@ -86,14 +86,15 @@ void ApplicationList(const APPCTRL_CATEGORY_STATUS& c, Elements& xml) {
 void AppCategories(const APPLICATION_CONTROL_SETTINGS& s, Elements& xml) {
   xml.Bare("AppCategories", [&] {
     for (const APPCTRL_CATEGORY_STATUS& c : s.vtCategories)
-      xml.Valued(
-          "Category", "Application category", EscWideOrEmpty(c.wszName, sizeof(c.wszName) / sizeof(WCHAR)),
-          [&] {
-            xml.Item("IsAuthorized", "Authority setting",
-                     Pick(c.AccessStatus, {{0, "Authorized"}, {1, "Unauthorized"}}, "Custom"));
-            if (c.AccessStatus != 0) ApplicationList(c, xml);
-          },
-          {"StringCchPrintf failed for App Category tag.", nullptr});
+      xml.Valued("Category", "Application category",
+                 EscWideOrEmpty(c.wszName, sizeof(c.wszName) / sizeof(WCHAR)),
+                 [&] {
+                   xml.Item(
+                       "IsAuthorized", "Authority setting",
+                       Pick(c.AccessStatus, {{0, "Authorized"}, {1, "Unauthorized"}}, "Custom"));
+                   if (c.AccessStatus != 0) ApplicationList(c, xml);
+                 },
+                 {"StringCchPrintf failed for App Category tag.", nullptr});
   });
 }
 

@@ -58,7 +58,8 @@ void FillEmail(EMAIL_SETTINGS& s) {
   s.WhiteList = s.BlackList = s.SSLScanning = 1;
   s.POP3Port = 110;
   s.SMTPPort = 25;
-  s.vtWhiteList = {mirelund_test::U16("boss@example.com"), mirelund_test::U16("o'brien@example.ie")};
+  s.vtWhiteList = {mirelund_test::U16("boss@example.com"),
+                   mirelund_test::U16("o'brien@example.ie")};
   s.vtBlackList = {mirelund_test::U16("spam@bad.example"), mirelund_test::U16("<x>@evil.example")};
   s.vtTrustedClientList = {mirelund_test::U16("trusted.exe")};
   EMAIL_ATTACHMENT_SETTINGS& a = s.AttachmentSettings;
@@ -373,7 +374,8 @@ void AddDeviceCatalogue(CppSQLite3DB& db) {
   ASSERT_TRUE(CreateGlobalTable(&db, GLOBAL_TABLE_ID_DC_GLOBAL_DEV_CAT, &dwError));
   ASSERT_TRUE(CreateGlobalTable(&db, GLOBAL_TABLE_ID_DC_GLOBAL_DEV_TYPES, &dwError));
   db.runStatement("insert into DcGlobalDevCat values (1, 'Storage'), (2, 'Wireless & Network');");
-  db.runStatement("insert into DcGlobalDevTypes values (10, 'USB Drive', 7, 1), (18, 'Wi-Fi', 7, 2);");
+  db.runStatement(
+      "insert into DcGlobalDevTypes values (10, 'USB Drive', 7, 1), (18, 'Wi-Fi', 7, 2);");
 }
 
 std::vector<std::string> GoldenElements() {

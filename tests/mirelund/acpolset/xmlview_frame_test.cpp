@@ -47,8 +47,8 @@ TEST_F(XmlViewFrameTest, TwentySectionsInOrderUnderTheTwoGroups) {
   EXPECT_EQ(strDoc.find('\n'), std::string::npos);
   const xmltest::XmlDoc doc(strDoc);
   EXPECT_EQ(doc.Attrs("/Policy/SettingsType", "key"),
-            (std::vector<std::string>{"Let clients configure their own settings",
-                                      "Client Settings", "Schedule Settings"}));
+            (std::vector<std::string>{"Let clients configure their own settings", "Client Settings",
+                                      "Schedule Settings"}));
   EXPECT_EQ(doc.Names("/Policy/SettingsType[2]/*"),
             (std::vector<std::string>{"ScanSettings", "EmailSettings", "ExternalDriveSettings",
                                       "IDSIPSSettings", "FirewallSettings", "WebSecuritySettings",
@@ -67,8 +67,8 @@ TEST_F(XmlViewFrameTest, TwentySectionsInOrderUnderTheTwoGroups) {
 }
 
 TEST_F(XmlViewFrameTest, ClientsOwnSettingsOnlyForExFlagsOne) {
-  for (const auto& c : {std::make_pair(1u, "on"), std::make_pair(2u, "off"),
-                        std::make_pair(0u, "off")}) {
+  for (const auto& c :
+       {std::make_pair(1u, "on"), std::make_pair(2u, "off"), std::make_pair(0u, "off")}) {
     p_.policy.ExFlags = c.first;
     const xmltest::XmlDoc doc(Document());
     EXPECT_EQ(doc.Attrs("/Policy/SettingsType[1]", "value"), std::vector<std::string>{c.second})

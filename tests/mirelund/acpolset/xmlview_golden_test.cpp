@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "acpolset/xmlview.h"
-#include "full_policy.h"
 #include "dbconn/dbconn.h"
+#include "full_policy.h"
 #include "mysql_test_db.h"
 #include "mysql_test_settings.h"
 #include "polsett_fixture.h"

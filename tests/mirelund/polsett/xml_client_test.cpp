@@ -30,7 +30,8 @@ TEST(XmlInternetTest, Cases) {
   };
   RunCases<INTERNET_SETTINGS>(
       Proxy(), render,
-      {{"proxy on, the password never shown", [](INTERNET_SETTINGS&) {},
+      {{"proxy on, the password never shown",
+        [](INTERNET_SETTINGS&) {},
         {"<InternetSettings key=\"Internet Settings\">"
          "<EnableProxy key=\"Enable Proxy Settings\" value=\"on\">"
          "<ProxyType key=\"Proxy Type\" value=\"HTTP Proxy\"/>"
@@ -38,10 +39,12 @@ TEST(XmlInternetTest, Cases) {
          "<Port key=\"Port\" value=\"4000000000\"/>"
          "<UserName key=\"User Name\" value=\"R&amp;D user\"/></EnableProxy></InternetSettings>"},
         {"SuperSecret1"}},
-       {"SOCKS types", [](INTERNET_SETTINGS& s) { s.ProxyType = 3; },
+       {"SOCKS types",
+        [](INTERNET_SETTINGS& s) { s.ProxyType = 3; },
         {"<ProxyType key=\"Proxy Type\" value=\"SOCKS v5\"/>"},
         {}},
-       {"proxy off leaves its group empty", [](INTERNET_SETTINGS& s) { s.ProxyStatus = 0; },
+       {"proxy off leaves its group empty",
+        [](INTERNET_SETTINGS& s) { s.ProxyStatus = 0; },
         {"<EnableProxy key=\"Enable Proxy Settings\" value=\"off\"></EnableProxy>"},
         {"proxy.example"}}});
 }
@@ -80,7 +83,8 @@ TEST(XmlUpdateTest, Cases) {
   };
   RunCases<UPDATE_SETTINGS>(
       Update(), render,
-      {{"schedule and update managers", [](UPDATE_SETTINGS&) {},
+      {{"schedule and update managers",
+        [](UPDATE_SETTINGS&) {},
         {"<AtomaticUpdate key=\"Automatic Update\" value=\"on\">"
          "<DisplayAlertMessage key=\"Show update notification window\" value=\"off\"/>"
          "<Frequency key=\"Frequency\" value=\"As per schedule\"/>"
@@ -98,14 +102,17 @@ TEST(XmlUpdateTest, Cases) {
         },
         {"<Frequency key=\"Frequency\" value=\"Automatic\"/>", "value=\"9:5\""},
         {}},
-       {"automatic update off", [](UPDATE_SETTINGS& s) { s.AutomaticUpdate = 0; },
+       {"automatic update off",
+        [](UPDATE_SETTINGS& s) { s.AutomaticUpdate = 0; },
         {"<AtomaticUpdate key=\"Automatic Update\" value=\"off\"></AtomaticUpdate>"
          "<UpdateMode key=\"Update Mode\""},
         {}},
-       {"the server itself has no list", [](UPDATE_SETTINGS& s) { s.UpdateMode = 3; },
+       {"the server itself has no list",
+        [](UPDATE_SETTINGS& s) { s.UpdateMode = 3; },
         {"<UpdateMode key=\"Update Mode\" value=\"Wardline Server\"/></UpdateSettings>"},
         {"UpdateServers"}},
-       {"internet", [](UPDATE_SETTINGS& s) { s.UpdateMode = 1; },
+       {"internet",
+        [](UPDATE_SETTINGS& s) { s.UpdateMode = 1; },
         {"<UpdateMode key=\"Update Mode\" value=\"Internet\"/></UpdateSettings>"},
         {"UpdateServers"}},
        {"an empty list of update managers",
@@ -128,8 +135,9 @@ TEST_F(XmlPatchTest, NameReadOnlyWhenEnabled) {
   s.enable_pms = 1;
   std::string strXml;
   EXPECT_FALSE(GetPatchManagementSettingInXML(&s, &strXml));
-  EXPECT_NE(NewLog().find("GetPatchServerNameByGUID failed for PM GUID: {no-server-here}, Error : "),
-            std::string::npos);
+  EXPECT_NE(
+      NewLog().find("GetPatchServerNameByGUID failed for PM GUID: {no-server-here}, Error : "),
+      std::string::npos);
   EXPECT_FALSE(GetPatchManagementSettingInXML(nullptr, &strXml));
   EXPECT_NE(NewLog().find("NULL == pPMSett."), std::string::npos);
 }

@@ -23,8 +23,10 @@ class XmlDevCtrlTest : public PolsettTest {
     ASSERT_TRUE(CreateGlobalTable(&Db(), GLOBAL_TABLE_ID_DC_GLOBAL_DEV_CAT, &dwError));
     ASSERT_TRUE(CreateGlobalTable(&Db(), GLOBAL_TABLE_ID_DC_GLOBAL_DEV_TYPES, &dwError));
     Exec("insert into DcGlobalDevCat values (1, 'Storage & Media'), (2, 'Network');");
-    Exec("insert into DcGlobalDevTypes values (10, 'USB <Drive>', 7, 1), (18, 'Wi-Fi', 7, 2), "
-         "(19, '" + std::string(260, 'x') + "', 7, 2);");
+    Exec(
+        "insert into DcGlobalDevTypes values (10, 'USB <Drive>', 7, 1), (18, 'Wi-Fi', 7, 2), "
+        "(19, '" +
+        std::string(260, 'x') + "', 7, 2);");
   }
 
   static DEVICE_CONTROL_SETTINGS Record() {

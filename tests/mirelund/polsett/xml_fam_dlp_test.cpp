@@ -36,7 +36,8 @@ TEST(XmlFamTest, Cases) {
   };
   RunCases<FAM_SETTINGS>(
       Fam(), render,
-      {{"drives, all events and delete only", [](FAM_SETTINGS&) {},
+      {{"drives, all events and delete only",
+        [](FAM_SETTINGS&) {},
         {"<Monitor><RemovableDrive key=\"Removable Drives\" value=\"on\"/>"
          "<NetworkDrive key=\"Network Drives\" value=\"off\"/>"
          "<LocalDrive key=\"Local Drives\" value=\"on\"/></Monitor>"
@@ -66,7 +67,8 @@ TEST(XmlFamTest, Cases) {
          "<Exclusions><ExcludePath key=\"Path\" value=\"C:\\A&amp;B\"/>"
          "<ExcludePath key=\"Path\" value=\"D:\\\"/></Exclusions>"},
         {"\"doc\"", "xls", "png"}},
-       {"monitor off leaves its group empty", [](FAM_SETTINGS& s) { s.FileActMonitor = 0; },
+       {"monitor off leaves its group empty",
+        [](FAM_SETTINGS& s) { s.FileActMonitor = 0; },
         {"<FileActivityMonitor key=\"File Activity Monitor\" value=\"off\"></FileActivityMonitor>"},
         {}}});
 }
@@ -112,11 +114,14 @@ TEST(XmlDlpTest, Cases) {
   };
   RunCases<DLP_SETTINGS>(
       Dlp(), render,
-      {{"selected entries of every list", [](DLP_SETTINGS&) {},
-        {"<MonitoredApplications><App key=\"Application\" value=\"Skype\"/></MonitoredApplications>",
+      {{"selected entries of every list",
+        [](DLP_SETTINGS&) {},
+        {"<MonitoredApplications><App key=\"Application\" "
+         "value=\"Skype\"/></MonitoredApplications>",
          "<FileTypes key=\"File Types\" value=\"on\"><Type key=\"File Type\" value=\"PDF\"/>"
          "</FileTypes>",
-         "<Category key=\"Confidential Data\" value=\"Cards\"><Record key=\"A&amp;B\" value=\"on\"/>"
+         "<Category key=\"Confidential Data\" value=\"Cards\"><Record key=\"A&amp;B\" "
+         "value=\"on\"/>"
          "<Record key=\"Amex\" value=\"off\"/></Category>",
          "<Dictionary key=\"Dictionary\" value=\"Secret\"><WordCount key=\"No. of words\" "
          "value=\"25\"/></Dictionary><MatchWholeWord key=\"Match Whole Word\" value=\"yes\"/>"

@@ -57,7 +57,8 @@ TEST(XmlFirewallTest, Cases) {
         {"<FirewallSettings key=\"Firewall\"><Firewall key=\"Firewall\" value=\"off\"/>"
          "</FirewallSettings>"},
         {"Exceptions"}},
-       {"enabled rules in list order, ICMP without an action", [](FIREWALL_SETTINGS&) {},
+       {"enabled rules in list order, ICMP without an action",
+        [](FIREWALL_SETTINGS&) {},
         {"<Exceptions key=\"Exceptions\">"
          "<Exception key=\"ExceptionName\" value=\"Ping &lt;in&gt;\">"
          "<Protocol key=\"Protocol\" value=\"ICMP\"/><Action key=\"Action\" value=\"N/A\"/>"
@@ -83,7 +84,8 @@ TEST(XmlFirewallTest, Cases) {
           s.FirewallLevel = 7;
           s.MonitorWiFi = 1;
         },
-        {"<FirewallLevel key=\"Level\" value=\"Low&#9;(Allow all Inbound &amp; Outbound connections "
+        {"<FirewallLevel key=\"Level\" value=\"Low&#9;(Allow all Inbound &amp; Outbound "
+         "connections "
          "excluding exception)\"/><MonitorWifi key=\"Monitor Wi-Fi Networks\" value=\"on\"/>"
          "<DisplayAlertMessage key=\"Display alert message when firewall violation occurs\" "
          "value=\"off\"/><Reports key=\"Firewall reports\" value=\"off\"/>"},
@@ -133,7 +135,8 @@ TEST(XmlWebSecurityTest, Cases) {
   };
   RunCases<WEBSECURITY_SETTINGS>(
       Web(), render,
-      {{"blocked categories only, sites with their subdomain switch", [](WEBSECURITY_SETTINGS&) {},
+      {{"blocked categories only, sites with their subdomain switch",
+        [](WEBSECURITY_SETTINGS&) {},
         {"<Categories><Category key=\"Category\" value=\"Gambling &amp; &quot;Games&quot;\">"
          "</Category></Categories>",
          "<URLs key=\"URLs\"><URL key=\"URL\" value=\"http://a.example/?x=1&amp;y=&#37;20\">"
@@ -145,7 +148,8 @@ TEST(XmlWebSecurityTest, Cases) {
         },
         {"<Categories></Categories>"},
         {}},
-       {"days outside 1 to 7 are all days, hours in decimal", [](WEBSECURITY_SETTINGS&) {},
+       {"days outside 1 to 7 are all days, hours in decimal",
+        [](WEBSECURITY_SETTINGS&) {},
         {"<InernetAccessType key=\"Inernet Access Type\" value=\"Restrict internet access\">"
          "<ListOfSchedules key=\"Time slots exempted from restriction\">"
          "<TimeInterval key=\"Day\" value=\"All Days\"><StartTime key=\"Start Time (Hrs)\" "
@@ -170,7 +174,8 @@ TEST(XmlWebSecurityTest, Cases) {
         },
         {"<RestrictAccess key=\"Restrict access to particular categories of Websites\" "
          "value=\"off\"/></WebCategories>",
-         "<RestrictAccess key=\"Restrict access to particular Websites\" value=\"off\"/></WebSites>",
+         "<RestrictAccess key=\"Restrict access to particular Websites\" "
+         "value=\"off\"/></WebSites>",
          "<ScheduleInternetAccess key=\"Schedule Internet Access\" value=\"off\">"
          "</ScheduleInternetAccess>"},
         {"<Categories>", "URLs"}}});
@@ -218,7 +223,8 @@ TEST(XmlAppCtrlTest, Cases) {
          "<BlockApplication key=\"Block unauthorized application when accessed\" value=\"off\"/>"
          "</ApplicationControlSettings>"},
         {}},
-       {"authorized, custom and unauthorized categories", [](APPLICATION_CONTROL_SETTINGS&) {},
+       {"authorized, custom and unauthorized categories",
+        [](APPLICATION_CONTROL_SETTINGS&) {},
         {"<AppCategories><Category key=\"Application category\" value=\"Chat\">"
          "<IsAuthorized key=\"Authority setting\" value=\"Authorized\"/></Category>"
          "<Category key=\"Application category\" value=\"P2P\">"

@@ -36,8 +36,7 @@ struct RenderCase {
 
 // Runs every case on a copy of base through render(record, out).
 template <typename Record>
-void RunCases(const Record& base,
-              const std::function<bool(const Record&, std::string*)>& render,
+void RunCases(const Record& base, const std::function<bool(const Record&, std::string*)>& render,
               const std::vector<RenderCase<Record>>& cases) {
   for (const RenderCase<Record>& c : cases) {
     SCOPED_TRACE(c.pszName);

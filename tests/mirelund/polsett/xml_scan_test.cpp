@@ -32,7 +32,8 @@ TEST(XmlScanTest, Cases) {
         [](SCAN_SETTINGS& s) { s.vtExclusions[0].ExcludeFor = 27; },
         {"<ExcludedFile><Path key=\"Path\" value=\"C:\\Temp\"/>"
          "<IncludeSubfolder key=\"Include Subfolder\" value=\"yes\"/>"
-         "<ExcludeFor key=\"Exclude For\" value=\"KNOWN_VIRUS_DETECTION,HEURSCAN,PACKED_FILE,BDS\"/>"
+         "<ExcludeFor key=\"Exclude For\" "
+         "value=\"KNOWN_VIRUS_DETECTION,HEURSCAN,PACKED_FILE,BDS\"/>"
          "</ExcludedFile>"},
         {}},
        {"exclusion for an unnamed bit only",
@@ -50,8 +51,10 @@ TEST(XmlScanTest, Cases) {
          "<ActionOnVirusFound key=\"Action to be performed when a virus is found\" "
          "value=\"Repair\"/></VirusProtectionSettings>"},
         {}},
-       {"both virus actions at 0 decode differently", [](SCAN_SETTINGS&) {},
-        {"value=\"Repair\"/></ScannerSettings>", "value=\"Deny Access\"/></VirusProtectionSettings>"},
+       {"both virus actions at 0 decode differently",
+        [](SCAN_SETTINGS&) {},
+        {"value=\"Repair\"/></ScannerSettings>",
+         "value=\"Deny Access\"/></VirusProtectionSettings>"},
         {}},
        {"the other codes of each list",
         [](SCAN_SETTINGS& s) {
@@ -124,7 +127,8 @@ TEST(XmlEmailTest, Cases) {
          "<SSLScanning key=\"Enable SSL Scanning (Supported for Outlook client only)\" "
          "value=\"off\"/>"},
         {}},
-       {"user specified attachments with their list", [](EMAIL_SETTINGS&) {},
+       {"user specified attachments with their list",
+        [](EMAIL_SETTINGS&) {},
         {"<BlockAttachmentType key=\"Block Attachment Type\" value=\"User specified attachments\">"
          "<UserSpecifiedExtensions key=\"User Specified Extensions\">"
          "<Extension key=\"Extension\" value=\"exe\"/><Extension key=\"Extension\" "
@@ -171,8 +175,9 @@ TEST(XmlExternalDriveTest, MobileFlagDecidesMobileScanOnly) {
       "<ExtDrive key=\"External Drives Settings\" value=\"on\"/>"
       "<AutorunProtection key=\"Autorun Protection Settings\" value=\"off\"/>";
   EXPECT_EQ(Rendered([&](std::string* p) { return GetExternalDriveSettingInXML(&s, p, 1); }),
-            strHead + "<MobileScan key=\"Mobile Scan Settings\" value=\"on\"/>"
-                      "</ExternalDriveSettings>");
+            strHead +
+                "<MobileScan key=\"Mobile Scan Settings\" value=\"on\"/>"
+                "</ExternalDriveSettings>");
   EXPECT_EQ(Rendered([&](std::string* p) { return GetExternalDriveSettingInXML(&s, p, 0); }),
             strHead + "</ExternalDriveSettings>");
 }

@@ -32,7 +32,8 @@ TEST(XmlScheduleTest, ClientScanCases) {
   };
   RunCases<SCHD_CLIENTSCAN_SETTINGS>(
       base, render,
-      {{"daily: no weekday, repeat in hours", [](SCHD_CLIENTSCAN_SETTINGS&) {},
+      {{"daily: no weekday, repeat in hours",
+        [](SCHD_CLIENTSCAN_SETTINGS&) {},
         {"<ClientScan key=\"Client Scan\"><ClientScan key=\"Client Schedule Scan\" value=\"on\">"
          "<ScanSchedule key=\"Scan Schedule\"><Frequency key=\"Frequency\" value=\"Daily\"/>"
          "<StartTime key=\"Start time\" value=\"8:0\"/><Repeat key=\"Repeat after\" value=\"6\"/>"
@@ -95,9 +96,10 @@ TEST(XmlScheduleTest, TuneupAndVulnerabilityScanHaveNoFrequency) {
   vul.SchdCommon = Schedule(2);
   vul.SchdCommon.ScheduleScan = 0;
   vul.SchdCommon.SchdWeekday = 0;
-  for (const auto& c : {std::make_pair(3, "Other vendor applications only"),
-                        std::make_pair(2, "Microsoft applications only"),
-                        std::make_pair(1, "Microsoft applications and other vendor applications")}) {
+  for (const auto& c :
+       {std::make_pair(3, "Other vendor applications only"),
+        std::make_pair(2, "Microsoft applications only"),
+        std::make_pair(1, "Microsoft applications and other vendor applications")}) {
     vul.VulScanType = static_cast<BYTE>(c.first);
     EXPECT_EQ(
         Rendered([&](std::string* p) { return GetScheduleVulScanSettingInXML(&vul, p); }),
@@ -159,7 +161,8 @@ TEST(XmlScheduleTest, PatchScanCases) {
         {"<InstallMissingPatches key=\"Install missing software patches\" value=\"off\">"
          "</InstallMissingPatches>"},
         {"Severity"}},
-       {"severity 1", [](SCHD_PATCH_MANAGEMENT_SETTINGS& s) { s.severity = 1; },
+       {"severity 1",
+        [](SCHD_PATCH_MANAGEMENT_SETTINGS& s) { s.severity = 1; },
         {"value=\"Moderate\"/></InstallMissingPatches>"},
         {}}});
 }
@@ -192,7 +195,8 @@ TEST(XmlScheduleTest, DataAtRestCases) {
   };
   RunCases<SCHD_DLP_SCAN_SETTINGS>(
       DataAtRest(), render,
-      {{"specific folders and selected data", [](SCHD_DLP_SCAN_SETTINGS&) {},
+      {{"specific folders and selected data",
+        [](SCHD_DLP_SCAN_SETTINGS&) {},
         {"<ScanMode key=\"Scan Mode\" value=\"Scan Specific Folder(s)\">"
          "<Path key=\"Path\" value=\"C:\\Data &amp; Co\"><IncludeSubfolder key=\"Include "
          "Subfolder\" value=\"yes\"/></Path><Path key=\"Path\" value=\"D:\\\">"
@@ -209,13 +213,16 @@ TEST(XmlScheduleTest, DataAtRestCases) {
          "<Exclusion key=\"Exclusion(exclude folders from scanning)\"><Path key=\"Path\" "
          "value=\"C:\\Data &amp; Co\\tmp\"/></Exclusion></SchdDataAtRestScan></DataAtRestScan>"},
         {"\"Word\"", "Unused"}},
-       {"quick scan lists no paths", [](SCHD_DLP_SCAN_SETTINGS& s) { s.ScanMode = 1; },
+       {"quick scan lists no paths",
+        [](SCHD_DLP_SCAN_SETTINGS& s) { s.ScanMode = 1; },
         {"<ScanMode key=\"Scan Mode\" value=\"Quick Scan(Scan only OS Drive)\"></ScanMode>"},
         {"\"Path\" value=\"D:"}},
-       {"full scan lists no paths", [](SCHD_DLP_SCAN_SETTINGS& s) { s.ScanMode = 2; },
+       {"full scan lists no paths",
+        [](SCHD_DLP_SCAN_SETTINGS& s) { s.ScanMode = 2; },
         {"<ScanMode key=\"Scan Mode\" value=\"Full System Scan(Scan all drives)\"></ScanMode>"},
         {}},
-       {"no exclusions", [](SCHD_DLP_SCAN_SETTINGS& s) { s.vtExclusions.clear(); },
+       {"no exclusions",
+        [](SCHD_DLP_SCAN_SETTINGS& s) { s.vtExclusions.clear(); },
         {"<Exclusion key=\"Exclusion(exclude folders from scanning)\"></Exclusion>"},
         {}}});
 }

@@ -81,7 +81,7 @@ BOOL SectionCall::Caught(const CatchStyle& style, bool bReader, const CppSQLite3
       Log(style.dwQueryLevel, "Query: %s", m_strStatement.c_str());
       break;
     case CatchFamily::QueryFirst:
-      Log(DBLOG_ERROR, "Query (%s)", m_strStatement.c_str());
+      Log(DBLOG_ERROR, style.pszQueryLine, m_strStatement.c_str());
       Log(DBLOG_ERROR, pszOneLine, pszMessage);
       break;
   }

@@ -52,10 +52,13 @@ struct CatchStyle {
   CatchFamily eFamily;
   DWORD dwQueryLevel;  // the level of "Query: %s" (two-line family only)
   DWORD dwCode = 0;    // the code set; 0: 9 for a reader, 1 for a writer
+  const char* pszQueryLine = "Query (%s)";  // the statement's line (query-first family)
 };
 
 constexpr CatchStyle kOneLine{CatchFamily::OneLine, 0};
 constexpr CatchStyle kQueryFirst{CatchFamily::QueryFirst, 0};
+// The query-first family as the DLP readers write it: "Query(%s)".
+constexpr CatchStyle kQueryFirstNoBlank{CatchFamily::QueryFirst, 0, 0, "Query(%s)"};
 // dwCode for a section whose writer reports its exceptions like its reader.
 constexpr CatchStyle TwoLine(DWORD dwQueryLevel, DWORD dwCode = 0) {
   return {CatchFamily::TwoLine, dwQueryLevel, dwCode};

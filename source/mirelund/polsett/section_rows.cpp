@@ -66,9 +66,12 @@ bool ReaderFindsTable(SectionCall& call, TableTest eTest, const char* pszTable) 
 }
 
 bool WriterFindsTable(SectionCall& call, TableTest eTest, const char* pszTable) {
-  if (eTest == TableTest::RowCount)
-    return IsTableExists(&call.Db(), call.ErrorCode(), pszTable) != -1;
+  if (eTest == TableTest::RowCount) return TableIsDefined(call, pszTable);
   return ReaderFindsTable(call, eTest, pszTable);
+}
+
+bool TableIsDefined(SectionCall& call, const char* pszTable) {
+  return IsTableExists(&call.Db(), call.ErrorCode(), pszTable) != -1;
 }
 
 bool ClearOrCreateList(SectionCall& call, const ListTable& list, WORD wPolicyId) {

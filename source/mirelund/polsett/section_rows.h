@@ -127,6 +127,10 @@ bool WriteMainRow(SectionCall& call, const MainTable& table, WORD wPolicyId,
 bool ReaderFindsTable(SectionCall& call, TableTest eTest, const char* pszTable);
 // Whether the list table is defined, for a writer.
 bool WriterFindsTable(SectionCall& call, TableTest eTest, const char* pszTable);
+// IsTableExists read as "the table is defined": -1 (code 4) is missing, a
+// table without rows is present. Writers test their tables this way, and so
+// do the readers of the DLP lists, whose catalogues may be empty.
+bool TableIsDefined(SectionCall& call, const char* pszTable);
 
 // Readies a list table for the policy's new rows: when the writer's test
 // finds it, the list's pszDeleteFirst (if any), then "delete from L where
@@ -153,6 +157,10 @@ bool ForEachListRow(SectionCall& call, const ListTable& list, WORD wPolicyId, Fn
 template <typename E, typename Skip>
 bool ReadRows(SectionCall& call, const char* pszTable, CppSQLite3Table& tbl,
               const ColumnSet& columns, std::vector<E>& vtList, Skip&& skip);
+// ReadRows of every row.
+template <typename E>
+bool ReadRows(SectionCall& call, const char* pszTable, CppSQLite3Table& tbl,
+              const ColumnSet& columns, std::vector<E>& vtList);
 
 // Appends one element a row (read through the columns) to the list, when
 // the reader's test finds the table; besides the rows with a NULL key, those
@@ -210,6 +218,12 @@ bool ReadRows(SectionCall& call, const char* pszTable, CppSQLite3Table& tbl,
     if (!reader.Read(&vtList.back())) return false;
   }
   return true;
+}
+
+template <typename E>
+bool ReadRows(SectionCall& call, const char* pszTable, CppSQLite3Table& tbl,
+              const ColumnSet& columns, std::vector<E>& vtList) {
+  return ReadRows(call, pszTable, tbl, columns, vtList, SkipNone);
 }
 
 template <typename E, typename Skip>

@@ -1,0 +1,147 @@
+#include "polsett/dlp_cdata.h"
+
+#include <string>
+
+#include "grppol/schema.h"
+#include "polsett/columns.h"
+#include "polsett/selection_steps.h"
+#include "polsett/section_rows.h"
+
+namespace polsett {
+
+namespace {
+
+const Column kCategoryColumns[] = {
+    POLSETT_COLUMN(DLP_CATEGORY_STATUS, Id, "CategoryId"),
+    POLSETT_COLUMN(DLP_CATEGORY_STATUS, Name, "CategoryName"),
+};
+
+const Column kSubCategoryColumns[] = {
+    POLSETT_COLUMN(DLP_CATEGORY_STATUS, Id, "SubCatId"),
+    POLSETT_COLUMN(DLP_CATEGORY_STATUS, Name, "SubCatName"),
+    POLSETT_FIELD(DLP_CATEGORY_STATUS, status),
+};
+
+const Column kCountryColumns[] = {
+    POLSETT_FIELD(DLP_CDATA_COUNTRY_STATUS, CountryId),
+    POLSETT_FIELD(DLP_CDATA_COUNTRY_STATUS, CountryName),
+    POLSETT_FIELD(DLP_CDATA_COUNTRY_STATUS, CountryCode),
+};
+
+// "(3,7)": the map's country ids as numbers, so that only digits reach the
+// IN clause whatever the column holds.
+std::string CountryIdList(CppSQLite3Table& map) {
+  std::string strList = "(";
+  for (int nRow = 0; nRow < map.numRows(); ++nRow) {
+    map.setRow(nRow);
+    strList += std::to_string(map.getIntField(0));
+    strList += ',';
+  }
+  strList.back() = ')';
+  return strList;
+}
+
+bool ReadCountries(SectionCall& call, const CDataLevel& country, DLP_CATEGORY_STATUS& sub) {
+  CppSQLite3Table map =
+      call.Load("select CountryId from DlpGlobalCDataCountryMap where SubCatId=%lu;", {sub.Id});
+  if (map.numRows() == 0) return true;
+  CppSQLite3Table countries = call.Load("select * from DlpGlobalCDataCountry where CountryId IN %s;",
+                                        {CountryIdList(map)});
+  if (!ReadRows(call, "DlpGlobalCDataCountry", countries, kCountryColumns, sub.vtCountries))
+    return false;
+  for (DLP_CDATA_COUNTRY_STATUS& entry : sub.vtCountries) {
+    entry.status = HasRow(call, country.pszRead, KeyAnd(country.key, {sub.Id, entry.CountryId}));
+  }
+  return true;
+}
+
+bool ReadCategory(SectionCall& call, const CDataSelection& selection, DLP_CATEGORY_STATUS& category) {
+  if (selection.category.pszRead != nullptr) {
+    category.status =
+        HasRow(call, selection.category.pszRead, KeyAnd(selection.category.key, {category.Id}));
+  }
+  CppSQLite3Table subs = call.Load(selection.subCategory.pszRead,
+                                   KeyAnd(selection.subCategory.key, {category.Id}));
+  if (!ReadRows(call, "DlpGlobalCDataSubCat", subs, kSubCategoryColumns,
+                  category.vtSubCategories))
+    return false;
+  for (DLP_CATEGORY_STATUS& sub : category.vtSubCategories) {
+    if (!ReadCountries(call, selection.country, sub)) return false;
+  }
+  return true;
+}
+
+void SeedCountry(SectionCall& call, DWORD dwSubCatId, const DLP_CDATA_COUNTRY_STATUS& country) {
+  if (!HasRow(call, "select * from DlpGlobalCDataCountry where CountryId=%lu;", {country.CountryId})) {
+    call.Run("insert into DlpGlobalCDataCountry (CountryId,CountryName,CountryCode ) values (%lu, "
+             "%Q, %Q);",
+             {country.CountryId, country.CountryName, country.CountryCode});
+  }
+  call.Run("insert into DlpGlobalCDataCountryMap (SubCatId,CountryId ) values (%lu, %lu);",
+           {dwSubCatId, country.CountryId});
+}
+
+}  // namespace
+
+bool ReadCDataTree(SectionCall& call, const CDataSelection& selection,
+                   std::vector<DLP_CATEGORY_STATUS>& vtCategories) {
+  if (!TablesPresent(call,
+                     {{"DlpGlobalCDataCat", "TABLE_NAME_DLP_GLOBAL_CDATA_CAT does not exist."},
+                      {"DlpGlobalCDataSubCat", "TABLE_NAME_DLP_GLOBAL_CDATA_SUBCAT does not exist."}}))
+    return true;
+  return ReadCatalogue(call, "select * from DlpGlobalCDataCat;", "DlpGlobalCDataCat",
+                       kCategoryColumns, vtCategories, [&](DLP_CATEGORY_STATUS& category) {
+                         return ReadCategory(call, selection, category);
+                       });
+}
+
+bool SeedCDataCatalogue(SectionCall& call, const std::vector<DLP_CATEGORY_STATUS>& vtCategories) {
+  if (!CreateCatalogueTables(call, {GLOBAL_TABLE_ID_DLP_GLOBAL_CDATA_CAT,
+                                    GLOBAL_TABLE_ID_DLP_GLOBAL_CDATA_SUBCAT,
+                                    GLOBAL_TABLE_ID_DLP_GLOBAL_CDATA_COUNTRY,
+                                    GLOBAL_TABLE_ID_DLP_GLOBAL_CDATA_COUNTRY_MAP}))
+    return false;
+  for (const DLP_CATEGORY_STATUS& category : vtCategories) {
+    call.Run("insert into DlpGlobalCDataCat (CategoryId,CategoryName ) values (%lu, %Q);",
+             {category.Id, category.Name});
+    for (const DLP_CATEGORY_STATUS& sub : category.vtSubCategories) {
+      call.Run("insert into DlpGlobalCDataSubCat (SubCatId,CategoryId,SubCatName ) values (%lu, "
+               "%lu, %Q);",
+               {sub.Id, category.Id, sub.Name});
+      for (const DLP_CDATA_COUNTRY_STATUS& country : sub.vtCountries) SeedCountry(call, sub.Id, country);
+    }
+  }
+  return true;
+}
+
+void StoreCDataSelection(SectionCall& call, const CDataSelection& selection,
+                         const std::vector<DLP_CATEGORY_STATUS>& vtCategories) {
+  for (const DLP_CATEGORY_STATUS& category : vtCategories) {
+    if (selection.category.pszInsert != nullptr && category.status == 1)
+      call.Run(selection.category.pszInsert, KeyAnd(selection.category.key, {category.Id}));
+    for (const DLP_CATEGORY_STATUS& sub : category.vtSubCategories) {
+      if (sub.status == 1)
+        call.Run(selection.subCategory.pszInsert, KeyAnd(selection.subCategory.key, {sub.Id}));
+      for (const DLP_CDATA_COUNTRY_STATUS& country : sub.vtCountries) {
+        if (country.status == 1) {
+          call.Run(selection.country.pszInsert,
+                   KeyAnd(selection.country.key, {sub.Id, country.CountryId}));
+        }
+      }
+    }
+  }
+}
+
+bool WriteCDataSelection(SectionCall& call, const CatalogueOwner& owner,
+                         std::initializer_list<SelectionTable> tables,
+                         const CDataSelection& selection,
+                         const std::vector<DLP_CATEGORY_STATUS>& vtCategories) {
+  if (!EnsureCatalogue(call, owner, "DlpGlobalCDataCat",
+                       [&] { return SeedCDataCatalogue(call, vtCategories); }) ||
+      !ClearOrCreateSelections(call, tables, selection.subCategory.key.front()))
+    return false;
+  StoreCDataSelection(call, selection, vtCategories);
+  return true;
+}
+
+}  // namespace polsett

@@ -1,0 +1,154 @@
+// The scheduled DLP scan section through the front door's part: the common
+// schedule part, the policy's paths and selections, and the catalogues the
+// preconfigured policy seeds.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dlp_test_data.h"
+#include "grppol/schema.h"
+#include "polsett/dlp_schedule.h"
+#include "polsett_fixture.h"
+
+namespace {
+
+using polsett_test::Describe;
+using polsett_test::ScanPath;
+using polsett_test::PolicyTable;
+
+SCHD_DLP_SCAN_SETTINGS Settings() {
+  SCHD_DLP_SCAN_SETTINGS settings;
+  SCHD_COMMON_SETTINGS& c = settings.SchdCommon;
+  c.ScheduleScan = 1;
+  c.SchdFrequency = 2;
+  c.SchdWeekday = 3;
+  c.SchdDate = 4;
+  c.SchdStartHrs = 10;
+  c.SchdStartMin = 15;
+  c.SchdRepeatScan = 1;
+  c.SchdRepeatHrs = 6;
+  c.SchdRepeatDays = 2;
+  c.OfflineNotification = 1;
+  c.SkipOption = 1;
+  c.ValidityMins = 90;
+  c.SystemTime = {2024, 5, 0, 17, 10, 15, 42, 123};
+  settings.ScanMode = 2;
+  settings.MatchWholeWord = 1;
+  settings.MatchCase = 1;
+  settings.ScanPriority = 3;
+  settings.vtScanPaths = {ScanPath(1, "C:\\data"), ScanPath(7, "E:\\")};
+  settings.vtExclusions = {ScanPath(0, "C:\\data\\tmp")};
+  settings.vtFileTypes = polsett_test::ScanFileTypes();
+  settings.vtCDataCategories = polsett_test::CDataTree();
+  settings.vtDictionaries = polsett_test::DictionaryStatuses();
+  return settings;
+}
+
+class DlpScheduleTest : public polsett_test::PolsettTest {
+ protected:
+  BOOL Write(const SCHD_DLP_SCAN_SETTINGS& settings, WORD wPolicyId, DWORD* pdwError) {
+    return WriteSection(PolicyTable(POLSETT_TABLE_ID_SCHEDULE_DLPSCAN_SETTINGS),
+                        &SetScheduleDlpScanSetting, settings, wPolicyId, pdwError);
+  }
+  SCHD_DLP_SCAN_SETTINGS Read(WORD wPolicyId) {
+    SCHD_DLP_SCAN_SETTINGS settings;
+    DWORD dwError = 99;
+    EXPECT_TRUE(ReadSection(&GetScheduleDlpScanSetting, &settings, wPolicyId, &dwError)) << dwError;
+    EXPECT_EQ(dwError, 0u);
+    return settings;
+  }
+  void Seed() {
+    DWORD dwError = 99;
+    ASSERT_TRUE(Write(Settings(), 0, &dwError)) << dwError;
+  }
+};
+
+TEST_F(DlpScheduleTest, PreconfiguredPolicyRoundTrip) {
+  Seed();
+  // One catalogue row a MIME type: "Word" has three.
+  EXPECT_EQ(Count("select count(*) from DlpScanGlobalFileTypes where FileTypeId=31;"), 3);
+  EXPECT_EQ(Count("select count(*) from DlpGlobalDictionary;"), 0);
+  EXPECT_EQ(Text("select group_concat(SubCatId || ':' || CountryId) from "
+                 "DlpSchdCDataCountrySettings where PolicyId=0;"),
+            "11:1,12:2");
+  polsett_test::FillDictionaries(Db());
+
+  const SCHD_DLP_SCAN_SETTINGS read = Read(0);
+  // Fields of the packed common part are compared by value.
+  const SCHD_COMMON_SETTINGS& c = read.SchdCommon;
+  EXPECT_EQ(+c.ScheduleScan, 1);
+  EXPECT_EQ(+c.SchdFrequency, 2);
+  EXPECT_EQ(+c.SchdWeekday, 3);
+  EXPECT_EQ(+c.SchdDate, 4);
+  EXPECT_EQ(+c.SchdStartHrs, 10);
+  EXPECT_EQ(+c.SchdStartMin, 15);
+  EXPECT_EQ(+c.SchdRepeatScan, 1);
+  EXPECT_EQ(+c.SchdRepeatHrs, 6);
+  EXPECT_EQ(+c.SchdRepeatDays, 2);
+  EXPECT_EQ(+c.OfflineNotification, 1);
+  EXPECT_EQ(+c.SkipOption, 1);
+  EXPECT_EQ(+c.ValidityMins, 90);
+  // Minute precision, with the day of the week (a Friday).
+  EXPECT_EQ(+c.SystemTime.wYear, 2024);
+  EXPECT_EQ(+c.SystemTime.wDay, 17);
+  EXPECT_EQ(+c.SystemTime.wDayOfWeek, 5);
+  EXPECT_EQ(+c.SystemTime.wHour, 10);
+  EXPECT_EQ(+c.SystemTime.wMinute, 15);
+  EXPECT_EQ(+c.SystemTime.wSecond, 0);
+  EXPECT_EQ(read.ScanMode, 2);
+  EXPECT_EQ(read.MatchWholeWord, 1);
+  EXPECT_EQ(read.MatchCase, 1);
+  EXPECT_EQ(read.ScanPriority, 3);
+  EXPECT_EQ(Describe(read.vtScanPaths), "1:C:\\data 7:E:\\");
+  EXPECT_EQ(Describe(read.vtExclusions), "0:C:\\data\\tmp");
+  EXPECT_EQ(Describe(read.vtFileTypes), "31 Word:1 32 Pdf:0 33 Text:0");
+  EXPECT_EQ(Describe(read.vtCDataCategories),
+            "PII:0[SSN:1(US:1,GB:0),Passport:0(GB:1)] Finance:0[IBAN:1()]");
+  EXPECT_EQ(Describe(read.vtDictionaries),
+            "1 Finance:1 300 <iban\nswift> 2 Health:0 256 <> 3 Legal:0 1000 <nda>");
+}
+
+TEST_F(DlpScheduleTest, OtherPolicyOnAFreshDatabaseGives4) {
+  DWORD dwError = 0;
+  EXPECT_FALSE(Write(Settings(), 4, &dwError));
+  EXPECT_EQ(dwError, 4u);
+  EXPECT_NE(NewLog().find("DlpScanGlobalFileTypes table does not exist. So returning FALSE."),
+            std::string::npos);
+  EXPECT_FALSE(Db().hasTable("ScheduleDlpScanSettings"));
+  EXPECT_FALSE(Db().hasTable("DlpSchdScanPath"));
+}
+
+TEST_F(DlpScheduleTest, RewriteReplacesThePolicysRows) {
+  Seed();
+  SCHD_DLP_SCAN_SETTINGS settings = Settings();
+  DWORD dwError = 99;
+  ASSERT_TRUE(Write(settings, 4, &dwError)) << dwError;
+  settings.vtScanPaths.clear();
+  settings.vtFileTypes[0].status = 0;
+  ASSERT_TRUE(Write(settings, 4, &dwError)) << dwError;
+  EXPECT_EQ(Count("select count(*) from ScheduleDlpScanSettings where PolicyId=4;"), 1);
+  EXPECT_EQ(Count("select count(*) from DlpSchdScanPath where PolicyId=4;"), 0);
+  EXPECT_EQ(Count("select count(*) from DlpSchdFileTypeSettings where PolicyId=4;"), 0);
+  EXPECT_EQ(Count("select count(*) from DlpSchdScanPath where PolicyId=0;"), 2);
+  const SCHD_DLP_SCAN_SETTINGS read = Read(4);
+  EXPECT_TRUE(read.vtScanPaths.empty());
+  EXPECT_EQ(Describe(read.vtExclusions), "0:C:\\data\\tmp");
+}
+
+TEST_F(DlpScheduleTest, ReaderSkipsATestedTableAndFailsOnAnUntestedOne) {
+  Seed();
+  Exec("drop table DlpSchdScanPath;");
+  const SCHD_DLP_SCAN_SETTINGS read = Read(0);
+  EXPECT_TRUE(read.vtScanPaths.empty());
+  EXPECT_EQ(read.vtExclusions.size(), 1u);
+  EXPECT_NE(NewLog().find("TABLE_NAME_DLP_SCHD_SCAN_PATH does not exist."), std::string::npos);
+
+  Exec("drop table DlpSchdFileTypeSettings;");
+  SCHD_DLP_SCAN_SETTINGS settings;
+  DWORD dwError = 0;
+  EXPECT_FALSE(ReadSection(&GetScheduleDlpScanSetting, &settings, 0, &dwError));
+  EXPECT_EQ(dwError, 9u);
+  EXPECT_NE(NewLog().find("Query(select FileTypeId,FileTypeName, status from"), std::string::npos);
+}
+
+}  // namespace

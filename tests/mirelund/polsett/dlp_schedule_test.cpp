@@ -9,6 +9,7 @@
 #include "grppol/schema.h"
 #include "polsett/dlp_schedule.h"
 #include "polsett_fixture.h"
+#include "section_samples.h"
 
 namespace {
 
@@ -18,20 +19,7 @@ using polsett_test::PolicyTable;
 
 SCHD_DLP_SCAN_SETTINGS Settings() {
   SCHD_DLP_SCAN_SETTINGS settings;
-  SCHD_COMMON_SETTINGS& c = settings.SchdCommon;
-  c.ScheduleScan = 1;
-  c.SchdFrequency = 2;
-  c.SchdWeekday = 3;
-  c.SchdDate = 4;
-  c.SchdStartHrs = 10;
-  c.SchdStartMin = 15;
-  c.SchdRepeatScan = 1;
-  c.SchdRepeatHrs = 6;
-  c.SchdRepeatDays = 2;
-  c.OfflineNotification = 1;
-  c.SkipOption = 1;
-  c.ValidityMins = 90;
-  c.SystemTime = {2024, 5, 0, 17, 10, 15, 42, 123};
+  settings.SchdCommon = polsett_test::CommonSample(1);
   settings.ScanMode = 2;
   settings.MatchWholeWord = 1;
   settings.MatchCase = 1;
@@ -74,27 +62,7 @@ TEST_F(DlpScheduleTest, PreconfiguredPolicyRoundTrip) {
   polsett_test::FillDictionaries(Db());
 
   const SCHD_DLP_SCAN_SETTINGS read = Read(0);
-  // Fields of the packed common part are compared by value.
-  const SCHD_COMMON_SETTINGS& c = read.SchdCommon;
-  EXPECT_EQ(+c.ScheduleScan, 1);
-  EXPECT_EQ(+c.SchdFrequency, 2);
-  EXPECT_EQ(+c.SchdWeekday, 3);
-  EXPECT_EQ(+c.SchdDate, 4);
-  EXPECT_EQ(+c.SchdStartHrs, 10);
-  EXPECT_EQ(+c.SchdStartMin, 15);
-  EXPECT_EQ(+c.SchdRepeatScan, 1);
-  EXPECT_EQ(+c.SchdRepeatHrs, 6);
-  EXPECT_EQ(+c.SchdRepeatDays, 2);
-  EXPECT_EQ(+c.OfflineNotification, 1);
-  EXPECT_EQ(+c.SkipOption, 1);
-  EXPECT_EQ(+c.ValidityMins, 90);
-  // Minute precision, with the day of the week (a Friday).
-  EXPECT_EQ(+c.SystemTime.wYear, 2024);
-  EXPECT_EQ(+c.SystemTime.wDay, 17);
-  EXPECT_EQ(+c.SystemTime.wDayOfWeek, 5);
-  EXPECT_EQ(+c.SystemTime.wHour, 10);
-  EXPECT_EQ(+c.SystemTime.wMinute, 15);
-  EXPECT_EQ(+c.SystemTime.wSecond, 0);
+  EXPECT_TRUE(polsett_test::SameBytes(read.SchdCommon, polsett_test::CommonSample(1)));
   EXPECT_EQ(read.ScanMode, 2);
   EXPECT_EQ(read.MatchWholeWord, 1);
   EXPECT_EQ(read.MatchCase, 1);

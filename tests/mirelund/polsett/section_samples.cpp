@@ -27,7 +27,18 @@ BYTE Seeded(int nSeed, int nField) { return static_cast<BYTE>(nSeed * 16 + nFiel
 
 std::u16string Wide(const std::string& str) { return std::u16string(str.begin(), str.end()); }
 
-// Every field of the common part, the start time to the minute.
+// The common part of tune-up and vulnerability scan, whose tables have no
+// SchdFrequency, SchdDate or SchdRepeatHrs.
+SCHD_COMMON_SETTINGS WeeklyCommonSample(int nSeed) {
+  SCHD_COMMON_SETTINGS c = CommonSample(nSeed);
+  c.SchdFrequency = 0;
+  c.SchdDate = 0;
+  c.SchdRepeatHrs = 0;
+  return c;
+}
+
+}  // namespace
+
 SCHD_COMMON_SETTINGS CommonSample(int nSeed) {
   SCHD_COMMON_SETTINGS c;
   c.ScheduleScan = 1;
@@ -46,18 +57,6 @@ SCHD_COMMON_SETTINGS CommonSample(int nSeed) {
   c.SystemTime.wDayOfWeek = static_cast<WORD>((5 + nSeed) % 7);
   return c;
 }
-
-// The common part of tune-up and vulnerability scan, whose tables have no
-// SchdFrequency, SchdDate or SchdRepeatHrs.
-SCHD_COMMON_SETTINGS WeeklyCommonSample(int nSeed) {
-  SCHD_COMMON_SETTINGS c = CommonSample(nSeed);
-  c.SchdFrequency = 0;
-  c.SchdDate = 0;
-  c.SchdRepeatHrs = 0;
-  return c;
-}
-
-}  // namespace
 
 SYSTEMTIME Time(WORD wYear, WORD wMonth, WORD wDay, WORD wHour, WORD wMinute, WORD wSecond,
                 WORD wMilliseconds) {

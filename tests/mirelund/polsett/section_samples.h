@@ -31,6 +31,9 @@ WEBSECURITY_SETTINGS WebSample(int nSeed);
 UPDATE_SETTINGS UpdateSample(int nSeed);
 GENERAL_SETTINGS GeneralSample(int nSeed);
 PATCH_MANAGEMENT_SETTINGS PatchSample(int nSeed);
+// Every field of the common schedule part, the start time to the minute
+// with its day of the week.
+SCHD_COMMON_SETTINGS CommonSample(int nSeed);
 // The schedule samples hold values only in the fields their tables store,
 // and start times to the minute with their day of the week.
 SCHD_CLIENTSCAN_SETTINGS ClientScanSample(int nSeed);

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "grppol/schema.h"
+#include "polsett/dlp_schedule.h"
+#include "polsett/dlp_section.h"
 #include "polsett/email_section.h"
+#include "polsett/fam_section.h"
 #include "polsett/front_door.h"
 #include "polsett/general_section.h"
 #include "polsett/internet_section.h"
@@ -204,11 +207,13 @@ constexpr SectionFacts kSections[] = {
     POLSETT_SECTION(SECTION_FAM_SETTINGS, pFamSettings,
                     POLSETT_PART(FAM_SETTINGS)
                         .Main(HasRows("FAMSettings", "IsTableExists for FAM settings failed."))
-                        .Creates({{POLSETT_TABLE_ID_FAM_SETTINGS}})),
+                        .Creates({{POLSETT_TABLE_ID_FAM_SETTINGS}})
+                        .POLSETT_CONNECT(GetFAMSettings, SetFAMSettings)),
     POLSETT_SECTION(SECTION_DLP_SETTINGS, pDlpSettings,
                     POLSETT_PART(DLP_SETTINGS)
                         .Main(HasRows("DlpSettings", "IsTableExists for DLP settings failed."))
-                        .Creates({{POLSETT_TABLE_ID_DLP_SETTINGS}})),
+                        .Creates({{POLSETT_TABLE_ID_DLP_SETTINGS}})
+                        .POLSETT_CONNECT(GetDLPSetting, SetDLPSetting)),
     POLSETT_SECTION(SECTION_PATCH_MANAGEMENT_SETTINGS, pPatchManagementSettings,
                     POLSETT_PART(PATCH_MANAGEMENT_SETTINGS)
                         .Main(HasRows("pm_settings", "IsTableExists for PM settings failed."))
@@ -238,7 +243,8 @@ constexpr SectionFacts kSections[] = {
     POLSETT_SECTION(SECTION_SCHD_DLPSCAN_SETTINGS, pSchdDlpScanSettings,
                     POLSETT_PART(SCHD_DLP_SCAN_SETTINGS)
                         .Main(HasRows("ScheduleDlpScanSettings"))
-                        .Creates({{POLSETT_TABLE_ID_SCHEDULE_DLPSCAN_SETTINGS}})),
+                        .Creates({{POLSETT_TABLE_ID_SCHEDULE_DLPSCAN_SETTINGS}})
+                        .POLSETT_CONNECT(GetScheduleDlpScanSetting, SetScheduleDlpScanSetting)),
     POLSETT_SECTION(SECTION_SCHD_PATCH_MANAGEMENT_SETTINGS, pSchdPatchManagementSettings,
                     kPatchSchedule),
 };

@@ -8,6 +8,7 @@
 #include "dlp_test_data.h"
 #include "grppol/schema.h"
 #include "polsett/dlp_schedule.h"
+#include "polsett/polsett.h"
 #include "polsett_fixture.h"
 #include "section_samples.h"
 
@@ -117,6 +118,21 @@ TEST_F(DlpScheduleTest, ReaderSkipsATestedTableAndFailsOnAnUntestedOne) {
   EXPECT_FALSE(ReadSection(&GetScheduleDlpScanSetting, &settings, 0, &dwError));
   EXPECT_EQ(dwError, 9u);
   EXPECT_NE(NewLog().find("Query(select FileTypeId,FileTypeName, status from"), std::string::npos);
+}
+
+// The front door connects the section: the preconfigured policy's write
+// seeds, and the read hands out what the section's reader reads.
+TEST_F(DlpScheduleTest, ThroughTheFrontDoor) {
+  const SCHD_DLP_SCAN_SETTINGS settings = Settings();
+  DWORD dwError = 99;
+  ASSERT_TRUE(DBSetPolicySettings(0, SECTION_SCHD_DLPSCAN_SETTINGS, &settings, nullptr, &dwError))
+      << dwError;
+  const auto pRead =
+      polsett_test::GetSection<SCHD_DLP_SCAN_SETTINGS>(0, SECTION_SCHD_DLPSCAN_SETTINGS, &dwError);
+  ASSERT_NE(pRead, nullptr) << dwError;
+  EXPECT_TRUE(polsett_test::SameBytes(pRead->SchdCommon, polsett_test::CommonSample(1)));
+  EXPECT_EQ(Describe(pRead->vtScanPaths), "1:C:\\data 7:E:\\");
+  EXPECT_EQ(Describe(pRead->vtCDataCategories), Describe(Read(0).vtCDataCategories));
 }
 
 }  // namespace

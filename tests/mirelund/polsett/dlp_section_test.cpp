@@ -10,6 +10,7 @@
 #include "dlp_test_data.h"
 #include "grppol/schema.h"
 #include "polsett/dlp_section.h"
+#include "polsett/polsett.h"
 #include "polsett_fixture.h"
 
 namespace {
@@ -357,6 +358,22 @@ TEST_F(DlpSectionTest, WriterFailureLeavesNothing) {
   // Everything the failed write had done was rolled back.
   EXPECT_EQ(Count("select count(*) from DlpAppSettings where PolicyId=0;"), 3);
   EXPECT_EQ(Count("select EnableDLP from DlpSettings where PolicyId=0;"), 1);
+}
+
+// The front door connects the section: the preconfigured policy's write
+// seeds, and the read hands out what the section's reader reads.
+TEST_F(DlpSectionTest, ThroughTheFrontDoor) {
+  const DLP_SETTINGS preconfigured = Preconfigured();
+  DWORD dwError = 99;
+  ASSERT_TRUE(DBSetPolicySettings(0, SECTION_DLP_SETTINGS, &preconfigured, nullptr, &dwError))
+      << dwError;
+  const auto pRead = polsett_test::GetSection<DLP_SETTINGS>(0, SECTION_DLP_SETTINGS, &dwError);
+  ASSERT_NE(pRead, nullptr) << dwError;
+  const DLP_SETTINGS direct = Read(0);
+  EXPECT_FALSE(direct.vtCDataCategories.empty());
+  EXPECT_EQ(Describe(pRead->vtCDataCategories), Describe(direct.vtCDataCategories));
+  EXPECT_EQ(Describe(pRead->vtFileTypeCategories), Describe(direct.vtFileTypeCategories));
+  EXPECT_EQ(pRead->vtAppCategories.size(), direct.vtAppCategories.size());
 }
 
 }  // namespace

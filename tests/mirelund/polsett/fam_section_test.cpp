@@ -8,6 +8,7 @@
 
 #include "grppol/schema.h"
 #include "polsett/fam_section.h"
+#include "polsett/polsett.h"
 #include "polsett_fixture.h"
 
 namespace {
@@ -194,6 +195,20 @@ TEST_F(FamSectionTest, ReaderFailureIsReportedWithTheStatement) {
   const std::string strLog = NewLog();
   EXPECT_NE(strLog.find("Query (select famAllExt.ExtensionId"), std::string::npos);
   EXPECT_NE(strLog.find("Query failed (Error -> "), std::string::npos);
+}
+
+// The front door connects the section: the preconfigured policy's write
+// seeds, and the read hands out what the section's reader reads.
+TEST_F(FamSectionTest, ThroughTheFrontDoor) {
+  const FAM_SETTINGS preconfigured = Preconfigured();
+  DWORD dwError = 99;
+  ASSERT_TRUE(DBSetPolicySettings(0, SECTION_FAM_SETTINGS, &preconfigured, nullptr, &dwError))
+      << dwError;
+  const auto pRead = polsett_test::GetSection<FAM_SETTINGS>(0, SECTION_FAM_SETTINGS, &dwError);
+  ASSERT_NE(pRead, nullptr) << dwError;
+  EXPECT_EQ(Describe(pRead->vtCategories),
+            "Documents[10 .doc:3,11 .xls:0] Images[20 .png:2] Custom[30 .own:1]");
+  EXPECT_EQ(pRead->vtExclusionPaths, preconfigured.vtExclusionPaths);
 }
 
 }  // namespace

@@ -29,6 +29,18 @@ std::u16string Wide(const WCHAR (&awszField)[N]) {
   return polsett::WideFieldText(awszField);
 }
 
+// The same for a field of a packed record, taken by address: it may sit
+// unaligned.
+inline void SetWideAt(void* pvField, size_t cbField, const std::u16string& wstrText) {
+  std::memset(pvField, 0, cbField);
+  std::memcpy(pvField, wstrText.data(),
+              std::min(wstrText.size(), cbField / sizeof(WCHAR) - 1) * sizeof(WCHAR));
+}
+
+inline std::u16string WideAt(const void* pvField, size_t cbField) {
+  return polsett::WideFieldText(pvField, cbField / sizeof(WCHAR));
+}
+
 // The stored text form of a wide text.
 inline std::string Encoded(const std::u16string& wstrText) { return polsett::EncodeWideText(wstrText); }
 

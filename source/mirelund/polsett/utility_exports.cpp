@@ -1,0 +1,157 @@
+// The custom-application exports of the catalogue (63, 287), the update-URL
+// stubs (66 to 69) and the releases (70, 126).
+#include "polsett/utility_exports.h"
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "internal/internal.h"
+#include "polsett/customapp.h"
+#include "polsett/device_records.h"
+#include "polsett/firewall_records.h"
+#include "shared/dbscope.h"
+#include "shared/dblog.h"
+#include "shared/exportguard.h"
+
+namespace {
+
+// The checks of an update-URL stub.
+bool UpdateUrlStub(const mirelund_log::Site& site, bool bArgsPresent, DWORD* pdwError) {
+  DBLOG_AS(site, DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr || !bArgsPresent) {
+    DBLOG_AS(site, DBLOG_ERROR, "NULL parameter");
+    DBLOG_AS(site, DBLOG_ERROR, "Exit");
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG_AS(site, DBLOG_INFO, "Exit.");
+  return true;
+}
+
+}  // namespace
+
+namespace unguarded {
+
+bool DBAddCustomApplication(const CUSTOMIZED_APPLICATION* pApp, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+    return false;
+  }
+  if (pApp == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid parameters received.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  if (!OpenDatabase(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+    return false;
+  }
+  if (!AddCustomApplication(pApp, pdwError)) {
+    DBLOG(DBLOG_ERROR, "AddCustomApplication failed.");
+    return false;
+  }
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool DBGetGlobalCustomAppCtrlData(std::vector<CUSTOMIZED_APPLICATION>* pvtApps, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+    return false;
+  }
+  if (pvtApps == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid parameters received.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  dbscope::CSqliteFile file;
+  if (!file.Open(DB_TYPE_RIZUVU, pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+    return false;
+  }
+  if (!GetGlobalCustomAppCtrlData(file.get(), pvtApps, pdwError)) {
+    DBLOG(DBLOG_ERROR, "GetGlobalCustomAppCtrlData failed.");
+    return false;
+  }
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+void FreePointerEx(void* pMemory, DWORD dwType) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pMemory == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameters.");
+    return;
+  }
+  switch (dwType) {
+    case 0:
+      delete static_cast<std::vector<CUSTOM_APP_ENTRY>*>(pMemory);
+      break;
+    case 1:
+      delete static_cast<DC_GLOBAL_DEVICE_LIST*>(pMemory);
+      break;
+    case 2:
+      delete static_cast<DC_DEVTYPE_DEVICE_LIST*>(pMemory);
+      break;
+    case 3:
+      delete static_cast<DC_COMPUTER_DEVICE_LIST*>(pMemory);
+      break;
+    case 4:
+      delete static_cast<std::vector<FIREWALL_EXCEPTION>*>(pMemory);
+      break;
+    case 5:
+      delete static_cast<std::vector<std::string>*>(pMemory);
+      break;
+    default:
+      ::operator delete(pMemory);
+      break;
+  }
+  DBLOG(DBLOG_INFO, "End.");
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBAddCustomApplication(const CUSTOMIZED_APPLICATION* pApp, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError,
+                       [&] { return unguarded::DBAddCustomApplication(pApp, pdwError); });
+}
+
+bool WINAPI DBGetGlobalCustomAppCtrlData(std::vector<CUSTOMIZED_APPLICATION>* pvtApps,
+                                         DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError,
+                       [&] { return unguarded::DBGetGlobalCustomAppCtrlData(pvtApps, pdwError); });
+}
+
+bool WINAPI GetUpdateURL(void* pData, DWORD* pdwError) {
+  return UpdateUrlStub(DBLOG_HERE, pData != nullptr, pdwError);
+}
+
+bool WINAPI AddUpdateURL(void* /*pData*/, DWORD* pdwError) {
+  return UpdateUrlStub(DBLOG_HERE, true, pdwError);
+}
+
+bool WINAPI EditUpdateURL(void* /*pOldData*/, void* /*pNewData*/, DWORD* pdwError) {
+  return UpdateUrlStub(DBLOG_HERE, true, pdwError);
+}
+
+bool WINAPI DeleteUpdateURL(void* /*pData*/, DWORD* pdwError) {
+  return UpdateUrlStub(DBLOG_HERE, true, pdwError);
+}
+
+void WINAPI FreePointer(void** ppMemory) {
+  if (ppMemory == nullptr || *ppMemory == nullptr) return;
+  ::operator delete(*ppMemory);
+  *ppMemory = nullptr;
+}
+
+void WINAPI FreePointerEx(void* pMemory, DWORD dwType) {
+  // A release must not throw across the boundary; the log line is all that
+  // could, and losing it loses nothing else.
+  try {
+    unguarded::FreePointerEx(pMemory, dwType);
+  } catch (...) {
+  }
+}

@@ -4,6 +4,10 @@
 #include <vector>
 
 #include "grppol/schema.h"
+#include "internal/internal.h"
+#include "polsett/appctrl_section.h"
+#include "polsett/customapp.h"
+#include "polsett/devctrl_section.h"
 #include "polsett/dlp_schedule.h"
 #include "polsett/dlp_section.h"
 #include "polsett/email_section.h"
@@ -93,6 +97,26 @@ const SectionPart* WebSecPart(const POLICY_SETTINGS_FILTER& filter) {
 // --- Section 8: the global custom-application catalogue, or one category
 // of the policy with its tree.
 
+// The global custom-application catalogue, and one category named by the
+// filter, through the section signature.
+BOOL GetCustomAppCatalogue(std::vector<CUSTOMIZED_APPLICATION>* pvtApps, WORD /*wPolicyId*/,
+                           DWORD* pdwError) {
+  return GetGlobalCustomAppCtrlData(&g_RizUvuDB, pvtApps, pdwError) ? TRUE : FALSE;
+}
+BOOL SetCustomAppCatalogue(CppSQLite3DB* pDB, const std::vector<CUSTOMIZED_APPLICATION>* pvtApps,
+                           WORD /*wPolicyId*/, DWORD* pdwError) {
+  return SetGlobalCustomAppCtrlData(pDB, pvtApps, pdwError) ? TRUE : FALSE;
+}
+BOOL GetFilteredCategory(APPCTRL_CATEGORY_STATUS* pCategory, WORD wPolicyId,
+                         const POLICY_SETTINGS_FILTER& filter, DWORD* pdwError) {
+  return GetAppCtrlCategorySettings(pCategory, wPolicyId, filter.dwAppCtrlCategoryId, pdwError);
+}
+BOOL SetFilteredCategory(CppSQLite3DB* pDB, const APPCTRL_CATEGORY_STATUS* pCategory,
+                         WORD wPolicyId, const POLICY_SETTINGS_FILTER& filter, DWORD* pdwError) {
+  return SetAppCtrlCategorySettings(pDB, pCategory, wPolicyId, filter.dwAppCtrlCategoryId,
+                                    pdwError);
+}
+
 constexpr CreatedTable kAppCtrlTable = {POLSETT_TABLE_ID_APPCTRL_SETTINGS,
                                         "CreatePolicySettingTable for appctrl settings failed."};
 
@@ -104,6 +128,8 @@ constexpr SectionPart kCustomAppsPart =
                    "CreatePolicySettingTable for custom apps failed."},
                   {POLSETT_TABLE_ID_APPCTRL_CUSTOM_APPS_SIGNATURE,
                    "CreatePolicySettingTable(CUSTOM_APPS_SIGNATURE) failed."}})
+        .Connect<&GetCustomAppCatalogue, &SetCustomAppCatalogue>("GetGlobalCustomAppCtrlData",
+                                                                 "SetGlobalCustomAppCtrlData")
         .Get();
 constexpr SectionPart kCategoryPart =
     POLSETT_PART(APPCTRL_CATEGORY_STATUS)
@@ -115,6 +141,8 @@ constexpr SectionPart kCategoryPart =
                    "CreatePolicySettingTable for POLSETT_TABLE_ID_APPCTRL_SUBCATEGORY failed."},
                   {POLSETT_TABLE_ID_APPCTRL_APPS,
                    "CreatePolicySettingTable for POLSETT_TABLE_ID_APPCTRL_APPS failed."}})
+        .Connect<&GetFilteredCategory, &SetFilteredCategory>("GetAppCtrlCategorySettings",
+                                                             "SetAppCtrlCategorySettings")
         .Get();
 
 const SectionPart* AppCtrlPart(const POLICY_SETTINGS_FILTER& filter) {
@@ -179,7 +207,8 @@ constexpr SectionFacts kSections[] = {
                      SECTION_APPLICATIONCONTROL_SETTINGS, pAppCtrlSettings,
                      POLSETT_PART(APPLICATION_CONTROL_SETTINGS)
                          .Main(HasRows("AppCtrlSettings", "IsTableExists for app settings failed."))
-                         .Creates({kAppCtrlTable})),
+                         .Creates({kAppCtrlTable})
+                         .POLSETT_CONNECT(GetAppCtrlSetting, SetAppCtrlSetting)),
                  &AppCtrlPart),
         &ExpandAppCtrlCategories, nullptr),
     Filtered(
@@ -187,7 +216,8 @@ constexpr SectionFacts kSections[] = {
                         POLSETT_PART(DEVICE_CONTROL_SETTINGS)
                             .Main(HasRows("DcSettings"))
                             .Creates({{POLSETT_TABLE_ID_DC_SETTINGS,
-                                       "CreatePolicySettingTable for devctrl settings failed."}})),
+                                       "CreatePolicySettingTable for devctrl settings failed."}})
+                            .POLSETT_CONNECT(GetDevCtrlSetting, SetDevCtrlSetting)),
         &DevCtrlPart),
     POLSETT_SECTION(SECTION_UPDATE_SETTINGS, pUpdateSettings,
                     POLSETT_PART(UPDATE_SETTINGS)

@@ -60,7 +60,7 @@ const SectionCase kConnected[] = {
 
 // Ids that name no section, and sections whose reader and writer are not
 // connected yet.
-const DWORD kRefused[] = {0, SECTION_ALL_SETTINGS, 5, 6, 8, 9, 22, 0xFFFFFFFFu};
+const DWORD kRefused[] = {0, SECTION_ALL_SETTINGS, 5, 6, 22, 0xFFFFFFFFu};
 
 class FrontDoorTest : public polsett_test::PolsettTest {};
 

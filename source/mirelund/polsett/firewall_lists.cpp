@@ -14,13 +14,20 @@ using polsett::SectionCall;
 
 namespace {
 
-const char kInsertRule[] =
+const char kInsertRuleRow[] =
     "insert into FirewallException (PolicyId, fw_guid, ExceptionStatus, ExceptionName, Protocol, "
     "Direction, Action, IPAddressType, IPAddressStart, IPAddressEnd, PortType, PortStart, "
     "PortEnd, PortRange, DefaultException, RemoteIPAddressType, RemoteIPAddressStart, "
     "RemoteIPAddressEnd, RemotePortType, RemotePortStart, RemotePortEnd, RemotePortRange, "
     "ApplicationType, ApplicationName ) values (%d, %Q, %d, %Q, %d, %d, %d, %d, %Q, %Q, %d, %d, "
     "%d, %Q, %d, %d, %Q, %Q, %d, %d, %d, %Q, %d, %Q);";
+
+// A policy's rule and ICMP row, after the policy id.
+polsett::RuleInsert PolicyRule(WORD wPolicyId) {
+  return {kInsertRuleRow,
+          "insert into FirewallICMP (ExceptionName,PolicyId,%s) values (%Q, %d, %s);",
+          {wPolicyId}};
+}
 
 constexpr polsett::ListTable kRuleTable = {"FirewallException",
                                            POLSETT_TABLE_ID_FIREWALL_EXCEPTION,
@@ -41,44 +48,6 @@ std::unique_ptr<polsett::IcmpPairing> IcmpRowsOf(SectionCall& call, int nIcmpRow
                                                  DWORD dwTraceLevel) {
   if (nIcmpRows <= 0) return nullptr;
   return std::make_unique<polsett::IcmpPairing>(call, pszSelect, values, dwTraceLevel);
-}
-
-// The rule's FirewallICMP row: a column per entry, named by its type.
-void InsertIcmpRow(SectionCall& call, const FIREWALL_EXCEPTION& rule, WORD wPolicyId) {
-  call.Log(DBLOG_DEBUG, "Protocol is ICMP");
-  if (rule.vtICMPSettings.empty()) {
-    call.Log(DBLOG_WARN, "vtICMPSettings is empty.");
-    return;
-  }
-  call.Log(DBLOG_DEBUG, "Calculating values for ICMP Table");
-  std::string strColumns;
-  std::string strValues;
-  for (const FIREWALL_ICMP_STATUS& status : rule.vtICMPSettings) {
-    const int nType = static_cast<int>(status.Type);
-    const int nStatus = status.Status;
-    call.Log(DBLOG_DEBUG, "ICMP Type(%d) Status(%d)", nType, nStatus);
-    if (!strColumns.empty()) {
-      strColumns += ',';
-      strValues += ',';
-    }
-    // Both lists are made of numbers only.
-    strColumns += "'" + std::to_string(nType) + "'";
-    strValues += std::to_string(nStatus);
-  }
-  call.Log(DBLOG_DEBUG, "%s", strColumns.c_str());
-  call.Log(DBLOG_DEBUG, "%s", strValues.c_str());
-  call.Run("insert into FirewallICMP (ExceptionName,PolicyId,%s) values (%Q, %d, %s);",
-           {strColumns, polsett::EncodeWideField(rule.ExceptionName), wPolicyId, strValues});
-}
-
-void InsertRule(SectionCall& call, const FIREWALL_EXCEPTION& rule, WORD wPolicyId,
-                BOOL bWriteIcmp) {
-  call.LogWide(DBLOG_DEBUG, "Saving FW Exception Name: %S",
-               polsett::WideFieldText(rule.ExceptionName));
-  polsett::SqlValues values{wPolicyId};
-  polsett::AppendValues(call, polsett::Fields(polsett::FirewallRuleColumns(), &rule), values);
-  call.Run(kInsertRule, values);
-  if (bWriteIcmp && rule.Protocol == 1) InsertIcmpRow(call, rule, wPolicyId);
 }
 
 }  // namespace
@@ -106,6 +75,22 @@ bool GetDefaultFirewallException(CppSQLite3DB* pDB, std::vector<FIREWALL_EXCEPTI
       });
 }
 
+namespace polsett {
+
+bool TakeDefaultRules(SectionCall& call, std::vector<FIREWALL_EXCEPTION>& vtRules) {
+  call.Log(DBLOG_INFO, "Calling GetDefaultFirewallException");
+  if (!GetDefaultFirewallException(&call.Db(), &vtRules, call.ErrorCode())) {
+    call.Log(DBLOG_ERROR, "GetDefaultFirewallException Failed Error(%u).",
+             static_cast<unsigned>(*call.ErrorCode()));
+    call.Log(DBLOG_ERROR, "End");
+    return false;
+  }
+  call.Log(DBLOG_INFO, "End.");
+  return true;
+}
+
+}  // namespace polsett
+
 bool GetFirewallExceptions(WORD wPolicyId, std::vector<FIREWALL_EXCEPTION>* pvtRules,
                            DWORD* pdwError) {
   return polsett::RunReader(
@@ -122,15 +107,7 @@ bool GetFirewallExceptions(WORD wPolicyId, std::vector<FIREWALL_EXCEPTION>* pvtR
             call.Load("select * from FirewallException where PolicyId=%d;", {wPolicyId});
         if (rules.numRows() == 0) {
           call.Log(DBLOG_INFO, "No exceptions list for this policy");
-          call.Log(DBLOG_INFO, "Calling GetDefaultFirewallException");
-          if (!GetDefaultFirewallException(&call.Db(), pvtRules, call.ErrorCode())) {
-            call.Log(DBLOG_ERROR, "GetDefaultFirewallException Failed Error(%u).",
-                     static_cast<unsigned>(*call.ErrorCode()));
-            call.Log(DBLOG_ERROR, "End");
-            return false;
-          }
-          call.Log(DBLOG_INFO, "End.");
-          return true;
+          return polsett::TakeDefaultRules(call, *pvtRules);
         }
         const auto icmp =
             IcmpRowsOf(call, nIcmpRows, "select * from FirewallICMP where PolicyId=%d order by rowid;",
@@ -163,7 +140,9 @@ BOOL SetFirewallExceptionData(CppSQLite3DB* pDB, const std::vector<FIREWALL_EXCE
   call.Log(DBLOG_DEBUG, "Entry.");
   if (pDB == nullptr || pvtRules == nullptr) return RefuseNull(call);
   try {
-    for (const FIREWALL_EXCEPTION& rule : *pvtRules) InsertRule(call, rule, wPolicyId, bWriteIcmp);
+    const polsett::RuleInsert insert = PolicyRule(wPolicyId);
+    for (const FIREWALL_EXCEPTION& rule : *pvtRules)
+      polsett::InsertRule(call, insert, rule, bWriteIcmp != FALSE);
   } catch (const CppSQLite3Exception& e) {
     // Rows already added stay for the caller's transaction to undo.
     call.Log(DBLOG_ERROR, "CppSQLite3Exception: %s", e.message());

@@ -13,6 +13,18 @@
 #include "polsett/firewall_records.h"
 #include "wrappers/CppSQLite3.h"
 
+namespace polsett {
+
+class SectionCall;
+
+// The default list instead of a policy's own rules, appended to vtRules
+// ("Calling GetDefaultFirewallException", "End."). FALSE with the list's
+// code, logged as "GetDefaultFirewallException Failed Error(%u)." and
+// "End".
+bool TakeDefaultRules(SectionCall& call, std::vector<FIREWALL_EXCEPTION>& vtRules);
+
+}  // namespace polsett
+
 // The default list on pDB, every rule with DefaultException 1 and an ICMP
 // rule with its statuses. FALSE: 4 without FirewallDefaultException, 9 for
 // a database error (the rules read so far stay in the vector).
@@ -32,6 +44,16 @@ bool GetFirewallExceptions(WORD wPolicyId, std::vector<FIREWALL_EXCEPTION>* pvtR
 // database error; the caller rolls back.
 bool SetFirewallExceptions(CppSQLite3DB* pDB, WORD wPolicyId,
                            const std::vector<FIREWALL_EXCEPTION>* pvtRules, DWORD* pdwError);
+
+// Replaces the global default list (FirewallDefaultException,
+// FirewallDefaultICMP) with pvtRules and the mapping of older exception
+// names (FirewallExceptionMappingwithOld) with pvtMappings, in one
+// transaction on a connection of its own: a failure leaves the previous
+// defaults. FALSE: 1 (a null argument, a failed statement), the code of the
+// open or of a table creation, 15 (a name not convertible to UTF-8).
+ORV_EXPORT bool WINAPI SetDefaultFirewallException(
+    const std::vector<FIREWALL_EXCEPTION>* pvtRules,
+    const std::vector<FIREWALL_EXCEPTION_MAPPING>* pvtMappings, DWORD* pdwError);
 
 // Adds every rule as a new row of the policy (deleting nothing) and, with
 // bWriteIcmp, each ICMP rule's FirewallICMP row: a column per entry of its

@@ -1,6 +1,7 @@
 #include "polsett/firewall_rules.h"
 
 #include <cstring>
+#include <string>
 
 #include "polsett/blob_text.h"
 #include "shared/fieldconv.h"
@@ -48,6 +49,36 @@ int ColumnIndex(const CppSQLite3Table& tbl, const char* pszColumn) {
 }
 
 BYTE LowByte(const char* pszText) { return static_cast<BYTE>(ParseInt64Text(pszText)); }
+
+// The rule's ICMP row: a column per entry, named by its type.
+void InsertIcmpRow(SectionCall& call, const RuleInsert& insert, const FIREWALL_EXCEPTION& rule) {
+  call.Log(DBLOG_DEBUG, "Protocol is ICMP");
+  if (rule.vtICMPSettings.empty()) {
+    call.Log(DBLOG_WARN, "vtICMPSettings is empty.");
+    return;
+  }
+  call.Log(DBLOG_DEBUG, "Calculating values for ICMP Table");
+  std::string strColumns;
+  std::string strValues;
+  for (const FIREWALL_ICMP_STATUS& status : rule.vtICMPSettings) {
+    const int nType = static_cast<int>(status.Type);
+    const int nStatus = status.Status;
+    call.Log(DBLOG_DEBUG, "ICMP Type(%d) Status(%d)", nType, nStatus);
+    if (!strColumns.empty()) {
+      strColumns += ',';
+      strValues += ',';
+    }
+    // Both lists are made of numbers only.
+    strColumns += "'" + std::to_string(nType) + "'";
+    strValues += std::to_string(nStatus);
+  }
+  call.Log(DBLOG_DEBUG, "%s", strColumns.c_str());
+  call.Log(DBLOG_DEBUG, "%s", strValues.c_str());
+  SqlValues values{strColumns, EncodeWideField(rule.ExceptionName)};
+  values.insert(values.end(), insert.head.begin(), insert.head.end());
+  values.emplace_back(strValues);
+  call.Run(insert.pszIcmp, values);
+}
 
 }  // namespace
 
@@ -119,6 +150,15 @@ void ReadFirewallRules(SectionCall& call, CppSQLite3Table& rules, const RuleSour
     if (rule.Protocol == 1 && pIcmp != nullptr)
       pIcmp->Take(rules.fieldText(nName), rule.vtICMPSettings);
   }
+}
+
+void InsertRule(SectionCall& call, const RuleInsert& insert, const FIREWALL_EXCEPTION& rule,
+                bool bWriteIcmp) {
+  call.LogWide(DBLOG_DEBUG, "Saving FW Exception Name: %S", WideFieldText(rule.ExceptionName));
+  SqlValues values = insert.head;
+  AppendValues(call, Fields(FirewallRuleColumns(), &rule), values);
+  call.Run(insert.pszRule, values);
+  if (bWriteIcmp && rule.Protocol == 1) InsertIcmpRow(call, insert, rule);
 }
 
 }  // namespace polsett

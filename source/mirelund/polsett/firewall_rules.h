@@ -64,6 +64,24 @@ struct RuleSource {
 void ReadFirewallRules(SectionCall& call, CppSQLite3Table& rules, const RuleSource& source,
                        IcmpPairing* pIcmp, std::vector<FIREWALL_EXCEPTION>& vtRules);
 
+// How a rule is added to a list: the rule's insert and its ICMP row's
+// ("... (ExceptionName,PolicyId,%s) values (%Q, ..., %s);"), with the values
+// that come before the rule's own (the policy id, or none where the
+// statement holds it) and before the ICMP statuses.
+struct RuleInsert {
+  const char* pszRule;
+  const char* pszIcmp;
+  SqlValues head;
+};
+
+// Adds the rule, logging "Saving FW Exception Name: %S" (level 8), and,
+// with bWriteIcmp and an ICMP rule, its ICMP row: a column per entry of
+// vtICMPSettings, named by the type. An ICMP rule without entries logs
+// "vtICMPSettings is empty." (level 4) and gets no ICMP row. A failing
+// statement throws.
+void InsertRule(SectionCall& call, const RuleInsert& insert, const FIREWALL_EXCEPTION& rule,
+                bool bWriteIcmp);
+
 }  // namespace polsett
 
 #endif

@@ -80,6 +80,10 @@ bool ClearOrCreateList(SectionCall& call, const ListTable& list, WORD wPolicyId)
     call.Run("delete from %s where PolicyId =%d;", {list.pszName, wPolicyId});
     return true;
   }
+  return CreateList(call, list);
+}
+
+bool CreateList(SectionCall& call, const ListTable& list) {
   if (!list.bQuietCreate)
     call.Log(DBLOG_INFO, "%s table does not exist. So creating it.", list.pszName);
   const TableCreator pfnCreate = list.pfnCreate != nullptr

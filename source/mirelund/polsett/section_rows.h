@@ -140,6 +140,11 @@ bool TableIsDefined(SectionCall& call, const char* pszTable);
 // test and the creator left it.
 bool ClearOrCreateList(SectionCall& call, const ListTable& list, WORD wPolicyId);
 
+// Creates a missing list table: "%s table does not exist. So creating it."
+// (level 2, unless bQuietCreate), then the creator. A failure logs the
+// list's text (level 1) and gives false with the creator's code.
+bool CreateList(SectionCall& call, const ListTable& list);
+
 // Whether a row of the list is passed over: its pszSkipNull column is NULL.
 bool SkipsRow(const CppSQLite3Table& tbl, const ListTable& list);
 // The skip of ReadRows that keeps every row.

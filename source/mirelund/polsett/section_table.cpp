@@ -12,8 +12,10 @@
 #include "polsett/dlp_section.h"
 #include "polsett/email_section.h"
 #include "polsett/fam_section.h"
+#include "polsett/firewall_section.h"
 #include "polsett/front_door.h"
 #include "polsett/general_section.h"
+#include "polsett/idsips_section.h"
 #include "polsett/internet_section.h"
 #include "polsett/patch_section.h"
 #include "polsett/records.h"
@@ -32,9 +34,16 @@ constexpr MainTest kIdsIpsTest = HasRows("IDSIPSSettings");
 constexpr CreatedTable kIdsIpsTable = {POLSETT_TABLE_ID_IDSIPS_SETTINGS};
 
 constexpr SectionPart kPortScanPart =
-    POLSETT_PART(IDSIPS_PORTSCAN_SETTINGS).Main(kIdsIpsTest).Creates({kIdsIpsTable}).Get();
-constexpr SectionPart kDDoSPart =
-    POLSETT_PART(IDSIPS_DDOS_SETTINGS).Main(kIdsIpsTest).Creates({kIdsIpsTable}).Get();
+    POLSETT_PART(IDSIPS_PORTSCAN_SETTINGS)
+        .Main(kIdsIpsTest)
+        .Creates({kIdsIpsTable})
+        .POLSETT_CONNECT(GetIDSIPSPortScanSetting, SetIDSIPSPortScanSetting)
+        .Get();
+constexpr SectionPart kDDoSPart = POLSETT_PART(IDSIPS_DDOS_SETTINGS)
+                                      .Main(kIdsIpsTest)
+                                      .Creates({kIdsIpsTable})
+                                      .POLSETT_CONNECT(GetIDSIPSDDoSSetting, SetIDSIPSDDoSSetting)
+                                      .Get();
 constexpr SectionPart kNoIdsIpsPart =
     POLSETT_PART(IDSIPS_SETTINGS).Main(kIdsIpsTest).Creates({kIdsIpsTable}).Nothing().Get();
 
@@ -189,13 +198,17 @@ constexpr SectionFacts kSections[] = {
     CompletedInWhole(
         Filtered(POLSETT_SECTION(
                      SECTION_IDSIPS_SETTINGS, pIdsIpsSettings,
-                     POLSETT_PART(IDSIPS_SETTINGS).Main(kIdsIpsTest).Creates({kIdsIpsTable})),
+                     POLSETT_PART(IDSIPS_SETTINGS)
+                         .Main(kIdsIpsTest)
+                         .Creates({kIdsIpsTable})
+                         .POLSETT_CONNECT(GetIDSIPSSetting, SetIDSIPSSetting)),
                  &IdsIpsPart),
         &AddIdsIpsParts, &DeleteIdsIpsWithParts),
     POLSETT_SECTION(SECTION_FIREWALL_SETTINGS, pFirewallSettings,
                     POLSETT_PART(FIREWALL_SETTINGS)
                         .Main(HasRows("FirewallSettings"))
-                        .Creates({{POLSETT_TABLE_ID_FIREWALL_SETTINGS}})),
+                        .Creates({{POLSETT_TABLE_ID_FIREWALL_SETTINGS}})
+                        .POLSETT_CONNECT(GetFirewallSetting, SetFirewallSetting)),
     Filtered(POLSETT_SECTION(SECTION_WEBSECURITY_SETTINGS, pWebSecuritySettings,
                              POLSETT_PART(WEBSECURITY_SETTINGS)
                                  .Main(HasRows("WebSecSettings"))

@@ -46,6 +46,8 @@ const SectionCase kConnected[] = {
     Case(SECTION_SCAN_SETTINGS, "ScanSettings", &ScanSample),
     Case(SECTION_EMAIL_SETTINGS, "EmailSettings", &EmailSample),
     Case(SECTION_EXTERNALDRIVESDEVICES_SETTINGS, "ExternalDriveSettings", &DrivesSample),
+    Case(SECTION_IDSIPS_SETTINGS, "IDSIPSSettings", &IdsIpsSample),
+    Case(SECTION_FIREWALL_SETTINGS, "FirewallSettings", &FirewallSample),
     Case(SECTION_WEBSECURITY_SETTINGS, "WebSecSettings", &WebSample),
     Case(SECTION_UPDATE_SETTINGS, "UpdateSettings", &UpdateSample),
     Case(SECTION_INTERNET_SETTINGS, "InternetSettings", &InternetSample),
@@ -60,7 +62,7 @@ const SectionCase kConnected[] = {
 
 // Ids that name no section, and sections whose reader and writer are not
 // connected yet.
-const DWORD kRefused[] = {0, SECTION_ALL_SETTINGS, 5, 6, 22, 0xFFFFFFFFu};
+const DWORD kRefused[] = {0, SECTION_ALL_SETTINGS, 22, 0xFFFFFFFFu};
 
 class FrontDoorTest : public polsett_test::PolsettTest {};
 

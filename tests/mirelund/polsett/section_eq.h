@@ -7,6 +7,8 @@
 #include <type_traits>
 
 #include "polsett/email_records.h"
+#include "polsett/firewall_records.h"
+#include "polsett/idsips_records.h"
 #include "polsett/internet_records.h"
 #include "polsett/scan_records.h"
 #include "polsett/schedule_records.h"
@@ -14,6 +16,12 @@
 #include "polsett/websec_records.h"
 
 namespace polsett_test {
+
+// One field, scalar or array, byte for byte.
+template <typename F>
+bool SameField(const F& a, const F& b) {
+  return std::memcmp(&a, &b, sizeof(F)) == 0;
+}
 
 template <typename R>
 bool SameBytes(const R& a, const R& b) {
@@ -140,6 +148,56 @@ inline bool operator==(const SCHD_VULSCAN_SETTINGS& a, const SCHD_VULSCAN_SETTIN
 inline bool operator==(const SCHD_PATCH_MANAGEMENT_SETTINGS& a,
                        const SCHD_PATCH_MANAGEMENT_SETTINGS& b) {
   return polsett_test::SameBytes(a, b);
+}
+
+inline bool operator==(const IDSIPS_SETTINGS& a, const IDSIPS_SETTINGS& b) {
+  return std::memcmp(&a, &b, 7) == 0;  // the switches; the detector pointers aside
+}
+inline bool operator==(const IDSIPS_EXCLUSION_IP& a, const IDSIPS_EXCLUSION_IP& b) {
+  return polsett_test::SameBytes(a, b);
+}
+inline bool operator==(const IDSIPS_EXCLUSION_PORT& a, const IDSIPS_EXCLUSION_PORT& b) {
+  return polsett_test::SameBytes(a, b);
+}
+inline bool operator==(const IDSIPS_PORTSCAN_SETTINGS& a, const IDSIPS_PORTSCAN_SETTINGS& b) {
+  return a.PortScanLevel == b.PortScanLevel && a.PortScanDuration == b.PortScanDuration &&
+         a.PortScanAttackCount == b.PortScanAttackCount && a.vtExclusionIP == b.vtExclusionIP &&
+         a.vtExclusionPort == b.vtExclusionPort;
+}
+inline bool operator==(const IDSIPS_DDOS_SETTINGS& a, const IDSIPS_DDOS_SETTINGS& b) {
+  return a.DDoSLevel == b.DDoSLevel && a.DDoSDuration == b.DDoSDuration &&
+         a.DDoSAttackCount == b.DDoSAttackCount && a.vtExclusionIP == b.vtExclusionIP &&
+         a.vtExclusionPort == b.vtExclusionPort;
+}
+inline bool operator==(const FIREWALL_ICMP_STATUS& a, const FIREWALL_ICMP_STATUS& b) {
+  return polsett_test::SameBytes(a, b);
+}
+inline bool operator==(const FIREWALL_EXCEPTION& a, const FIREWALL_EXCEPTION& b) {
+  using polsett_test::SameField;
+  return SameField(a.fw_guid, b.fw_guid) && SameField(a.ExceptionStatus, b.ExceptionStatus) &&
+         SameField(a.ExceptionName, b.ExceptionName) && SameField(a.Protocol, b.Protocol) &&
+         SameField(a.Direction, b.Direction) && SameField(a.Action, b.Action) &&
+         SameField(a.IPAddressType, b.IPAddressType) &&
+         SameField(a.IPAddressStart, b.IPAddressStart) &&
+         SameField(a.IPAddressEnd, b.IPAddressEnd) && SameField(a.PortType, b.PortType) &&
+         SameField(a.PortStart, b.PortStart) && SameField(a.PortEnd, b.PortEnd) &&
+         SameField(a.PortRange, b.PortRange) &&
+         SameField(a.RemoteIPAddressType, b.RemoteIPAddressType) &&
+         SameField(a.RemoteIPAddressStart, b.RemoteIPAddressStart) &&
+         SameField(a.RemoteIPAddressEnd, b.RemoteIPAddressEnd) &&
+         SameField(a.RemotePortType, b.RemotePortType) &&
+         SameField(a.RemotePortStart, b.RemotePortStart) &&
+         SameField(a.RemotePortEnd, b.RemotePortEnd) &&
+         SameField(a.RemotePortRange, b.RemotePortRange) &&
+         SameField(a.DefaultException, b.DefaultException) &&
+         SameField(a.ApplicationType, b.ApplicationType) &&
+         SameField(a.ApplicationName, b.ApplicationName) && a.vtICMPSettings == b.vtICMPSettings;
+}
+inline bool operator==(const FIREWALL_SETTINGS& a, const FIREWALL_SETTINGS& b) {
+  return a.FirewallStatus == b.FirewallStatus && a.FirewallLevel == b.FirewallLevel &&
+         a.NotifyUserOnViolation == b.NotifyUserOnViolation &&
+         a.FirewallReport == b.FirewallReport && a.MonitorWiFi == b.MonitorWiFi &&
+         a.vtExceptions == b.vtExceptions;
 }
 
 #endif

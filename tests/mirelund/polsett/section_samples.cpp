@@ -27,6 +27,18 @@ BYTE Seeded(int nSeed, int nField) { return static_cast<BYTE>(nSeed * 16 + nFiel
 
 std::u16string Wide(const std::string& str) { return std::u16string(str.begin(), str.end()); }
 
+// A text into a char field, cut to the field.
+template <size_t N>
+void SetText(char (&field)[N], const std::string& str) {
+  std::memset(field, 0, N);
+  std::memcpy(field, str.data(), str.size() < N - 1 ? str.size() : N - 1);
+}
+
+std::string Dotted(int a, int b, int c, int d) {
+  return std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c) + "." +
+         std::to_string(d);
+}
+
 // The common part of tune-up and vulnerability scan, whose tables have no
 // SchdFrequency, SchdDate or SchdRepeatHrs.
 SCHD_COMMON_SETTINGS WeeklyCommonSample(int nSeed) {
@@ -39,6 +51,7 @@ SCHD_COMMON_SETTINGS WeeklyCommonSample(int nSeed) {
 
 }  // namespace
 
+// Every field of the common part, the start time to the minute.
 SCHD_COMMON_SETTINGS CommonSample(int nSeed) {
   SCHD_COMMON_SETTINGS c;
   c.ScheduleScan = 1;
@@ -286,6 +299,99 @@ INTERNET_SETTINGS InternetSample(int nSeed) {
   SetWide(s.UserName, u"dom\\us'er" + Wide(std::to_string(nSeed)));
   SetWide(s.Password, u"p\u00e4ss w'rd " + Wide(std::to_string(nSeed)));
   s.AddAsException = Seeded(nSeed, 3);
+  return s;
+}
+
+IDSIPS_SETTINGS IdsIpsSample(int nSeed) {
+  IDSIPS_SETTINGS s;
+  s.IDSIPSStatus = 1;
+  s.DetectPortScanAttack = Seeded(nSeed, 1);
+  s.DetectDDoSAttack = Seeded(nSeed, 2);
+  s.BlockAttackerIP = Seeded(nSeed, 3);
+  s.BlockDuration = static_cast<BYTE>(255 - nSeed);
+  s.DisconnectSystem = Seeded(nSeed, 5);
+  s.NotificationForAttack = Seeded(nSeed, 6);
+  return s;
+}
+
+namespace {
+
+template <typename D>
+D DetectorSample(BYTE byType, int nSeed) {
+  D d;
+  for (int i = 0; i <= nSeed; ++i) {
+    IDSIPS_EXCLUSION_IP ip;
+    ip.ExclusionType = byType;
+    ip.IPAddressType = static_cast<BYTE>(i % 2);
+    SetText(ip.IPAddressStart, Dotted(10, byType, i, 1));
+    if (i % 2 == 1)
+      SetText(ip.IPAddressEnd, Dotted(10, byType, i, 254));
+    d.vtExclusionIP.push_back(ip);
+    IDSIPS_EXCLUSION_PORT port;
+    port.ExclusionType = byType;
+    port.ExclPortType = static_cast<BYTE>(i);
+    port.ExclPortStart = static_cast<DWORD>(1000 * i + byType);
+    port.ExclPortEnd = 65535;
+    d.vtExclusionPort.push_back(port);
+  }
+  return d;
+}
+
+}  // namespace
+
+IDSIPS_PORTSCAN_SETTINGS PortScanSample(int nSeed) {
+  IDSIPS_PORTSCAN_SETTINGS d = DetectorSample<IDSIPS_PORTSCAN_SETTINGS>(1, nSeed);
+  d.PortScanLevel = Seeded(nSeed, 7);
+  d.PortScanDuration = 4000000000u + static_cast<DWORD>(nSeed);  // past 2^31
+  d.PortScanAttackCount = 70000u + static_cast<DWORD>(nSeed);
+  return d;
+}
+
+IDSIPS_DDOS_SETTINGS DDoSSample(int nSeed) {
+  IDSIPS_DDOS_SETTINGS d = DetectorSample<IDSIPS_DDOS_SETTINGS>(2, nSeed);
+  d.DDoSLevel = Seeded(nSeed, 8);
+  d.DDoSDuration = 600u + static_cast<DWORD>(nSeed);
+  d.DDoSAttackCount = 50u + static_cast<DWORD>(nSeed);
+  return d;
+}
+
+FIREWALL_SETTINGS FirewallSample(int nSeed) {
+  static const DWORD kIcmpTypes[] = {0,  3,  4,  5,  6,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+                                     17, 18, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40};
+  FIREWALL_SETTINGS s;
+  s.FirewallStatus = 1;
+  s.FirewallLevel = Seeded(nSeed, 1);
+  s.NotifyUserOnViolation = Seeded(nSeed, 2);
+  s.FirewallReport = Seeded(nSeed, 3);
+  s.MonitorWiFi = Seeded(nSeed, 4);
+  for (int i = 0; i <= nSeed; ++i) {
+    FIREWALL_EXCEPTION rule;
+    SetText(rule.fw_guid, "{rule-" + std::to_string(nSeed) + "-" + std::to_string(i) + "}");
+    rule.ExceptionStatus = static_cast<BYTE>(i % 2);
+    SetWide(rule.ExceptionName, Wide("Rule 'r") + u"\u00e9gle " + Wide(std::to_string(i)));
+    rule.Protocol = i % 2 == 1 ? 1 : 6;
+    rule.Direction = static_cast<BYTE>(1 + i % 3);
+    rule.Action = Seeded(nSeed, 5);
+    SetText(rule.IPAddressStart, Dotted(192, 168, i, 1));
+    std::strcpy(rule.IPAddressEnd, "192.168.9.255");
+    rule.PortStart = static_cast<DWORD>(80 + i);
+    rule.PortEnd = 70000;
+    std::strcpy(rule.PortRange, "80,443,8080-8090");
+    std::strcpy(rule.RemoteIPAddressStart, "0.0.0.0");
+    rule.RemotePortEnd = 65535;
+    std::strcpy(rule.RemotePortRange, "1-1024");
+    rule.ApplicationType = static_cast<BYTE>(1 + i);
+    SetWide(rule.ApplicationName, u"C:\\Programme\\\u00dcberall\\app.exe");
+    if (rule.Protocol == 1) {
+      for (size_t t = 0; t < sizeof(kIcmpTypes) / sizeof(kIcmpTypes[0]); ++t) {
+        FIREWALL_ICMP_STATUS status;
+        status.Type = kIcmpTypes[t];
+        status.Status = static_cast<BYTE>((t + static_cast<size_t>(nSeed)) % 2);
+        rule.vtICMPSettings.push_back(status);
+      }
+    }
+    s.vtExceptions.push_back(rule);
+  }
   return s;
 }
 

@@ -50,6 +50,15 @@ EMAIL_SETTINGS EmailSample(int nSeed);
 EXTERNALDRIVESDEVICES_SETTINGS DrivesSample(int nSeed);
 INTERNET_SETTINGS InternetSample(int nSeed);
 
+// Section 5: the seven switches (no detectors hung in), and each detector
+// with nSeed + 1 address and port exclusions of its own type.
+IDSIPS_SETTINGS IdsIpsSample(int nSeed);
+IDSIPS_PORTSCAN_SETTINGS PortScanSample(int nSeed);
+IDSIPS_DDOS_SETTINGS DDoSSample(int nSeed);
+// Section 6: the switches and nSeed + 1 rules, every second one an ICMP
+// rule with a status for each of the 27 types in column order.
+FIREWALL_SETTINGS FirewallSample(int nSeed);
+
 // A wide text into a WCHAR field, cut to the field.
 template <size_t N>
 void SetWide(WCHAR (&field)[N], const std::u16string& wstr) {

@@ -32,9 +32,9 @@ TEST_F(WholeReadTest, FailedSectionTwoLeavesTheCallersPointerAlone) {
             std::string::npos);
 }
 
-// Sections 2 to 4 read, then the first section without a reader stops the
+// Sections 2 to 4 read, then section 5, which the policy lacks, stops the
 // read; the three records read go (a leak would fail the program).
-TEST_F(WholeReadTest, FirstSectionNotConnectedStopsTheReadAndFreesTheRest) {
+TEST_F(WholeReadTest, FirstMissingSectionStopsTheReadAndFreesTheRest) {
   DWORD dwError = 0;
   const SCAN_SETTINGS scan = ScanSample(3);
   const EMAIL_SETTINGS email = EmailSample(3);
@@ -47,7 +47,7 @@ TEST_F(WholeReadTest, FirstSectionNotConnectedStopsTheReadAndFreesTheRest) {
   POLICY_SETTINGS_FILTER filter;  // ignored by section 1
   filter.byIdsIpsPart = 1;
   EXPECT_FALSE(DBGetPolicySettings(3, SECTION_ALL_SETTINGS, &pvData, &filter, &dwError));
-  EXPECT_EQ(dwError, 1u);
+  EXPECT_EQ(dwError, 11u);  // no IDSIPSSettings table
   EXPECT_EQ(pvData, nullptr);
   EXPECT_NE(NewLog().find("GetPolicySettingsFromDB for SECTION_IDSIPS_SETTINGS failed."),
             std::string::npos);

@@ -4,24 +4,18 @@
 
 #include <string>
 
-#include "dbconn/dbconn.h"
-#include "mysql_test_db.h"
-#include "mysql_test_settings.h"
 #include "polsett/polsett.h"
-#include "polsett_fixture.h"
+#include "polsett_mysql_fixture.h"
 #include "section_samples.h"
 
 namespace {
 
 using namespace polsett_test;
 
-class ClientSettingsTest : public polsett_test::PolsettTest {
+class ClientSettingsTest : public PolsettMySqlTest {
  protected:
   void SetUp() override {
-    PolsettTest::SetUp();
-    DestroyMySQLConnectionPool();
-    DWORD dwError = 0;
-    ASSERT_TRUE(orvtest::StoreMySqlSettings(mysql_, &dwError)) << dwError;
+    PolsettMySqlTest::SetUp();
     mysql_.exec(
         "insert into groups values (0, NULL, 1, 'Root', 'g0'), (1, 0, 1, 'Default', 'g1'),"
         " (2, 1, 5, 'Sales', 'g2')");
@@ -29,12 +23,6 @@ class ClientSettingsTest : public polsett_test::PolsettTest {
         "insert into client_master (guid, GroupId, client_type) values"
         " ('c-sales', 2, 1), ('c-default', 1, 1)");
   }
-  void TearDown() override {
-    DestroyMySQLConnectionPool();
-    PolsettTest::TearDown();
-  }
-
-  orvtest::MySqlTestDatabase mysql_;
 };
 
 TEST_F(ClientSettingsTest, ReadsTheSectionOfTheClientsPolicy) {

@@ -9,12 +9,8 @@
 #include <vector>
 
 #include "grppol/schema.h"
-#include "dbconn/dbconn.h"
-#include "msqlpool/msqlpool.h"
-#include "mysql_test_db.h"
-#include "mysql_test_settings.h"
 #include "polsett/update_section.h"
-#include "polsett_fixture.h"
+#include "polsett_mysql_fixture.h"
 #include "section_samples.h"
 
 namespace {
@@ -36,13 +32,11 @@ std::vector<std::string> Guids(const std::vector<UM_BASIC_INFO>& vtList) {
   return vtGuids;
 }
 
-class PolsettUpdateTest : public PolsettTest {
+class PolsettUpdateTest : public PolsettMySqlTest {
  protected:
   void SetUp() override {
-    PolsettTest::SetUp();
-    DestroyMySQLConnectionPool();
+    PolsettMySqlTest::SetUp();
     DWORD dwError = 0;
-    ASSERT_TRUE(orvtest::StoreMySqlSettings(mysql_, &dwError)) << dwError;
     mysql_.exec(
         "insert into um_master (guid, um_name, url, is_added_to_orv) values "
         "('{um-b}', 'Beta', 'http://beta:8080', 1), ('{um-a}', 'Alpha', 'http://alpha', 1), "
@@ -52,11 +46,6 @@ class PolsettUpdateTest : public PolsettTest {
     ASSERT_TRUE(CreatePolicySettingTable(&Db(), POLSETT_TABLE_ID_UPDATE_URLS, &dwError));
     Exec("insert into UpdateSettings values (2, 1, 0, 1, 3, 30, 6, 4);");
   }
-  void TearDown() override {
-    DestroyMySQLConnectionPool();
-    PolsettTest::TearDown();
-  }
-
   UPDATE_SETTINGS Read(WORD wPolicyId) {
     UPDATE_SETTINGS s;
     DWORD dwError = 77;
@@ -83,8 +72,6 @@ class PolsettUpdateTest : public PolsettTest {
     }
     return vtRows;
   }
-
-  orvtest::MySqlTestDatabase mysql_;
 };
 
 TEST_F(PolsettUpdateTest, OwnUpdateManagersReadInPositionOrder) {

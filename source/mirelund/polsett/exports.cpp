@@ -1,30 +1,11 @@
 #include "polsett/polsett.h"
 
 #include "internal/internal.h"
-#include "internal/patchsrv.h"
 #include "polsett/front_door.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
 
 namespace {
-
-// The arguments every export checks first: without pdwError nothing can be
-// reported ("NULL == pdwError."); without its data pointer the call is
-// refused with pszNoData and, where the export reports codes, code 1.
-bool HasArguments(const mirelund_log::Site& site, DWORD* pdwError, const void* pvData,
-                  const char* pszNoData, bool bCodeForNoData) {
-  DBLOG_AS(site, DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG_AS(site, DBLOG_ERROR, "NULL == pdwError.");
-    return false;
-  }
-  if (pvData == nullptr) {
-    DBLOG_AS(site, DBLOG_ERROR, "%s", pszNoData);
-    if (bCodeForNoData) *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
-  return true;
-}
 
 constexpr char kNullParameters[] = "NULL parameters received.";
 
@@ -36,7 +17,8 @@ namespace unguarded {
 
 bool DBGetPolicySettings(WORD wPolicyId, DWORD icSettingID, void** pvData,
                          const POLICY_SETTINGS_FILTER* pFilter, DWORD* pdwError) {
-  if (!HasArguments(DBLOG_HERE, pdwError, pvData, kNullParameters, true)) return false;
+  if (!polsett::HasArguments(DBLOG_HERE, pdwError, pvData != nullptr, kNullParameters, true))
+    return false;
   if (!OpenDatabase(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
     return false;
@@ -57,7 +39,8 @@ bool DBGetPolicySettings(WORD wPolicyId, DWORD icSettingID, void** pvData,
 
 bool DBSetPolicySettings(WORD wPolicyId, DWORD icSettingID, const void* pvData,
                          const POLICY_SETTINGS_FILTER* pFilter, DWORD* pdwError) {
-  if (!HasArguments(DBLOG_HERE, pdwError, pvData, kNullParameters, true)) return false;
+  if (!polsett::HasArguments(DBLOG_HERE, pdwError, pvData != nullptr, kNullParameters, true))
+    return false;
   dbscope::CSqliteFile file;
   if (!file.Open(DB_TYPE_RIZUVU, pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
@@ -84,7 +67,9 @@ bool DBSetPolicySettings(WORD wPolicyId, DWORD icSettingID, const void* pvData,
 bool DBFreePolicySettings(DWORD icSettingID, void** pvData, const POLICY_SETTINGS_FILTER* pFilter,
                           DWORD* pdwError) {
   // The code is never written.
-  if (!HasArguments(DBLOG_HERE, pdwError, pvData, "NULL parameter received.", false)) return false;
+  if (!polsett::HasArguments(DBLOG_HERE, pdwError, pvData != nullptr, "NULL parameter received.",
+                             false))
+    return false;
   polsett::FreeSettingsRecord(polsett::Sections(), DBLOG_HERE, icSettingID, pFilter, *pvData);
   *pvData = nullptr;
   DBLOG(DBLOG_INFO, "Exit.");
@@ -93,14 +78,10 @@ bool DBFreePolicySettings(DWORD icSettingID, void** pvData, const POLICY_SETTING
 
 bool DBGetClientSettings(const char* pszClientGuid, DWORD icSettingID, void** pvData,
                          DWORD* pdwError) {
-  if (!HasArguments(DBLOG_HERE, pdwError, pvData, kNullParameters, true)) return false;
-  WORD wPolicyId = 0;
-  if (!GetPolicyIdFromClientGUID(pszClientGuid, &wPolicyId, pdwError)) {
-    DBLOG(DBLOG_ERROR, "GetPolicyIdFromClientGUID failed. Error: %lu",
-          static_cast<unsigned long>(*pdwError));
+  if (!polsett::HasArguments(DBLOG_HERE, pdwError, pvData != nullptr, kNullParameters, true))
     return false;
-  }
-  DBLOG(DBLOG_DEBUG, "Policy id is %d.", static_cast<int>(wPolicyId));
+  WORD wPolicyId = 0;
+  if (!polsett::FindClientPolicy(DBLOG_HERE, pszClientGuid, &wPolicyId, pdwError)) return false;
   if (!OpenDatabase(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
     *pdwError = ERR_MIRELUND_DB_OPEN;

@@ -50,20 +50,39 @@ bool CreateTables(SectionCall& call) {
 
 bool InsertMapping(SectionCall& call, const FIREWALL_EXCEPTION_MAPPING& mapping) {
   // The record is packed: its text is read through a plain pointer.
-  const std::u16string wstrOld = polsett::WideFieldText(
-      static_cast<const void*>(mapping.old_exception), sizeof(mapping.old_exception) / sizeof(WCHAR));
+  const std::u16string wstrOld =
+      polsett::WideFieldText(static_cast<const void*>(mapping.old_exception),
+                             sizeof(mapping.old_exception) / sizeof(WCHAR));
   std::string strOld;
   if (!ConvertWideCharToUTF8(wstrOld.c_str(), strOld)) {
     call.Log(DBLOG_ERROR, "UTF8 failed.");
     call.SetError(ERR_MIRELUND_UTF8);
     return false;
   }
-  const polsett::SqlValues values{strOld, std::string(mapping.fw_guid, strnlen(mapping.fw_guid, sizeof(mapping.fw_guid))), mapping.Direction};
+  const polsett::SqlValues values{
+      strOld, std::string(mapping.fw_guid, strnlen(mapping.fw_guid, sizeof(mapping.fw_guid))),
+      mapping.Direction};
   const char* const pszInsert =
       "insert or replace into FirewallExceptionMappingwithOld (old_exception,fw_guid,Direction) "
       "values (%Q, %Q, %d);";
   call.Log(DBLOG_DEBUG, "%s", call.Format(pszInsert, values).c_str());
   call.Run(pszInsert, values);
+  return true;
+}
+
+// The whole replacement in one transaction of its own connection.
+bool ReplaceDefaults(SectionCall& call, const std::vector<FIREWALL_EXCEPTION>& vtRules,
+                     const std::vector<FIREWALL_EXCEPTION_MAPPING>& vtMappings) {
+  dbscope::CSqliteTransaction transaction(&call.Db());
+  if (!CreateTables(call)) return false;
+  call.Run("delete from FirewallDefaultICMP;", {});
+  call.Run("delete from FirewallDefaultException;", {});
+  for (const FIREWALL_EXCEPTION& rule : vtRules)
+    polsett::InsertRule(call, kDefaultRule, rule, rule.Protocol == 1);
+  call.Run("delete from FirewallExceptionMappingwithOld;", {});
+  for (const FIREWALL_EXCEPTION_MAPPING& mapping : vtMappings)
+    if (!InsertMapping(call, mapping)) return false;
+  transaction.Commit();
   return true;
 }
 
@@ -87,21 +106,10 @@ bool SetDefaultFirewallException(const std::vector<FIREWALL_EXCEPTION>* pvtRules
     DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
     return false;
   }
-  return polsett::RunWriter(
-             DBLOG_HERE, polsett::TwoLine(DBLOG_DEBUG), file.get(), pdwError,
-             [&](SectionCall& call) {
-               dbscope::CSqliteTransaction transaction(file.get());
-               if (!CreateTables(call)) return false;
-               call.Run("delete from FirewallDefaultICMP;", {});
-               call.Run("delete from FirewallDefaultException;", {});
-               for (const FIREWALL_EXCEPTION& rule : *pvtRules)
-                 polsett::InsertRule(call, kDefaultRule, rule, rule.Protocol == 1);
-               call.Run("delete from FirewallExceptionMappingwithOld;", {});
-               for (const FIREWALL_EXCEPTION_MAPPING& mapping : *pvtMappings)
-                 if (!InsertMapping(call, mapping)) return false;
-               transaction.Commit();
-               return true;
-             }) != FALSE;
+  return polsett::RunWriter(DBLOG_HERE, polsett::TwoLine(DBLOG_DEBUG), file.get(), pdwError,
+                            [&](SectionCall& call) {
+                              return ReplaceDefaults(call, *pvtRules, *pvtMappings);
+                            }) != FALSE;
 }
 
 }  // namespace unguarded

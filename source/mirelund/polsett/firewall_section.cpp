@@ -45,8 +45,8 @@ bool ReadRules(SectionCall& call, WORD wPolicyId, std::vector<FIREWALL_EXCEPTION
   call.Log(DBLOG_INFO, "ICMP row count (%d).", nIcmpRows);
   call.Format("select * from FirewallException where PolicyId=%d;", {wPolicyId});
   call.Log(DBLOG_INFO, "GetDefaultFirewallException Query -. %s.", call.Statement().c_str());
-  CppSQLite3Table rules = call.Load("select * from FirewallException where PolicyId=%d;",
-                                    {wPolicyId});
+  CppSQLite3Table rules =
+      call.Load("select * from FirewallException where PolicyId=%d;", {wPolicyId});
   if (rules.numRows() == 0) {
     call.Log(DBLOG_INFO, "No exceptions list for this policy.");
     return polsett::TakeDefaultRules(call, vtRules);

@@ -64,8 +64,8 @@ struct Detector {
   BYTE byType;
   polsett::ColumnSet columns;
   const char* pszUpdate;
-  const char* pszDeleteIp;    // with the policy id and the type
-  const char* pszDeletePort;  // likewise
+  const char* pszDeleteIp;     // with the policy id and the type
+  const char* pszDeletePort;   // likewise
   const char* pszAddressLine;  // the record's address at level 2, or null
 };
 
@@ -82,7 +82,8 @@ const polsett::Column kDDoSColumns[] = {
 };
 
 const Detector kPortScan = {
-    1, kPortScanColumns,
+    1,
+    kPortScanColumns,
     "update IDSIPSSettings set PortScanLevel=%d,PortScanDuration=%d,PortScanAttackCount=%d where "
     "PolicyId=%d;",
     "delete from IDSIPSExclusionIP where PolicyId =%d and ExclusionType =%d;",
@@ -90,10 +91,12 @@ const Detector kPortScan = {
     "Address of pcPortScanSett => 0x%p"};
 
 const Detector kDDoS = {
-    2, kDDoSColumns,
+    2,
+    kDDoSColumns,
     "update IDSIPSSettings set DDoSLevel=%d,DDoSDuration=%d,DDoSAttackCount=%d where PolicyId=%d;",
     "delete from IDSIPSExclusionIP where PolicyId =%d and ExclusionType =%d;",
-    "delete from IDSIPSExclusionPort where PolicyId =%d and ExclusionType = %d;", nullptr};
+    "delete from IDSIPSExclusionPort where PolicyId =%d and ExclusionType = %d;",
+    nullptr};
 
 // The policy's rows of an exclusion table whose ExclusionType is the
 // detector's: both detectors run the same query.
@@ -115,8 +118,8 @@ bool ReadOwnExclusions(SectionCall& call, const polsett::ListTable& list,
 template <typename R>
 bool ReadDetector(SectionCall& call, const Detector& detector, WORD wPolicyId, R* pRecord) {
   return polsett::ReadMainRow(call, kMain, wPolicyId, {{detector.columns, pRecord}}) &&
-         ReadOwnExclusions(call, kIpList, kIpColumns, "No IDSIPS exclusion IP", detector,
-                           wPolicyId, pRecord->vtExclusionIP) &&
+         ReadOwnExclusions(call, kIpList, kIpColumns, "No IDSIPS exclusion IP", detector, wPolicyId,
+                           pRecord->vtExclusionIP) &&
          ReadOwnExclusions(call, kPortList, kPortColumns, "No IDSIPS exclusion port", detector,
                            wPolicyId, pRecord->vtExclusionPort);
 }
@@ -130,8 +133,7 @@ bool ClearOwnExclusions(SectionCall& call, const polsett::ListTable& list, const
 }
 
 template <typename R>
-bool WriteDetector(SectionCall& call, const Detector& detector, WORD wPolicyId,
-                   const R* pRecord) {
+bool WriteDetector(SectionCall& call, const Detector& detector, WORD wPolicyId, const R* pRecord) {
   if (detector.pszAddressLine != nullptr)
     call.Log(DBLOG_INFO, detector.pszAddressLine, static_cast<const void*>(pRecord));
   // The three numbers live in the main row, and the exclusion rows refer
@@ -190,8 +192,8 @@ BOOL SetIDSIPSPortScanSetting(CppSQLite3DB* pDB, const IDSIPS_PORTSCAN_SETTINGS*
   });
 }
 
-BOOL SetIDSIPSDDoSSetting(CppSQLite3DB* pDB, const IDSIPS_DDOS_SETTINGS* pcDDoSSett,
-                          WORD wPolicyId, DWORD* pdwError) {
+BOOL SetIDSIPSDDoSSetting(CppSQLite3DB* pDB, const IDSIPS_DDOS_SETTINGS* pcDDoSSett, WORD wPolicyId,
+                          DWORD* pdwError) {
   return polsett::RunWriter(DBLOG_HERE, polsett::kOneLine, pDB, pdwError, [&](SectionCall& call) {
     return WriteDetector(call, kDDoS, wPolicyId, pcDDoSSett);
   });

@@ -29,7 +29,7 @@ BOOL SetIDSIPSSetting(CppSQLite3DB* pDB, const IDSIPS_SETTINGS* pcIdsIpsSett, WO
                       DWORD* pdwError);
 BOOL SetIDSIPSPortScanSetting(CppSQLite3DB* pDB, const IDSIPS_PORTSCAN_SETTINGS* pcPortScanSett,
                               WORD wPolicyId, DWORD* pdwError);
-BOOL SetIDSIPSDDoSSetting(CppSQLite3DB* pDB, const IDSIPS_DDOS_SETTINGS* pcDDoSSett,
-                          WORD wPolicyId, DWORD* pdwError);
+BOOL SetIDSIPSDDoSSetting(CppSQLite3DB* pDB, const IDSIPS_DDOS_SETTINGS* pcDDoSSett, WORD wPolicyId,
+                          DWORD* pdwError);
 
 #endif

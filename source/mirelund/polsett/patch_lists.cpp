@@ -6,7 +6,7 @@
 #include <string>
 
 #include "internal/internal.h"
-#include "internal/patchsrv.h"
+#include "polsett/front_door.h"
 #include "polsett/schedule_sections.h"
 #include "polsett/sql_values.h"
 #include "shared/dbscope.h"
@@ -66,16 +66,10 @@ bool RunPatchProcedure(const mirelund_log::Site& site, CppMySqlDB& db, const cha
 template <typename Body>
 bool HandOutList(const mirelund_log::Site& site, const char* pszClientGuid,
                  PATCH_INFO_LIST** ppList, DWORD* pdwError, Body&& body) {
-  DBLOG_AS(site, DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG_AS(site, DBLOG_ERROR, "NULL == pdwError.");
+  if (!polsett::HasArguments(site, pdwError, pszClientGuid != nullptr && ppList != nullptr,
+                             "NULL parameters received.", true))
     return false;
-  }
   *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pszClientGuid == nullptr || ppList == nullptr) {
-    DBLOG_AS(site, DBLOG_ERROR, "NULL parameters received.");
-    return false;
-  }
   *ppList = nullptr;
   dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
@@ -126,24 +120,13 @@ namespace unguarded {
 
 bool DBGetPMDownloadPatchList(const char* pszClientGuid, PATCH_INFO_LIST** ppList,
                               DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+  if (!polsett::HasArguments(DBLOG_HERE, pdwError, pszClientGuid != nullptr && ppList != nullptr,
+                             "NULL parameters received.", true))
     return false;
-  }
   *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pszClientGuid == nullptr || ppList == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameters received.");
-    return false;
-  }
   *ppList = nullptr;
   WORD wPolicyId = 0;
-  if (!GetPolicyIdFromClientGUID(pszClientGuid, &wPolicyId, pdwError)) {
-    DBLOG(DBLOG_ERROR, "GetPolicyIdFromClientGUID failed. Error: %lu",
-          static_cast<unsigned long>(*pdwError));
-    return false;
-  }
-  DBLOG(DBLOG_DEBUG, "Policy id is %d.", static_cast<int>(wPolicyId));
+  if (!polsett::FindClientPolicy(DBLOG_HERE, pszClientGuid, &wPolicyId, pdwError)) return false;
   OwnedList pList(new (std::nothrow) PATCH_INFO_LIST());
   if (!pList) {
     DBLOG(DBLOG_ERROR, "Memory alloca failed.");
@@ -164,21 +147,17 @@ bool DBGetPMDownloadPatchList(const char* pszClientGuid, PATCH_INFO_LIST** ppLis
 
 bool DBGetPMInstallPatchList(const char* pszClientGuid, BYTE byScanType, DWORD dwValue,
                              PATCH_INFO_LIST** ppList, DWORD* pdwError) {
-  return HandOutList(DBLOG_HERE, pszClientGuid, ppList, pdwError,
-                     [&](CppMySqlDB& db, PATCH_INFO_LIST& list, std::string& strCall) {
-                       const int nValue = dwValue == kInstallValueAll
-                                              ? -1
-                                              : static_cast<int>(dwValue);
-                       int nRoaming = 0;
-                       if (!ReadRoamingFlag(DBLOG_HERE, db, pszClientGuid, strCall, nRoaming,
-                                            pdwError))
-                         return false;
-                       strCall = polsett::FormatSql("CALL %s(%Q, %d, %d, %d);",
-                                                   {kInstallProcedure, pszClientGuid, byScanType,
-                                                    nValue, nRoaming});
-                       return RunPatchProcedure(DBLOG_HERE, db, strCall.c_str(), {true, 0}, list,
-                                                pdwError);
-                     });
+  return HandOutList(
+      DBLOG_HERE, pszClientGuid, ppList, pdwError,
+      [&](CppMySqlDB& db, PATCH_INFO_LIST& list, std::string& strCall) {
+        const int nValue = dwValue == kInstallValueAll ? -1 : static_cast<int>(dwValue);
+        int nRoaming = 0;
+        if (!ReadRoamingFlag(DBLOG_HERE, db, pszClientGuid, strCall, nRoaming, pdwError))
+          return false;
+        strCall = polsett::FormatSql("CALL %s(%Q, %d, %d, %d);", {kInstallProcedure, pszClientGuid,
+                                                                  byScanType, nValue, nRoaming});
+        return RunPatchProcedure(DBLOG_HERE, db, strCall.c_str(), {true, 0}, list, pdwError);
+      });
 }
 
 bool DBGetPMMissingDownloadPatches(const char* pszClientGuid, BYTE byScanType, DWORD dwValue,
@@ -186,8 +165,8 @@ bool DBGetPMMissingDownloadPatches(const char* pszClientGuid, BYTE byScanType, D
   return HandOutList(DBLOG_HERE, pszClientGuid, ppList, pdwError,
                      [&](CppMySqlDB& db, PATCH_INFO_LIST& list, std::string& strCall) {
                        strCall = polsett::FormatSql("CALL %s(%Q, %d, %d);",
-                                                   {kAutoDownloadProcedure, pszClientGuid,
-                                                    byScanType, static_cast<int>(dwValue)});
+                                                    {kAutoDownloadProcedure, pszClientGuid,
+                                                     byScanType, static_cast<int>(dwValue)});
                        return RunPatchProcedure(DBLOG_HERE, db, strCall.c_str(),
                                                 {false, byScanType}, list, pdwError);
                      });
@@ -234,12 +213,11 @@ bool GetNotDownloadedPatchesForSchedule(const char* pszClientGuid, WORD wPolicyI
     DBLOG_AS(site, DBLOG_INFO, "OpenMySQLDatabase failed");
     return false;
   }
-  const std::string strCall =
-      polsett::FormatSql("CALL %s(%Q, %d);", {kScheduleProcedure, pszClientGuid,
-                                              static_cast<int>(schedule.severity)});
+  const std::string strCall = polsett::FormatSql(
+      "CALL %s(%Q, %d);", {kScheduleProcedure, pszClientGuid, static_cast<int>(schedule.severity)});
   try {
-    if (!RunPatchProcedure(site, *mysql.get(), strCall.c_str(), {false, kScheduleScanType},
-                           *pList, pdwError))
+    if (!RunPatchProcedure(site, *mysql.get(), strCall.c_str(), {false, kScheduleScanType}, *pList,
+                           pdwError))
       return false;
   } catch (const std::exception& e) {
     DBLOG_AS(site, DBLOG_ERROR, "Exception : %s", e.what());
@@ -262,14 +240,12 @@ bool WINAPI DBGetPMDownloadPatchList(const char* pszClientGuid, PATCH_INFO_LIST*
 bool WINAPI DBGetPMInstallPatchList(const char* pszClientGuid, BYTE byScanType, DWORD dwValue,
                                     PATCH_INFO_LIST** ppList, DWORD* pdwError) {
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBGetPMInstallPatchList(pszClientGuid, byScanType, dwValue, ppList,
-                                              pdwError);
+    return unguarded::DBGetPMInstallPatchList(pszClientGuid, byScanType, dwValue, ppList, pdwError);
   });
 }
 
-bool WINAPI DBGetPMMissingDownloadPatches(const char* pszClientGuid, BYTE byScanType,
-                                          DWORD dwValue, PATCH_INFO_LIST** ppList,
-                                          DWORD* pdwError) {
+bool WINAPI DBGetPMMissingDownloadPatches(const char* pszClientGuid, BYTE byScanType, DWORD dwValue,
+                                          PATCH_INFO_LIST** ppList, DWORD* pdwError) {
   return GuardedExport(__func__, pdwError, [&] {
     return unguarded::DBGetPMMissingDownloadPatches(pszClientGuid, byScanType, dwValue, ppList,
                                                     pdwError);

@@ -29,8 +29,8 @@ ORV_EXPORT bool WINAPI DBUpdatePMSSettingsInPolicies(const char* pszPMServerGuid
 // The patches the client's scheduled patch download still has to fetch.
 // FALSE with *ppList null: 1, the policy lookup's code, the schedule's code,
 // the pool's code, 11 (no patch) or 9 (a query failed).
-ORV_EXPORT bool WINAPI DBGetPMDownloadPatchList(const char* pszClientGuid,
-                                                PATCH_INFO_LIST** ppList, DWORD* pdwError);
+ORV_EXPORT bool WINAPI DBGetPMDownloadPatchList(const char* pszClientGuid, PATCH_INFO_LIST** ppList,
+                                                DWORD* pdwError);
 
 // The patches to install on the client (a value of 4 goes to the procedure
 // as -1; the client's roaming state goes with it). FALSE with *ppList null:

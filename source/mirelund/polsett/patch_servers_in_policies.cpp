@@ -2,6 +2,7 @@
 
 #include "grppol/grppol.h"
 #include "internal/internal.h"
+#include "polsett/front_door.h"
 #include "polsett/patch_lists.h"
 #include "polsett/section_call.h"
 #include "shared/dbscope.h"
@@ -17,16 +18,9 @@ constexpr polsett::CatchStyle kCatch = polsett::TwoLine(DBLOG_ERROR, ERR_MIRELUN
 // The export's first checks and its own connection to "rizuvu.db".
 bool OpenForServer(const mirelund_log::Site& site, const char* pszGuid, const void* pvOut,
                    DWORD* pdwError, dbscope::CSqliteFile& file) {
-  DBLOG_AS(site, DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG_AS(site, DBLOG_ERROR, "NULL == pdwError.");
+  if (!polsett::HasArguments(site, pdwError, pszGuid != nullptr && pvOut != nullptr,
+                             "NULL parameters received.", true))
     return false;
-  }
-  if (pszGuid == nullptr || pvOut == nullptr) {
-    DBLOG_AS(site, DBLOG_ERROR, "NULL parameters received.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   if (!file.Open(DB_TYPE_RIZUVU, pdwError)) {
     DBLOG_AS(site, DBLOG_ERROR, "OpenDatabase failed.");
     *pdwError = ERR_MIRELUND_DB_OPEN;
@@ -49,8 +43,8 @@ bool DBIsPMServerUsedInPolicy(const char* pszPMServerGuid, BYTE* pbyUsed, DWORD*
     call.Log(DBLOG_DEBUG, "Query: %s", strQuery.c_str());
     const bool bUsed = file.get()->loadTable(strQuery.c_str()).numRows() > 0;
     *pbyUsed = bUsed ? 1 : 0;
-    call.Log(DBLOG_DEBUG, bUsed ? "PMServer: %s is used in policy"
-                                : "PMServer: %s is not used in policy",
+    call.Log(DBLOG_DEBUG,
+             bUsed ? "PMServer: %s is used in policy" : "PMServer: %s is not used in policy",
              pszPMServerGuid);
   } catch (const CppSQLite3Exception& e) {
     return call.Caught(kCatch, false, e) != FALSE;
@@ -106,16 +100,14 @@ bool DBUpdatePMSSettingsInPolicies(const char* pszPMServerGuid, WORD wPort, BYTE
 
 }  // namespace unguarded
 
-bool WINAPI DBIsPMServerUsedInPolicy(const char* pszPMServerGuid, BYTE* pbyUsed,
-                                     DWORD* pdwError) {
+bool WINAPI DBIsPMServerUsedInPolicy(const char* pszPMServerGuid, BYTE* pbyUsed, DWORD* pdwError) {
   return GuardedExport(__func__, pdwError, [&] {
     return unguarded::DBIsPMServerUsedInPolicy(pszPMServerGuid, pbyUsed, pdwError);
   });
 }
 
-bool WINAPI DBUpdatePMSSettingsInPolicies(const char* pszPMServerGuid, WORD wPort,
-                                          BYTE bySslEnable, std::vector<WORD>* pvtPolicyIds,
-                                          DWORD* pdwError) {
+bool WINAPI DBUpdatePMSSettingsInPolicies(const char* pszPMServerGuid, WORD wPort, BYTE bySslEnable,
+                                          std::vector<WORD>* pvtPolicyIds, DWORD* pdwError) {
   return GuardedExport(__func__, pdwError, [&] {
     return unguarded::DBUpdatePMSSettingsInPolicies(pszPMServerGuid, wPort, bySslEnable,
                                                     pvtPolicyIds, pdwError);

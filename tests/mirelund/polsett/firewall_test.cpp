@@ -155,8 +155,9 @@ TEST_F(FirewallSectionTest, DefaultsAreReplacedWholeOrNotAtAll) {
             "Alt \xc3\xa9");
 
   // A rule the database refuses leaves the previous defaults and mappings.
-  Exec("create trigger refuse before insert on FirewallDefaultException"
-       " when new.Direction = 3 begin select raise(abort, 'refused'); end");
+  Exec(
+      "create trigger refuse before insert on FirewallDefaultException"
+      " when new.Direction = 3 begin select raise(abort, 'refused'); end");
   std::vector<FIREWALL_EXCEPTION> vtSecond = FirewallSample(3).vtExceptions;
   vtSecond.back().Direction = 3;
   dwError = 77;

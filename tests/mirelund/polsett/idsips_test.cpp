@@ -28,7 +28,7 @@ const POLICY_SETTINGS_FILTER kDDoS = Part(2);
 template <typename R>
 BOOL Write(WORD wPolicy, const R& record, const POLICY_SETTINGS_FILTER* pFilter, DWORD* pdwError) {
   return DBSetPolicySettings(wPolicy, SECTION_IDSIPS_SETTINGS, &record, pFilter, pdwError) ? TRUE
-                                                                                          : FALSE;
+                                                                                           : FALSE;
 }
 
 class IdsIpsSectionTest : public PolsettTest {
@@ -62,14 +62,13 @@ TEST_F(IdsIpsSectionTest, EachDetectorKeepsItsOwnRowsOfTheSharedTables) {
     ASSERT_TRUE(Write(4, PortScanSample(1), &kPortScan, &dwError));
   EXPECT_EQ(dwError, 0u);
 
-  const auto pPortScan = GetSection<IDSIPS_PORTSCAN_SETTINGS>(4, SECTION_IDSIPS_SETTINGS,
-                                                              &dwError, &kPortScan);
+  const auto pPortScan =
+      GetSection<IDSIPS_PORTSCAN_SETTINGS>(4, SECTION_IDSIPS_SETTINGS, &dwError, &kPortScan);
   ASSERT_NE(pPortScan, nullptr) << NewLog();
   IDSIPS_PORTSCAN_SETTINGS expectedPortScan = PortScanSample(1);
   EXPECT_TRUE(*pPortScan == expectedPortScan);
 
-  const auto pDDoS =
-      GetSection<IDSIPS_DDOS_SETTINGS>(4, SECTION_IDSIPS_SETTINGS, &dwError, &kDDoS);
+  const auto pDDoS = GetSection<IDSIPS_DDOS_SETTINGS>(4, SECTION_IDSIPS_SETTINGS, &dwError, &kDDoS);
   ASSERT_NE(pDDoS, nullptr) << NewLog();
   IDSIPS_DDOS_SETTINGS expectedDDoS = DDoSSample(2);
   expectedDDoS.vtExclusionIP.push_back(foreign);  // the port-scan record's type-2 element
@@ -92,8 +91,9 @@ TEST_F(IdsIpsSectionTest, StoredAddressesReadSafely) {
   WriteMain(4);
   DWORD dwError = 0;
   ASSERT_TRUE(Write(4, IDSIPS_PORTSCAN_SETTINGS(), &kPortScan, &dwError));
-  Exec("insert into IDSIPSExclusionIP values (4, 1, 1, '10.0.0.1', '10.0.0.9'),"
-       " (4, 1, 2, '10.0.0.2', NULL), (4, 1, 1, '1000.1000.1000.1000', '255.255.255.255')");
+  Exec(
+      "insert into IDSIPSExclusionIP values (4, 1, 1, '10.0.0.1', '10.0.0.9'),"
+      " (4, 1, 2, '10.0.0.2', NULL), (4, 1, 1, '1000.1000.1000.1000', '255.255.255.255')");
   const auto pRead =
       GetSection<IDSIPS_PORTSCAN_SETTINGS>(4, SECTION_IDSIPS_SETTINGS, &dwError, &kPortScan);
   ASSERT_NE(pRead, nullptr) << NewLog();

@@ -2,8 +2,9 @@
 // client, against the fixture's MariaDB, whose stand-in procedures record
 // the arguments they are called with. The pool holds one connection, so a
 // connection left busy by one export would stop the next.
-#include <gtest/gtest.h>
+#include "polsett/patch_lists.h"
 
+#include <gtest/gtest.h>
 #include <pellicor/pellicor.h>
 
 #include <functional>
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include "guid_failure.h"
-#include "polsett/patch_lists.h"
 #include "polsett/polsett.h"
 #include "polsett_mysql_fixture.h"
 #include "section_samples.h"
@@ -51,8 +51,8 @@ class PatchListsTest : public PolsettMySqlTest {
       pm.port = 8443;
       pm.ssl_enable = 0;
       DWORD dwError = 0;
-      ASSERT_TRUE(DBSetPolicySettings(wPolicy, SECTION_PATCH_MANAGEMENT_SETTINGS, &pm, nullptr,
-                                      &dwError));
+      ASSERT_TRUE(
+          DBSetPolicySettings(wPolicy, SECTION_PATCH_MANAGEMENT_SETTINGS, &pm, nullptr, &dwError));
     }
     SCHD_PATCH_MANAGEMENT_SETTINGS schedule = PatchScheduleSample(1);
     schedule.severity = 7;
@@ -70,10 +70,12 @@ class PatchListsTest : public PolsettMySqlTest {
 
   void AddPatches(const char* pszList, int nCount) {
     for (int i = 1; i <= nCount; ++i) {
-      mysql_.exec("insert into pm_patch_rows (list, pmserver_id, patch_revision, patch_guid,"
-                  " scan_type) values ('" + std::string(pszList) + "', 'pms-1', " +
-                  std::to_string(4000000000u + static_cast<unsigned>(i)) + ", '{patch-" +
-                  std::to_string(i) + "}', " + std::to_string(i) + ")");
+      mysql_.exec(
+          "insert into pm_patch_rows (list, pmserver_id, patch_revision, patch_guid,"
+          " scan_type) values ('" +
+          std::string(pszList) + "', 'pms-1', " +
+          std::to_string(4000000000u + static_cast<unsigned>(i)) + ", '{patch-" +
+          std::to_string(i) + "}', " + std::to_string(i) + ")");
     }
   }
   std::vector<std::string> Calls() {
@@ -115,9 +117,9 @@ TEST_F(PatchListsTest, NewPortGivesThePoliciesNewGuidsMirroredToMySql) {
   for (WORD wPolicy : {WORD{4}, WORD{6}}) {
     const std::string strGuid = Guid(wPolicy);
     EXPECT_NE(strGuid, "guid-" + std::to_string(wPolicy));
-    EXPECT_EQ(mysql_.queryValue("select GUID from policy where PolicyId=" +
-                                std::to_string(wPolicy)),
-              strGuid);
+    EXPECT_EQ(
+        mysql_.queryValue("select GUID from policy where PolicyId=" + std::to_string(wPolicy)),
+        strGuid);
   }
   EXPECT_EQ(Guid(5), "guid-5");
   EXPECT_EQ(Text("select group_concat(PolicyId || ':' || port || ':' || ssl_enable) from"
@@ -154,8 +156,9 @@ TEST_F(PatchListsTest, ListsPassTheirArgumentsAndTypeTheirEntries) {
   AddPatches("install", 2);
   AddPatches("autodownload", 1);
   AddPatches("schedule", 2);
-  mysql_.exec("update pm_patch_rows set patch_guid = concat(patch_guid, repeat('x', 40))"
-              " where list = 'schedule' and id = (select max(id) from pm_patch_rows)");
+  mysql_.exec(
+      "update pm_patch_rows set patch_guid = concat(patch_guid, repeat('x', 40))"
+      " where list = 'schedule' and id = (select max(id) from pm_patch_rows)");
   PATCH_INFO_LIST* pInstall = nullptr;
   PATCH_INFO_LIST* pHome = nullptr;
   PATCH_INFO_LIST* pMissing = nullptr;
@@ -166,9 +169,9 @@ TEST_F(PatchListsTest, ListsPassTheirArgumentsAndTypeTheirEntries) {
   ASSERT_TRUE(DBGetPMInstallPatchList("c-home", 1, 2, &pHome, &dwError));
   ASSERT_TRUE(DBGetPMMissingDownloadPatches("c-home", 5, 9, &pMissing, &dwError));
   ASSERT_TRUE(DBGetPMDownloadPatchList("c-roaming", &pScheduled, &dwError)) << NewLog();
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"install(c-roaming,3,-1,1)", "install(c-home,1,2,0)",
-                                               "autodownload(c-home,5,9)",
-                                               "schedule(c-roaming,7)"}));
+  EXPECT_EQ(Calls(),
+            (std::vector<std::string>{"install(c-roaming,3,-1,1)", "install(c-home,1,2,0)",
+                                      "autodownload(c-home,5,9)", "schedule(c-roaming,7)"}));
   EXPECT_EQ(pInstall->pmserver_id, "pms-1");
   EXPECT_EQ(Entries(*pInstall),
             (std::vector<Patch>{{4000000001u, "{patch-1}", 1}, {4000000002u, "{patch-2}", 2}}));
@@ -189,18 +192,24 @@ TEST_F(PatchListsTest, NoPatchOrNoClientGivesElevenAndNoList) {
     const char* pszLine;
   };
   const Case cases[] = {
-      {"install", [](PATCH_INFO_LIST** pp, DWORD* pdw) {
+      {"install",
+       [](PATCH_INFO_LIST** pp, DWORD* pdw) {
          return DBGetPMInstallPatchList("c-home", 1, 1, pp, pdw);
-       }, "No record found."},
-      {"unknown client", [](PATCH_INFO_LIST** pp, DWORD* pdw) {
+       },
+       "No record found."},
+      {"unknown client",
+       [](PATCH_INFO_LIST** pp, DWORD* pdw) {
          return DBGetPMInstallPatchList("c-nobody", 1, 1, pp, pdw);
-       }, "No record found for client."},
-      {"missing", [](PATCH_INFO_LIST** pp, DWORD* pdw) {
+       },
+       "No record found for client."},
+      {"missing",
+       [](PATCH_INFO_LIST** pp, DWORD* pdw) {
          return DBGetPMMissingDownloadPatches("c-home", 1, 1, pp, pdw);
-       }, "No record found."},
-      {"scheduled", [](PATCH_INFO_LIST** pp, DWORD* pdw) {
-         return DBGetPMDownloadPatchList("c-home", pp, pdw);
-       }, "GetPMDownloadPatchList failed, Error: 11."},
+       },
+       "No record found."},
+      {"scheduled",
+       [](PATCH_INFO_LIST** pp, DWORD* pdw) { return DBGetPMDownloadPatchList("c-home", pp, pdw); },
+       "GetPMDownloadPatchList failed, Error: 11."},
   };
   for (const Case& c : cases) {
     PATCH_INFO_LIST dummy;

@@ -41,6 +41,38 @@ TEST_F(ClientSettingsTest, ReadsTheSectionOfTheClientsPolicy) {
   EXPECT_TRUE(DBFreePolicySettings(SECTION_SCAN_SETTINGS, &pvData, nullptr, &dwError));
 }
 
+TEST_F(ClientSettingsTest, EveryConnectedSectionOfTheClientsPolicy) {
+  MakeWebCatalogue(Db());
+  DWORD dwError = 0;
+  for (const SectionSample& section : ConnectedSections())
+    ASSERT_TRUE(section.write(5, 1, &dwError)) << section.dwId << "\n" << NewLog();
+  for (const SectionSample& section : ConnectedSections()) {
+    void* pvData = nullptr;
+    dwError = 77;
+    ASSERT_TRUE(DBGetClientSettings("c-sales", section.dwId, &pvData, &dwError)) << section.dwId;
+    EXPECT_EQ(dwError, 0u);
+    EXPECT_TRUE(section.equals(pvData, 1)) << section.dwId;
+    EXPECT_TRUE(DBFreePolicySettings(section.dwId, &pvData, nullptr, &dwError));
+  }
+}
+
+// A policy without update managers of its own lists those of MariaDB.
+TEST_F(ClientSettingsTest, UpdateManagersOfMariaDbWithoutOwnOnes) {
+  mysql_.exec("insert into um_master (guid, um_name, url, is_added_to_orv) values"
+              " ('{um-a}', 'Alpha', 'http://alpha', 1), ('{um-b}', 'Beta', 'http://beta', 0)");
+  UPDATE_SETTINGS update = UpdateSample(1);
+  update.vtUpdateURLs.clear();
+  DWORD dwError = 0;
+  ASSERT_TRUE(DBSetPolicySettings(5, SECTION_UPDATE_SETTINGS, &update, nullptr, &dwError));
+  void* pvData = nullptr;
+  ASSERT_TRUE(DBGetClientSettings("c-sales", SECTION_UPDATE_SETTINGS, &pvData, &dwError));
+  const UPDATE_SETTINGS* pRead = static_cast<const UPDATE_SETTINGS*>(pvData);
+  ASSERT_EQ(pRead->vtUpdateURLs.size(), 1u);
+  EXPECT_STREQ(pRead->vtUpdateURLs[0].szGuid, "{um-a}");
+  EXPECT_EQ(pRead->vtUpdateURLs[0].strUrl, "http://alpha");
+  EXPECT_TRUE(DBFreePolicySettings(SECTION_UPDATE_SETTINGS, &pvData, nullptr, &dwError));
+}
+
 TEST_F(ClientSettingsTest, RefusalsAndTheLookupsCode) {
   struct Case {
     const char* pszGuid;

@@ -19,46 +19,15 @@ namespace {
 
 using namespace polsett_test;
 
-// A connected section: written from a sample record and read back.
-struct SectionCase {
-  DWORD dwId;
-  const char* pszMainTable;
-  std::function<BOOL(WORD, int, DWORD*)> write;
-  std::function<bool(WORD, int, DWORD*)> readsBack;  // equal to the sample of the seed
-};
-
-template <typename R>
-SectionCase Case(DWORD dwId, const char* pszMainTable, R (*pfnSample)(int)) {
-  return {dwId, pszMainTable,
-          [dwId, pfnSample](WORD wPolicy, int nSeed, DWORD* pdwError) {
-            const R record = pfnSample(nSeed);
-            return DBSetPolicySettings(wPolicy, dwId, &record, nullptr, pdwError) ? TRUE : FALSE;
-          },
-          [dwId, pfnSample](WORD wPolicy, int nSeed, DWORD* pdwError) {
-            const auto pRead = GetSection<R>(wPolicy, dwId, pdwError);
-            return pRead != nullptr && *pRead == pfnSample(nSeed);
-          }};
+// Whether the policy's section reads back as the sample of the seed.
+bool ReadsBack(const SectionSample& section, WORD wPolicyId, int nSeed, DWORD* pdwError) {
+  void* pvData = nullptr;
+  if (!DBGetPolicySettings(wPolicyId, section.dwId, &pvData, nullptr, pdwError)) return false;
+  const bool bEqual = section.equals(pvData, nSeed);
+  DWORD dwError = 0;
+  DBFreePolicySettings(section.dwId, &pvData, nullptr, &dwError);
+  return bEqual;
 }
-
-// Section 21 reads enable_pms of section 15, which its sample takes from
-// PatchSample(1): that section is written so before section 21.
-const SectionCase kConnected[] = {
-    Case(SECTION_SCAN_SETTINGS, "ScanSettings", &ScanSample),
-    Case(SECTION_EMAIL_SETTINGS, "EmailSettings", &EmailSample),
-    Case(SECTION_EXTERNALDRIVESDEVICES_SETTINGS, "ExternalDriveSettings", &DrivesSample),
-    Case(SECTION_IDSIPS_SETTINGS, "IDSIPSSettings", &IdsIpsSample),
-    Case(SECTION_FIREWALL_SETTINGS, "FirewallSettings", &FirewallSample),
-    Case(SECTION_WEBSECURITY_SETTINGS, "WebSecSettings", &WebSample),
-    Case(SECTION_UPDATE_SETTINGS, "UpdateSettings", &UpdateSample),
-    Case(SECTION_INTERNET_SETTINGS, "InternetSettings", &InternetSample),
-    Case(SECTION_GENERAL_SETTINGS, "GeneralSettings", &GeneralSample),
-    Case(SECTION_SCHD_CLIENTSCAN_SETTINGS, "ScheduleScanSettings", &ClientScanSample),
-    Case(SECTION_SCHD_APPCTRL_SETTINGS, "ScheduleAppScanSettings", &AppScanSample),
-    Case(SECTION_SCHD_TUNEUP_SETTINGS, "ScheduleTuneupSettings", &TuneupSample),
-    Case(SECTION_SCHD_VULSCAN_SETTINGS, "ScheduleVulScanSettings", &VulScanSample),
-    Case(SECTION_PATCH_MANAGEMENT_SETTINGS, "pm_settings", &PatchSample),
-    Case(SECTION_SCHD_PATCH_MANAGEMENT_SETTINGS, "schedule_pm_Settings", &PatchScheduleSample),
-};
 
 // Ids that name no section, and sections whose reader and writer are not
 // connected yet.
@@ -68,7 +37,7 @@ class FrontDoorTest : public polsett_test::PolsettTest {};
 
 TEST_F(FrontDoorTest, EveryConnectedSectionRoundTripsOverOneMainRow) {
   MakeWebCatalogue(Db());
-  for (const SectionCase& c : kConnected) {
+  for (const SectionSample& c : ConnectedSections()) {
     if (c.dwId == SECTION_SCHD_PATCH_MANAGEMENT_SETTINGS) {
       const PATCH_MANAGEMENT_SETTINGS patch = PatchSample(1);
       DWORD dwError = 0;
@@ -81,15 +50,15 @@ TEST_F(FrontDoorTest, EveryConnectedSectionRoundTripsOverOneMainRow) {
       ASSERT_TRUE(c.write(4, nSeed, &dwError)) << c.dwId << "\n" << NewLog();
       EXPECT_EQ(dwError, 0u);
       dwError = 77;
-      EXPECT_TRUE(c.readsBack(4, nSeed, &dwError)) << c.dwId << " seed " << nSeed;
+      EXPECT_TRUE(ReadsBack(c, 4, nSeed, &dwError)) << c.dwId << " seed " << nSeed;
       EXPECT_EQ(dwError, 0u);
       EXPECT_EQ(Count(std::string("select count(*) from ") + c.pszMainTable), 1) << c.dwId;
     }
     // Another policy's section is its own.
     DWORD dwError = 0;
     ASSERT_TRUE(c.write(5, 1, &dwError));
-    EXPECT_TRUE(c.readsBack(4, 0, &dwError)) << c.dwId;
-    EXPECT_TRUE(c.readsBack(5, 1, &dwError)) << c.dwId;
+    EXPECT_TRUE(ReadsBack(c, 4, 0, &dwError)) << c.dwId;
+    EXPECT_TRUE(ReadsBack(c, 5, 1, &dwError)) << c.dwId;
   }
 }
 

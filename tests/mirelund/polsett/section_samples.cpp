@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "grppol/schema.h"
+#include "polsett/polsett.h"
 
 namespace polsett_test {
 
@@ -393,6 +394,44 @@ FIREWALL_SETTINGS FirewallSample(int nSeed) {
     s.vtExceptions.push_back(rule);
   }
   return s;
+}
+
+namespace {
+
+template <typename R>
+SectionSample Sample(DWORD dwId, const char* pszMainTable, R (*pfnSample)(int)) {
+  return {dwId, pszMainTable,
+          [dwId, pfnSample](WORD wPolicyId, int nSeed, DWORD* pdwError) {
+            const R record = pfnSample(nSeed);
+            return DBSetPolicySettings(wPolicyId, dwId, &record, nullptr, pdwError) ? TRUE : FALSE;
+          },
+          [pfnSample](const void* pvRecord, int nSeed) {
+            return pvRecord != nullptr && *static_cast<const R*>(pvRecord) == pfnSample(nSeed);
+          }};
+}
+
+}  // namespace
+
+const std::vector<SectionSample>& ConnectedSections() {
+  static const std::vector<SectionSample> vtSections = {
+      Sample(SECTION_SCAN_SETTINGS, "ScanSettings", &ScanSample),
+      Sample(SECTION_EMAIL_SETTINGS, "EmailSettings", &EmailSample),
+      Sample(SECTION_EXTERNALDRIVESDEVICES_SETTINGS, "ExternalDriveSettings", &DrivesSample),
+      Sample(SECTION_IDSIPS_SETTINGS, "IDSIPSSettings", &IdsIpsSample),
+      Sample(SECTION_FIREWALL_SETTINGS, "FirewallSettings", &FirewallSample),
+      Sample(SECTION_WEBSECURITY_SETTINGS, "WebSecSettings", &WebSample),
+      Sample(SECTION_UPDATE_SETTINGS, "UpdateSettings", &UpdateSample),
+      Sample(SECTION_INTERNET_SETTINGS, "InternetSettings", &InternetSample),
+      Sample(SECTION_GENERAL_SETTINGS, "GeneralSettings", &GeneralSample),
+      Sample(SECTION_PATCH_MANAGEMENT_SETTINGS, "pm_settings", &PatchSample),
+      Sample(SECTION_SCHD_CLIENTSCAN_SETTINGS, "ScheduleScanSettings", &ClientScanSample),
+      Sample(SECTION_SCHD_APPCTRL_SETTINGS, "ScheduleAppScanSettings", &AppScanSample),
+      Sample(SECTION_SCHD_TUNEUP_SETTINGS, "ScheduleTuneupSettings", &TuneupSample),
+      Sample(SECTION_SCHD_VULSCAN_SETTINGS, "ScheduleVulScanSettings", &VulScanSample),
+      Sample(SECTION_SCHD_PATCH_MANAGEMENT_SETTINGS, "schedule_pm_Settings",
+             &PatchScheduleSample),
+  };
+  return vtSections;
 }
 
 }  // namespace polsett_test

@@ -5,7 +5,9 @@
 
 #include <platform/win32.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "polsett/email_records.h"
 #include "polsett/internet_records.h"
@@ -58,6 +60,19 @@ IDSIPS_DDOS_SETTINGS DDoSSample(int nSeed);
 // Section 6: the switches and nSeed + 1 rules, every second one an ICMP
 // rule with a status for each of the 27 types in column order.
 FIREWALL_SETTINGS FirewallSample(int nSeed);
+
+// A section of the front door: its sample of a seed written through
+// DBSetPolicySettings, and whether a record read equals that sample.
+struct SectionSample {
+  DWORD dwId;
+  const char* pszMainTable;
+  std::function<BOOL(WORD wPolicyId, int nSeed, DWORD* pdwError)> write;
+  std::function<bool(const void* pvRecord, int nSeed)> equals;
+};
+
+// Every section the front door connects, in id order. Section 21's sample
+// takes enable_pms from PatchSample(1), which section 15 writes with seed 1.
+const std::vector<SectionSample>& ConnectedSections();
 
 // A wide text into a WCHAR field, cut to the field.
 template <size_t N>

@@ -52,3 +52,13 @@ BEGIN
   SELECT guid, computer_name FROM client_master WHERE guid = p_guid;
 END //
 DELIMITER ;
+
+-- The number of clients of all slave servers comes from the consolidation
+-- outside this library; the stand-in returns what its one-row table holds.
+CREATE TABLE slave_machines_count_stand_in (
+  machines BIGINT NOT NULL DEFAULT 0
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+INSERT INTO slave_machines_count_stand_in (machines) VALUES (0);
+
+CREATE PROCEDURE pr_get_all_slave_machines_count()
+  SELECT machines FROM slave_machines_count_stand_in;

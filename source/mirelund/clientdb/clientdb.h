@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "wrappers/CppMySql.h"
 #include "internal/clientrec.h"
 
 #pragma pack(push, 1)
@@ -24,8 +25,87 @@ struct ORV_STAT_OS_INFO {
   DWORD count;
   char OsVersion[260];
 };
+
+// A window of signature-database dates: start is the newer bound, end the
+// older one, used only when bEndUsed is 1.
+struct VDB_DATE_RANGE {
+  SYSTEMTIME stStart;
+  SYSTEMTIME stEnd;
+  BYTE bEndUsed;
+};
+
+// The dashboard's twelve counts, by index: 0 all clients, 1 deployment
+// failed, 2 online, 3 signatures up to date, 4 and 7 the first age band, 5
+// disconnected, 6 roaming, 8 to 11 the older age bands.
+struct CLIENT_DASHBOARD_COUNTS {
+  DWORD dwCount[12];
+};
+
+// A client that a change of one policy reaches.
+struct CLIENT_INFO {
+  char guid[40];
+};
+
+struct CLIENT_OS_PLATFORM_INFO {
+  WORD OsPlatform;
+  char guid[40];
+};
 #pragma pack(pop)
 static_assert(sizeof(ORV_STAT_OS_INFO) == 264, "ORV_STAT_OS_INFO");
+static_assert(sizeof(VDB_DATE_RANGE) == 33, "VDB_DATE_RANGE");
+static_assert(sizeof(CLIENT_DASHBOARD_COUNTS) == 48, "CLIENT_DASHBOARD_COUNTS");
+static_assert(sizeof(CLIENT_INFO) == 40, "CLIENT_INFO");
+static_assert(sizeof(CLIENT_OS_PLATFORM_INFO) == 42, "CLIENT_OS_PLATFORM_INFO");
+
+// One new state of a client action (an element of DBSetClientActionInfo's
+// batch).
+struct CLIENT_ACTION_INFO {
+  std::string guid;
+  DWORD dwCallerData[3];  // the caller's own, not read here
+  DWORD dwActionType;     // a CLIENT_ACTION_TYPE_* value
+  DWORD dwStatus;
+  INT64 tNotificationTime;  // seconds since 1970 UTC
+  DWORD dwRollbackId;       // kept in updrollback_id for kinds 2 and 10 when not 0
+};
+
+// Query conditions of DBGetClientsFor and DBSetClientsFor.
+enum : BYTE {
+  CLIENT_QUERY_CONDITION_DOMAIN_NAME = 0,
+  CLIENT_QUERY_CONDITION_CLIENT_STATUS = 1,
+  CLIENT_QUERY_CONDITION_CLIENT_TYPE = 2,
+  CLIENT_QUERY_CONDITION_GROUP_ID = 3,
+  CLIENT_QUERY_CONDITION_VDB_DATE = 4,
+  CLIENT_QUERY_CONDITION_IP_ADDRESS = 5,
+  CLIENT_QUERY_CONDITION_INSTALLATION_STATUS = 6,
+  CLIENT_QUERY_CONDITION_MODULE_STATUS = 7,
+  CLIENT_QUERY_CONDITION_ROAMING_CLIENT = 8,
+  CLIENT_QUERY_CONDITION_MODULE_STATUS_EX = 9,
+  CLIENT_QUERY_CONDITION_CHANGE_POLICY = 10,
+};
+
+// The ModuleStatus filters of condition 7: bit 1, 64 or 1024 set or clear.
+enum MODULE_STATUS_FOR : DWORD {
+  MODULE_STATUS_FOR_BIT1_SET = 0,
+  MODULE_STATUS_FOR_BIT1_CLEAR = 1,
+  MODULE_STATUS_FOR_BIT64_SET = 2,
+  MODULE_STATUS_FOR_BIT64_CLEAR = 3,
+  MODULE_STATUS_FOR_BIT1024_SET = 4,
+  MODULE_STATUS_FOR_BIT1024_CLEAR = 5,
+};
+
+// Kinds of client action (columns of client_action_Info); 8 is none.
+enum : DWORD {
+  CLIENT_ACTION_TYPE_SCAN = 1,
+  CLIENT_ACTION_TYPE_UPDATE = 2,
+  CLIENT_ACTION_TYPE_TUNEUP = 3,
+  CLIENT_ACTION_TYPE_APP_CTRL_SCAN = 4,
+  CLIENT_ACTION_TYPE_VUL_SCAN = 5,
+  CLIENT_ACTION_TYPE_DATA_AT_REST_SCAN = 6,
+  CLIENT_ACTION_TYPE_PATCH_SCAN = 7,
+  CLIENT_ACTION_TYPE_RMUNSTALL = 9,
+  CLIENT_ACTION_TYPE_ROLLBACK = 10,
+  CLIENT_ACTION_TYPE_RW_SETTINGS = 11,
+};
 
 // --- The client tables ------------------------------------------------------
 
@@ -99,5 +179,111 @@ ORV_EXPORT bool WINAPI DBSetClientOfflineTaskBit(const char* pszGuid,
                                                  BYTE bClear,
                                                  ULONGLONG ullPendingCounterTaskBitValue,
                                                  DWORD dwExtraColumn, BYTE* pbBootScanMode);
+
+// --- Reads and counts ------------------------------------------------------
+
+// The number of clients not marked deleted, on a handle the caller holds.
+bool Int_DBGetClientRecordCount(DWORD* pdwCount, DWORD* pdwError, CppMySqlDB* pHandle);
+
+ORV_EXPORT bool WINAPI DBGetClientRecordCount(DWORD* pdwCount, DWORD* pdwError);
+ORV_EXPORT bool WINAPI DBGetAllSlaveClientRecordCount(DWORD* pdwCount, DWORD* pdwError);
+// One part of one client (deleted ones too) into the caller's record; NULL
+// columns and zero dates keep the caller's values.
+ORV_EXPORT bool WINAPI DBGetClientInfo(const char* pszGuid, CLIENTAGENTINFO* pAgent,
+                                       DWORD* pdwError);
+ORV_EXPORT bool WINAPI DBGetAVInfo(const char* pszGuid, CLIENTAVINFO* pAv, DWORD* pdwError);
+ORV_EXPORT bool WINAPI DBGetOSInfo(const char* pszGuid, CLIENTOSINFO* pOs, DWORD* pdwError);
+// Row-by-row reading is not offered: a null handle and TRUE, nothing read.
+ORV_EXPORT void* WINAPI DBGetFirstClientRecord(void* pReserved1, void* pReserved2);
+ORV_EXPORT bool WINAPI DBGetNextClientRecord(void* pReserved1, void* pReserved2,
+                                             void* pReserved3);
+ORV_EXPORT bool WINAPI DBCloseClientHandle(void* pReserved);
+// Rows nStart to nEnd (from 0, in the order of the clients' GUIDs) of the
+// clients not marked deleted, as one malloc'ed block.
+ORV_EXPORT bool WINAPI DBGetClientRecordRange(int nStart, int nEnd, CLIENTTABLEREC** ppRecords,
+                                              DWORD* pdwCount, DWORD* pdwError);
+// The clients matching one query condition, as one malloc'ed block (none:
+// TRUE with 11 and no block).
+ORV_EXPORT bool WINAPI DBGetClientsFor(BYTE bCondition, const void* pValue, int nValueWidth,
+                                       BYTE bFlag, CLIENTTABLEREC** ppRecords, DWORD* pdwCount,
+                                       DWORD* pdwError);
+// Rewrites one client_master column (conditions 0-3) where it equals the
+// old value.
+ORV_EXPORT bool WINAPI DBSetClientsFor(BYTE bCondition, const void* pOldValue,
+                                       const void* pNewValue, DWORD* pdwError);
+ORV_EXPORT bool WINAPI DBFreeClientTableRecords(CLIENTTABLEREC* pRecords);
+
+// --- Lists by group, policy and action -----------------------------------
+
+// The id argument: kind 0 the address of a WORD group id, kind 1 the policy
+// id itself, kind 2 not read; never 0.
+ORV_EXPORT bool WINAPI DBGetClientsForGroupOrPolicy(DWORD dwKind, const void* pId,
+                                                    CLIENTAGENTINFO** ppClients, DWORD* pdwCount,
+                                                    BYTE bRecursive, DWORD* pdwError,
+                                                    BYTE bIncludeDeleted, BYTE bOnlineFirst);
+ORV_EXPORT bool WINAPI DBGetClientsForGroupOrPolicyEx(DWORD dwKind, const void* pId,
+                                                      CLIENTTABLEREC_EX** ppClients,
+                                                      DWORD* pdwCount, BYTE bRecursive,
+                                                      DWORD* pdwError);
+ORV_EXPORT bool WINAPI DBGetClientsForGroupOrPolicyExForUI(DWORD dwKind, const void* pId,
+                                                           CLIENTTABLEREC_UTF** ppClients,
+                                                           DWORD* pdwCount, BYTE bRecursive,
+                                                           DWORD* pdwError);
+ORV_EXPORT bool WINAPI DBGetClientsForGroupWithAction(DWORD dwActionType, WORD wGroupId,
+                                                      CLIENTS_FOR_ACTION** ppClients,
+                                                      DWORD* pdwCount, BYTE bRecursive,
+                                                      DWORD* pdwError);
+ORV_EXPORT bool WINAPI DBGetClientsForGroupWithActionForUI(DWORD dwActionType, WORD wGroupId,
+                                                           CLIENTS_FOR_ACTION_UTF** ppClients,
+                                                           DWORD* pdwCount, BYTE bRecursive,
+                                                           DWORD* pdwError);
+// TRUE when a client of that computer name (ignoring case) has the domain.
+ORV_EXPORT bool WINAPI DBIsClientExistInDomain(const WCHAR* pcwszClientName,
+                                               const WCHAR* pcwszDomainName, DWORD* pdwError);
+ORV_EXPORT bool WINAPI DBDeleteClientArr(CLIENTAGENTINFO** ppClients);
+ORV_EXPORT bool WINAPI DBDeleteClientAgntUTFArr(CLIENTAGENTINFO_UTF** ppClients);
+ORV_EXPORT bool WINAPI DBDeleteClientUTFArr(CLIENTTABLEREC_UTF** ppClients);
+ORV_EXPORT bool WINAPI DBDeleteClientArrEx(CLIENTTABLEREC_EX** ppClients);
+ORV_EXPORT bool WINAPI DBDeleteClientArrForGroupWithAction(CLIENTS_FOR_ACTION** ppClients);
+ORV_EXPORT bool WINAPI DBDeleteClientArrForGroupWithActionForUI(
+    CLIENTS_FOR_ACTION_UTF** ppClients);
+
+// --- Counts and policy status -----------------------------------------------
+
+// nOsSelector 0 or negative: every client; else bits 1 Windows, 2 Linux,
+// 4 Mac.
+ORV_EXPORT bool WINAPI DBGetClientRecordCountByType(int nOsSelector, DWORD* pdwCount,
+                                                    DWORD* pdwError);
+ORV_EXPORT bool WINAPI DBGetClientCountForDashbord(CLIENT_DASHBOARD_COUNTS* pCounts,
+                                                   DWORD dwThresholdHours, DWORD* pdwError);
+// A new array released with DBDeleteClientArrEx (none: TRUE with 11).
+ORV_EXPORT bool WINAPI DBGetClientsForPolicyStatus(WORD wPolicyId, BYTE bPolicyStatus,
+                                                   CLIENTTABLEREC_EX** ppClients, DWORD* pdwCount,
+                                                   DWORD* pdwError);
+// Column type bit 1: the record's policy_status.
+ORV_EXPORT bool WINAPI DBSetClientDataByColumn(const char* pszGuid, DWORD dwColumnType,
+                                               const CLIENTTABLEREC* pRecord, DWORD* pdwError);
+
+// --- Action status ----------------------------------------------------------
+
+ORV_EXPORT bool WINAPI DBSetClientActionInfo(std::vector<CLIENT_ACTION_INFO>* pvtActions,
+                                             BYTE bIsUpdateActionTime, DWORD* pdwError);
+ORV_EXPORT bool WINAPI DBUpdateClientActionStatus(INT64 tAgentServerStartUpTime,
+                                                  DWORD* pdwError);
+
+// --- Lookups ----------------------------------------------------------------
+
+ORV_EXPORT bool WINAPI DBGetClientInstallNetwork(const char* pszGuid, DWORD* pdwLocationFlag,
+                                                 DWORD* pdwError);
+// A malloc'ed block released with DBFreeClientInfo (none: TRUE with 11).
+ORV_EXPORT bool WINAPI DBGetClientsInfoFor(DWORD dwCondition, const WORD* pwPolicyId,
+                                           const void* pReserved, CLIENT_INFO** ppClients,
+                                           DWORD* pdwCount, DWORD* pdwError);
+ORV_EXPORT bool WINAPI DBFreeClientInfo(CLIENT_INFO* pClients);
+// A new array released with DBFreeClientOSPlatformInfo.
+ORV_EXPORT bool WINAPI DBGetClientOSPlatformInfo(WORD wGroupId, CLIENT_OS_PLATFORM_INFO** ppInfo,
+                                                 DWORD* pdwCount, BYTE bRecursive,
+                                                 DWORD* pdwError);
+ORV_EXPORT bool WINAPI DBFreeClientOSPlatformInfo(CLIENT_OS_PLATFORM_INFO** ppInfo);
 
 #endif

@@ -2,10 +2,9 @@
 // added, rewritten or deleted, all twin records read, and their count.
 #include "clientdb/twins.h"
 
-#include <cstdlib>
-#include <memory>
 #include <string>
 
+#include "clientdb/blocks.h"
 #include "clientdb/clientdb.h"
 #include "clientdb/util.h"
 #include "clientdb/wholerec.h"
@@ -50,12 +49,6 @@ bool Int_RpDBDeleteClientRecord(const char* pszGuid, CppMySqlDB* pHandle, DWORD*
 }
 
 namespace {
-
-// A malloc'ed block of records, freed unless handed out.
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-using RecordBlock = std::unique_ptr<CLIENTTABLEREC[], FreeDeleter>;
 
 namespace unguarded {
 
@@ -136,20 +129,6 @@ bool RpDBUpdateClientTableRecByGUID(const char* pszGuid, CLIENTTABLEREC* pRecord
   return clientdb::Succeed(DBLOG_HERE, pdwError);
 }
 
-// Fills the block from the rows; false, logged, at the first part that
-// fails.
-bool ReadTwinRows(CppMySqlTable& tbl, CLIENTTABLEREC* pRecords) {
-  for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
-    tbl.setRow(nRow);
-    const char* pszFailed = clientdb::ReadClientRecord(tbl, &pRecords[nRow]);
-    if (pszFailed != nullptr) {
-      DBLOG(DBLOG_ERROR, "GetDataFromTable for %s failed.", pszFailed);
-      return false;
-    }
-  }
-  return true;
-}
-
 bool RpDBGetClientRecords(CLIENTTABLEREC** ppRecords, DWORD* pdwCount, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {ppRecords, pdwCount})) return false;
@@ -160,7 +139,7 @@ bool RpDBGetClientRecords(CLIENTTABLEREC** ppRecords, DWORD* pdwCount, DWORD* pd
   const char* pszSql =
       "select * from RpClients, RpClientav, RpClientos where RpClients.guid = RpClientav.guid "
       "AND RpClients.guid = RpClientos.guid;";
-  RecordBlock records;
+  clientdb::RecordBlock records;
   try {
     CppMySqlTable tbl = handle.get()->runQuery(pszSql);
     const int nRows = tbl.numRows();
@@ -169,11 +148,11 @@ bool RpDBGetClientRecords(CLIENTTABLEREC** ppRecords, DWORD* pdwCount, DWORD* pd
       return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "Query (%s)", pszSql);
     }
     DBLOG(DBLOG_INFO, "Clients Found: %d", nRows);
-    records.reset(static_cast<CLIENTTABLEREC*>(std::calloc(nRows, sizeof(CLIENTTABLEREC))));
+    records = clientdb::NewMallocBlock<CLIENTTABLEREC>(nRows);
     if (!records)
       return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
                             "malloc failed.");
-    if (!ReadTwinRows(tbl, records.get())) {
+    if (!clientdb::ReadRecordRows(DBLOG_HERE, tbl, 0, nRows, records.get())) {
       *pdwError = ERR_MIRELUND_INVALID_PARAM;
       return false;
     }

@@ -1,0 +1,263 @@
+// The console's overview: clients counted by OS platform, the dashboard's
+// twelve counts, the clients of a policy in a policy state, and the policy
+// state of one client written.
+#include <cstring>
+#include <string>
+
+#include "clientdb/clientdb.h"
+#include "clientdb/grouplist.h"
+#include "clientdb/util.h"
+#include "internal/clientrows.h"
+#include "internal/internal.h"
+#include "shared/dbscope.h"
+#include "shared/exportguard.h"
+#include "shared/exportlist.h"
+
+using dbscope::CMySqlHandle;
+
+namespace {
+
+// The platform bits of the OS selector with their log line and platform.
+struct PlatformBit {
+  int nBit;
+  const char* pszLog;
+  int nPlatform;
+};
+constexpr PlatformBit kPlatformBits[] = {
+    {1, "Counting for Windows.", 0}, {2, "Counting for Linux.", 1}, {4, "Counting for Mac.", 2}};
+
+// The number of clients matching the selector, counted over the same
+// joins with count(*) instead of fetching their rows.
+DWORD CountByType(CppMySqlDB* pHandle, int nOsSelector, std::string& strSql) {
+  CppSQLite3FormatBuffer sql;
+  if (nOsSelector <= 0) {
+    DBLOG(DBLOG_ERROR, "Counting for all OS.");
+    strSql = sql.format("select count(%s) from %s where %s & %d != %d", "guid", "client_master",
+                        "client_status", 8, 8);
+    return static_cast<DWORD>(pHandle->runScalar(strSql.c_str()));
+  }
+  DWORD dwCount = 0;
+  for (const PlatformBit& bit : kPlatformBits) {
+    if ((nOsSelector & bit.nBit) == 0) continue;
+    DBLOG(DBLOG_ERROR, "%s", bit.pszLog);
+    strSql = sql.format(
+        "select count(*) from %s, %s, %s where (%s.%s & %d != %d ) AND (%s.%s = %s.%s AND %s.%s = "
+        "%s.%s) AND (%s.%s = %d)",
+        "client_master", "clientos", "clientav", "client_master", "client_status", 8, 8,
+        "client_master", "guid", "clientos", "guid", "client_master", "guid", "clientav", "guid",
+        "clientos", "OsPlatform", bit.nPlatform);
+    dwCount += static_cast<DWORD>(pHandle->runScalar(strSql.c_str()));
+  }
+  return dwCount;
+}
+
+// The dashboard's statements: the common join and filter, then the
+// conditions of each count.
+constexpr char kDashboardBase[] =
+    "select count(*) from client_master, clientav, clientos where (client_master.guid = "
+    "clientav.guid AND client_master.guid = clientos.guid AND ";
+constexpr char kSignatureFilter[] =
+    "client_master.client_status & 8 != 8 AND ( client_master.client_type & 1 = 1) AND "
+    "(client_master.client_type & 4 != 4) AND (clientav.InstallationStatus = 1) AND ";
+
+std::string StatusBitCount(int nBit) {
+  CppSQLite3FormatBuffer sql;
+  return sql.format(
+      "%sclient_master.client_status & %d AND client_master.client_status & %d != "
+      "%d);",
+      kDashboardBase, nBit, 8, 8);
+}
+
+// Signature databases newer than nNewer days back and at most nOlder days
+// old is "older <= date < newer" in days: the band from nNewer to nOlder.
+std::string AgeBandCount(unsigned uFrom, unsigned uTo) {
+  CppSQLite3FormatBuffer sql;
+  return sql.format(
+      "%s%s(clientav.VdbDate <= unix_timestamp(GetCurrentDateTime() + interval -%u day) AND "
+      "clientav.VdbDate > unix_timestamp(GetCurrentDateTime() + interval -%u day)) );",
+      kDashboardBase, kSignatureFilter, uFrom, uTo);
+}
+
+// One count stored at its index; the statement is logged first when
+// pszLabel is given.
+void StoreCount(CppMySqlDB* pHandle, CLIENT_DASHBOARD_COUNTS* pCounts, int nIndex,
+                const std::string& strSql, const char* pszLabel = nullptr) {
+  if (pszLabel != nullptr) DBLOG(DBLOG_DEBUG, "%s (%s)", pszLabel, strSql.c_str());
+  const DWORD dwCount = static_cast<DWORD>(pHandle->runScalar(strSql.c_str()));
+  std::memcpy(&pCounts->dwCount[nIndex], &dwCount, sizeof(dwCount));
+}
+
+void FillDashboard(CppMySqlDB* pHandle, CLIENT_DASHBOARD_COUNTS* pCounts, unsigned uDays) {
+  CppSQLite3FormatBuffer sql;
+  StoreCount(pHandle, pCounts, 0,
+             sql.format("%sclient_master.client_status & %d != %d);", kDashboardBase, 8, 8));
+  StoreCount(pHandle, pCounts, 2, StatusBitCount(1));
+  StoreCount(pHandle, pCounts, 5, StatusBitCount(2));
+  StoreCount(pHandle, pCounts, 1,
+             sql.format("%sclientav.InstallationStatus = %d AND client_master.client_status & %d "
+                        "!= %d);",
+                        kDashboardBase, 2, 8, 8));
+  StoreCount(pHandle, pCounts, 3,
+             sql.format("%s%s(clientav.VdbDate > unix_timestamp(GetCurrentDateTime() + interval "
+                        "-%u day) ) );",
+                        kDashboardBase, kSignatureFilter, uDays),
+             "CntUpToDate");
+  const std::string strFirstBand = AgeBandCount(uDays, 3);
+  StoreCount(pHandle, pCounts, 7, strFirstBand, "Cnt Not Updated from 1 to 3 Days");
+  StoreCount(pHandle, pCounts, 4, strFirstBand);
+  StoreCount(pHandle, pCounts, 8, AgeBandCount(3, 7), "Cnt Not Updated from 3 to 7 Days");
+  StoreCount(pHandle, pCounts, 9, AgeBandCount(7, 15));
+  StoreCount(pHandle, pCounts, 10, AgeBandCount(15, 30));
+  StoreCount(pHandle, pCounts, 11,
+             sql.format("%s%s(clientav.VdbDate <= unix_timestamp(GetCurrentDateTime() + interval "
+                        "-%u day)) );",
+                        kDashboardBase, kSignatureFilter, 30u),
+             "Cnt Not Updated from 30 Days");
+  StoreCount(pHandle, pCounts, 6, StatusBitCount(32));
+}
+
+std::string PolicyStatusQuery(WORD wPolicyId, BYTE bPolicyStatus) {
+  CppSQLite3FormatBuffer sql;
+  const char* pszStates =
+      bPolicyStatus == 1
+          ? "(client_master.policy_status = 1 OR client_master.policy_status = 4 OR "
+            "client_master.policy_status = 3)"
+          : sql.format("client_master.policy_status = %d", static_cast<int>(bPolicyStatus));
+  const std::string strStates = pszStates;
+  CppSQLite3FormatBuffer query;
+  return query.format(
+      " select *, groups.GroupName,policy.PolicyName from client_master, clientav, clientos, "
+      "groups, policy where client_master.GroupId IN (select GroupId from groups where PolicyId = "
+      "%d) AND %s AND (client_master.client_status & %d)!= %d AND client_master.GroupId = "
+      "groups.GroupId AND groups.PolicyId = policy.PolicyId AND client_master.guid = "
+      "clientav.guid AND client_master.guid = clientos.guid ;",
+      static_cast<int>(wPolicyId), strStates.c_str(), 8, 8);
+}
+
+namespace unguarded {
+
+bool DBGetClientRecordCountByType(int nOsSelector, DWORD* pdwCount, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pdwCount})) return false;
+  CMySqlHandle handle;
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
+  std::string strSql;
+  try {
+    *pdwCount = CountByType(handle.get(), nOsSelector, strSql);
+  } catch (const mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "Exception:: %s)", e.what());
+    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "query : %s", strSql.c_str());
+  }
+  return clientdb::Succeed(DBLOG_HERE, pdwError, "Exit");
+}
+
+bool DBGetClientCountForDashbord(CLIENT_DASHBOARD_COUNTS* pCounts, DWORD dwThresholdHours,
+                                 DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pCounts})) return false;
+  CMySqlHandle handle;
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
+  try {
+    FillDashboard(handle.get(), pCounts, dwThresholdHours / 24);
+  } catch (const mysqlpp::Exception& e) {
+    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception (Error -> %s)",
+                          e.what());
+  }
+  return clientdb::Succeed(DBLOG_HERE, pdwError, "Exit");
+}
+
+bool DBGetClientsForPolicyStatus(WORD wPolicyId, BYTE bPolicyStatus, CLIENTTABLEREC_EX** ppClients,
+                                 DWORD* pdwCount, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {ppClients, pdwCount})) return false;
+  *ppClients = nullptr;
+  *pdwCount = 0;
+  CMySqlHandle handle;
+  if (!handle.Open(pdwError)) {
+    DBLOG(DBLOG_INFO, "OpenMySQLDatabase failed");
+    return false;
+  }
+  DBLOG(DBLOG_ERROR, "Parameters passed : Policy ID : %u, Policy status : %d",
+        static_cast<unsigned>(wPolicyId), static_cast<int>(bPolicyStatus));
+  const std::string strSql = PolicyStatusQuery(wPolicyId, bPolicyStatus);
+  DWORD dwError = ERR_MIRELUND_SUCCESS;
+  if (!clientdb::ListRows(
+          DBLOG_HERE, handle.get(), strSql.c_str(), "new failed for CLIENTAGENTINFO.", ppClients,
+          pdwCount, &dwError, [](CppMySqlTable& tbl, CLIENTTABLEREC_EX& rec) {
+            if (!GetDataFromTable(tbl, TABLE_ID_CLIENTS, &rec.ClientRec.AgentInfo)) {
+              DBLOG(DBLOG_ERROR, "GetDataFromTable for TABLE_ID_CLIENTS failed.");
+              return false;
+            }
+            clientdb::ReadWideNames(tbl, rec.GroupName, rec.PolicyName);
+            return true;
+          })) {
+    // An empty state is a result; the other failures report 1, as the
+    // list's allocation does, or 9 for the database.
+    if (dwError == ERR_MIRELUND_NO_RECORD) {
+      *pdwError = ERR_MIRELUND_NO_RECORD;
+      return true;
+    }
+    *pdwError = dwError == ERR_MIRELUND_QUERY ? ERR_MIRELUND_INVALID_PARAM : dwError;
+    return false;
+  }
+  return clientdb::Succeed(DBLOG_HERE, pdwError);
+}
+
+bool DBSetClientDataByColumn(const char* pszGuid, DWORD dwColumnType, const CLIENTTABLEREC* pRecord,
+                             DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid, pRecord})) return false;
+  CMySqlHandle handle;
+  if (!handle.Open(pdwError)) {
+    DBLOG(DBLOG_INFO, "OpenMySQLDatabase failed");
+    return false;
+  }
+  DBLOG(DBLOG_INFO, "Parameters passed : Guid : %s, Column type : %lu", pszGuid,
+        static_cast<unsigned long>(dwColumnType));
+  if ((dwColumnType & 1) == 0) return clientdb::Succeed(DBLOG_HERE, pdwError);
+  DBLOG(DBLOG_INFO, "Column type : PolicyStatus");
+  try {
+    CppSQLite3FormatBuffer sql;
+    const char* pszSql = sql.format(" update client_master set policy_status = %d where guid = %Q;",
+                                    static_cast<int>(pRecord->AgentInfo.policy_status), pszGuid);
+    DBLOG(DBLOG_DEBUG, "Query: %s", pszSql);
+    DBLOG(DBLOG_DEBUG, "iRet: %d", handle.get()->runStatement(pszSql));
+  } catch (const mysqlpp::Exception& e) {
+    DBLOG(DBLOG_INFO, "Exception : %s", e.what());
+    *pdwError = ERR_MIRELUND_QUERY;
+    return false;
+  }
+  return clientdb::Succeed(DBLOG_HERE, pdwError);
+}
+
+}  // namespace unguarded
+}  // namespace
+
+bool WINAPI DBGetClientRecordCountByType(int nOsSelector, DWORD* pdwCount, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError, [&] {
+    return unguarded::DBGetClientRecordCountByType(nOsSelector, pdwCount, pdwError);
+  });
+}
+
+bool WINAPI DBGetClientCountForDashbord(CLIENT_DASHBOARD_COUNTS* pCounts, DWORD dwThresholdHours,
+                                        DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError, [&] {
+    return unguarded::DBGetClientCountForDashbord(pCounts, dwThresholdHours, pdwError);
+  });
+}
+
+bool WINAPI DBGetClientsForPolicyStatus(WORD wPolicyId, BYTE bPolicyStatus,
+                                        CLIENTTABLEREC_EX** ppClients, DWORD* pdwCount,
+                                        DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError, [&] {
+    return unguarded::DBGetClientsForPolicyStatus(wPolicyId, bPolicyStatus, ppClients, pdwCount,
+                                                  pdwError);
+  });
+}
+
+bool WINAPI DBSetClientDataByColumn(const char* pszGuid, DWORD dwColumnType,
+                                    const CLIENTTABLEREC* pRecord, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError, [&] {
+    return unguarded::DBSetClientDataByColumn(pszGuid, dwColumnType, pRecord, pdwError);
+  });
+}

@@ -1,0 +1,227 @@
+// Client reads: the counts, one part of one client, a window of all
+// clients, and the release of the record blocks; the stubs of row-by-row
+// reading.
+#include <string>
+
+#include "clientdb/blocks.h"
+#include "clientdb/clientdb.h"
+#include "clientdb/util.h"
+#include "internal/clientrows.h"
+#include "internal/internal.h"
+#include "shared/dbscope.h"
+#include "shared/exportguard.h"
+#include "shared/exportlist.h"
+#include "shared/fieldconv.h"
+
+using dbscope::CMySqlHandle;
+
+bool Int_DBGetClientRecordCount(DWORD* pdwCount, DWORD* pdwError, CppMySqlDB* pHandle) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pdwCount, pHandle})) return false;
+  try {
+    CppSQLite3FormatBuffer sql;
+    CppMySqlTable tbl = pHandle->runQuery(sql.format(
+        "select guid from client_master where client_status& %d != %d;",
+        static_cast<int>(clientdb::kStatusDeleted), static_cast<int>(clientdb::kStatusDeleted)));
+    *pdwCount = static_cast<DWORD>(tbl.numRows());
+  } catch (const mysqlpp::Exception& e) {
+    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception (Error -> %s)",
+                          e.what());
+  }
+  return clientdb::Succeed(DBLOG_HERE, pdwError, "Exit");
+}
+
+namespace {
+
+// How one part of a client is read by its GUID.
+struct PartRead {
+  const char* pszTable;
+  DWORD dwReaderId;
+};
+
+namespace unguarded {
+
+bool DBGetClientRecordCount(DWORD* pdwCount, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pdwCount})) return false;
+  CMySqlHandle handle;
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
+  if (!Int_DBGetClientRecordCount(pdwCount, pdwError, handle.get())) {
+    DBLOG(DBLOG_ERROR, "Int_DBGetClientRecordCount() failed.");
+    *pdwError = ERR_MIRELUND_QUERY;
+    return false;
+  }
+  return clientdb::Succeed(DBLOG_HERE, pdwError, "Exit");
+}
+
+bool DBGetAllSlaveClientRecordCount(DWORD* pdwCount, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pdwCount})) return false;
+  CMySqlHandle handle;
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
+  try {
+    CppSQLite3FormatBuffer sql;
+    const char* pszSql = sql.format("CALL %s();", "pr_get_all_slave_machines_count");
+    DBLOG(DBLOG_INFO, "Query (%s)", pszSql);
+    CppMySqlTable tbl = handle.get()->runQuery(pszSql);
+    if (tbl.numRows() == 0) throw CppMySqlException("no row returned");
+    tbl.setRow(0);
+    *pdwCount = static_cast<DWORD>(ParseInt64Text(tbl.fieldText(0)));
+  } catch (const mysqlpp::Exception& e) {
+    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception (Error -> %s)",
+                          e.what());
+  }
+  return clientdb::Succeed(DBLOG_HERE, pdwError);
+}
+
+// One part of one client into the caller's record, which is not cleared.
+bool ReadClientPart(const mirelund_log::Site& site, const char* pszGuid, void* pPart,
+                    const PartRead& part, DWORD* pdwError) {
+  DBLOG_AS(site, DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptInputs(site, pdwError, {pszGuid, pPart})) return false;
+  CMySqlHandle handle;
+  if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+  try {
+    CppSQLite3FormatBuffer sql;
+    CppMySqlTable tbl = handle.get()->runQuery(
+        sql.format("select * from %s where guid=%Q  ;", part.pszTable, pszGuid));
+    if (tbl.numRows() == 0)
+      return clientdb::Fail(site, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
+                            "No record exists...failed.");
+    tbl.setRow(0);
+    GetDataFromTable(tbl, part.dwReaderId, pPart);
+  } catch (const mysqlpp::Exception& e) {
+    DBLOG_AS(site, DBLOG_ERROR, "Query on %s failed (Err -> %s)", part.pszTable, e.what());
+    *pdwError = ERR_MIRELUND_QUERY;
+    return false;
+  }
+  return clientdb::Succeed(site, pdwError);
+}
+
+// The clients not marked deleted with all three parts, in the order of
+// their GUIDs, so that successive windows neither repeat nor skip one.
+constexpr char kAllClients[] =
+    " from client_master, clientav, clientos where (client_master.client_status& 8 != 8) and "
+    "client_master.guid = clientav.guid and client_master.guid = clientos.guid";
+
+bool DBGetClientRecordRange(int nStart, int nEnd, CLIENTTABLEREC** ppRecords, DWORD* pdwCount,
+                            DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {ppRecords, pdwCount})) return false;
+  if (nStart < 0 || nEnd < 0 || nStart > nEnd)
+    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
+                          "Invalid index parameters.");
+  *ppRecords = nullptr;
+  *pdwCount = 0;
+  CMySqlHandle handle;
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
+  clientdb::RecordBlock records;
+  int nRows = 0;
+  try {
+    // Only the window is fetched; the count is asked only to tell an empty
+    // table from a start beyond its rows.
+    CppSQLite3FormatBuffer sql;
+    CppMySqlTable tbl = handle.get()->runQuery(
+        sql.format("select *%s order by client_master.guid limit %d offset %d;", kAllClients,
+                   nEnd - nStart + 1, nStart));
+    nRows = tbl.numRows();
+    if (nRows == 0) {
+      const int nClients = handle.get()->runScalar(sql.format("select count(*)%s;", kAllClients));
+      if (nClients == 0) {
+        DBLOG(DBLOG_INFO, "NO record found. Exit.");
+        *pdwError = ERR_MIRELUND_NO_RECORD;
+        return false;
+      }
+      DBLOG(DBLOG_INFO, "StartIndex is greater than number of rows in table.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    records = clientdb::NewMallocBlock<CLIENTTABLEREC>(nRows);
+    if (!records)
+      return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
+                            "malloc failed.");
+    if (!clientdb::ReadRecordRows(DBLOG_HERE, tbl, 0, nRows, records.get())) {
+      *pdwError = ERR_MIRELUND_QUERY;
+      return false;
+    }
+  } catch (const mysqlpp::Exception& e) {
+    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Query failed (Err -> %s)",
+                          e.what());
+  }
+  *ppRecords = records.release();
+  *pdwCount = static_cast<DWORD>(nRows);
+  return clientdb::Succeed(DBLOG_HERE, pdwError);
+}
+
+}  // namespace unguarded
+
+constexpr PartRead kAgentPart{"client_master", TABLE_ID_CLIENTS};
+constexpr PartRead kAvPart{"clientav", TABLE_ID_CLIENTAV};
+constexpr PartRead kOsPart{"clientos", TABLE_ID_CLIENTOS};
+
+}  // namespace
+
+bool WINAPI DBGetClientRecordCount(DWORD* pdwCount, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError,
+                       [&] { return unguarded::DBGetClientRecordCount(pdwCount, pdwError); });
+}
+
+bool WINAPI DBGetAllSlaveClientRecordCount(DWORD* pdwCount, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError, [&] {
+    return unguarded::DBGetAllSlaveClientRecordCount(pdwCount, pdwError);
+  });
+}
+
+bool WINAPI DBGetClientInfo(const char* pszGuid, CLIENTAGENTINFO* pAgent, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError, [&] {
+    return unguarded::ReadClientPart(DBLOG_HERE, pszGuid, pAgent, kAgentPart, pdwError);
+  });
+}
+
+bool WINAPI DBGetAVInfo(const char* pszGuid, CLIENTAVINFO* pAv, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError, [&] {
+    return unguarded::ReadClientPart(DBLOG_HERE, pszGuid, pAv, kAvPart, pdwError);
+  });
+}
+
+bool WINAPI DBGetOSInfo(const char* pszGuid, CLIENTOSINFO* pOs, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError, [&] {
+    return unguarded::ReadClientPart(DBLOG_HERE, pszGuid, pOs, kOsPart, pdwError);
+  });
+}
+
+void* WINAPI DBGetFirstClientRecord(void*, void*) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  DBLOG(DBLOG_INFO, "Exit.");
+  return nullptr;
+}
+
+bool WINAPI DBGetNextClientRecord(void*, void*, void*) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool WINAPI DBCloseClientHandle(void*) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool WINAPI DBGetClientRecordRange(int nStart, int nEnd, CLIENTTABLEREC** ppRecords,
+                                   DWORD* pdwCount, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError, [&] {
+    return unguarded::DBGetClientRecordRange(nStart, nEnd, ppRecords, pdwCount, pdwError);
+  });
+}
+
+bool WINAPI DBFreeClientTableRecords(CLIENTTABLEREC* pRecords) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pRecords == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid parameter.");
+    return false;
+  }
+  std::free(pRecords);
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}

@@ -7,6 +7,7 @@ target_sources(mirelund_clientwrite PRIVATE
   ${PROJECT_SOURCE_DIR}/tests/support/mysql_test_db.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/sql_script.cpp)
 target_include_directories(mirelund_clientwrite PRIVATE
+  ${PROJECT_SOURCE_DIR}/bench/support
   ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/tests/mirelund/support)
 target_compile_definitions(mirelund_clientwrite PRIVATE
   ORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

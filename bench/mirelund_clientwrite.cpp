@@ -7,70 +7,23 @@
 // mask 3: errors and the flow lines). Each side's statements per client are
 // counted by the server and shown as "statements"; the two must match. At the
 // end the medians are printed as ratios to the floor.
-#include <benchmark/benchmark.h>
-#include <mysql.h>
-#include <sandrel/sandrel.h>
-#include <unistd.h>
-
 #include <common/timeconv.h>
-#include <platform/win32.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <filesystem>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "client_bench.h"
 #include "client_record_builder.h"
 #include "clientdb/clientdb.h"
-#include "dbconn/dbconn.h"
-#include "msqlpool/msqlpool.h"
-#include "mysql_test_db.h"
-#include "mysql_test_settings.h"
-#include "orv_test_env.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kClients = 10000;
 
-// --- Surroundings -------------------------------------------------------------
-
-// A MariaDB server of this program's own, stopped at the end.
-class PrivateServer {
- public:
-  explicit PrivateServer(const fs::path& dir) : dir_(dir) {
-    started_ = Script("start") == 0;
-    if (started_) setenv("ORV_TEST_MYSQL_CNF", (dir_ / "connection.cnf").c_str(), 1);
-  }
-  ~PrivateServer() {
-    if (started_) Script("stop");
-  }
-  bool started() const { return started_; }
-
- private:
-  int Script(const char* verb) {
-    const std::string command = std::string("bash '") + ORV_SOURCE_DIR +
-                                "/scripts/mysql-fixture' " + verb + " '" + dir_.string() +
-                                "' >/dev/null";
-    return std::system(command.c_str());
-  }
-  fs::path dir_;
-  bool started_ = false;
-};
-
-struct Setup {
-  std::unique_ptr<orvtest::ServerInstallation> installation;
-  std::unique_ptr<orvtest::MySqlTestDatabase> db;
-  MYSQL* floor = nullptr;  // the floor's one connection
-};
-Setup* g_setup = nullptr;
+clientbench::Setup* g_setup = nullptr;
 
 // --- The floor ------------------------------------------------------------------
 
@@ -468,104 +421,21 @@ void BM_UpdateClientRecordCApi(benchmark::State& state) {
       [&](CLIENTTABLEREC& rec, const std::string& guid) { return floor.Update(rec, guid); });
 }
 
-double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
-
-void Register(const char* name, void (*fn)(benchmark::State&)) {
-  benchmark::RegisterBenchmark(name, fn)
-      ->Iterations(kClients)
-      ->Repetitions(5)
-      ->ComputeStatistics("min", Min)
-      ->ComputeStatistics("max", Max)
-      ->ReportAggregatesOnly(true)
-      ->Unit(benchmark::kMicrosecond)
-      ->UseRealTime();
-}
-
-// The console report, then each export's median against its floor's.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.aggregate_name == "median")
-        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const char* name : {"BM_InsertClientRecord", "BM_UpdateClientRecord"}) {
-      const auto lib = medians_.find(name);
-      const auto floor = medians_.find(std::string(name) + "CApi");
-      if (lib == medians_.end() || floor == medians_.end()) continue;
-      std::printf("%s: %.3f x the C API (target at most 1.3)\n", name + 3,
-                  lib->second / floor->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> medians_;
-};
-
-bool Prepare(Setup& setup, const fs::path& dir) {
-  setup.installation = std::make_unique<orvtest::ServerInstallation>("mirelund_clientwrite");
-  orvtest::WriteText(setup.installation->Root() / "dorwin.dll",
-                     "ORV-STRINGTABLE 1\n3038 Root\n3039 Default\n");
-  if (!setup.installation->NameRoot()) return false;
-  setup.db = std::make_unique<orvtest::MySqlTestDatabase>();
-  DWORD error = 0;
-  if (!orvtest::StoreMySqlSettings(*setup.db, &error)) return false;
-  // The server's default: errors and the flow lines, to a file.
-  SetEventLoggerOptions(plat::ToU16((dir / "mirelund.log").string()).c_str(),
-                        plat::ToU16((dir / "mirelund.bak").string()).c_str(), 3, 64u << 20);
-  setup.floor = mysql_init(nullptr);
-  mysql_options(setup.floor, MYSQL_SET_CHARSET_NAME, "utf8");
-  return mysql_real_connect(setup.floor, setup.db->host().c_str(), setup.db->user().c_str(),
-                            setup.db->password().c_str(), setup.db->name().c_str(),
-                            setup.db->port(), nullptr, CLIENT_MULTI_STATEMENTS) != nullptr;
+void RegisterAll(clientbench::Setup& setup) {
+  g_setup = &setup;
+  clientbench::Register("BM_InsertClientRecord", BM_InsertClientRecord, kClients);
+  clientbench::Register("BM_InsertClientRecordCApi", BM_InsertClientRecordCApi, kClients);
+  clientbench::Register("BM_UpdateClientRecord", BM_UpdateClientRecord, kClients);
+  clientbench::Register("BM_UpdateClientRecordCApi", BM_UpdateClientRecordCApi, kClients);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  char pattern[] = "/tmp/mirelund-clientwrite-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
-  const fs::path dir = pattern;
-  int rc = 1;
-  {
-    // A private runtime folder: the log's level mask is this program's own.
-    setenv("ORV_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
-    fs::create_directories(dir / "runtime");
-    PrivateServer server(dir / "mysql");
-    Setup setup;
-    g_setup = &setup;
-    if (server.started() && Prepare(setup, dir)) {
-      Register("BM_InsertClientRecord", BM_InsertClientRecord);
-      Register("BM_InsertClientRecordCApi", BM_InsertClientRecordCApi);
-      Register("BM_UpdateClientRecord", BM_UpdateClientRecord);
-      Register("BM_UpdateClientRecordCApi", BM_UpdateClientRecordCApi);
-      // A change in the machine's load reaches both sides alike.
-      std::vector<char*> args(argv, argv + argc);
-      char interleave[] = "--benchmark_enable_random_interleaving=true";
-      args.push_back(interleave);
-      args.push_back(nullptr);
-      int n = static_cast<int>(args.size()) - 1;
-      benchmark::Initialize(&n, args.data());
-      RatioReporter reporter;
-      try {
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        rc = 0;
-      } catch (const std::exception& e) {  // the server is stopped all the same
-        std::fprintf(stderr, "mirelund_clientwrite: %s\n", e.what());
-      }
-      benchmark::Shutdown();
-    } else {
-      std::fprintf(stderr, "mirelund_clientwrite: cannot set up the server or installation\n");
-    }
-    if (setup.floor != nullptr) mysql_close(setup.floor);
-    DestroyMySQLConnectionPool();
-    setup.db.reset();
-  }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-  return rc;
+  return clientbench::Main(
+      argc, argv, "mirelund_clientwrite", true, RegisterAll,
+      {{"BM_InsertClientRecord", "BM_InsertClientRecordCApi", "InsertClientRecord", "x the C API",
+        1.3},
+       {"BM_UpdateClientRecord", "BM_UpdateClientRecordCApi", "UpdateClientRecord", "x the C API",
+        1.3}});
 }

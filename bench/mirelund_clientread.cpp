@@ -95,10 +95,13 @@ bool FloorPage(int nStart) {
     return false;
   nRows = 0;
   const std::string sql =
-      "select * from client_master, clientav, clientos where (client_master.client_status& 8 != "
-      "8) and client_master.guid = clientav.guid and client_master.guid = clientos.guid order by "
+      "select * from client_master, clientav, clientos, (select client_master.guid as page_guid "
+      "from client_master, clientav, clientos where (client_master.client_status& 8 != 8) and "
+      "client_master.guid = clientav.guid and client_master.guid = clientos.guid order by "
       "client_master.guid limit " +
-      std::to_string(kPage) + " offset " + std::to_string(nStart) + ";";
+      std::to_string(kPage) + " offset " + std::to_string(nStart) +
+      ") as page where client_master.guid = page.page_guid and client_master.guid = "
+      "clientav.guid and client_master.guid = clientos.guid order by client_master.guid;";
   return query(sql, &nRows) && nRows == kPage;
 }
 
@@ -167,10 +170,10 @@ void RegisterAll(clientbench::Setup& setup) {
     const int nStart = page.start;
     clientbench::Register(
         std::string("BM_ClientRecordRange") + page.name,
-        [nStart](benchmark::State& s) { PageLoop(s, nStart, LibraryPage); }, 200);
+        [nStart](benchmark::State& s) { PageLoop(s, nStart, LibraryPage); }, 100);
     clientbench::Register(
         std::string("BM_ClientRecordRange") + page.name + "CApi",
-        [nStart](benchmark::State& s) { PageLoop(s, nStart, FloorPage); }, 200);
+        [nStart](benchmark::State& s) { PageLoop(s, nStart, FloorPage); }, 100);
   }
   // The sizes in order: the clients are made once for each.
   for (int nClients : kLinearSizes)
@@ -186,7 +189,7 @@ void RegisterAll(clientbench::Setup& setup) {
                 return;
               }
           },
-          20);
+          5);
     }
 }
 

@@ -104,6 +104,18 @@ constexpr char kAllClients[] =
     " from client_master, clientav, clientos where (client_master.client_status& 8 != 8) and "
     "client_master.guid = clientav.guid and client_master.guid = clientos.guid";
 
+// One window of them: the window's GUIDs are found first on the keys alone,
+// so that the server neither joins nor sorts the wide rows it skips.
+std::string WindowQuery(int nStart, int nEnd) {
+  CppSQLite3FormatBuffer sql;
+  return sql.format(
+      "select * from client_master, clientav, clientos, (select client_master.guid as page_guid%s "
+      "order by client_master.guid limit %d offset %d) as page where client_master.guid = "
+      "page.page_guid and client_master.guid = clientav.guid and client_master.guid = "
+      "clientos.guid order by client_master.guid;",
+      kAllClients, nEnd - nStart + 1, nStart);
+}
+
 bool DBGetClientRecordRange(int nStart, int nEnd, CLIENTTABLEREC** ppRecords, DWORD* pdwCount,
                             DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
@@ -120,12 +132,10 @@ bool DBGetClientRecordRange(int nStart, int nEnd, CLIENTTABLEREC** ppRecords, DW
   try {
     // Only the window is fetched; the count is asked only to tell an empty
     // table from a start beyond its rows.
-    CppSQLite3FormatBuffer sql;
-    CppMySqlTable tbl = handle.get()->runQuery(
-        sql.format("select *%s order by client_master.guid limit %d offset %d;", kAllClients,
-                   nEnd - nStart + 1, nStart));
+    CppMySqlTable tbl = handle.get()->runQuery(WindowQuery(nStart, nEnd).c_str());
     nRows = tbl.numRows();
     if (nRows == 0) {
+      CppSQLite3FormatBuffer sql;
       const int nClients = handle.get()->runScalar(sql.format("select count(*)%s;", kAllClients));
       if (nClients == 0) {
         DBLOG(DBLOG_INFO, "NO record found. Exit.");

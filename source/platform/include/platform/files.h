@@ -53,6 +53,12 @@ PLATFORM_API BOOL PathFileExistsW(LPCWSTR path);
 PLATFORM_API BOOL DeleteFileW(LPCWSTR path);
 PLATFORM_API BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
 PLATFORM_API BOOL MoveFileW(LPCWSTR from, LPCWSTR to);
+// Copies the bytes of a file (the new file gets the old one's permission
+// bits, less the umask). failIfExists: an existing target fails with
+// ERROR_FILE_EXISTS; otherwise it is overwritten. A copy onto the source
+// itself fails with ERROR_SHARING_VIOLATION, and a copy that fails half
+// way removes what it wrote.
+PLATFORM_API BOOL CopyFileW(LPCWSTR existing, LPCWSTR newFile, BOOL failIfExists);
 // $TMPDIR or /tmp, ending in '/'. Result as Windows: the length without the
 // terminator, or the size needed (with it) when the buffer is too small.
 PLATFORM_API DWORD GetTempPathW(DWORD size, LPWSTR buffer);
@@ -64,6 +70,10 @@ PLATFORM_API DWORD GetTempPathW(DWORD size, LPWSTR buffer);
 // exclusively: an existing name fails with ERROR_FILE_EXISTS. Sets
 // GetLastError from the failure.
 PLATFORM_API FILE* _wfopen(const char16_t* path, const char16_t* mode);
+// The C runtime's access test on a UTF-16 path: mode 0 existence, 2 write,
+// 4 read, 6 read and write. 0 when granted; -1 with errno otherwise (EINVAL
+// for another mode).
+PLATFORM_API int _waccess(const char16_t* path, int mode);
 
 namespace plat {
 

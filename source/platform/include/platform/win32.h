@@ -15,5 +15,6 @@
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/modules.h"
+#include "platform/strsafe.h"
 
 #endif

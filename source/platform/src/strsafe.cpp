@@ -1,0 +1,33 @@
+#include "platform/strsafe.h"
+
+namespace {
+
+bool BadSize(size_t cchDest) { return cchDest == 0 || cchDest > STRSAFE_MAX_CCH; }
+
+// Copies what fits of src to dst (room for cchRoom characters with the
+// terminator, cchRoom > 0) and says whether all of it did.
+HRESULT CopyBounded(LPWSTR dst, size_t cchRoom, LPCWSTR src) {
+  size_t i = 0;
+  for (; i + 1 < cchRoom && src[i] != u'\0'; ++i) dst[i] = src[i];
+  dst[i] = u'\0';
+  return src[i] == u'\0' ? S_OK : STRSAFE_E_INSUFFICIENT_BUFFER;
+}
+
+}  // namespace
+
+extern "C" {
+
+HRESULT StringCchCopyW(LPWSTR dst, size_t cchDest, LPCWSTR src) {
+  if (dst == nullptr || src == nullptr || BadSize(cchDest)) return STRSAFE_E_INVALID_PARAMETER;
+  return CopyBounded(dst, cchDest, src);
+}
+
+HRESULT StringCchCatW(LPWSTR dst, size_t cchDest, LPCWSTR src) {
+  if (dst == nullptr || src == nullptr || BadSize(cchDest)) return STRSAFE_E_INVALID_PARAMETER;
+  size_t cchUsed = 0;
+  while (cchUsed < cchDest && dst[cchUsed] != u'\0') ++cchUsed;
+  if (cchUsed == cchDest) return STRSAFE_E_INVALID_PARAMETER;
+  return CopyBounded(dst + cchUsed, cchDest - cchUsed, src);
+}
+
+}  // extern "C"

@@ -35,8 +35,9 @@ void CMySqlHandle::Release() {
   CloseMySQLDatabase(&m_db);
 }
 
-CSqliteTransaction::CSqliteTransaction(CppSQLite3DB* pDB) : m_pDB(pDB) {
-  m_pDB->runStatement("BEGIN IMMEDIATE TRANSACTION;");
+CSqliteTransaction::CSqliteTransaction(CppSQLite3DB* pDB, const SqliteTransactionTexts& texts)
+    : m_pDB(pDB), m_texts(texts) {
+  m_pDB->runStatement(m_texts.pszBegin);
 }
 
 CSqliteTransaction::~CSqliteTransaction() {
@@ -44,7 +45,7 @@ CSqliteTransaction::~CSqliteTransaction() {
   // Nothing may leave a destructor: it may run while another exception
   // unwinds the stack.
   try {
-    m_pDB->runStatement("ROLLBACK;");
+    m_pDB->runStatement(m_texts.pszRollback);
   } catch (CppSQLite3Exception& e) {
     // Closing the file rolls the transaction back as well.
     DBLOG(DBLOG_ERROR, "ROLLBACK failed. (Err = %s)", e.message());
@@ -54,7 +55,7 @@ CSqliteTransaction::~CSqliteTransaction() {
 }
 
 void CSqliteTransaction::Commit() {
-  m_pDB->runStatement("COMMIT TRANSACTION;");
+  m_pDB->runStatement(m_texts.pszCommit);
   m_bDone = true;
 }
 

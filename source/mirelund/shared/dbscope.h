@@ -54,11 +54,27 @@ class CMySqlHandle {
   bool m_bOpen = false;
 };
 
-// "BEGIN IMMEDIATE TRANSACTION;" until Commit ("COMMIT TRANSACTION;");
-// "ROLLBACK;" when the scope ends first, also through an exception.
+// The statements of one kind of SQLite transaction.
+struct SqliteTransactionTexts {
+  const char* pszBegin;
+  const char* pszCommit;
+  const char* pszRollback;
+};
+
+// The settings writers and the imports: a write lock from the start.
+constexpr SqliteTransactionTexts kImmediateTransaction = {
+    "BEGIN IMMEDIATE TRANSACTION;", "COMMIT TRANSACTION;", "ROLLBACK;"};
+// A deferred transaction, as the web-console users import writes each user.
+constexpr SqliteTransactionTexts kDeferredTransaction = {"BEGIN TRANSACTION;",
+                                                         "COMMIT TRANSACTION;", "ROLLBACK;"};
+
+// The transaction's begin statement until Commit (its commit statement);
+// its rollback statement when the scope ends first, also through an
+// exception.
 class CSqliteTransaction {
  public:
-  explicit CSqliteTransaction(CppSQLite3DB* pDB);
+  explicit CSqliteTransaction(CppSQLite3DB* pDB,
+                              const SqliteTransactionTexts& texts = kImmediateTransaction);
   CSqliteTransaction(const CSqliteTransaction&) = delete;
   CSqliteTransaction& operator=(const CSqliteTransaction&) = delete;
   ~CSqliteTransaction();
@@ -66,6 +82,7 @@ class CSqliteTransaction {
 
  private:
   CppSQLite3DB* m_pDB;
+  SqliteTransactionTexts m_texts;
   bool m_bDone = false;
 };
 

@@ -53,8 +53,10 @@ bool ImportFile(SectionCall& call, const WCHAR* pwszImportFile, DWORD* pdwError)
   if (!polsett::ImportPathUtf8(call, pwszImportFile, strPath)) return false;
   call.LogWide(DBLOG_ERROR, "%S", std::u16string(pwszImportFile));
   call.Log(DBLOG_ERROR, "%s", strPath.c_str());
-  polsett::ImportVersions versions;  // a newer file is imported all the same
-  if (!polsett::CheckImportFile(call, strPath, kDictionaryExport, versions)) {
+  polsett::ImportCheckRules rules;  // a newer file is imported all the same
+  rules.dwExportType = kDictionaryExport;
+  polsett::ImportVersions versions;
+  if (!polsett::CheckImportFile(call, strPath, rules, versions)) {
     call.Log(DBLOG_ERROR, "End");
     return false;
   }

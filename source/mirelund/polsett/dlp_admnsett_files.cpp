@@ -86,8 +86,10 @@ bool ImportRows(SectionCall& call, const ListKind& kind, CppSQLite3DB& live) {
 bool ImportFile(SectionCall& call, const ListKind& kind, const WCHAR* pwszImportFile) {
   std::string strPath;
   if (!polsett::ImportPathUtf8(call, pwszImportFile, strPath)) return false;
+  polsett::ImportCheckRules rules;
+  rules.dwExportType = kind.dwExportType;
   polsett::ImportVersions versions;
-  if (!polsett::CheckImportFile(call, strPath, kind.dwExportType, versions)) return false;
+  if (!polsett::CheckImportFile(call, strPath, rules, versions)) return false;
   if (versions.bFileNewer) {
     polsett::CloseExportFile(call.Db());
     call.SetError(ERR_MIRELUND_EXPORT_VERSION);

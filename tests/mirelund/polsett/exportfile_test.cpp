@@ -131,35 +131,84 @@ TEST_F(ExportFileTest, ExportRefusesMissingArguments) {
   EXPECT_EQ(catalogue_test::FilesWithPrefix("tstex"), nBefore);
 }
 
+// The reader rules a check case runs under.
+enum class Reader { Catalogue, Settings, SettingsByTableExists, SettingsWithAccess };
+
+polsett::ImportCheckRules RulesOf(Reader eReader) {
+  polsett::ImportCheckRules rules;
+  rules.dwExportType = kTestType;
+  if (eReader == Reader::Catalogue) return rules;
+  rules.eVersions = polsett::VersionRules::Settings;
+  rules.bMarkerByTableExists = eReader == Reader::SettingsByTableExists;
+  if (eReader == Reader::SettingsWithAccess) rules.nAccessMode = 6;
+  return rules;
+}
+
 // One import check: the file made by hand, and what the check says of it.
 struct CheckCase {
   const char* pszName;
+  Reader eReader;
   bool bMakeFile;
   MarkerSpec marker;
   bool bPasses;
   DWORD dwError;
   bool bFileNewer;
   const char* pszLogged;
+  const char* pszFileVersion = nullptr;  // as the check read it (passed cases)
+  bool bPasswordsPlain = false;
 };
 
 TEST_F(ExportFileTest, ImportChecks) {
+  constexpr Reader kCat = Reader::Catalogue;
+  constexpr Reader kSet = Reader::Settings;
   const CheckCase cases[] = {
-      {"missing file", false, {}, false, 4, false, "ORVExportDB does not exists"},
-      {"no marker table", true, {std::nullopt}, false, 4, false, "ORVExportDB does not exists"},
-      {"no marker row", true, {3, true, "7.4", false}, false, 11, false, "Export Type not found"},
-      {"another type", true, {8}, false, 1, false, "Export Type mismatch"},
-      {"no version column", true, {3, false}, false, 16, false,
+      {"missing file", kCat, false, {}, false, 4, false, "ORVExportDB does not exists"},
+      {"no marker table", kCat, true, {std::nullopt}, false, 4, false, "ORVExportDB does not exists"},
+      {"no marker row", kCat, true, {3, true, "7.4", false}, false, 11, false, "Export Type not found"},
+      {"another type", kCat, true, {8}, false, 1, false, "Export Type mismatch"},
+      {"no version column", kCat, true, {3, false}, false, 16, false,
        "ORVEXPORT_DB_COL_ORVVERSION column is not exist."},
-      {"no version value", true, {3, true, nullptr}, false, 16, false, "ORV version not found"},
-      {"older version", true, {3, true, "7.3"}, true, 0, false,
-       "Importing to higher or same version orv. ORV Version(7.4) & File version (7.3)."},
-      {"same version", true, {3, true, "7.4"}, true, 0, false,
-       "Importing to higher or same version orv."},
-      {"newer minor", true, {3, true, "7.10"}, true, 0, true,
+      {"no version value", kCat, true, {3, true, nullptr}, false, 16, false, "ORV version not found"},
+      {"older version", kCat, true, {3, true, "7.3"}, true, 0, false,
+       "Importing to higher or same version orv. ORV Version(7.4) & File version (7.3).", "7.3"},
+      {"same version", kCat, true, {3, true, "7.4"}, true, 0, false,
+       "Importing to higher or same version orv.", "7.4"},
+      {"newer minor", kCat, true, {3, true, "7.10"}, true, 0, true,
        "Importing to lower version orv. ORVVersion mismatch :: ORV Version(7.4) & File version "
-       "(7.10)."},
-      {"newer major", true, {3, true, "10.0"}, true, 0, true, "Importing to lower version orv."},
-      {"older major", true, {3, true, "6.9"}, true, 0, false, "FILE from ORV 6.9 Version."},
+       "(7.10).", "7.10"},
+      {"newer major", kCat, true, {3, true, "10.0"}, true, 0, true, "Importing to lower version orv.",
+       "10.0"},
+      {"older major", kCat, true, {3, true, "6.9"}, true, 0, false, "FILE from ORV 6.9 Version.",
+       "6.9", true},
+
+      {"settings: missing file", kSet, false, {}, false, 4, false, "ORVExportDB does not exists"},
+      {"settings: no marker", Reader::SettingsByTableExists, true, {std::nullopt}, false, 4, false,
+       "TABLE_NAME_ORVEXPORT_DB table is not exist."},
+      {"settings: no marker row", kSet, true, {3, true, "7.4", false}, false, 11, false,
+       "Export Type not found"},
+      {"settings: another type", kSet, true, {1}, false, 1, false, "Export Type mismatch"},
+      {"settings: newer", kSet, true, {3, true, "7.5"}, false, 16, true,
+       "Importing higher to lower version is not allowed."},
+      {"settings: 10.0 against 7.4", kSet, true, {3, true, "10.0"}, false, 16, true,
+       "Importing higher to lower version is not allowed."},
+      {"settings: 7.10 against 7.4", kSet, true, {3, true, "7.10"}, false, 16, true,
+       "ORV version(7.4) & File from version (7.10)."},
+      {"settings: older", kSet, true, {3, true, "7.2"}, true, 0, false,
+       "ORV version(7.4) & File from version (7.2).", "7.2"},
+      {"settings: equal", kSet, true, {3, true, "7.4"}, true, 0, false,
+       "ORV version(7.4) & File from version (7.4).", "7.4"},
+      {"settings: 7.0 stores cipher text", kSet, true, {3, true, "7.0"}, true, 0, false,
+       "File from version (7.0).", "7.0"},
+      {"settings: no version column", kSet, true, {3, false}, true, 0, false,
+       "ORVEXPORT_DB_COL_ORVVERSION column is not exist.", "5.0", true},
+      {"settings: no version value", kSet, true, {3, true, nullptr}, true, 0, false,
+       "ORV version not found", "5.0", true},
+      {"settings: empty version", kSet, true, {3, true, ""}, true, 0, false,
+       "File from version ().", "", true},
+      {"settings: access test, missing", Reader::SettingsWithAccess, false, {}, false, 1, false,
+       "DB file does not exist: "},
+      {"settings: access test, present", Reader::SettingsWithAccess, true, {3, true, "6.4"}, true, 0,
+       false, "File from version (6.4).", "6.4", true},
   };
   const fs::path path = catalogue_test::TempFolder() / "import-check.db";
   for (const CheckCase& c : cases) {
@@ -172,8 +221,12 @@ TEST_F(ExportFileTest, ImportChecks) {
     DWORD dwError = 99;
     polsett::SectionCall call(DBLOG_HERE, &file, &dwError);
     polsett::ImportVersions versions;
-    EXPECT_EQ(polsett::CheckImportFile(call, path.string(), kTestType, versions), c.bPasses);
-    if (!c.bPasses) {
+    EXPECT_EQ(polsett::CheckImportFile(call, path.string(), RulesOf(c.eReader), versions),
+              c.bPasses);
+    if (c.bPasses) {
+      EXPECT_EQ(versions.strFile, c.pszFileVersion);
+      EXPECT_EQ(versions.bPasswordsPlain, c.bPasswordsPlain);
+    } else {
       EXPECT_EQ(dwError, c.dwError);
     }
     EXPECT_EQ(versions.bFileNewer, c.bFileNewer);

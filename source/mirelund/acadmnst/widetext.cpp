@@ -1,5 +1,6 @@
 #include "acadmnst/widetext.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -54,13 +55,21 @@ std::string WideBlobText(const std::u16string& wstrText) {
 }
 
 std::u16string WideFromBlobText(const char* pszBlobText) {
+  std::u16string wstrText;
+  WideFromBoundedBlobText(pszBlobText, SIZE_MAX, wstrText);
+  return wstrText;
+}
+
+bool WideFromBoundedBlobText(const char* pszBlobText, size_t cbMax, std::u16string& wstrText) {
   CppSQLite3BlobBuffer blob;
   blob.setEncoded(pszBlobText);
-  const unsigned char* pBytes = blob.getBinary();
-  std::u16string wstrText(static_cast<size_t>(blob.binaryLength()) / 2, u'\0');
+  const unsigned char* pBytes = blob.getBinary();  // decodes; the length follows
+  const size_t cbText = static_cast<size_t>(blob.binaryLength());
+  if (cbText > cbMax) return false;
+  wstrText.assign(cbText / 2, u'\0');
   for (size_t i = 0; i < wstrText.size(); ++i)
     wstrText[i] = static_cast<WCHAR>(pBytes[2 * i] | (pBytes[2 * i + 1] << 8));
-  return wstrText;
+  return true;
 }
 
 void UpperAsciiLetters(std::u16string& wstrText) {

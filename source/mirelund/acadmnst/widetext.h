@@ -28,6 +28,9 @@ std::string WideBlobText(const std::u16string& wstrText);
 // The text a blob text holds; an odd last byte is dropped. Throws
 // CppSQLite3Exception ("Cannot decode binary") for a malformed text.
 std::u16string WideFromBlobText(const char* pszBlobText);
+// The same for a text of at most cbMax decoded bytes: false, wstrText
+// untouched, when it holds more.
+bool WideFromBoundedBlobText(const char* pszBlobText, size_t cbMax, std::u16string& wstrText);
 
 // Server names are upper-cased by ASCII letters only: host names compare
 // without regard to case only over ASCII, and any other character stays as

@@ -1,0 +1,61 @@
+// The exports of the settings export: policies, groups and policies,
+// firewall exceptions and the DLP scan settings, each written into a new
+// export file (exportdb.h) whose path goes to the caller's buffer of
+// dwCapacity characters. The caller takes the file from there.
+//
+// Every export: a null pdwError is refused without a code; a null buffer,
+// a capacity of 0 or nothing chosen gives 1; a configuration folder that
+// is unknown or too long gives 3; a file that cannot be named gives 1; a
+// path that does not convert to UTF-8 gives 15; a failure once the file
+// exists deletes it and gives 1 (or the code named below). TRUE, code 0.
+#ifndef MIRELUND_ACPOLSET_ACPOLSET_H
+#define MIRELUND_ACPOLSET_ACPOLSET_H
+
+#include <platform/win32.h>
+
+#include <vector>
+
+#include "polsett/firewall_records.h"
+
+// The chosen policies (duplicates and unknown ids allowed; policies 0 and 1
+// too when listed) with every settings table of a policy and the
+// catalogues, as ExportType 1 (prefix "exp"). The file starts as a copy of
+// the schema cache "polschma.dat" in the configuration folder when the
+// cache holds exactly the tables of a policy export; otherwise the tables
+// are made and the cache renewed. alt_update_manager holds the update
+// managers added to the product; without MySQL it stays empty.
+ORV_EXPORT bool WINAPI DBExportPoliciesEx(const std::vector<WORD>* pvtPolicyIds,
+                                          WCHAR* pwszExportFile, DWORD dwCapacity,
+                                          DWORD* pdwError);
+// The same export under its older ordinal.
+ORV_EXPORT bool WINAPI DBExportPolicies(const std::vector<WORD>* pvtPolicyIds,
+                                        WCHAR* pwszExportFile, DWORD dwCapacity, DWORD* pdwError);
+
+// The group tree without group 0 and the groups on policy 0, with the
+// policies those groups use (dwMode 1) or every policy but 0 (any other
+// mode), as ExportType 4. byUseTransaction 1 writes the file in one
+// transaction. No policy to export: 11, no file.
+ORV_EXPORT bool WINAPI DBExportGroupsAndPolicies(WCHAR* pwszExportFile, DWORD dwCapacity,
+                                                 DWORD dwMode, DWORD* pdwError,
+                                                 BYTE byUseTransaction);
+
+// The policy's row, its FirewallSettings row and those of its stored
+// exceptions (or, without any, of the default list) whose name equals a
+// name of pvtExceptions exactly, once per listed name, as exceptions of
+// the policy; ExportType 2, prefix "fwex". Only the names of the list
+// count. An empty list gives 1.
+ORV_EXPORT bool WINAPI DBExportFirewallExceptions(WORD wPolicyId,
+                                                  const std::vector<FIREWALL_EXCEPTION>* pvtExceptions,
+                                                  WCHAR* pwszExportFile, DWORD dwCapacity,
+                                                  DWORD* pdwError);
+
+// The DLP catalogues and the on-demand scan settings (SettType 1), as
+// ExportType 6.
+ORV_EXPORT bool WINAPI DBExportDLPOnDemandSettings(WCHAR* pwszExportFile, DWORD dwCapacity,
+                                                   DWORD* pdwError);
+// The policy's row, the DLP catalogues and its scheduled DLP scan
+// settings, as ExportType 7; an unknown policy gives an empty policy table.
+ORV_EXPORT bool WINAPI DBExportDLPScheduleSettings(WORD wPolicyId, WCHAR* pwszExportFile,
+                                                   DWORD dwCapacity, DWORD* pdwError);
+
+#endif

@@ -101,7 +101,7 @@ void CopyTable(SectionCall& call, const ExportFileSpec& spec, const ExportTable&
   call.Db().runStatement(strSql.c_str());
 }
 
-// Makes the spec's tables; false when a creator refuses (its line logged).
+// Makes the file's tables; false when a creator refuses (its line logged).
 bool MakeTables(SectionCall& call, const ExportFileSpec& spec) {
   if (!spec.creation.empty()) {
     for (const TableMaker& maker : spec.creation)

@@ -51,6 +51,18 @@ TEST(StringCch, CatAppendsOrReportsTheCut) {
   }
 }
 
+TEST(StringCch, PrintfFitsOrReportsTheCut) {
+  char16_t buffer[16];
+  EXPECT_EQ(StringCchPrintfW(buffer, 16, u"%s - %s", u"Web", u"In"), S_OK);
+  EXPECT_EQ(std::u16string(buffer), u"Web - In");
+  std::fill(std::begin(buffer), std::end(buffer), u'#');
+  EXPECT_EQ(StringCchPrintfW(buffer, 8, u"%s - %d", u"Web", 12345), STRSAFE_E_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(std::u16string(buffer), u"Web - 1");
+  EXPECT_EQ(buffer[8], u'#');
+  EXPECT_EQ(StringCchPrintfW(buffer, 0, u"x"), STRSAFE_E_INVALID_PARAMETER);
+  EXPECT_EQ(StringCchPrintfW(nullptr, 4, u"x"), STRSAFE_E_INVALID_PARAMETER);
+}
+
 TEST(StringCch, RefusesBadArguments) {
   char16_t buffer[4] = {u'x', u'y', u'z', u'w'};
   EXPECT_EQ(StringCchCopyW(buffer, 0, u"a"), STRSAFE_E_INVALID_PARAMETER);

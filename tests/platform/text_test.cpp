@@ -80,6 +80,29 @@ TEST(WideCharToMultiByte, SizesTerminatorAndErrors) {
   EXPECT_STREQ(out, "a\xEF\xBF\xBD" "b");
 }
 
+TEST(Utf16Strings, StrTrimWRemovesBothEnds) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* trim;
+    BOOL removed;
+    const char16_t* after;
+  };
+  const Case cases[] = {
+      {u"  HTTP  ", u" ", TRUE, u"HTTP"},
+      {u"HTTP", u" ", FALSE, u"HTTP"},
+      {u"   ", u" ", TRUE, u""},
+      {u"", u" ", FALSE, u""},
+      {u" \tA B\t ", u" \t", TRUE, u"A B"},
+      {u" A ", u"", FALSE, u" A "},
+  };
+  for (const Case& c : cases) {
+    std::u16string text(c.text);
+    EXPECT_EQ(StrTrimW(&text[0], c.trim), c.removed);
+    EXPECT_EQ(std::u16string(text.c_str()), c.after);
+  }
+  EXPECT_FALSE(StrTrimW(nullptr, u" "));
+}
+
 TEST(Utf16Strings, LengthCopyAndCompare) {
   EXPECT_EQ(wcslen(u"abc"), 3u);
   EXPECT_EQ(lstrlenW(u"abcd"), 4);

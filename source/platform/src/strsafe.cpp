@@ -1,5 +1,10 @@
 #include "platform/strsafe.h"
 
+#include <cstdarg>
+#include <string>
+
+#include "platform/format.h"
+
 namespace {
 
 bool BadSize(size_t cchDest) { return cchDest == 0 || cchDest > STRSAFE_MAX_CCH; }
@@ -28,6 +33,15 @@ HRESULT StringCchCatW(LPWSTR dst, size_t cchDest, LPCWSTR src) {
   while (cchUsed < cchDest && dst[cchUsed] != u'\0') ++cchUsed;
   if (cchUsed == cchDest) return STRSAFE_E_INVALID_PARAMETER;
   return CopyBounded(dst + cchUsed, cchDest - cchUsed, src);
+}
+
+HRESULT StringCchPrintfW(LPWSTR dst, size_t cchDest, LPCWSTR fmt, ...) {
+  if (dst == nullptr || fmt == nullptr || BadSize(cchDest)) return STRSAFE_E_INVALID_PARAMETER;
+  va_list args;
+  va_start(args, fmt);
+  const std::u16string text = plat::FormatV(fmt, args);
+  va_end(args);
+  return CopyBounded(dst, cchDest, text.c_str());
 }
 
 }  // extern "C"

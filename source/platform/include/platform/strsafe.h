@@ -25,6 +25,11 @@ PLATFORM_API HRESULT StringCchCopyW(LPWSTR dst, size_t cchDest, LPCWSTR src);
 // STRSAFE_E_INVALID_PARAMETER and stays as it was.
 PLATFORM_API HRESULT StringCchCatW(LPWSTR dst, size_t cchDest, LPCWSTR src);
 
+// Formats into dst of cchDest characters as swprintf does (platform/format.h),
+// with the results of StringCchCopyW: what fits of a longer text, and
+// STRSAFE_E_INSUFFICIENT_BUFFER.
+PLATFORM_API HRESULT StringCchPrintfW(LPWSTR dst, size_t cchDest, LPCWSTR fmt, ...);
+
 }  // extern "C"
 
 #endif

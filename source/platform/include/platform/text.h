@@ -40,6 +40,10 @@ PLATFORM_API int lstrlenW(LPCWSTR s);
 PLATFORM_API LPWSTR lstrcpynW(LPWSTR dst, LPCWSTR src, int n);
 PLATFORM_API int lstrcmpW(LPCWSTR a, LPCWSTR b);
 PLATFORM_API int lstrcmpiW(LPCWSTR a, LPCWSTR b);
+// Removes every leading and trailing unit of psz that is in pszTrimChars,
+// in place. TRUE when something was removed; FALSE when nothing was or for
+// a null pointer.
+PLATFORM_API BOOL StrTrimW(LPWSTR psz, LPCWSTR pszTrimChars);
 
 }  // extern "C"
 

@@ -49,6 +49,18 @@ ORV_EXPORT bool WINAPI DBExportFirewallExceptions(WORD wPolicyId,
                                                   WCHAR* pwszExportFile, DWORD dwCapacity,
                                                   DWORD* pdwError);
 
+// The exceptions of a firewall exception file (ExportType 2), older
+// layouts converted, merged with the policy's current ones (or the default
+// list): each current exception replaced by the first imported one of the
+// same name (letter case aside), then the imported ones of other names. A
+// new list in *ppvtExceptions, released with FreePointerEx type 4; writes
+// nothing. FALSE: 1 (null arguments, another type, the direction words,
+// the policy's list, a database error), 4 (no marker table, or no file),
+// 11 (no marker row), 15 (the path), or the code of OpenDatabase.
+ORV_EXPORT bool WINAPI DBImportFirewallExceptions(WORD wPolicyId, const WCHAR* pcwszImportFile,
+                                                  std::vector<FIREWALL_EXCEPTION>** ppvtExceptions,
+                                                  DWORD* pdwError);
+
 // The DLP catalogues and the on-demand scan settings (SettType 1), as
 // ExportType 6.
 ORV_EXPORT bool WINAPI DBExportDLPOnDemandSettings(WCHAR* pwszExportFile, DWORD dwCapacity,

@@ -136,27 +136,27 @@ bool ImportRow(CppMySqlDB* pHandle, CppSQLite3Table& tbl, bool bFromGlobalUrls,
   return true;
 }
 
-bool LoadDirectionTexts(IMPORT_POL_MYSQL_DATA* pData, DWORD* pdwError) {
+}  // namespace
+
+bool LoadDirectionTexts(WCHAR* pwszInbound, WCHAR* pwszOutbound, DWORD* pdwError) {
   plat::UniqueModule dorwin(LoadLibraryFile(u"dorwin.dll"));
   if (!dorwin) {
     DBLOG(DBLOG_ERROR, "LoadLibraryFile faild for dorwin.dll.");
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
-  if (LoadStringW(dorwin.get(), kIdsInbound, pData->wszInbound, kDirectionChars) == 0) {
+  if (LoadStringW(dorwin.get(), kIdsInbound, pwszInbound, kDirectionChars) == 0) {
     DBLOG(DBLOG_ERROR, "LoadStringW failed for Inbound.");
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
-  if (LoadStringW(dorwin.get(), kIdsOutbound, pData->wszOutbound, kDirectionChars) == 0) {
+  if (LoadStringW(dorwin.get(), kIdsOutbound, pwszOutbound, kDirectionChars) == 0) {
     DBLOG(DBLOG_ERROR, "LoadStringW failed for outbound.");
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
   return true;
 }
-
-}  // namespace
 
 bool ImportUMBasicInfoList(std::vector<UM_BASIC_INFO>& vtUmList, DWORD* pdwError,
                            CppSQLite3DB* pImportDB, CppMySqlDB* pHandle, BYTE* pbyFromGlobalUrls) {
@@ -237,7 +237,9 @@ bool GetSetImportPolicyMySQLData(IMPORT_POL_MYSQL_DATA* pImportPolMysqlData, DWO
       DBLOG(DBLOG_ERROR, "GetAllPatchServerList failed Error(%lu)",
             static_cast<unsigned long>(*pdwError));
   }
-  if (!LoadDirectionTexts(pImportPolMysqlData, pdwError)) return false;
+  if (!LoadDirectionTexts(pImportPolMysqlData->wszInbound, pImportPolMysqlData->wszOutbound,
+                          pdwError))
+    return false;
   pImportPolMysqlData->strExcludedAppSubCategoryIds = kExcludedAppSubCategoryIds;
   *pdwError = ERR_MIRELUND_SUCCESS;
   DBLOG(DBLOG_INFO, "Exit.");

@@ -183,9 +183,15 @@ struct IMPORT_POL_MYSQL_DATA {
   std::vector<PATCH_SERVER_INFO> vtPatchServers;
   WCHAR wszInbound[260] = {};   // resource string 3167
   WCHAR wszOutbound[260] = {};  // resource string 3168
+  // 1 when the file's passwords are enciphered already (files from "7.0"
+  // on); 0: plain, enciphered while copied. Set by the importer.
+  BYTE bPasswordsEncrypted = 0;
   // Application-control sub-category ids a policy import leaves out, for
   // its "NOT IN (%s)" condition.
   std::string strExcludedAppSubCategoryIds;
+  // The file's version text, its first four characters. Set by the
+  // importer.
+  char szORVImportVersion[5] = {};
 };
 
 // ---------------------------------------------------------------------------
@@ -270,5 +276,9 @@ bool ImportUMBasicInfoList(std::vector<UM_BASIC_INFO>& vtUmList, DWORD* pdwError
                            CppSQLite3DB* pImportDB, CppMySqlDB* pHandle, BYTE* pbyFromGlobalUrls);
 bool GetSetImportPolicyMySQLData(IMPORT_POL_MYSQL_DATA* pImportPolMysqlData, DWORD* pdwError,
                                  CppSQLite3DB* pImportDB);
+// The firewall's direction words, resource strings 3167 (inbound) and 3168
+// (outbound) of dorwin, into buffers of 260 characters. FALSE with 1 when
+// the library or a string cannot be loaded (logged).
+bool LoadDirectionTexts(WCHAR* pwszInbound, WCHAR* pwszOutbound, DWORD* pdwError);
 
 #endif

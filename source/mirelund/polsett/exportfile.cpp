@@ -141,6 +141,8 @@ bool WeighVersions(SectionCall& call, const ImportCheckRules& rules, ImportVersi
 }
 
 // Opens the file read-only and tests its marker table.
+}  // namespace
+
 bool OpenMarkedFile(SectionCall& call, const std::string& strPath, const ImportCheckRules& rules) {
   const char* pszNoMarker = rules.bMarkerByTableExists
                                 ? "TABLE_NAME_ORVEXPORT_DB table is not exist."
@@ -160,8 +162,6 @@ bool OpenMarkedFile(SectionCall& call, const std::string& strPath, const ImportC
   if (!bMarked) return RefuseImport(call, pszNoMarker, ERR_MIRELUND_NO_TABLE);
   return true;
 }
-
-}  // namespace
 
 std::string ProductVersionText() {
   char szVersion[MAX_PATH] = {};

@@ -165,6 +165,11 @@ struct ImportVersions {
 // reader's catch.
 bool CheckImportFile(SectionCall& call, const std::string& strPath, const ImportCheckRules& rules,
                      ImportVersions& versions);
+// The first of those checks alone, for a reader that weighs the marker row
+// its own way: the file opened read-only (never created) into the call's
+// connection with foreign keys on, and its marker table tested by the
+// reader's rule; false with 4 and the marker line.
+bool OpenMarkedFile(SectionCall& call, const std::string& strPath, const ImportCheckRules& rules);
 
 // Closes an export file on a failure path: a close that fails too must not
 // replace the failure being reported.

@@ -1,0 +1,137 @@
+// The copy of one policy's settings from an export file into "rizuvu.db"
+// (ImportPolicyByIdEx): the work values of one call and the copy rules its
+// steps share. Every rule is one function fed by a step's table row; only
+// the steps that match, merge or convert rows have code of their own.
+//
+// The export file is attached to the "rizuvu.db" connection; "rizuvu.db"'s
+// own tables are always named "main.<table>" there, since an unqualified
+// name that "rizuvu.db" lacks would resolve to the attached file's table.
+#ifndef MIRELUND_INTERNAL_POLIMPORT_COPY_H
+#define MIRELUND_INTERNAL_POLIMPORT_COPY_H
+
+#include <platform/win32.h>
+
+#include <string>
+#include <vector>
+
+#include "orvaltum/orvaltum.h"
+#include "polsett/sql_values.h"
+#include "wrappers/CppSQLite3.h"
+
+namespace polimport {
+
+// Where an optional section's rows come from (rule O): the file's policy,
+// or policy 0 of "rizuvu.db" when the file lacks the section.
+struct Source {
+  std::string strSchema;     // the attach name, or "main"
+  std::string strSeparator;  // "." either way: see the top of this file
+  WORD wPolicyId = 0;
+  bool bFromFile = false;
+};
+
+class PolicyCopy {
+ public:
+  PolicyCopy(CppSQLite3DB* pFile, const std::string& strAttach, CppSQLite3DB* pDB,
+             WORD wImportPolicyId, WORD wNewPolicyId, const IMPORT_POL_MYSQL_DATA& data,
+             DWORD* pdwError);
+
+  CppSQLite3DB& File() { return *m_pFile; }
+  CppSQLite3DB& Db() { return *m_pDB; }
+  const std::string& Attach() const { return m_strAttach; }
+  WORD ImportId() const { return m_wImportId; }
+  WORD NewId() const { return m_wNewId; }
+  const IMPORT_POL_MYSQL_DATA& Data() const { return m_data; }
+  DWORD* Error() { return m_pdwError; }
+
+  // The statement is formatted (FormatSql), kept as the last statement for
+  // the failure line, and run on "rizuvu.db" or loaded from either side.
+  int Run(const char* pszTemplate, const polsett::SqlValues& values);
+  CppSQLite3Table Load(const char* pszTemplate, const polsett::SqlValues& values);
+  CppSQLite3Table LoadFile(const char* pszTemplate, const polsett::SqlValues& values);
+  // Runs a statement that carries a secret: the failure line shows
+  // pszShown in its place.
+  int RunSecret(const char* pszTemplate, const polsett::SqlValues& values,
+                const polsett::SqlValues& shown);
+  const std::string& LastStatement() const { return m_strShown; }
+
+  // IsTableExists on the file or on "rizuvu.db" (main's table only).
+  int FileCount(const char* pszTable);
+  int MainCount(const char* pszTable);
+  bool FileHasColumn(const char* pszTable, const char* pszColumn);
+  // Policy 0's row of a table of "rizuvu.db" (none: zero rows).
+  CppSQLite3Table PolicyZeroRow(const char* pszTable);
+  // Creates a per-policy table in "rizuvu.db"; false logged.
+  bool Create(DWORD dwTableId);
+
+  // The values of policy 0's row for "%d AS" (and "%lld AS SystemTime").
+  static void AddColumns(const CppSQLite3Table& row, const std::vector<const char*>& vtColumns,
+                         polsett::SqlValues& values);
+
+ private:
+  CppSQLite3DB* m_pFile;
+  std::string m_strAttach;
+  CppSQLite3DB* m_pDB;
+  WORD m_wImportId;
+  WORD m_wNewId;
+  const IMPORT_POL_MYSQL_DATA& m_data;
+  DWORD* m_pdwError;
+  std::string m_strShown;
+};
+
+// --- The copy rules.
+
+// Columns a file older than a probe column lacks: the statement names them
+// "%d AS <column>" (SystemTime "%lld AS SystemTime"), filled from policy 0.
+struct Defaulted {
+  const char* pszProbe;
+  const char* pszStatement;
+  std::vector<const char*> vtColumns;
+};
+
+// A settings table of one row a policy (rules S and D).
+struct SettingsStep {
+  const char* pszTable;
+  const char* pszNotFound;    // rule S: the file's table missing or empty
+  const char* pszNoDefaults;  // rule D: policy 0 has no row
+  const char* pszStatement;   // every column from the file
+  std::vector<Defaulted> vtProbes;  // tried in order; the first absent one wins
+};
+
+// A list table (rule L).
+struct ListStep {
+  const char* pszTable;
+  DWORD dwTableId;
+  const char* pszInsert;
+  bool bSkipSubCategories = false;  // "NOT IN (%s)" of the skipped sub-categories
+};
+
+// Rule S with rule D: the file's row over the new policy's.
+bool CopySettings(PolicyCopy& copy, const SettingsStep& step);
+// Rule L from the file.
+bool CopyList(PolicyCopy& copy, const ListStep& step);
+// Rule O: the section's source, by the file's settings table.
+Source ChooseSource(PolicyCopy& copy, const char* pszTable);
+// True when the section is to be left as it stands: the target is policy 0
+// and so is the source.
+bool LeftAlone(const PolicyCopy& copy, const Source& source);
+// An optional section's settings row: from policy 0 with pszStatement, or
+// from the file with rule D.
+bool CopyOptionalSettings(PolicyCopy& copy, const Source& source, const SettingsStep& step);
+// Rule L from the section's source ("%s%s<table> where PolicyId=%d" and
+// the extra values after them); *pbCopied tells whether the source had
+// rows to insert.
+bool CopyOptionalList(PolicyCopy& copy, const Source& source, const ListStep& step,
+                      const polsett::SqlValues& vtExtra = {}, bool* pbCopied = nullptr);
+
+// --- The steps with code of their own.
+
+bool CopyInternetSettings(PolicyCopy& copy);
+bool CopyGeneralSettings(PolicyCopy& copy);
+bool CopyRestrictedSites(PolicyCopy& copy);
+bool CopyUpdateUrls(PolicyCopy& copy);
+bool CopyFirewall(PolicyCopy& copy);
+bool CopyOptionalSections(PolicyCopy& copy);
+
+}  // namespace polimport
+
+#endif

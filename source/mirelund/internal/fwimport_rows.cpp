@@ -20,16 +20,48 @@ constexpr BYTE kOutbound = 2;
 constexpr BYTE kBothWays = 3;
 constexpr size_t kKeptNameChars = 99;  // room for " - " and a direction word
 
-// One address-and-port side of a rule.
+// One address-and-port side of a rule, local or remote: references into
+// the record.
 struct Side {
-  BYTE AddressType = 0;
-  char AddressStart[16] = {};
-  char AddressEnd[16] = {};
-  BYTE PortType = 0;
-  DWORD PortStart = 0;
-  DWORD PortEnd = 0;
-  char PortRange[2000] = {};
+  BYTE& AddressType;
+  char (&AddressStart)[16];
+  char (&AddressEnd)[16];
+  BYTE& PortType;
+  DWORD& PortStart;
+  DWORD& PortEnd;
+  char (&PortRange)[2000];
 };
+
+Side Local(FIREWALL_EXCEPTION& rule) {
+  return {rule.IPAddressType, rule.IPAddressStart, rule.IPAddressEnd, rule.PortType,
+          rule.PortStart,     rule.PortEnd,        rule.PortRange};
+}
+
+Side Remote(FIREWALL_EXCEPTION& rule) {
+  return {rule.RemoteIPAddressType, rule.RemoteIPAddressStart, rule.RemoteIPAddressEnd,
+          rule.RemotePortType,      rule.RemotePortStart,      rule.RemotePortEnd,
+          rule.RemotePortRange};
+}
+
+void CopyAddresses(const Side& from, const Side& to) {
+  to.AddressType = from.AddressType;
+  std::memcpy(to.AddressStart, from.AddressStart, sizeof(to.AddressStart));
+  std::memcpy(to.AddressEnd, from.AddressEnd, sizeof(to.AddressEnd));
+}
+
+void CopyPorts(const Side& from, const Side& to) {
+  to.PortType = from.PortType;
+  to.PortStart = from.PortStart;
+  to.PortEnd = from.PortEnd;
+  std::memcpy(to.PortRange, from.PortRange, sizeof(to.PortRange));
+}
+
+// Types and numbers 0, texts empty.
+void Clear(const Side& side, bool bPortsToo) {
+  FIREWALL_EXCEPTION blank;
+  CopyAddresses(Local(blank), side);
+  if (bPortsToo) CopyPorts(Local(blank), side);
+}
 
 // The columns of one side, local or remote.
 struct SideColumns {
@@ -77,7 +109,7 @@ class RowFields {
     return true;
   }
 
-  bool ReadSide(const SideColumns& columns, Side& side) const {
+  bool ReadSide(const SideColumns& columns, const Side& side) const {
     side.AddressType = Byte(columns.pszAddressType);
     side.PortType = Byte(columns.pszPortType);
     side.PortStart = Number(columns.pszPortStart);
@@ -90,56 +122,6 @@ class RowFields {
  private:
   const CppSQLite3Table& m_row;
 };
-
-Side LocalSide(const FIREWALL_EXCEPTION& rule) {
-  Side side;
-  side.AddressType = rule.IPAddressType;
-  std::memcpy(side.AddressStart, rule.IPAddressStart, sizeof(side.AddressStart));
-  std::memcpy(side.AddressEnd, rule.IPAddressEnd, sizeof(side.AddressEnd));
-  side.PortType = rule.PortType;
-  side.PortStart = rule.PortStart;
-  side.PortEnd = rule.PortEnd;
-  std::memcpy(side.PortRange, rule.PortRange, sizeof(side.PortRange));
-  return side;
-}
-
-void SetLocalAddresses(FIREWALL_EXCEPTION& rule, const Side& side) {
-  rule.IPAddressType = side.AddressType;
-  std::memcpy(rule.IPAddressStart, side.AddressStart, sizeof(rule.IPAddressStart));
-  std::memcpy(rule.IPAddressEnd, side.AddressEnd, sizeof(rule.IPAddressEnd));
-}
-
-void SetLocalPorts(FIREWALL_EXCEPTION& rule, const Side& side) {
-  rule.PortType = side.PortType;
-  rule.PortStart = side.PortStart;
-  rule.PortEnd = side.PortEnd;
-  std::memcpy(rule.PortRange, side.PortRange, sizeof(rule.PortRange));
-}
-
-void SetRemoteAddresses(FIREWALL_EXCEPTION& rule, const Side& side) {
-  rule.RemoteIPAddressType = side.AddressType;
-  std::memcpy(rule.RemoteIPAddressStart, side.AddressStart, sizeof(rule.RemoteIPAddressStart));
-  std::memcpy(rule.RemoteIPAddressEnd, side.AddressEnd, sizeof(rule.RemoteIPAddressEnd));
-}
-
-void SetRemotePorts(FIREWALL_EXCEPTION& rule, const Side& side) {
-  rule.RemotePortType = side.PortType;
-  rule.RemotePortStart = side.PortStart;
-  rule.RemotePortEnd = side.PortEnd;
-  std::memcpy(rule.RemotePortRange, side.PortRange, sizeof(rule.RemotePortRange));
-}
-
-Side RemoteSide(const FIREWALL_EXCEPTION& rule) {
-  Side side;
-  side.AddressType = rule.RemoteIPAddressType;
-  std::memcpy(side.AddressStart, rule.RemoteIPAddressStart, sizeof(side.AddressStart));
-  std::memcpy(side.AddressEnd, rule.RemoteIPAddressEnd, sizeof(side.AddressEnd));
-  side.PortType = rule.RemotePortType;
-  side.PortStart = rule.RemotePortStart;
-  side.PortEnd = rule.RemotePortEnd;
-  std::memcpy(side.PortRange, rule.RemotePortRange, sizeof(side.PortRange));
-  return side;
-}
 
 // The stored name: the blob text of at most 100 UTF-16 units.
 bool ReadName(const CppSQLite3Table& row, FIREWALL_EXCEPTION& rule, DWORD* pdwError) {
@@ -185,25 +167,12 @@ bool ReadRule(const CppSQLite3Table& row, BYTE bOldFirewallLayout, FIREWALL_EXCE
   rule.Protocol = fields.Byte("Protocol");
   rule.Direction = fields.Byte("Direction");
   rule.Action = fields.Byte("Action");
-  Side block;
-  if (!fields.ReadSide(kLocalColumns, block)) return false;
-  if (bOldFirewallLayout) {
-    if (rule.Direction == kOutbound) {
-      SetRemoteAddresses(rule, block);
-      SetRemotePorts(rule, block);
-    } else {
-      SetLocalAddresses(rule, block);
-      SetLocalPorts(rule, block);
-    }
-    return true;
-  }
+  // The one block of an older row is the remote side of an outbound rule.
+  const bool bRemoteBlock = bOldFirewallLayout && rule.Direction == kOutbound;
+  if (!fields.ReadSide(kLocalColumns, bRemoteBlock ? Remote(rule) : Local(rule))) return false;
+  if (bOldFirewallLayout) return true;
   if (!fields.Text("fw_guid", rule.fw_guid)) return false;
-  SetLocalAddresses(rule, block);
-  SetLocalPorts(rule, block);
-  Side remote;
-  if (!fields.ReadSide(kRemoteColumns, remote)) return false;
-  SetRemoteAddresses(rule, remote);
-  SetRemotePorts(rule, remote);
+  if (!fields.ReadSide(kRemoteColumns, Remote(rule))) return false;
   const int nColumns = row.fieldCount();
   DBLOG(DBLOG_ERROR, "TABLE_NAME_FIREWALL_EXCEPTION Columns: %d", nColumns);
   constexpr int kColumnsWithoutApplication = 22;
@@ -242,8 +211,8 @@ void AppendMappedDefaults(CppSQLite3DB* pDB, FIREWALL_EXCEPTION rule,
     std::memcpy(rule.ExceptionName, match->ExceptionName, sizeof(rule.ExceptionName));
     rule.DefaultException = match->DefaultException;
     rule.Protocol = match->Protocol;
-    SetLocalPorts(rule, LocalSide(*match));
-    SetRemotePorts(rule, RemoteSide(*match));
+    CopyPorts(Local(*match), Local(rule));
+    CopyPorts(Remote(*match), Remote(rule));
     rule.ApplicationType = match->ApplicationType;
     std::memcpy(rule.ApplicationName, match->ApplicationName, sizeof(rule.ApplicationName));
     DBLOGW(DBLOG_DEBUG, u"Matched with FW Exception: %s, direction: %d.",
@@ -252,8 +221,8 @@ void AppendMappedDefaults(CppSQLite3DB* pDB, FIREWALL_EXCEPTION rule,
     if (byOldDirection == kBothWays && nMappedDirection == kOutbound) {
       // The imported addresses sit on the remote side of this record only.
       FIREWALL_EXCEPTION outbound = rule;
-      SetRemoteAddresses(outbound, LocalSide(rule));
-      SetLocalAddresses(outbound, Side());
+      CopyAddresses(Local(outbound), Remote(outbound));
+      Clear(Local(outbound), false);
       vtOut.push_back(outbound);
     } else {
       vtOut.push_back(rule);
@@ -283,11 +252,9 @@ bool AppendSplit(FIREWALL_EXCEPTION rule, const WCHAR* pcwszInbound, const WCHAR
   }
   DBLOGW(DBLOG_DEBUG, u"stFwExcep.wszExceptionName: %s", inbound.ExceptionName);
   DBLOGW(DBLOG_DEBUG, u"stFwExcep.wszExceptionName: %s", outbound.ExceptionName);
-  const Side local = LocalSide(rule);
-  SetRemoteAddresses(outbound, local);
-  SetRemotePorts(outbound, local);
-  SetLocalAddresses(outbound, Side());
-  SetLocalPorts(outbound, Side());
+  CopyAddresses(Local(outbound), Remote(outbound));
+  CopyPorts(Local(outbound), Remote(outbound));
+  Clear(Local(outbound), true);
   vtOut.push_back(inbound);
   vtOut.push_back(outbound);
   return true;
@@ -315,7 +282,7 @@ bool AppendConverted(FIREWALL_EXCEPTION rule, const WCHAR* pcwszInbound,
   const bool bUpTo64 = polsett::CompareProductVersions(pszVersion, "6.4") <= 0;
   const bool bBefore73 = polsett::CompareProductVersions(pszVersion, "7.3") < 0;
   if (rule.Direction == kInbound && bUpTo64) {
-    SetRemoteAddresses(rule, LocalSide(rule));
+    CopyAddresses(Local(rule), Remote(rule));
     vtOut.push_back(rule);
     return true;
   }
@@ -324,7 +291,7 @@ bool AppendConverted(FIREWALL_EXCEPTION rule, const WCHAR* pcwszInbound,
           "Direction is IN-OUT, so need to import this as two exceptions  pszORVImportVersion : "
           "%s atof(pszORVImportVersion) : %d ",
           pszVersion, static_cast<int>(std::atof(pszVersion)));
-    if (bUpTo64) SetRemoteAddresses(rule, LocalSide(rule));
+    if (bUpTo64) CopyAddresses(Local(rule), Remote(rule));
     return AppendSplit(rule, pcwszInbound, pcwszOutbound, vtOut, pdwError);
   }
   DBLOG(DBLOG_DEBUG, "Direction : %d  pszORVImportVersion : %s ", rule.Direction, pszVersion);

@@ -103,6 +103,9 @@ struct ListStep {
   DWORD dwTableId;
   const char* pszInsert;
   bool bSkipSubCategories = false;  // "NOT IN (%s)" of the skipped sub-categories
+  // Set: the list's statements, its creation and its import are logged
+  // under this name.
+  const char* pszLoggedAs = nullptr;
 };
 
 // Rule S with rule D: the file's row over the new policy's.

@@ -105,6 +105,10 @@ void DeleteRows(PolicyCopy& copy, const char* pszTable) {
   copy.Run(strDelete.c_str(), {copy.NewId()});
 }
 
+void LogStatement(PolicyCopy& copy, const ListStep& step) {
+  if (step.pszLoggedAs != nullptr) DBLOG(DBLOG_INFO, "bufSql(%s).", copy.LastStatement().c_str());
+}
+
 }  // namespace
 
 bool CopySettings(PolicyCopy& copy, const SettingsStep& step) {
@@ -119,12 +123,21 @@ bool CopySettings(PolicyCopy& copy, const SettingsStep& step) {
 
 bool CopyList(PolicyCopy& copy, const ListStep& step) {
   const int nMain = copy.MainCount(step.pszTable);
-  if (nMain > 0) DeleteRows(copy, step.pszTable);
+  if (nMain > 0) {
+    DeleteRows(copy, step.pszTable);
+    LogStatement(copy, step);
+  }
   if (copy.FileCount(step.pszTable) <= 0) return true;
-  if (nMain < 0 && !copy.Create(step.dwTableId)) return false;
+  if (nMain < 0) {
+    if (!copy.Create(step.dwTableId)) return false;
+    if (step.pszLoggedAs != nullptr) DBLOG(DBLOG_INFO, "%s table created.", step.pszLoggedAs);
+  }
   SqlValues values = {copy.NewId(), copy.Attach(), copy.ImportId()};
   if (step.bSkipSubCategories) values.emplace_back(copy.Data().strExcludedAppSubCategoryIds);
   copy.Run(step.pszInsert, values);
+  LogStatement(copy, step);
+  if (step.pszLoggedAs != nullptr)
+    DBLOG(DBLOG_INFO, "Values successfully imported in %s.", step.pszLoggedAs);
   return true;
 }
 

@@ -154,7 +154,8 @@ const ListStep kEmailLists[] = {
      "%s.EsExtensionSettings where PolicyId=%d;"},
     {"EmailTrustedClientList", POLSETT_TABLE_ID_EMAIL_TRUSTED_CLIENT_LIST,
      "insert or replace into main.EmailTrustedClientList select email_id, %d AS PolicyId from "
-     "%s.EmailTrustedClientList where PolicyId=%d;"},
+     "%s.EmailTrustedClientList where PolicyId=%d;",
+     false, "TABLE_NAME_EMAIL_TRUSTED_CLIENT_LIST"},
 };
 const ListStep kIdsIpsLists[] = {
     {"IDSIPSExclusionIP", POLSETT_TABLE_ID_IDSIPS_EXCLUSION_IP,

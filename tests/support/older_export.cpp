@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "polsett/blob_text.h"
+
 namespace orvtest {
 namespace {
 
@@ -24,6 +26,23 @@ class File {
       sqlite3_free(pszError);
       throw std::runtime_error(strWhy);
     }
+  }
+
+  // The rows of a query, every value as text.
+  std::vector<std::vector<std::string>> Rows(const std::string& strSql) {
+    std::vector<std::vector<std::string>> vtRows;
+    sqlite3_stmt* pStmt = nullptr;
+    if (sqlite3_prepare_v2(m_pDb, strSql.c_str(), -1, &pStmt, nullptr) != SQLITE_OK) Fail(strSql);
+    while (sqlite3_step(pStmt) == SQLITE_ROW) {
+      std::vector<std::string> vtRow;
+      for (int i = 0; i < sqlite3_column_count(pStmt); ++i) {
+        const unsigned char* pszText = sqlite3_column_text(pStmt, i);
+        vtRow.emplace_back(pszText ? reinterpret_cast<const char*>(pszText) : "");
+      }
+      vtRows.push_back(vtRow);
+    }
+    sqlite3_finalize(pStmt);
+    return vtRows;
   }
 
   std::vector<std::string> Columns(const std::string& strTable) {
@@ -57,6 +76,19 @@ void Rebuild(File& file, const std::string& strTable, const std::vector<std::str
   file.Run("create table older_rebuild as select " + strKept + " from " + Quoted(strTable) +
            "; drop table " + Quoted(strTable) + "; alter table older_rebuild rename to " +
            Quoted(strTable) + ";");
+}
+
+// The names as release 5.0 stored them: plain narrow text.
+void NarrowNames(File& file) {
+  for (const std::vector<std::string>& vtRow : file.Rows("select PolicyId, PolicyName from policy;")) {
+    std::string strNarrow;
+    for (char16_t ch : polsett::DecodeWideText(vtRow[1].c_str())) strNarrow += static_cast<char>(ch);
+    char* pszSql = sqlite3_mprintf("update policy set PolicyName = %Q where PolicyId = %s;",
+                                   strNarrow.c_str(), vtRow[0].c_str());
+    const std::string strSql = pszSql;
+    sqlite3_free(pszSql);
+    file.Run(strSql);
+  }
 }
 
 }  // namespace
@@ -105,6 +137,7 @@ void RewriteAsOlder(const std::filesystem::path& path, const OlderLayout& layout
   for (const auto& [strTable, vtMissing] : layout.columnsMissing) Rebuild(file, strTable, vtMissing);
   for (const std::string& strTable : layout.tablesMissing)
     file.Run("drop table if exists " + Quoted(strTable) + ";");
+  if (layout.bNarrowNames) NarrowNames(file);
   if (layout.bDropVersionColumn)
     Rebuild(file, "ORVExportDB", {"ORVVersion"});
   else

@@ -17,6 +17,7 @@ namespace orvtest {
 struct OlderLayout {
   std::string strVersion;  // written to ORVExportDB.ORVVersion
   bool bDropVersionColumn = false;
+  bool bNarrowNames = false;  // policy names as plain narrow text (ASCII names)
   std::map<std::string, std::vector<std::string>> columnsMissing;  // by table
   std::vector<std::string> tablesMissing;
 };

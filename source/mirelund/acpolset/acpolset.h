@@ -15,6 +15,7 @@
 
 #include <vector>
 
+#include "grppol/grppol.h"
 #include "polsett/firewall_records.h"
 
 // The chosen policies (duplicates and unknown ids allowed; policies 0 and 1
@@ -60,6 +61,19 @@ ORV_EXPORT bool WINAPI DBExportFirewallExceptions(WORD wPolicyId,
 ORV_EXPORT bool WINAPI DBImportFirewallExceptions(WORD wPolicyId, const WCHAR* pcwszImportFile,
                                                   std::vector<FIREWALL_EXCEPTION>** ppvtExceptions,
                                                   DWORD* pdwError);
+
+// The policies of a policy export file (ExportType 1), for the caller to
+// choose from: a new list, in the file's order, of records with only
+// PolicyId, ExFlags and PolicyName filled (names of release-5.0 files, told
+// by the first name beginning with an ASCII letter, read as narrow text).
+// Released with DBFreePolicyVector. FALSE: null arguments (code untouched),
+// 1 (no file, another type, a name that does not fit), 4 (no marker table),
+// 11 (no marker row, or no policy), 15 (the path), 16 (a newer file), 9 (a
+// database error; no list).
+ORV_EXPORT bool WINAPI DBReadDBForPolicies(const WCHAR* pcwszImportFile,
+                                           std::vector<ACPOLICY>** ppvtPolicies, DWORD* pdwError);
+// FALSE for a null list.
+ORV_EXPORT bool WINAPI DBFreePolicyVector(std::vector<ACPOLICY>* pvtPolicies);
 
 // The DLP catalogues and the on-demand scan settings (SettType 1), as
 // ExportType 6.

@@ -137,6 +137,135 @@ inline BYTE SlaveBlockChanged(const Block* pBlock) {
 }
 
 // ---------------------------------------------------------------------------
+// The master's consolidation rows and the consolidated dashboard.
+
+class IRecordSet;
+
+// Kinds of SLAVE_DASH_ITEM.
+#define SLAVE_DASH_KIND_WEB_SECURITY 4
+#define SLAVE_DASH_KIND_VULNERABILITY 2048
+#define SLAVE_DASH_KIND_DLP 4096
+#define SLAVE_DASH_KIND_PATCH 65536
+
+// Dashboard request ids of DBGetDashboardDetails.
+#define SLAVE_DASH_OS_WISE_COUNT 1
+#define SLAVE_DASH_STATUS_LIST 2
+#define SLAVE_DASH_SECURITY_TAB 3
+#define SLAVE_DASH_ASSET_LIST 4
+#define SLAVE_DASH_DLP_LIST 5
+#define SLAVE_DASH_WEB_SECURITY_LIST 6
+#define SLAVE_DASH_MODULE_OFF_LIST 7
+#define SLAVE_DASH_PATCH_LIST 8
+#define SLAVE_DASH_VULNERABILITY_LIST 9
+#define SLAVE_DASH_CONNECTION_LIST 10
+#define SLAVE_DASH_DEPLOY_FAILED_LIST 11
+#define SLAVE_DASH_UNPROTECTED_LIST 12
+#define SLAVE_DASH_SERVER_NAMES 13
+
+// Tab ids of DBGetMastSlaveTabInfo and the block each fills.
+#define SLAVE_TAB_ID_STATUS 1    // SLAVE_STATUS_DATA
+#define SLAVE_TAB_ID_SECURITY 2  // SLAVE_SECURITY_DATA
+#define SLAVE_TAB_ID_ASSET 3     // SLAVE_ASSET_DATA
+
+#pragma pack(push, 1)
+
+// One of the master's figures, queried by the caller: the rows of one kind
+// in a record set the caller owns. The three other words are not read here.
+struct SLAVE_DASH_ITEM {
+  DWORD dwKind;
+  DWORD dwReserved1;
+  DWORD dwReserved2;
+  IRecordSet* pRecordSet;
+  DWORD dwReserved3;
+};
+static_assert(sizeof(SLAVE_DASH_ITEM) == 16 + sizeof(void*),
+              "SLAVE_DASH_ITEM is five words, the fourth a pointer");
+
+// What a dashboard request selects; see DBGetDashboardDetails.
+struct DASHBOARD_SELECTOR {
+  BYTE bSubId;
+  uint64_t qwValue;
+};
+static_assert(sizeof(DASHBOARD_SELECTOR) == 9, "DASHBOARD_SELECTOR is 9 bytes");
+
+struct SLAVE_DLP_CATEGORY_COUNT {
+  WORD category_id;
+  DWORD cnt;
+};
+static_assert(sizeof(SLAVE_DLP_CATEGORY_COUNT) == 6, "SLAVE_DLP_CATEGORY_COUNT is 6 bytes");
+
+struct SLAVE_WEB_CATEGORY_COUNT {
+  WORD category_id;
+  DWORD cnt;
+  char cat_name[100];
+};
+static_assert(sizeof(SLAVE_WEB_CATEGORY_COUNT) == 106, "SLAVE_WEB_CATEGORY_COUNT is 106 bytes");
+
+// Elements of the dashboard's server lists. Texts are NUL-terminated, cut
+// to their field less one byte and empty for SQL NULL; numbers from SQL
+// NULL are 0.
+struct SLAVE_SERVER_COUNT {
+  BYTE srvtype;
+  uint64_t slave_id;
+  DWORD count;
+  char slave_name[401];
+  char slave_ip[50];
+};
+static_assert(sizeof(SLAVE_SERVER_COUNT) == 464, "SLAVE_SERVER_COUNT is 464 bytes");
+
+// A server's vulnerability summary of today; low, medium and high are
+// percentages of the three severities' sum.
+struct SLAVE_VULN_POPUP_INFO {
+  BYTE srvtype;
+  DWORD low;
+  DWORD medium;
+  DWORD high;
+  DWORD total;
+  DWORD affected;
+  uint64_t slave_id;
+  char slave_name[401];
+  char slave_ip[50];
+};
+static_assert(sizeof(SLAVE_VULN_POPUP_INFO) == 480, "SLAVE_VULN_POPUP_INFO is 480 bytes");
+
+struct SLAVE_UNPROTECTED_CLIENT {
+  char comp_name[401];
+  char slave_name[401];
+  char domain_name[260];
+  char os_name[260];
+};
+static_assert(sizeof(SLAVE_UNPROTECTED_CLIENT) == 1322, "SLAVE_UNPROTECTED_CLIENT is 1322 bytes");
+
+struct SLAVE_SERVER_NAME {
+  uint64_t slave_id;
+  char slave_name[401];
+};
+static_assert(sizeof(SLAVE_SERVER_NAME) == 409, "SLAVE_SERVER_NAME is 409 bytes");
+
+#pragma pack(pop)
+
+// The security tab of the dashboard (id 3): the consolidated switched-off
+// modules, then today's vulnerability figures and the missing patches of
+// every server, and the incident categories of the last seven days.
+struct SLAVE_SECURITY_TAB_INFO {
+  DWORD sec_vp_off = 0;
+  DWORD sec_bp_off = 0;
+  DWORD sec_pp_off = 0;
+  DWORD vuln_medium_percent = 0;
+  DWORD vuln_low_percent = 0;
+  DWORD vuln_high_percent = 0;
+  DWORD vuln_total = 0;
+  DWORD vuln_affected = 0;
+  DWORD patch_low = 0;
+  DWORD patch_moderate = 0;
+  DWORD patch_critical = 0;
+  DWORD patch_important = 0;
+  DWORD patch_unspecified = 0;
+  std::vector<SLAVE_DLP_CATEGORY_COUNT> vtDlp;
+  std::vector<SLAVE_WEB_CATEGORY_COUNT> vtWebSecurity;  // the four largest, largest first
+};
+
+// ---------------------------------------------------------------------------
 // Exports. Codes: 0 success, 1 invalid argument or failed allocation,
 // 3 no connection (where stated), 9 query failed, 11 no record; a failed
 // connection otherwise leaves the pool's code.
@@ -180,5 +309,25 @@ ORV_EXPORT bool WINAPI DBSetSlaveDataHash(DWORD dwDataId, const char* pszHash, D
 // The stored digest text of a Dataid into a buffer of at least 33 bytes
 // (at most 32 characters and the terminator); 11 when none is stored.
 ORV_EXPORT bool WINAPI DBGetSlaveDataHash(DWORD dwDataId, char* pszHash, DWORD* pdwError);
+
+// The master's own consolidation rows (srvtype 1) from its summary blocks
+// and the caller's item figures. Not one transaction: each statement
+// stands alone. Codes: 1 argument, 3 connection, 9 changed data, query or
+// item figures, 11 no registry row of the master.
+ORV_EXPORT bool WINAPI DBUpdateMasterStatusToSlaveTable(const char* pszProdGuid,
+                                                        const std::vector<SLAVE_DASH_ITEM>* pItems,
+                                                        DWORD dwVulnAffected, DWORD* pdwError);
+
+// The consolidated totals (master and approved slaves) of one tab into the
+// caller's block of that tab (see SLAVE_TAB_ID_*).
+ORV_EXPORT bool WINAPI DBGetMastSlaveTabInfo(DWORD dwTabId, void* pBlock, DWORD* pdwError);
+
+// Dashboard request dwId (1 to 13) with its selector; the new result goes
+// to *ppResult and is released with DBFreeDashboardDetails and the same id.
+// An id outside 1 to 13, id 2 with code 2 and a list without rows succeed
+// with *ppResult NULL.
+ORV_EXPORT bool WINAPI DBGetDashboardDetails(DWORD dwId, const DASHBOARD_SELECTOR* pSelector,
+                                             void** ppResult, DWORD* pdwError);
+ORV_EXPORT bool WINAPI DBFreeDashboardDetails(DWORD dwId, void* pResult, DWORD* pdwError);
 
 #endif

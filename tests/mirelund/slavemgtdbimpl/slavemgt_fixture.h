@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pooled_fixture.h"
 #include "slavemgtdbimpl/slavemgtdbimpl.h"
@@ -52,6 +53,19 @@ class ConsolidationTest : public mirelund_test::PooledMySqlTest {
     db_.exec("insert into orv_slave_mgt (slave_id, srvtype, status, slave_name) values (" +
              std::to_string(id) + ", " + std::to_string(srvtype) + ", " + std::to_string(status) +
              ", '" + name + "')");
+  }
+
+  // Every row of a query, each as its values joined by '|' ("<NULL>" for
+  // SQL NULL), so that a table's content compares in one line.
+  std::vector<std::string> RowsOf(const std::string& sql) {
+    std::vector<std::string> rows;
+    for (const orvtest::SqlRow& row : db_.query(sql)) {
+      std::string line;
+      for (size_t i = 0; i < row.size(); ++i)
+        line += (i ? "|" : "") + row[i].value_or("<NULL>");
+      rows.push_back(line);
+    }
+    return rows;
   }
 
   // Fixes the clock of GetCurrentDateTime() ("YYYY-MM-DD hh:mm:ss").

@@ -10,6 +10,7 @@
 #include "clientdb/clientdb.h"
 #include "clientdb/conditions.h"
 #include "clientdb/grouplist.h"
+#include "clientdb/indomain.h"
 #include "clientdb/util.h"
 #include "grppol/grppol.h"
 #include "internal/clientrows.h"
@@ -140,17 +141,6 @@ bool DBGetClientsForGroupOrPolicyExForUI(const GroupSelection& sel, CLIENTTABLER
   return clientdb::Succeed(DBLOG_HERE, pdwError);
 }
 
-// True when any row of the result has the domain (ignoring case): one
-// computer name may exist in several domains.
-bool AnyRowInDomain(CppMySqlTable& tbl, const std::u16string& wstrDomain) {
-  for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
-    tbl.setRow(nRow);
-    const char* pszDomain = tbl.fieldText("domain_name");
-    if (plat::CompareNoCase(plat::ToU16(pszDomain ? pszDomain : ""), wstrDomain) == 0) return true;
-  }
-  return false;
-}
-
 bool DBIsClientExistInDomain(const WCHAR* pcwszClientName, const WCHAR* pcwszDomainName,
                              DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
@@ -165,17 +155,11 @@ bool DBIsClientExistInDomain(const WCHAR* pcwszClientName, const WCHAR* pcwszDom
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   DBLOGW(DBLOG_INFO, u"ClientName (%s), DomainName (%s).", pcwszClientName, pcwszDomainName);
   try {
-    CppSQLite3FormatBuffer sql;
-    CppMySqlTable tbl = handle.get()->runQuery(sql.format(
-        "select * from client_master where computer_name=%Q and client_status not in (2, 4, 8);",
-        strName.c_str()));
-    if (tbl.numRows() == 0)
-      return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
-                            "No record exists...failed.");
-    if (!AnyRowInDomain(tbl, pcwszDomainName)) {
-      DBLOG(DBLOG_INFO, "Client not found in domain.");
+    const DWORD dwFound =
+        clientdb::FindClientInDomain(DBLOG_HERE, handle.get(), pcwszClientName, pcwszDomainName);
+    if (dwFound != ERR_MIRELUND_SUCCESS) {
       DBLOG(DBLOG_INFO, "Exit.");
-      *pdwError = ERR_MIRELUND_NO_RECORD;
+      *pdwError = dwFound;
       return false;
     }
   } catch (const mysqlpp::Exception& e) {

@@ -1,0 +1,121 @@
+// The difference list of unprotected endpoints: prepared by the schema's
+// procedures into unprot_slave_diff, stamped with its sending time, read
+// without the additions of endpoints that are managed clients by now, and
+// emptied once sent.
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "clientdb/unprotected.h"
+#include "clientdb/unprotrows.h"
+#include "clientdb/util.h"
+#include "shared/dbscope.h"
+#include "shared/exportguard.h"
+#include "shared/exportlist.h"
+#include "shared/fieldconv.h"
+#include "wrappers/CppSQLite3.h"
+
+namespace {
+
+using DiffList = std::vector<UNPROTECTED_ENDPOINT_DIFF>;
+
+constexpr BYTE kActionAdd = 1;
+
+void PrepareDiff(CppMySqlDB* pHandle) {
+  pHandle->runStatement("call pr_unprotected_client_check_existing_client();");
+  pHandle->runStatement("call pr_unprotected_client_prep_diff();");
+  CppSQLite3FormatBuffer sql;
+  pHandle->runStatement(sql.format("update %s set %s=%lld where %s=%d;", "unprot_client_metadata",
+                                   "last_send_time",
+                                   static_cast<long long>(std::time(nullptr)), "id", 1));
+}
+
+// The rows of unprot_slave_diff; false with 11 (logged) when there is none.
+bool ReadDiff(const mirelund_log::Site& site, CppMySqlDB* pHandle, DiffList& vtDiff,
+              DWORD* pdwError) {
+  CppSQLite3FormatBuffer sql;
+  CppMySqlTable tbl = pHandle->runQuery(sql.format("select * from %s;", "unprot_slave_diff"));
+  if (tbl.numRows() == 0) {
+    DBLOG_AS(site, DBLOG_ERROR, "No record found for clients added by WEB.");
+    *pdwError = ERR_MIRELUND_NO_RECORD;
+    return false;
+  }
+  for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
+    tbl.setRow(nRow);
+    UNPROTECTED_ENDPOINT_DIFF rec = {};
+    clientdb::ReadEndpointNames(tbl, rec.comp_name, rec.domain_name);
+    const char* pszAction = tbl.fieldText("action");
+    const int64_t llAction = ParseInt64Text(pszAction);
+    // Only an addition of a managed client is dropped: removals and other
+    // changes of such an endpoint must still reach the other server.
+    if (pszAction != nullptr && llAction == kActionAdd &&
+        clientdb::IsManagedEndpoint(site, pHandle, rec.comp_name, rec.domain_name)) {
+      DBLOG_AS(site, DBLOG_ERROR, "%s Client already exist.", tbl.fieldText("comp_name"));
+      continue;
+    }
+    if (const char* pszOs = tbl.fieldText("os_name"))
+      CopyUtf8ToWideField("os_name", pszOs, rec.os_name, 260);
+    CopyTextToField("hash", tbl.fieldText("hash"), rec.hash, sizeof(rec.hash));
+    if (pszAction != nullptr) StoreIntegerField(&rec.action, sizeof(rec.action), llAction);
+    vtDiff.push_back(rec);
+  }
+  return true;
+}
+
+namespace unguarded {
+
+bool DBGetUnprotectedListDiff(DiffList** ppvtDiff, int64_t* ptLastUpdate, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (ppvtDiff == nullptr || ptLastUpdate == nullptr || pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+    if (pdwError != nullptr) *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  *ppvtDiff = nullptr;
+  dbscope::CMySqlHandle handle;
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
+  auto diff = std::make_unique<DiffList>();
+  const bool bDone = clientdb::CatchReader(DBLOG_HERE, pdwError, [&] {
+    if (!clientdb::StoredEndpointsPresent(DBLOG_HERE, handle.get(), pdwError)) return false;
+    PrepareDiff(handle.get());
+    return ReadDiff(DBLOG_HERE, handle.get(), *diff, pdwError) &&
+           clientdb::ReadLastUpdate(DBLOG_HERE, handle.get(),
+                                    "select * from unprot_client_metadata where id=1;",
+                                    ptLastUpdate, pdwError);
+  });
+  if (!bDone) return false;
+  return exportlist::HandOut(DBLOG_HERE, diff, ppvtDiff, handle, pdwError);
+}
+
+bool DBClearUnprotectedDiff(DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, true, "NULL == pdwError", "")) return false;
+  dbscope::CMySqlHandle handle;
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
+  try {
+    CppSQLite3FormatBuffer sql;
+    handle.get()->runStatement(sql.format("delete from %s;", "unprot_slave_diff"));
+  } catch (const mysqlpp::Exception& e) {
+    DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
+    *pdwError = ERR_MIRELUND_QUERY;
+    return false;
+  }
+  return clientdb::Succeed(DBLOG_HERE, pdwError);
+}
+
+}  // namespace unguarded
+}  // namespace
+
+bool WINAPI DBGetUnprotectedListDiff(DiffList** ppvtDiff, int64_t* ptLastUpdate, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError, [&] {
+    return unguarded::DBGetUnprotectedListDiff(ppvtDiff, ptLastUpdate, pdwError);
+  });
+}
+
+void WINAPI DBFreeUnprotectedListDiff(DiffList* pvtDiff) { delete pvtDiff; }
+
+bool WINAPI DBClearUnprotectedDiff(DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError,
+                       [&] { return unguarded::DBClearUnprotectedDiff(pdwError); });
+}

@@ -6,17 +6,12 @@
 #include <string>
 #include <utility>
 
+#include "clientdb/unprotected.h"
 #include "slavemgtdbimpl/dashboard.h"
 
 using slavemgt::Site;
 
 namespace {
-
-// Until the client records' count is in this tree.
-bool DBGetUnprotectedClientCount(DWORD*, DWORD* pdwError) {
-  *pdwError = ERR_MIRELUND_QUERY;
-  return false;
-}
 
 const char kStatusTable[] = "orv_slave_status_cnt";
 const char kOsTable[] = "orv_slave_os_stats";

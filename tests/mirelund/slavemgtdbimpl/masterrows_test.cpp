@@ -88,13 +88,15 @@ const char kSummaryColumns[] =
     "srvtype";
 
 TEST_F(MasterRowsTest, FirstRunInsertsTheWholeSummaryRowAndEveryPlatformsOsRows) {
-  tables_.reserve(4);
   AddMaster(kMasterId);
+  db_.exec("insert into unprotected_endpoints (comp_name, domain_name, os_name) values "
+           "('u1', 'corp', 'Windows'), ('u2', 'corp', 'Linux')");
   RunOk();
-  // deployed w1 l1; failed m1; online w1 m1; offline l1; roaming w2; ages
-  // of the deployed: w1 (1 h) l1 (100 h); vp off w1; two on Windows.
+  // deployed w1 l1; unprotected: the two stored endpoints, not w2; failed
+  // m1; online w1 m1; offline l1; roaming w2; ages of the deployed: w1
+  // (1 h) l1 (100 h); vp off w1; two on Windows.
   EXPECT_EQ(RowsOf(kSummaryColumns),
-            Rows{"7|1|2|0|1|2|1|1|0|1|0|1|0|0|0|1|0|0|2|1|1"});
+            Rows{"7|1|2|2|1|2|1|1|0|1|0|1|0|0|0|1|0|0|2|1|1"});
   EXPECT_EQ(RowsOf("select platform_id, os_id, oscount, srvtype from orv_slave_os_stats "
                  "where slave_id = 7 order by platform_id, os_id"),
             (Rows{"0|10|1|1", "0|11|1|1", "1|20|1|1", "2|31|1|1"}));
@@ -126,6 +128,22 @@ TEST_F(MasterRowsTest, UnchangedRunLeavesTheSummaryGroupsButRewritesEverythingEl
   EXPECT_EQ(Calls("pr_insert_unprot_client_master_data_for_consolidate"), 2);
   EXPECT_EQ(Calls("pr_update_slave_dash_vulscan_data"), 2);
   EXPECT_EQ(Number("select count(*) from orv_slave_dash_vulscan_details"), 1);
+}
+
+TEST_F(MasterRowsTest, UnprotectedCountFollowsEveryRunAndAFailedCountKeepsTheStoredOne) {
+  AddMaster(kMasterId);
+  RunOk();
+  StoreDigests();
+  EXPECT_EQ(Number("select prot_unprotected from orv_slave_status_cnt"), 0);
+  db_.exec("insert into unprotected_endpoints (comp_name, domain_name) values ('u1', 'corp')");
+  RunOk();  // no block changed
+  EXPECT_EQ(Number("select prot_unprotected from orv_slave_status_cnt"), 1);
+  db_.exec("update orv_slave_status_cnt set prot_unprotected = 42");
+  db_.exec("drop table unprotected_endpoints");
+  db_.exec("update clientav set InstallationStatus = 0 where guid = 'l1'");  // status changes
+  RunOk();
+  EXPECT_EQ(RowsOf("select prot_deployed, prot_unprotected from orv_slave_status_cnt"),
+            Rows{"1|42"});
 }
 
 TEST_F(MasterRowsTest, ChangedGroupIsRewrittenAlone) {

@@ -73,8 +73,13 @@ MySqlServerInfo ReadMySqlServerInfo() {
     Fail(std::string(kConfigVariable) +
          " is not set: run this test through ctest, whose fixture \"mysql\" starts the server");
   }
-  std::ifstream in(file);
-  if (!in) Fail(std::string("cannot read ") + file + " (did the fixture mysql_fixture_setup run?)");
+  return ReadMySqlServerInfo(std::filesystem::path(file));
+}
+
+MySqlServerInfo ReadMySqlServerInfo(const std::filesystem::path& path) {
+  const std::string file = path.string();
+  std::ifstream in(path);
+  if (!in) Fail("cannot read " + file + " (did the fixture's setup test run?)");
 
   MySqlServerInfo info;
   std::string line;
@@ -91,7 +96,7 @@ MySqlServerInfo ReadMySqlServerInfo() {
     else if (key == "database") info.database = value;
   }
   if (info.host.empty() || info.port == 0 || info.user.empty()) {
-    Fail(std::string(file) + " lacks host, port or user");
+    Fail(file + " lacks host, port or user");
   }
   return info;
 }
@@ -111,6 +116,15 @@ std::vector<std::filesystem::path> MySqlSchemaFiles() {
 }
 
 MySqlTestDatabase::MySqlTestDatabase() : server_(ReadMySqlServerInfo()), name_(UniqueDatabaseName()) {
+  create();
+}
+
+MySqlTestDatabase::MySqlTestDatabase(const std::filesystem::path& connectionFile)
+    : server_(ReadMySqlServerInfo(connectionFile)), name_(UniqueDatabaseName()) {
+  create();
+}
+
+void MySqlTestDatabase::create() {
   InitLibraryOnce();
   connection_ = mysql_init(nullptr);
   if (connection_ == nullptr) Fail("mysql_init failed");

@@ -31,6 +31,9 @@ struct MySqlServerInfo {
 
 // Reads the file named by ORV_TEST_MYSQL_CNF.
 MySqlServerInfo ReadMySqlServerInfo();
+// Reads the given connection file (a second server's, for tests that need
+// two).
+MySqlServerInfo ReadMySqlServerInfo(const std::filesystem::path& file);
 
 // The files of the schema folder that every database gets, in load order.
 std::vector<std::filesystem::path> MySqlSchemaFiles();
@@ -42,6 +45,8 @@ class MySqlTestDatabase {
  public:
   // Creates a uniquely named database and loads every schema file into it.
   MySqlTestDatabase();
+  // The same on the server of the given connection file.
+  explicit MySqlTestDatabase(const std::filesystem::path& connectionFile);
   // Drops the database.
   ~MySqlTestDatabase();
 
@@ -68,6 +73,7 @@ class MySqlTestDatabase {
   void runStatement(const std::string& statement);
   void drainResults(const std::string& statement);
   void loadSchema();
+  void create();
 
   MySqlServerInfo server_;
   std::string name_;

@@ -21,9 +21,11 @@ const ExportCase kExports[] = {
     {224, "DBGetSlaveServerList"},   {225, "DBFreeSlaveServerList"},
     {226, "DBGetSlaveServerInfo"},   {231, "DBEditSlaveServer"},
     {232, "DBDeleteSlaveServer"},    {233, "DBGetSlaveChangedData"},
-    {234, "DBFreeSlaveChangedData"}, {236, "DBWriteSlaveMd5Info"},
-    {237, "DBCreateMasterEntryForSlaveTables"},
+    {234, "DBFreeSlaveChangedData"}, {235, "DBGetMastSlaveTabInfo"},
+    {236, "DBWriteSlaveMd5Info"},    {237, "DBCreateMasterEntryForSlaveTables"},
+    {238, "DBUpdateMasterStatusToSlaveTable"},
     {247, "DBSetSlaveDataHash"},     {248, "DBGetSlaveDataHash"},
+    {249, "DBGetDashboardDetails"},  {250, "DBFreeDashboardDetails"},
     {269, "DBGetMasterGUID"},
 };
 

@@ -36,7 +36,7 @@ CppMySqlTable FirstRow(CppMySqlDB* pHandle, const char* pszSql) {
 
 DWORD CountOf(CppMySqlTable& tbl, const char* pszColumn) {
   if (tbl.numRows() == 0) return 0;
-  return static_cast<DWORD>(slavemgt::Unsigned64(tbl, pszColumn));
+  return slavemgt::Unsigned32(tbl, pszColumn);
 }
 
 void CountProtection(CppMySqlDB* pHandle, SLAVE_STATUS_DATA& status) {

@@ -1,5 +1,7 @@
 // The dashboard's front door: one request id (1 to 13) picks the query,
 // and the same id releases what it handed out.
+#include <iterator>
+
 #include "slavemgtdbimpl/dashboard.h"
 
 namespace {
@@ -7,36 +9,58 @@ namespace {
 // Id 2's column code of the unprotected endpoints, whose list is id 12's.
 constexpr DWORD kStatusCodeUnprotected = 2;
 
-// The line of an id whose selector is missing; null when it reads none.
-const char* MissingSelectorLine(DWORD dwId) {
-  switch (dwId) {
-    case SLAVE_DASH_OS_WISE_COUNT: return "Platform ID not specified.";
-    case SLAVE_DASH_STATUS_LIST: return "Client type ID not specified.";
-    case SLAVE_DASH_ASSET_LIST: return "OS ID not specified.";
-    case SLAVE_DASH_DLP_LIST:
-    case SLAVE_DASH_WEB_SECURITY_LIST:
-    case SLAVE_DASH_MODULE_OFF_LIST:
-    case SLAVE_DASH_PATCH_LIST:
-    case SLAVE_DASH_CONNECTION_LIST:
-    case SLAVE_DASH_DEPLOY_FAILED_LIST:
-    case SLAVE_DASH_UNPROTECTED_LIST: return "Category ID not specified.";
-    default: return nullptr;
-  }
+template <typename Result>
+void Release(void* pResult) {
+  delete static_cast<Result*>(pResult);
 }
 
-// The query's name in the dispatcher's failure line.
-const char* QueryName(DWORD dwId) {
-  switch (dwId) {
-    case SLAVE_DASH_OS_WISE_COUNT: return "DBGetSlaveAssetOsWiseCount";
-    case SLAVE_DASH_STATUS_LIST: return "DBGetSlaveStatusTabDetails";
-    case SLAVE_DASH_SECURITY_TAB: return "DBGetSlaveSecurityTabDetails";
-    case SLAVE_DASH_ASSET_LIST: return "DBGetSlaveAssetPopupDetails";
-    case SLAVE_DASH_PATCH_LIST: return "DBGetSlavePatchPopupDetails";
-    case SLAVE_DASH_VULNERABILITY_LIST: return "DBGetSlaveVulnPopupDetails";
-    case SLAVE_DASH_UNPROTECTED_LIST: return "DBGetSlaveUnproPopupDetails";
-    case SLAVE_DASH_SERVER_NAMES: return "DBGetSeverNameList";
-    default: return "DBGetSlaveComPopupDetails";
-  }
+using ServerCounts = std::vector<SLAVE_SERVER_COUNT>;
+
+void ReleaseServerCounts(void* pResult) {
+  DBFreeSlaveStatusTabDetails(static_cast<ServerCounts*>(pResult));
+}
+
+// What the front door knows of an id: the line when its selector is
+// missing (null: it reads none), the query's name in the failure line, and
+// how its result is released.
+struct IdEntry {
+  const char* pszMissingSelector;
+  const char* pszQuery;
+  void (*pfnRelease)(void*);
+};
+
+const IdEntry kIds[] = {
+    {},  // 0: no request
+    {"Platform ID not specified.", "DBGetSlaveAssetOsWiseCount",
+     [](void* p) { DBFreeSlaveAssetOsWiseCount(static_cast<std::vector<SLAVE_OS_COUNT>*>(p)); }},
+    {"Client type ID not specified.", "DBGetSlaveStatusTabDetails",
+     ReleaseServerCounts},
+    {nullptr, "DBGetSlaveSecurityTabDetails",
+     [](void* p) { DBFreeSlaveSecurityTabDetails(static_cast<SLAVE_SECURITY_TAB_INFO*>(p)); }},
+    {"OS ID not specified.", "DBGetSlaveAssetPopupDetails",
+     ReleaseServerCounts},
+    {"Category ID not specified.", "DBGetSlaveComPopupDetails",
+     ReleaseServerCounts},
+    {"Category ID not specified.", "DBGetSlaveComPopupDetails",
+     ReleaseServerCounts},
+    {"Category ID not specified.", "DBGetSlaveComPopupDetails",
+     ReleaseServerCounts},
+    {"Category ID not specified.", "DBGetSlavePatchPopupDetails",
+     ReleaseServerCounts},
+    {nullptr, "DBGetSlaveVulnPopupDetails", Release<std::vector<SLAVE_VULN_POPUP_INFO>>},
+    {"Category ID not specified.", "DBGetSlaveComPopupDetails",
+     ReleaseServerCounts},
+    {"Category ID not specified.", "DBGetSlaveComPopupDetails",
+     ReleaseServerCounts},
+    {"Category ID not specified.", "DBGetSlaveUnproPopupDetails",
+     Release<std::vector<SLAVE_UNPROTECTED_CLIENT>>},
+    {nullptr, "DBGetSeverNameList",
+     [](void* p) { DBFreeServerNameList(static_cast<std::vector<SLAVE_SERVER_NAME>*>(p)); }},
+};
+static_assert(std::size(kIds) == SLAVE_DASH_SERVER_NAMES + 1, "one entry an id");
+
+bool IsKnownId(DWORD dwId) {
+  return dwId >= SLAVE_DASH_OS_WISE_COUNT && dwId <= SLAVE_DASH_SERVER_NAMES;
 }
 
 // Runs query(Result**) and hands its result out untyped.
@@ -47,8 +71,6 @@ bool Hand(void** ppResult, Query&& query) {
   *ppResult = pResult;
   return bDone;
 }
-
-using ServerCounts = std::vector<SLAVE_SERVER_COUNT>;
 
 // The query of id; pSel is non-null where the id reads it.
 bool RunQuery(DWORD dwId, const DASHBOARD_SELECTOR* pSel, void** ppResult, DWORD* pdwError) {
@@ -98,13 +120,13 @@ ORV_EXPORT bool WINAPI DBGetDashboardDetails(DWORD dwId, const DASHBOARD_SELECTO
     return false;
   }
   *ppResult = nullptr;
-  if (dwId < SLAVE_DASH_OS_WISE_COUNT || dwId > SLAVE_DASH_SERVER_NAMES) {
+  if (!IsKnownId(dwId)) {
     DBLOG(DBLOG_INFO, "Invalid ID.");
     *pdwError = ERR_MIRELUND_SUCCESS;
     return true;
   }
-  if (const char* pszLine = MissingSelectorLine(dwId); pszLine != nullptr && pSelector == nullptr) {
-    DBLOG(DBLOG_INFO, "%s", pszLine);
+  if (kIds[dwId].pszMissingSelector != nullptr && pSelector == nullptr) {
+    DBLOG(DBLOG_INFO, "%s", kIds[dwId].pszMissingSelector);
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
@@ -115,7 +137,8 @@ ORV_EXPORT bool WINAPI DBGetDashboardDetails(DWORD dwId, const DASHBOARD_SELECTO
     return true;
   }
   if (!RunQuery(dwId, pSelector, ppResult, pdwError)) {
-    DBLOG(DBLOG_INFO, "%s failed. Error: %u", QueryName(dwId), static_cast<unsigned>(*pdwError));
+    DBLOG(DBLOG_INFO, "%s failed. Error: %u", kIds[dwId].pszQuery,
+          static_cast<unsigned>(*pdwError));
     return false;
   }
   *pdwError = ERR_MIRELUND_SUCCESS;
@@ -128,36 +151,10 @@ ORV_EXPORT bool WINAPI DBFreeDashboardDetails(DWORD dwId, void* pResult, DWORD* 
     DBLOG(DBLOG_INFO, "Invalid Parameter.");
     return false;
   }
-  switch (dwId) {
-    case SLAVE_DASH_OS_WISE_COUNT:
-      DBFreeSlaveAssetOsWiseCount(static_cast<std::vector<SLAVE_OS_COUNT>*>(pResult));
-      break;
-    case SLAVE_DASH_SECURITY_TAB:
-      DBFreeSlaveSecurityTabDetails(static_cast<SLAVE_SECURITY_TAB_INFO*>(pResult));
-      break;
-    case SLAVE_DASH_VULNERABILITY_LIST:
-      delete static_cast<std::vector<SLAVE_VULN_POPUP_INFO>*>(pResult);
-      break;
-    case SLAVE_DASH_UNPROTECTED_LIST:
-      delete static_cast<std::vector<SLAVE_UNPROTECTED_CLIENT>*>(pResult);
-      break;
-    case SLAVE_DASH_SERVER_NAMES:
-      DBFreeServerNameList(static_cast<std::vector<SLAVE_SERVER_NAME>*>(pResult));
-      break;
-    case SLAVE_DASH_STATUS_LIST:
-    case SLAVE_DASH_ASSET_LIST:
-    case SLAVE_DASH_DLP_LIST:
-    case SLAVE_DASH_WEB_SECURITY_LIST:
-    case SLAVE_DASH_MODULE_OFF_LIST:
-    case SLAVE_DASH_PATCH_LIST:
-    case SLAVE_DASH_CONNECTION_LIST:
-    case SLAVE_DASH_DEPLOY_FAILED_LIST:
-      DBFreeSlaveStatusTabDetails(static_cast<std::vector<SLAVE_SERVER_COUNT>*>(pResult));
-      break;
-    default:
-      DBLOG(DBLOG_INFO, "Invalid ID.");
-      break;
-  }
+  if (IsKnownId(dwId))
+    kIds[dwId].pfnRelease(pResult);
+  else
+    DBLOG(DBLOG_INFO, "Invalid ID.");
   *pdwError = ERR_MIRELUND_SUCCESS;
   DBLOG(DBLOG_INFO, "Exit.");
   return true;

@@ -19,7 +19,8 @@ const char kPatchTable[] = "orv_slave_dash_patch_cnt";
 // deleted, then write() runs when the record set has rows.
 template <typename Write>
 bool ReplaceMasterRows(const Site& site, IRecordSet* pRecordSet, CppMySqlDB* pHandle,
-                       uint64_t slave_id, std::initializer_list<const char*> tables, Write&& write) {
+                       uint64_t slave_id, std::initializer_list<const char*> tables,
+                       Write&& write) {
   if (pRecordSet == nullptr) {
     DBLOG_AS(site, DBLOG_ERROR, "pRecordSet == NULL.");
     return false;

@@ -277,7 +277,8 @@ ORV_EXPORT bool WINAPI DBUpdateMasterStatusToSlaveTable(const char* pszProdGuid,
             !WriteMasterFigures(DBLOG_HERE, pHandle, id, blocks, pdwError))
           return false;
         // A failed kind still lets the other kinds and the procedure run.
-        const bool bItemsWritten = DBSecurityTabDataOfMaster(pItems, pHandle, id, dwVulnAffected, pdwError);
+        const bool bItemsWritten =
+            DBSecurityTabDataOfMaster(pItems, pHandle, id, dwVulnAffected, pdwError);
         if (!bItemsWritten) DBLOG(DBLOG_ERROR, "DBSecurityTabDataOfMaster() failed.");
         CppSQLite3FormatBuffer sql;
         pHandle->runStatement(

@@ -20,18 +20,18 @@ const char kJoin[] = "orv_slave_mgt.slave_id = %s.slave_id";
 void ReadServerCount(CppMySqlTable& tbl, const char* pszCount, SLAVE_SERVER_COUNT& e) {
   e.srvtype = static_cast<BYTE>(slavemgt::Unsigned64(tbl, "srvtype"));
   e.slave_id = slavemgt::Unsigned64(tbl, "slave_id");
-  e.count = static_cast<DWORD>(slavemgt::Unsigned64(tbl, pszCount));
+  e.count = slavemgt::Unsigned32(tbl, pszCount);
   slavemgt::CopyField(tbl, "slave_name", e.slave_name, sizeof(e.slave_name));
   slavemgt::CopyField(tbl, "slave_ip", e.slave_ip, sizeof(e.slave_ip));
 }
 
 void ReadVulnerability(CppMySqlTable& tbl, SLAVE_VULN_POPUP_INFO& e) {
   e.srvtype = static_cast<BYTE>(slavemgt::Unsigned64(tbl, "srvtype"));
-  e.low = static_cast<DWORD>(slavemgt::Unsigned64(tbl, "low"));
-  e.medium = static_cast<DWORD>(slavemgt::Unsigned64(tbl, "medium"));
-  e.high = static_cast<DWORD>(slavemgt::Unsigned64(tbl, "high"));
-  e.total = static_cast<DWORD>(slavemgt::Unsigned64(tbl, "total"));
-  e.affected = static_cast<DWORD>(slavemgt::Unsigned64(tbl, "affected"));
+  e.low = slavemgt::Unsigned32(tbl, "low");
+  e.medium = slavemgt::Unsigned32(tbl, "medium");
+  e.high = slavemgt::Unsigned32(tbl, "high");
+  e.total = slavemgt::Unsigned32(tbl, "total");
+  e.affected = slavemgt::Unsigned32(tbl, "affected");
   e.slave_id = slavemgt::Unsigned64(tbl, "slave_id");
   slavemgt::CopyField(tbl, "slave_name", e.slave_name, sizeof(e.slave_name));
   slavemgt::CopyField(tbl, "slave_ip", e.slave_ip, sizeof(e.slave_ip));

@@ -120,6 +120,10 @@ bool NoRecord(const Site& site, DWORD* pdwError, const char* pszMessage);
 
 // The column's value in the current row; 0 for SQL NULL or no number.
 uint64_t Unsigned64(CppMySqlTable& tbl, const char* pszColumn);
+// The same cut to 32 bits, for the counts of the records.
+inline DWORD Unsigned32(CppMySqlTable& tbl, const char* pszColumn) {
+  return static_cast<DWORD>(Unsigned64(tbl, pszColumn));
+}
 int64_t Signed64(CppMySqlTable& tbl, const char* pszColumn);
 // The column's text into a fixed field (see above); SQL NULL leaves the
 // field unchanged.

@@ -17,11 +17,6 @@ constexpr int kIncidentDaysBack = 6;
 // Web-security categories shown on the tab.
 constexpr size_t kTopWebCategories = 4;
 
-// A number of the result's current row; SQL NULL counts as 0.
-DWORD Count(CppMySqlTable& tbl, const char* pszColumn) {
-  return static_cast<DWORD>(slavemgt::Unsigned64(tbl, pszColumn));
-}
-
 // The sums of one tab over the master's and the approved slaves' rows;
 // null for an unknown tab.
 const char* TabQuery(DWORD dwTabId, CppSQLite3FormatBuffer& condition,
@@ -69,7 +64,7 @@ void ReadWebCategories(CppMySqlDB* pHandle, SLAVE_SECURITY_TAB_INFO& info) {
     tbl.setRow(i);
     SLAVE_WEB_CATEGORY_COUNT entry{};
     entry.category_id = static_cast<WORD>(slavemgt::Unsigned64(tbl, "category_id"));
-    entry.cnt = Count(tbl, "cnt");
+    entry.cnt = slavemgt::Unsigned32(tbl, "cnt");
     slavemgt::CopyField(tbl, "cat_name", entry.cat_name, sizeof(entry.cat_name));
     info.vtWebSecurity.push_back(entry);
   }
@@ -86,7 +81,8 @@ void ReadDlpCategories(CppMySqlDB* pHandle, SLAVE_SECURITY_TAB_INFO& info) {
   for (int i = 0; i < tbl.numRows(); ++i) {
     tbl.setRow(i);
     info.vtDlp.push_back(SLAVE_DLP_CATEGORY_COUNT{
-        static_cast<WORD>(slavemgt::Unsigned64(tbl, "category_id")), Count(tbl, "cnt")});
+        static_cast<WORD>(slavemgt::Unsigned64(tbl, "category_id")),
+        slavemgt::Unsigned32(tbl, "cnt")});
   }
 }
 
@@ -104,11 +100,11 @@ void ReadVulnerabilities(CppMySqlDB* pHandle, SLAVE_SECURITY_TAB_INFO& info) {
     return;
   }
   tbl.setRow(0);
-  info.vuln_affected = Count(tbl, "affected");
-  info.vuln_total = Count(tbl, "total");
-  const DWORD dwHigh = Count(tbl, "high");
-  const DWORD dwMedium = Count(tbl, "medium");
-  const DWORD dwLow = Count(tbl, "low");
+  info.vuln_affected = slavemgt::Unsigned32(tbl, "affected");
+  info.vuln_total = slavemgt::Unsigned32(tbl, "total");
+  const DWORD dwHigh = slavemgt::Unsigned32(tbl, "high");
+  const DWORD dwMedium = slavemgt::Unsigned32(tbl, "medium");
+  const DWORD dwLow = slavemgt::Unsigned32(tbl, "low");
   const unsigned long long ullSum = 0ULL + dwHigh + dwMedium + dwLow;
   CppMySqlTable percent = pHandle->runQuery(sql.format(
       "select ROUND(%u/%llu*100) as %s, ROUND(%u/%llu*100) as %s, ROUND(%u/%llu*100) as %s;",
@@ -118,9 +114,9 @@ void ReadVulnerabilities(CppMySqlDB* pHandle, SLAVE_SECURITY_TAB_INFO& info) {
     return;
   }
   percent.setRow(0);
-  info.vuln_high_percent = Count(percent, "high");
-  info.vuln_medium_percent = Count(percent, "medium");
-  info.vuln_low_percent = Count(percent, "low");
+  info.vuln_high_percent = slavemgt::Unsigned32(percent, "high");
+  info.vuln_medium_percent = slavemgt::Unsigned32(percent, "medium");
+  info.vuln_low_percent = slavemgt::Unsigned32(percent, "low");
 }
 
 // Missing patches of every server per severity.
@@ -135,11 +131,11 @@ void ReadPatches(CppMySqlDB* pHandle, SLAVE_SECURITY_TAB_INFO& info) {
     return;
   }
   tbl.setRow(0);
-  info.patch_unspecified = Count(tbl, "unspecified");
-  info.patch_critical = Count(tbl, "critical");
-  info.patch_important = Count(tbl, "important");
-  info.patch_moderate = Count(tbl, "moderate");
-  info.patch_low = Count(tbl, "low");
+  info.patch_unspecified = slavemgt::Unsigned32(tbl, "unspecified");
+  info.patch_critical = slavemgt::Unsigned32(tbl, "critical");
+  info.patch_important = slavemgt::Unsigned32(tbl, "important");
+  info.patch_moderate = slavemgt::Unsigned32(tbl, "moderate");
+  info.patch_low = slavemgt::Unsigned32(tbl, "low");
 }
 
 }  // namespace
@@ -152,22 +148,24 @@ bool FormatSlaveTabInfo(void* pBlock, CppMySqlTable& tbl, DWORD dwTabId) {
       auto* pStatus = static_cast<SLAVE_STATUS_DATA*>(pBlock);
       *pStatus = SLAVE_STATUS_DATA{};
       for (size_t i = 0; bRow && i < std::size(slavemgt::kStatusColumns); ++i)
-        pStatus->*slavemgt::kStatusColumns[i].pField = Count(tbl, kSumNames[i]);
+        pStatus->*slavemgt::kStatusColumns[i].pField = slavemgt::Unsigned32(tbl, kSumNames[i]);
       break;
     }
     case SLAVE_TAB_ID_SECURITY: {
       auto* pSecurity = static_cast<SLAVE_SECURITY_DATA*>(pBlock);
       *pSecurity = SLAVE_SECURITY_DATA{};
-      if (bRow) *pSecurity = {Count(tbl, "f1"), Count(tbl, "f2"), Count(tbl, "f3")};
+      if (bRow)
+        *pSecurity = {slavemgt::Unsigned32(tbl, "f1"), slavemgt::Unsigned32(tbl, "f2"),
+                      slavemgt::Unsigned32(tbl, "f3")};
       break;
     }
     case SLAVE_TAB_ID_ASSET: {
       auto* pAsset = static_cast<SLAVE_ASSET_DATA*>(pBlock);
       pAsset->clear();
       if (bRow) {
-        pAsset->platform_win = Count(tbl, "f1");
-        pAsset->platform_mac = Count(tbl, "f2");
-        pAsset->platform_linux = Count(tbl, "f3");
+        pAsset->platform_win = slavemgt::Unsigned32(tbl, "f1");
+        pAsset->platform_mac = slavemgt::Unsigned32(tbl, "f2");
+        pAsset->platform_linux = slavemgt::Unsigned32(tbl, "f3");
       }
       break;
     }

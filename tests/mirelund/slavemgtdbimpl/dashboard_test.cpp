@@ -134,7 +134,8 @@ TEST_F(DispatchTest, TabTotalsWithoutRowsAreZeroAndWithoutRegistryGive11) {
 }
 
 std::string DescribeWeb(const SLAVE_WEB_CATEGORY_COUNT& c) {
-  return std::to_string(WORD{c.category_id}) + ":" + c.cat_name + ":" + std::to_string(DWORD{c.cnt});
+  return std::to_string(WORD{c.category_id}) + ":" + c.cat_name + ":" +
+         std::to_string(DWORD{c.cnt});
 }
 
 TEST_F(DispatchTest, SecurityTabGathersEveryServersFigures) {

@@ -120,8 +120,8 @@ TEST_F(MasterRowsTest, UnchangedRunLeavesTheSummaryGroupsButRewritesEverythingEl
            "platform_win = 902, conn_roaming = 903, conn_disconnected = 904");
   db_.exec("delete from orv_slave_os_stats; delete from orv_slave_update_cnt");
   RunOk();
-  EXPECT_EQ(RowsOf("select prot_deployed, sec_vp_off, platform_win, conn_roaming, conn_disconnected "
-                 "from orv_slave_status_cnt"),
+  EXPECT_EQ(RowsOf("select prot_deployed, sec_vp_off, platform_win, conn_roaming, "
+                   "conn_disconnected from orv_slave_status_cnt"),
             Rows{"900|901|902|1|0"});
   EXPECT_EQ(Number("select count(*) from orv_slave_os_stats where slave_id = 7"), 4);
   EXPECT_EQ(Number("select count(*) from orv_slave_update_cnt where slave_id = 7"), 31);
@@ -208,7 +208,8 @@ TEST_F(MasterRowsTest, KindWithoutRowsLeavesNoneOfThatKind) {
   AddServer(50, SLAVE_SRVTYPE_SLAVE, SLAVE_STATUS_APPROVED, "slave");
   const std::string slaveRows =
       "insert into orv_slave_web_sec_cnt (slave_id, srvtype, cnt) values (7, 1, 1), (50, 2, 1);"
-      "insert into orv_slave_dlp_category_cnt (slave_id, srvtype, cnt) values (7, 1, 1), (50, 2, 1);"
+      "insert into orv_slave_dlp_category_cnt (slave_id, srvtype, cnt) values "
+      "(7, 1, 1), (50, 2, 1);"
       "insert into orv_slave_dash_vulscan_cnt (slave_id, srvtype) values (7, 1), (50, 2);"
       "insert into orv_slave_dash_vulscan_details (slave_id, srvtype) values (7, 1), (50, 2);"
       "insert into orv_slave_dash_patch_cnt (slave_id, srvtype) values (7, 1), (50, 2)";

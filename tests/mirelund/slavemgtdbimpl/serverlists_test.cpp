@@ -143,7 +143,8 @@ TEST_F(ServerListsTest, TodaysVulnerabilitySummaryPerServer) {
                     std::to_string(DWORD{e.high}) + "|" + std::to_string(DWORD{e.total}) + "|" +
                     std::to_string(DWORD{e.affected}) + "|" + e.slave_name + "|" + e.slave_ip);
   std::sort(lines.begin(), lines.end());
-  EXPECT_EQ(lines, (Lines{"1|1|25|25|50|10|3|master|10.0.0.1", "2|2|100|0|0|5|1|approved|10.0.0.2"}));
+  EXPECT_EQ(lines, (Lines{"1|1|25|25|50|10|3|master|10.0.0.1",
+                          "2|2|100|0|0|5|1|approved|10.0.0.2"}));
   Free(9, pList);
 }
 
@@ -188,7 +189,8 @@ TEST_F(ServerListsTest, ServerNamesAreTheMasterAndTheApprovedSlaves) {
   auto* pList = static_cast<std::vector<SLAVE_SERVER_NAME>*>(Get(13, 0, 0, &bDone, &dwError));
   ASSERT_NE(pList, nullptr);
   Lines lines;
-  for (const auto& e : *pList) lines.push_back(std::to_string(uint64_t{e.slave_id}) + "|" + e.slave_name);
+  for (const auto& e : *pList)
+    lines.push_back(std::to_string(uint64_t{e.slave_id}) + "|" + e.slave_name);
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (Lines{"1|master", "2|approved"}));
   Free(13, pList);

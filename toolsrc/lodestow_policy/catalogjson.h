@@ -27,4 +27,15 @@ bool CustomAppArrayJson(const std::vector<CUSTOMIZED_APPLICATION>& vtApps, std::
 // An entry without any application id gets "apid" "".
 std::string DlpCustAppArrayJson(const std::vector<DLP_APP_WHITELIST_ENTRY>& vtEntries);
 
+// The steps over the library's catalogues. Each gives its text in
+// *pstrJson (empty when the catalogue is) and code 0, or false with code 1
+// (the devices: the library's code) and nothing in *pstrJson:
+// - the devices fail when the catalogue cannot be read;
+// - the custom applications go on without them when they cannot be read,
+//   and fail when a signature cannot be enciphered;
+// - the DLP white list is empty when it cannot be read.
+bool GetGlobalDeviceJsonFromORVServer(std::string* pstrJson, DWORD* pdwError);
+bool GetGlobalCustAppJsonFromORVServer(std::string* pstrJson, DWORD* pdwError);
+bool GetDlpCustAppJsonFromORVServer(std::string* pstrJson, DWORD* pdwError);
+
 #endif

@@ -1,6 +1,7 @@
 #include "lodestow_policy/dictjson.h"
 
 #include "lodestow_policy/jsonfields.h"
+#include "lodestow_policy/listtext.h"
 #include "lodestow_policy/textsplit.h"
 #include "lodestow_policy/toollog.h"
 #include "polsett/dictionary.h"
@@ -62,13 +63,11 @@ bool GetDlpGlobalDictJsonFromORVServer(DWORD* pdwError, std::string* pstrJson) {
   }
   *pdwError = 1;
   log.Write(TOOLLOG_PROGRESS, u"DictionaryList Count = %d", static_cast<int>(list.size()));
-  try {
-    if (list.size() != 0) *pstrJson = DictionaryArrayJson(list.get());
-  } catch (const std::exception&) {
-    log.Write(TOOLLOG_ERROR, u"Exception generated.");
-    pstrJson->clear();
+  if (!MakeListText(log, list.size(), pstrJson, [&](std::string* pstrText) {
+        *pstrText = DictionaryArrayJson(list.get());
+        return true;
+      }))
     return false;
-  }
   *pdwError = 0;
   log.Write(TOOLLOG_PROGRESS, u"End");
   return true;

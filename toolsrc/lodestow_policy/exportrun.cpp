@@ -6,9 +6,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <set>
 
 #include "lodestow_policy/adminjson.h"
 #include "lodestow_policy/archive.h"
+#include "lodestow_policy/catalogjson.h"
+#include "lodestow_policy/clientjson.h"
 #include "lodestow_policy/dictjson.h"
 #include "lodestow_policy/groupjson.h"
 #include "lodestow_policy/jsonfile.h"
@@ -56,6 +59,30 @@ bool CExportRun::Groups(std::string* pstrError) {
   return true;
 }
 
+bool CExportRun::Clients(std::string* pstrError) {
+  Print("Exporting Clients from ORV server...\n");
+  DWORD dwError = 1;
+  std::string strJson;
+  std::set<DWORD> unsupported;
+  *pstrError = "Error: Failed to export Clients from the ORV server.\n";
+  if (!GetClientJsonFromORVServer(&strJson, &dwError, &unsupported)) {
+    m_log.Write(TOOLLOG_ERROR, u"GetClientJsonFromORVServer failed. Error(%d)", dwError);
+    return false;
+  }
+  if (strJson.empty()) {
+    Print("Default client cannot be exported.\n\n");
+  } else {
+    if (!WriteJson("Client.dat", strJson)) return false;
+    Print(unsupported.empty() ? "Clients have been exported successfully.\n\n"
+                              : "Clients have been exported successfully.\n");
+  }
+  m_log.Write(TOOLLOG_PROGRESS, u"Unsupported os count: %d", static_cast<int>(unsupported.size()));
+  if (unsupported.empty()) return true;
+  for (DWORD dwCode : unsupported) Print(UnsupportedPlatformLine(dwCode));
+  Print("\n");
+  return true;
+}
+
 bool CExportRun::Notifications(std::string* pstrError) {
   Print("Exporting Policies from ORV server...\n");
   DWORD dwError = 1;
@@ -70,6 +97,18 @@ bool CExportRun::Notifications(std::string* pstrError) {
   return true;
 }
 
+bool CExportRun::Devices(std::string* pstrError) {
+  DWORD dwError = 1;
+  std::string strJson;
+  *pstrError = kPoliciesFailed;
+  if (!GetGlobalDeviceJsonFromORVServer(&strJson, &dwError)) {
+    m_log.Write(TOOLLOG_ERROR, u"GetGlobalDeviceJsonFromORVServer failed. Error(%d)", dwError);
+    return false;
+  }
+  m_log.Write(TOOLLOG_ERROR, u"strDevice.size(%d)", static_cast<int>(strJson.size()));
+  return WriteJson("Device.dat", strJson);
+}
+
 bool CExportRun::Dictionaries(std::string* pstrError) {
   DWORD dwError = 1;
   std::string strJson;
@@ -79,6 +118,28 @@ bool CExportRun::Dictionaries(std::string* pstrError) {
     return false;
   }
   return WriteJson("Dlpdict.dat", strJson);
+}
+
+bool CExportRun::CustomApps(std::string* pstrError) {
+  DWORD dwError = 1;
+  std::string strJson;
+  *pstrError = kPoliciesFailed;
+  if (!GetGlobalCustAppJsonFromORVServer(&strJson, &dwError)) {
+    m_log.Write(TOOLLOG_ERROR, u"GetGlobalCustAppJsonFromORVServer failed. Error(%d)", dwError);
+    return false;
+  }
+  return WriteJson("Custapp.dat", strJson);
+}
+
+bool CExportRun::DlpCustomApps(std::string* pstrError) {
+  DWORD dwError = 1;
+  std::string strJson;
+  *pstrError = kPoliciesFailed;
+  if (!GetDlpCustAppJsonFromORVServer(&strJson, &dwError)) {
+    m_log.Write(TOOLLOG_ERROR, u"GetDlpCustAppJsonFromORVServer failed. Error(%d)", dwError);
+    return false;
+  }
+  return WriteJson("Dlpcustapp.dat", strJson);
 }
 
 bool CExportRun::Policies(std::string* pstrError) {
@@ -103,8 +164,9 @@ bool CExportRun::Policies(std::string* pstrError) {
 }
 
 bool CExportRun::ExportAll(std::string* pstrError) {
-  return Groups(pstrError) && Notifications(pstrError) && Dictionaries(pstrError) &&
-         Policies(pstrError);
+  return Groups(pstrError) && Clients(pstrError) && Notifications(pstrError) &&
+         Devices(pstrError) && Dictionaries(pstrError) && CustomApps(pstrError) &&
+         DlpCustomApps(pstrError) && Policies(pstrError);
 }
 
 bool CExportRun::Users() {

@@ -28,8 +28,12 @@ class CExportRun {
 
  private:
   bool Groups(std::string* pstrError);
+  bool Clients(std::string* pstrError);
   bool Notifications(std::string* pstrError);
+  bool Devices(std::string* pstrError);
   bool Dictionaries(std::string* pstrError);
+  bool CustomApps(std::string* pstrError);
+  bool DlpCustomApps(std::string* pstrError);
   bool Policies(std::string* pstrError);
   bool Users();
   bool Archive();

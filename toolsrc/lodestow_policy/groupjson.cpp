@@ -1,6 +1,7 @@
 #include "lodestow_policy/groupjson.h"
 
 #include "lodestow_policy/jsonfields.h"
+#include "lodestow_policy/listtext.h"
 #include "lodestow_policy/rootlib.h"
 
 namespace {
@@ -72,13 +73,11 @@ bool GetGroupJsonFromORVServer(DWORD* pdwGrpCount, std::string* pstrJson, DWORD*
     return false;
   }
   *pdwError = 1;
-  try {
-    if (dwCount != 0) *pstrJson = GroupArrayJson(groups.get(), dwCount);
-  } catch (const std::exception&) {
-    log.Write(TOOLLOG_ERROR, u"Exception generated.");
-    pstrJson->clear();
+  if (!MakeListText(log, dwCount, pstrJson, [&](std::string* pstrText) {
+        *pstrText = GroupArrayJson(groups.get(), dwCount);
+        return true;
+      }))
     return false;
-  }
   *pdwGrpCount = dwCount;
   *pdwError = 0;
   log.Write(TOOLLOG_ERROR, u"End");

@@ -27,6 +27,14 @@ inline std::vector<std::string> ArchiveEntries(const orvtest::fs::path& archive)
   return names;
 }
 
+// Unpacks the archive into folder (made anew); false when 7-Zip refuses it.
+inline bool ExtractArchive(const orvtest::fs::path& archive, const orvtest::fs::path& folder) {
+  orvtest::fs::remove_all(folder);
+  const std::string command = "/usr/bin/7zz x -y '-o" + folder.string() + "' '" +
+                              archive.string() + "' >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
 }  // namespace lodestow_test
 
 #endif

@@ -15,12 +15,6 @@ using lodestow_test::Records;
 using lodestow_test::SetText;
 using lodestow_test::SetWide;
 
-const char* const kSectionKeys[] = {
-    "scanSettings",        "emailSettings",       "idsIpsSettings",
-    "webSecuritySettings", "firewallSettings",    "applicationControlSettings",
-    "deviceControlSettings", "dataLossPreventionSettings", "updateSettings",
-    "internetSettings",    "miscellaneousSettings", "scheduleSettings",
-    "fileActivityMonitorSettings"};
 
 class PolicyDocument : public ::testing::Test {
  protected:
@@ -45,13 +39,7 @@ TEST_F(PolicyDocument, TopKeysThenTheSectionsInOrder) {
   ASSERT_TRUE(Build(records_.All()));
   rapidjson::Document document;
   ASSERT_FALSE(document.Parse(json_.c_str()).HasParseError());
-  std::vector<std::string> keys;
-  for (const auto& member : document.GetObject()) keys.push_back(member.name.GetString());
-  std::vector<std::string> expected = {"id",          "policyGUID",      "policyName",
-                                       "policyDescription", "policyCreatedBy", "policyType",
-                                       "policyVersion",     "policyFeatureId"};
-  expected.insert(expected.end(), std::begin(kSectionKeys), std::end(kSectionKeys));
-  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(lodestow_test::KeysOf(document), lodestow_test::PolicyDocumentKeys());
   const std::string head =
       std::string(R"({"id":"12","policyGUID":"AbCd-0123-eF","policyName":"B)") + "\xC3\xBC" +
       R"(ro \"Nord\"","policyDescription":"","policyCreatedBy":"","policyType":2,)"

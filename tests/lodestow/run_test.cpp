@@ -13,12 +13,20 @@
 #include "lodestow_child.h"
 #include "lodestow_policy/adminjson.h"
 #include "mysql_test_db.h"
+#include "section_json.h"
 #include "tool_log_fixture.h"
 
 namespace {
 
 namespace fs = orvtest::fs;
 using lodestow_test::ArchiveEntries;
+using lodestow_test::ExtractArchive;
+
+// Every file of a complete export of the seeded server, as 7-Zip lists them.
+const std::vector<std::string> kWholeArchive = {
+    "AdmNotifiSet.dat",    "Client.dat",          "Custapp.dat",         "Device.dat",
+    "Dlpcustapp.dat",      "Dlpdict.dat",         "Group.dat",           "Policy/Default.dat",
+    "Policy/Policy 1.dat", "Policy/Policy 3.dat", "Policy/Sales_EU.dat", "User.csv"};
 
 const char kGroupWarning[] =
     "Warning: No. of Groups are more than 1000 on ORV 7.4 sever.\n"
@@ -51,11 +59,19 @@ class SeededServer : public ::testing::Test {
     return lodestow_test::RunBuiltProgram("lodestow_seed", std::move(args), Base() / "seed.txt");
   }
   std::string SeederOutput() const { return orvtest::ReadText(Base() / "seed.txt"); }
-  void Seed(int nPolicies, int nGroups) {
+  void Seed(int nPolicies, int nGroups, int nClients = 2) {
     ASSERT_EQ(Seeder({"seed", (Base() / "connection.cnf").string(), std::to_string(nPolicies),
-                      std::to_string(nGroups)}),
+                      std::to_string(nGroups), std::to_string(nClients)}),
               0)
         << SeederOutput();
+  }
+  // The names in the export folder, sorted.
+  std::vector<std::string> Left() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Export()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
   }
   std::pair<int, std::string> Run() {
     return lodestow_test::RunLodestow(Base() / "console.txt", "n\n\n");
@@ -69,41 +85,101 @@ class SeededServer : public ::testing::Test {
   orvtest::MySqlTestDatabase db_;
 };
 
-TEST_F(SeededServer, EveryFileOfTheRunIsOneLineOfJsonThenTheArchive) {
-  ASSERT_NO_FATAL_FAILURE(Seed(3, 4));
+TEST_F(SeededServer, ACompleteRunLeavesTheWholeArchiveAlone) {
+  ASSERT_NO_FATAL_FAILURE(Seed(3, 4, 5));
   const auto [status, output] = Run();
   EXPECT_NE(output.find("Exporting Groups from ORV server...\n"
                         "Groups have been exported successfully.\n\n"
-                        "Exporting Policies from ORV server...\n"),
+                        "Exporting Clients from ORV server...\n"
+                        "Clients have been exported successfully.\n\n"
+                        "Exporting Policies from ORV server...\n"
+                        "Please wait, exporting the policies may take some time.\n"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("[100%]\nAll policies have been exported successfully.\n\n"
+                        "Creating Export.zip...\nExported data: " +
+                        (Export() / "Export.zip").string() + "\n"),
             std::string::npos)
       << output;
   EXPECT_EQ(output.find("Warning"), std::string::npos) << output;
-
-  if (output.find("Error: Failed to export Policies from the ORV server.\n") != std::string::npos) {
-    // Until the library reads a policy's whole settings, the run stops at
-    // the policies with what it exported before.
-    const auto lines = log_.Messages(u"GetPolicyJsonById");
-    ASSERT_FALSE(lines.empty()) << output;
-    EXPECT_EQ(lines.back(), u"DBGetPolicySettings returned FALSE.");
-    EXPECT_EQ(status, 1);
-    rapidjson::Document groups = OneLineJson(Export() / "Group.dat");
-    ASSERT_TRUE(groups.IsArray());
-    EXPECT_EQ(groups.Size(), 5u);  // the default group and the four seeded
-    EXPECT_TRUE(OneLineJson(Export() / "AdmNotifiSet.dat")["ntf"].GetInt() == 1);
-    EXPECT_STREQ(OneLineJson(Export() / "Dlpdict.dat")[0]["dnm"].GetString(), "Finance");
-    GTEST_SKIP() << "the library does not read a policy's whole settings yet";
-  }
-
   EXPECT_EQ(status, 0) << output;
   EXPECT_FALSE(log_.Exists()) << "a complete run leaves no log";
-  EXPECT_EQ(ArchiveEntries(Export() / "Export.zip"),
-            (std::vector<std::string>{"AdmNotifiSet.dat", "Dlpdict.dat", "Group.dat", "Policy",
-                                      "Policy/Default.dat", "Policy/Policy 1.dat",
-                                      "Policy/Policy 3.dat", "Policy/Sales_EU.dat", "User.csv"}));
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(Export()))
-    left.push_back(entry.path().filename().string());
-  EXPECT_EQ(left, std::vector<std::string>{"Export.zip"});
+  EXPECT_EQ(ArchiveEntries(Export() / "Export.zip"), kWholeArchive);
+  EXPECT_EQ(Left(), std::vector<std::string>{"Export.zip"});
+
+  // What the archive holds: one line of JSON a file, read back.
+  const fs::path unpacked = Base() / "unpacked";
+  ASSERT_TRUE(ExtractArchive(Export() / "Export.zip", unpacked));
+  for (const std::string& name : kWholeArchive) {
+    if (name == "User.csv") continue;
+    SCOPED_TRACE(name);
+    rapidjson::Document doc = OneLineJson(unpacked / name);
+    EXPECT_TRUE(doc.IsArray() || doc.IsObject());
+  }
+  EXPECT_EQ(OneLineJson(unpacked / "Group.dat").Size(), 5u);  // the default group and four
+  const rapidjson::Document clients = OneLineJson(unpacked / "Client.dat");
+  ASSERT_EQ(clients.Size(), 5u);
+  EXPECT_STREQ(clients[0]["clientGuid"].GetString(), "{00000000-0000-4000-8000-000000000001}");
+  EXPECT_STREQ(clients[0]["ca"]["ipfcl"].GetString(), "192.168.1.0");
+  EXPECT_EQ(clients[3]["os"]["pid"].GetInt(), 1);  // every fourth is a Linux client
+  EXPECT_EQ(OneLineJson(unpacked / "AdmNotifiSet.dat")["ntf"].GetInt(), 1);
+  EXPECT_STREQ(OneLineJson(unpacked / "Device.dat")[0]["dvnm"].GetString(), "Backup drive");
+  EXPECT_STREQ(OneLineJson(unpacked / "Dlpdict.dat")[0]["dnm"].GetString(), "Finance");
+  const rapidjson::Document apps = OneLineJson(unpacked / "Custapp.dat");
+  ASSERT_EQ(apps.Size(), 1u);
+  EXPECT_TRUE(apps[0].HasMember("fc"));  // a type-2 application with its signature
+  EXPECT_STREQ(OneLineJson(unpacked / "Dlpcustapp.dat")[0]["apid"].GetString(),
+               "com.example.notes");
+  const rapidjson::Document policy = OneLineJson(unpacked / "Policy" / "Policy 1.dat");
+  EXPECT_STREQ(policy["policyName"].GetString(), "Policy 1");
+  EXPECT_EQ(lodestow_test::KeysOf(policy), lodestow_test::PolicyDocumentKeys());
+}
+
+TEST_F(SeededServer, AServerWithoutClientsExportsNoClientFile) {
+  ASSERT_NO_FATAL_FAILURE(Seed(1, 1, 0));
+  const auto [status, output] = Run();
+  EXPECT_NE(output.find("Exporting Clients from ORV server...\n"
+                        "Default client cannot be exported.\n\n"
+                        "Exporting Policies from ORV server...\n"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(status, 0) << output;
+  std::vector<std::string> expected = {"AdmNotifiSet.dat", "Custapp.dat",         "Device.dat",
+                                       "Dlpcustapp.dat",   "Dlpdict.dat",         "Group.dat",
+                                       "Policy/Default.dat", "Policy/Policy 1.dat", "User.csv"};
+  EXPECT_EQ(ArchiveEntries(Export() / "Export.zip"), expected);
+}
+
+TEST_F(SeededServer, AFailingArchiverKeepsEveryFileAndTheLog) {
+  ASSERT_NO_FATAL_FAILURE(Seed(3, 4, 5));
+  const fs::path failing = Base() / "failing-7zz";
+  orvtest::WriteText(failing, "#!/bin/sh\nexit 2\n");
+  fs::permissions(failing, fs::perms::owner_all);
+  orvtest::ScopedEnv archiver("ORV_LODESTOW_7ZIP", failing.string());
+  const auto [status, output] = Run();
+  EXPECT_NE(output.find("Warning: Export.zip could not be created"), std::string::npos) << output;
+  EXPECT_EQ(status, 4) << output;
+  EXPECT_TRUE(log_.Exists());
+  std::vector<std::string> expected = {"Policy"};
+  for (const std::string& name : kWholeArchive)
+    if (name.rfind("Policy/", 0) != 0) expected.push_back(name);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Left(), expected);
+  EXPECT_EQ(fs::exists(Export() / "Export.zip"), false);
+}
+
+TEST_F(SeededServer, AnArchiveOfAnEarlierRunIsReplacedNotAddedTo) {
+  ASSERT_NO_FATAL_FAILURE(Seed(3, 4, 5));
+  fs::create_directories(Export());
+  const fs::path stale = Base() / "stale.txt";
+  orvtest::WriteText(stale, "from an earlier run");
+  const std::string command = "/usr/bin/7zz a -tzip '" + (Export() / "Export.zip").string() +
+                              "' '" + stale.string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(ArchiveEntries(Export() / "Export.zip"), std::vector<std::string>{"stale.txt"});
+  const auto [status, output] = Run();
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(ArchiveEntries(Export() / "Export.zip"), kWholeArchive);
 }
 
 TEST_F(SeededServer, MoreThanAThousandGroupsAreWarnedAbout) {
@@ -116,7 +192,10 @@ TEST_F(SeededServer, MoreThanAThousandGroupsAreWarnedAbout) {
                         "Groups have been exported successfully.\n\n"),
             std::string::npos)
       << output;
-  EXPECT_EQ(OneLineJson(Export() / "Group.dat").Size(), 1001u);
+  EXPECT_EQ(status, 0) << output;
+  const fs::path unpacked = Base() / "unpacked";
+  ASSERT_TRUE(ExtractArchive(Export() / "Export.zip", unpacked));
+  EXPECT_EQ(OneLineJson(unpacked / "Group.dat").Size(), 1001u);
 }
 
 // In this process (the only test that calls the library here: the library

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "lodestow_policy/jsonwrite.h"
 
@@ -85,6 +86,39 @@ inline BuiltSection RunBuilder(const std::function<bool(JsonWriter&)>& build) {
     built.strDocument = Compact(std::string(text.GetString(), text.GetSize()));
   }
   return built;
+}
+
+// The keys of a policy document in their order: the 8 top keys, then the
+// 13 sections (nothing of patch management).
+inline std::vector<std::string> PolicyDocumentKeys() {
+  return {"id",
+          "policyGUID",
+          "policyName",
+          "policyDescription",
+          "policyCreatedBy",
+          "policyType",
+          "policyVersion",
+          "policyFeatureId",
+          "scanSettings",
+          "emailSettings",
+          "idsIpsSettings",
+          "webSecuritySettings",
+          "firewallSettings",
+          "applicationControlSettings",
+          "deviceControlSettings",
+          "dataLossPreventionSettings",
+          "updateSettings",
+          "internetSettings",
+          "miscellaneousSettings",
+          "scheduleSettings",
+          "fileActivityMonitorSettings"};
+}
+
+// The keys of a JSON object in their order.
+inline std::vector<std::string> KeysOf(const rapidjson::Value& object) {
+  std::vector<std::string> keys;
+  for (const auto& member : object.GetObject()) keys.push_back(member.name.GetString());
+  return keys;
 }
 
 }  // namespace lodestow_test

@@ -11,8 +11,10 @@
 #include <cstring>
 
 #include "installation_env.h"
+#include "lodestow_child.h"
 #include "lodestow_policy/policyexport.h"
 #include "lodestow_policy/policyjson.h"
+#include "policy_sections.h"
 #include "section_json.h"
 #include "tool_log_fixture.h"
 
@@ -121,20 +123,23 @@ TEST_F(ServerPolicies, TheDocumentOfAPolicyReadThroughTheLibrary) {
   EXPECT_FALSE(GetPolicyJsonById(&asked, &dwError, &json));
   EXPECT_NE(dwError, 0u);
   EXPECT_EQ(json, "kept");
-  const DWORD dwUnknown = dwError;
 
+  // The settings tables an installed server's database holds, and every
+  // section of the policy.
+  ASSERT_EQ(lodestow_test::RunBuiltProgram(
+                "lodestow_schema", {(ServerEnvironment::Config() / "rizuvu.db").string()},
+                root_.Path() / "schema.txt"),
+            0);
+  ASSERT_TRUE(lodestow_test::WriteEverySection(2));
   asked.PolicyId = 2;
-  if (!GetPolicyJsonById(&asked, &dwError, &json)) {
-    EXPECT_EQ(log_.Messages(u"GetPolicyJsonById").back(), u"DBGetPolicySettings returned FALSE.");
-    GTEST_SKIP() << "the library does not read a policy's whole settings yet (code " << dwError
-                 << "; an unknown policy gave " << dwUnknown << ")";
-  }
+  ASSERT_TRUE(GetPolicyJsonById(&asked, &dwError, &json))
+      << orvtest::ReadText(root_.Path() / "schema.txt");
   EXPECT_EQ(dwError, 0u);
   rapidjson::Document doc;
   ASSERT_FALSE(doc.Parse(json.c_str()).HasParseError());
   EXPECT_STREQ(doc["id"].GetString(), "2");
   EXPECT_STREQ(doc["policyName"].GetString(), "Office");
-  EXPECT_EQ(doc.MemberCount(), 21u);
+  EXPECT_EQ(lodestow_test::KeysOf(doc), lodestow_test::PolicyDocumentKeys());
 }
 
 TEST_F(ServerPolicies, MissingArgumentsReadNothing) {

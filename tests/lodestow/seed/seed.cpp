@@ -4,32 +4,45 @@
 //
 //   lodestow_seed install DIR LIBDIR   DIR/registry.ini naming the root
 //                                      DIR/server, DIR/modules/ver.cnf (7.4),
-//                                      the root's "config" folder, "dorwin.dll"
-//                                      and links to LIBDIR's libmirelund.so and
-//                                      libhestoril.so
-//   lodestow_seed seed CNF POLICIES GROUPS
+//                                      the root's "config" folder with the
+//                                      settings tables of "rizuvu.db" (through
+//                                      lodestow_schema beside this program),
+//                                      "dorwin.dll" and links to LIBDIR's
+//                                      libmirelund.so and libhestoril.so
+//   lodestow_seed seed CNF POLICIES GROUPS [CLIENTS]
 //                                      with ORV_REGISTRY_FILE and ORV_MODULE_DIR
 //                                      naming that installation: the MariaDB
 //                                      database of CNF (key=value lines: host,
 //                                      port, user, password, database) as the
-//                                      server's, then the policies, groups, one
-//                                      dictionary, web-console users and the
-//                                      notification settings
+//                                      server's, then every settings section of
+//                                      the default policy (which new policies
+//                                      copy), the policies, groups, clients
+//                                      (default 2), one entry in each catalogue,
+//                                      web-console users and the notification
+//                                      settings
 #include <platform/win32.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "acadmnst/admin_store.h"
+#include "clientdb/clientdb.h"
 #include "grppol/grppol.h"
 #include "msqlpool/msqlpool.h"
 #include "orv_test_env.h"
+#include "policy_sections.h"
+#include "polsett/devices.h"
 #include "polsett/dictionary.h"
+#include "polsett/dlp_admnsett.h"
+#include "polsett/utility_exports.h"
 
 namespace {
 
@@ -52,12 +65,29 @@ void SetText(char (&field)[N], const std::string& text) {
   std::memcpy(field, text.data(), std::min(text.size(), N - 1));
 }
 
+// The settings tables, made by the schema program beside this one.
+bool CreateSettingsTables(const fs::path& database) {
+  const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() /
+                               "lodestow_schema").string();
+  const std::string file = database.string();
+  char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()),
+                        nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+    return Fail("starting lodestow_schema", 0);
+  int nStatus = 0;
+  if (waitpid(pid, &nStatus, 0) != pid || !WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0)
+    return Fail("lodestow_schema", static_cast<DWORD>(nStatus));
+  return true;
+}
+
 bool Install(const fs::path& dir, const fs::path& libDir) {
   const fs::path root = dir / "server";
   std::error_code ec;
   fs::create_directories(root / "config", ec);
   fs::create_directories(dir / "modules", ec);
   if (ec) return Fail("creating the folders", 0);
+  if (!CreateSettingsTables(root / "config" / "rizuvu.db")) return false;
   orvtest::WriteBytes(dir / "modules" / "ver.cnf", orvtest::VersionFile(7, 4));
   orvtest::WriteText(root / "dorwin.dll", "ORV-STRINGTABLE 1\n3038 Root\n3039 Default\n");
   orvtest::WriteText(dir / "registry.ini",
@@ -142,6 +172,82 @@ bool AddGroups(int nGroups, const std::vector<WORD>& vtPolicies) {
   return true;
 }
 
+// Windows 10 clients, every fourth a Linux client, spread over the groups
+// (the default group 1 and the seeded ones after it).
+bool AddClients(int nClients, int nGroups) {
+  std::unique_ptr<CLIENTTABLEREC> client(new CLIENTTABLEREC);
+  for (int i = 1; i <= nClients; ++i) {
+    std::memset(client.get(), 0, sizeof(CLIENTTABLEREC));
+    CLIENTAGENTINFO& agent = client->AgentInfo;
+    char szGuid[40];
+    std::snprintf(szGuid, sizeof(szGuid), "{00000000-0000-4000-8000-%012d}", i);
+    SetText(agent.guid, szGuid);
+    const std::string name = "PC-" + std::to_string(i);
+    SetWide(agent.computer_name, 260, std::u16string(name.begin(), name.end()));
+    SetWide(agent.domain_name, 260, u"CORP");
+    agent.ip_address_from_client = 0x0000A8C0u | static_cast<DWORD>(i % 65536) << 16;
+    agent.client_status = 1;
+    agent.connection_time.time = SYSTEMTIME{2024, 5, 5, 17, 10, 15, 30, 0};
+    agent.GroupId = static_cast<WORD>(1 + i % (nGroups + 1));
+    const BYTE version[10] = {7, 0, 4, 0, 1, 0, 0, 0, 0, 0};
+    std::memcpy(agent.version, version, sizeof(version));
+    SetText(agent.macid1, "00-16-D3-CC-A4-27");
+    CLIENTOSINFO& os = client->OSInfo;
+    os.OsPlatform = i % 4 == 0 ? 1 : 0;
+    os.OsID = os.OsPlatform == 0 ? 10 : 0;
+    const DWORD version10[2] = {10, 0};
+    std::memcpy(os.VersionStruct, version10, sizeof(version10));
+    DWORD dwError = 0;
+    // A second seeding finds its clients there (10).
+    if (!DBInsertClientRecord(client.get(), &dwError) && dwError != 10)
+      return Fail("DBInsertClientRecord", dwError);
+  }
+  return true;
+}
+
+// One device, one custom application with a signature and one application
+// of the DLP white list; a second seeding finds them there.
+bool AddCatalogueEntries() {
+  std::vector<DC_GLOBAL_DEVICE_INFO> devices(1);
+  DC_GLOBAL_DEVICE_INFO& device = devices[0];
+  SetText(device.SerialNo, "SN-0001");
+  SetText(device.DeviceName, "Backup drive");
+  SetText(device.VendorName, "Acme");
+  device.AuthenticationStatus = 1;
+  device.DevTypeId = 1;
+  device.VendorId = 0x0781;
+  device.ProductId = 0x5581;
+  DWORD dwError = 0;
+  // 10 and 17: a second seeding finds the device there.
+  if (!AddDeviceInfo(&devices, &dwError) && dwError != 10 && dwError != 17)
+    return Fail("AddDeviceInfo", dwError);
+
+  CUSTOMIZED_APPLICATION app;
+  app.CategoryId = 2;
+  app.SubCategoryId = 7;
+  app.dwAppType = 2;
+  SetWide(app.ApplicationName, 50, u"Notes");
+  SetWide(app.wszProcessName, 1024, u"notes.exe");
+  SetWide(app.Description, 1025, u"Seeded for the export");
+  CUSTOM_APP_SIGNATURE signature;
+  signature.Signature[0] = 0x40;  // a file size of 64 bytes
+  signature.Signature[36] = 2;
+  SetWide(reinterpret_cast<WCHAR*>(signature.Version), 50, u"notes.exe");
+  app.vtSignatures.push_back(signature);
+  if (!DBAddCustomApplication(&app, &dwError) && dwError != 10)
+    return Fail("DBAddCustomApplication", dwError);
+
+  DLP_ADMNSETT_REQUEST request{};
+  request.DlpListType = DLP_ADMNSETT_TYPE_APP_WHITE_LIST;
+  request.DlpOperation = DLP_ADMNSETT_OPERATION_ADD_DATA;
+  SetText(request.AppWhiteList.ApplicationId, "com.example.notes");
+  SetText(request.AppWhiteList.Application, "notes.exe");
+  SetText(request.AppWhiteList.ApplicationName, "Notes");
+  if (!DBDlpSetAdmnSettData(&request, &dwError) && dwError != 10)
+    return Fail("DBDlpSetAdmnSettData", dwError);
+  return true;
+}
+
 bool AddDictionary() {
   DLP_DICTIONARY_INFO dictionary;
   dictionary.DictionaryName = "Finance";
@@ -199,13 +305,17 @@ bool AddAdminSettings() {
   return true;
 }
 
-bool Seed(const char* pszSettings, int nPolicies, int nGroups) {
+bool Seed(const char* pszSettings, int nPolicies, int nGroups, int nClients) {
   std::vector<WORD> vtPolicies;
-  if (!UseDatabase(pszSettings) || !AddPolicies(nPolicies, &vtPolicies) ||
-      !AddGroups(nGroups, vtPolicies) || !AddDictionary() || !AddAdminSettings())
+  if (!UseDatabase(pszSettings) || !lodestow_test::WriteEverySection(1) ||
+      !AddPolicies(nPolicies, &vtPolicies) || !AddGroups(nGroups, vtPolicies) ||
+      !AddClients(nClients, nGroups) || !AddCatalogueEntries() || !AddDictionary() ||
+      !AddAdminSettings())
     return false;
-  std::printf("seeded %d policies, %d groups, 1 dictionary, 4 web-console users\n", nPolicies,
-              nGroups);
+  std::printf(
+      "seeded %d policies, %d groups, %d clients, 1 device, 1 custom application, 1 DLP "
+      "application, 1 dictionary, 4 web-console users\n",
+      nPolicies, nGroups, nClients);
   return true;
 }
 
@@ -213,10 +323,12 @@ bool Seed(const char* pszSettings, int nPolicies, int nGroups) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "install") == 0) return Install(argv[2], argv[3]) ? 0 : 1;
-  if (argc == 5 && std::strcmp(argv[1], "seed") == 0)
-    return Seed(argv[2], std::atoi(argv[3]), std::atoi(argv[4])) ? 0 : 1;
+  if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "seed") == 0)
+    return Seed(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argc == 6 ? std::atoi(argv[5]) : 2)
+               ? 0
+               : 1;
   std::fprintf(stderr,
                "usage: lodestow_seed install DIR LIBDIR\n"
-               "       lodestow_seed seed CONNECTION_FILE POLICIES GROUPS\n");
+               "       lodestow_seed seed CONNECTION_FILE POLICIES GROUPS [CLIENTS]\n");
   return 2;
 }

@@ -9,7 +9,7 @@
 //                                      lodestow_schema beside this program),
 //                                      "dorwin.dll" and links to LIBDIR's
 //                                      libmirelund.so and libhestoril.so
-//   lodestow_seed seed CNF POLICIES GROUPS [CLIENTS]
+//   lodestow_seed seed CNF POLICIES GROUPS [CLIENTS [FIRSTPOLICY FIRSTCLIENT]]
 //                                      with ORV_REGISTRY_FILE and ORV_MODULE_DIR
 //                                      naming that installation: the MariaDB
 //                                      database of CNF (key=value lines: host,
@@ -19,7 +19,10 @@
 //                                      copy), the policies, groups, clients
 //                                      (default 2), one entry in each catalogue,
 //                                      web-console users and the notification
-//                                      settings
+//                                      settings; policies and clients are
+//                                      numbered after FIRSTPOLICY and
+//                                      FIRSTCLIENT (default 0), so a second
+//                                      seeding can add more
 #include <platform/win32.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -141,8 +144,8 @@ bool UseDatabase(const char* pszFile) {
 
 // Policies "Policy 1" and on; the second is named with a slash, which no
 // file name can hold. Gives their ids.
-bool AddPolicies(int nPolicies, std::vector<WORD>* pvtIds) {
-  for (int i = 1; i <= nPolicies; ++i) {
+bool AddPolicies(int nPolicies, int nFirst, std::vector<WORD>* pvtIds) {
+  for (int i = nFirst + 1; i <= nFirst + nPolicies; ++i) {
     ACPOLICY policy;
     std::memset(&policy, 0, sizeof(policy));
     DWORD dwError = 0;
@@ -174,9 +177,9 @@ bool AddGroups(int nGroups, const std::vector<WORD>& vtPolicies) {
 
 // Windows 10 clients, every fourth a Linux client, spread over the groups
 // (the default group 1 and the seeded ones after it).
-bool AddClients(int nClients, int nGroups) {
+bool AddClients(int nClients, int nGroups, int nFirst) {
   std::unique_ptr<CLIENTTABLEREC> client(new CLIENTTABLEREC);
-  for (int i = 1; i <= nClients; ++i) {
+  for (int i = nFirst + 1; i <= nFirst + nClients; ++i) {
     std::memset(client.get(), 0, sizeof(CLIENTTABLEREC));
     CLIENTAGENTINFO& agent = client->AgentInfo;
     char szGuid[40];
@@ -305,11 +308,17 @@ bool AddAdminSettings() {
   return true;
 }
 
-bool Seed(const char* pszSettings, int nPolicies, int nGroups, int nClients) {
+struct SeedCounts {
+  int nPolicies, nGroups, nClients;
+  int nFirstPolicy, nFirstClient;  // the numbers before the first added
+};
+
+bool Seed(const char* pszSettings, const SeedCounts& c) {
+  const int nPolicies = c.nPolicies, nGroups = c.nGroups, nClients = c.nClients;
   std::vector<WORD> vtPolicies;
   if (!UseDatabase(pszSettings) || !lodestow_test::WriteEverySection(1) ||
-      !AddPolicies(nPolicies, &vtPolicies) || !AddGroups(nGroups, vtPolicies) ||
-      !AddClients(nClients, nGroups) || !AddCatalogueEntries() || !AddDictionary() ||
+      !AddPolicies(nPolicies, c.nFirstPolicy, &vtPolicies) || !AddGroups(nGroups, vtPolicies) ||
+      !AddClients(nClients, nGroups, c.nFirstClient) || !AddCatalogueEntries() || !AddDictionary() ||
       !AddAdminSettings())
     return false;
   std::printf(
@@ -323,12 +332,12 @@ bool Seed(const char* pszSettings, int nPolicies, int nGroups, int nClients) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "install") == 0) return Install(argv[2], argv[3]) ? 0 : 1;
-  if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "seed") == 0)
-    return Seed(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argc == 6 ? std::atoi(argv[5]) : 2)
-               ? 0
-               : 1;
+  if ((argc == 5 || argc == 6 || argc == 8) && std::strcmp(argv[1], "seed") == 0) {
+    const auto arg = [&](int i, int nDefault) { return argc > i ? std::atoi(argv[i]) : nDefault; };
+    return Seed(argv[2], {arg(3, 0), arg(4, 0), arg(5, 2), arg(6, 0), arg(7, 0)}) ? 0 : 1;
+  }
   std::fprintf(stderr,
                "usage: lodestow_seed install DIR LIBDIR\n"
-               "       lodestow_seed seed CONNECTION_FILE POLICIES GROUPS [CLIENTS]\n");
+               "       lodestow_seed seed CONNECTION_FILE POLICIES GROUPS [CLIENTS [FIRSTPOLICY FIRSTCLIENT]]\n");
   return 2;
 }

@@ -8,7 +8,6 @@
 // The settings come from records built here, in place of the library's
 // whole-policy read; the policy list and the files are real.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,6 +19,7 @@
 
 #include <platform/win32.h>
 
+#include "bench/support/quiet_stdout.h"
 #include "lodestow_policy/policyjson.h"
 #include "lodestow_policy/policystep.h"
 #include "section_records.h"
@@ -64,27 +64,6 @@ bool Document(const ACPOLICY* pPolicy, DWORD* pdwError, std::string* pstrJson) {
   return BuildPolicyJson(kReads, pPolicy, pdwError, pstrJson);
 }
 
-// Standard output on /dev/null for the scope (the report goes on after).
-class QuietStdout {
- public:
-  QuietStdout() : m_saved(dup(1)) {
-    std::fflush(stdout);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  QuietStdout(const QuietStdout&) = delete;
-  QuietStdout& operator=(const QuietStdout&) = delete;
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(m_saved, 1);
-    close(m_saved);
-  }
-
- private:
-  int m_saved;
-};
-
 void BM_PolicyStep(benchmark::State& state) {
   std::vector<ACPOLICY> policies(static_cast<size_t>(state.range(0)));
   for (size_t i = 0; i < policies.size(); ++i) {
@@ -94,7 +73,7 @@ void BM_PolicyStep(benchmark::State& state) {
   }
   const fs::path folder = g_dir / "Policy";
   CToolLog log(u"GetPolicyJsonFromORVServer");
-  QuietStdout quiet;  // the progress line
+  orvbench::QuietStdout quiet;  // the progress line
   for (auto _ : state) {
     state.PauseTiming();  // a new folder for each step, as for each run
     fs::remove_all(folder);

@@ -2,6 +2,9 @@
 // database by table id, from the statements of schema_tables.cpp.
 #include "grppol/schema.h"
 
+#include <set>
+#include <string>
+
 #include "wrappers/CppSQLite3.h"
 #include "shared/dblog.h"
 #include "internal/internal.h"
@@ -38,6 +41,8 @@ BOOL CreateSchemaTable(CppSQLite3DB* pDB, DWORD dwTableId, TableKind eKind, DWOR
   }
   try {
     pDB->runStatement(pTable->pszCreateSql);
+    const std::string strIndex = PolicyIdIndexSql(*pTable);
+    if (!strIndex.empty()) pDB->runStatement(strIndex.c_str());
   } catch (CppSQLite3Exception& e) {
     LOG_AS(DBLOG_ERROR, pszCaller, "CppSQLite3Exception: %s", e.message());
     LOG_AS(DBLOG_ERROR, pszCaller, "%s", pTable->pszCreateSql);
@@ -56,4 +61,20 @@ BOOL CreatePolicySettingTable(CppSQLite3DB* pDB, DWORD dwTableId, DWORD* pdwErro
 
 BOOL CreateGlobalTable(CppSQLite3DB* pDB, DWORD dwTableId, DWORD* pdwError) {
   return CreateSchemaTable(pDB, dwTableId, TableKind::Global, pdwError, __func__);
+}
+
+void AddMissingPolicyIdIndexes(CppSQLite3DB* pDB) {
+  std::set<std::string> names;
+  for (CppSQLite3Query query =
+           pDB->runQuery("select name from sqlite_master where type in ('table','index');");
+       !query.atEnd(); query.nextRow())
+    names.insert(query.fieldText(0));
+  for (uint32_t dwId = 0; dwId <= POLSCHEMA_MAX_TABLE_ID; ++dwId) {
+    const POLSCHEMA_TABLE& table = *GetPolSchemaTable(dwId);
+    const std::string strIndex = PolicyIdIndexSql(table);
+    if (strIndex.empty() || names.count(table.pszTableName) == 0 ||
+        names.count(std::string(table.pszTableName) + "_PolicyId") != 0)
+      continue;
+    pDB->runStatement(strIndex.c_str());
+  }
 }

@@ -113,7 +113,8 @@ enum : DWORD {
   POLSETT_TABLE_ID_DC_DEV_WIFI_DETAILS = 97,
 };
 
-// Creates the per-policy table of dwTableId when it is missing.
+// Creates the per-policy table of dwTableId when it is missing, with its
+// index on PolicyId when its rows are a policy's list entries.
 // TRUE, error 0: the table exists afterwards. FALSE: error 1 for a null
 // database or an id that is not a per-policy id, 5 when SQLite refuses the
 // statement. A null pdwError gives FALSE.
@@ -121,6 +122,11 @@ BOOL CreatePolicySettingTable(CppSQLite3DB* pDB, DWORD dwTableId, DWORD* pdwErro
 
 // The same for the global tables (ids 39-46, 51-55, 63-72, 84, 87-89, 92, 93).
 BOOL CreateGlobalTable(CppSQLite3DB* pDB, DWORD dwTableId, DWORD* pdwError);
+
+// Gives the per-policy list tables of a file made before their indexes
+// existed the index on PolicyId that CreatePolicySettingTable makes; the
+// tables and their rows stay as they are. Throws CppSQLite3Exception.
+void AddMissingPolicyIdIndexes(CppSQLite3DB* pDB);
 
 // The argument order the settings and export code uses.
 inline BOOL CreatePolicySettingTable(CppSQLite3DB& db, DWORD* pdwError, DWORD dwTableId) {

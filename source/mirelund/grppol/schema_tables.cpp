@@ -505,3 +505,25 @@ const POLSCHEMA_TABLE* FindPolSchemaTable(const char* pszTableName) {
   }
   return nullptr;
 }
+
+namespace {
+
+// Whether the create statement declares a PolicyId column that is not the
+// table's key.
+bool HasNonKeyPolicyId(const char* pszCreateSql) {
+  static const char kColumn[] = "PolicyId integer";
+  for (const char* p = std::strstr(pszCreateSql, kColumn); p != nullptr;
+       p = std::strstr(p + 1, kColumn)) {
+    if (p == pszCreateSql || (p[-1] != '(' && p[-1] != ',')) continue;
+    return std::strncmp(p + sizeof(kColumn) - 1, " PRIMARY KEY", 12) != 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string PolicyIdIndexSql(const POLSCHEMA_TABLE& table) {
+  if (table.eKind != TableKind::PerPolicy || !HasNonKeyPolicyId(table.pszCreateSql)) return {};
+  const std::string strTable = table.pszTableName;
+  return "create index IF NOT EXISTS " + strTable + "_PolicyId on " + strTable + " (PolicyId);";
+}

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Who creates the table: CreatePolicySettingTable or CreateGlobalTable.
 enum class TableKind : uint8_t { PerPolicy, Global };
@@ -30,5 +31,13 @@ const POLSCHEMA_TABLE* GetPolSchemaTable(uint32_t dwTableId);
 
 // The entry of a table name (exact match), or nullptr.
 const POLSCHEMA_TABLE* FindPolSchemaTable(const char* pszTableName);
+
+// The index on PolicyId of a per-policy table that holds a policy's list
+// entries (PolicyId is one of its columns but not its key):
+// "create index IF NOT EXISTS <table>_PolicyId on <table> (PolicyId);".
+// Empty for every other table. The readers select such rows by policy; an
+// index keeps a read of one policy from walking the rows of all of them.
+// The table's own create statement stays as it is.
+std::string PolicyIdIndexSql(const POLSCHEMA_TABLE& table);
 
 #endif

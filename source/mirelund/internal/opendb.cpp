@@ -9,6 +9,7 @@
 
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
+#include "grppol/schema.h"
 #include "internal/guidres.h"
 #include "internal/internal.h"
 #include "msqlpool/msqlpool.h"
@@ -110,9 +111,10 @@ void CloseQuietly(CppSQLite3DB* pDB) {
 }
 
 // Creates the policy and groups tables with their default rows when they
-// are missing. Runs in one immediate transaction, so two processes starting
-// on a new folder cannot both write default rows, and a failure leaves no
-// half-made table behind.
+// are missing, and gives the settings list tables of a file made before
+// their PolicyId indexes those indexes. Runs in one immediate transaction,
+// so two processes starting on a new folder cannot both write default rows,
+// and a failure leaves no half-made table behind.
 bool EnsurePolicyAndGroupTables(CppSQLite3DB* pDB, DWORD* pdwError) {
   try {
     dbscope::CSqliteTransaction transaction(pDB);
@@ -136,6 +138,7 @@ bool EnsurePolicyAndGroupTables(CppSQLite3DB* pDB, DWORD* pdwError) {
         return false;
       }
     }
+    AddMissingPolicyIdIndexes(pDB);
     transaction.Commit();
   } catch (CppSQLite3Exception& e) {
     DBLOG(DBLOG_ERROR, "DB open error. (Err = %s)", e.message());

@@ -92,6 +92,36 @@ TEST_P(CreateTableById, CreatesItsOwnTablesOnlyAndOnce) {
 
 INSTANTIATE_TEST_SUITE_P(EveryId, CreateTableById, ::testing::Range<DWORD>(0, 99));
 
+// A per-policy table whose PolicyId is a column but not its key gets the
+// index on PolicyId; no other table gets an index.
+TEST_P(CreateTableById, IndexesAPolicysListEntriesOnPolicyId) {
+  const POLSCHEMA_TABLE* pTable = GetPolSchemaTable(GetParam());
+  if (pTable == nullptr) return;
+  const bool bPerPolicy = pTable->eKind == TableKind::PerPolicy;
+  DWORD dwError = 77;
+  using Creator = BOOL (*)(CppSQLite3DB*, DWORD, DWORD*);
+  const Creator perPolicy = &CreatePolicySettingTable;
+  const Creator global = &CreateGlobalTable;
+  const Creator create = bPerPolicy ? perPolicy : global;
+  ASSERT_TRUE(create(&m_db, GetParam(), &dwError));
+  bool bListOfPolicy = false;
+  for (const DeclaredColumn& column : ParseDeclaredColumns(pTable->pszCreateSql))
+    bListOfPolicy |= column.strName == "PolicyId" && !column.bPrimaryKey;
+  bListOfPolicy &= bPerPolicy;
+  const std::string strTable = pTable->pszTableName;
+  const Rows indexes = Select("select name from sqlite_master where type='index' and sql is not null;");
+  if (!bListOfPolicy) {
+    EXPECT_TRUE(indexes.empty()) << strTable;
+    return;
+  }
+  EXPECT_EQ(indexes, (Rows{{strTable + "_PolicyId"}}));
+  EXPECT_EQ(Select("select name from pragma_index_info('" + strTable + "_PolicyId');"),
+            (Rows{{"PolicyId"}}));
+  EXPECT_EQ(PolicyIdIndexSql(*pTable), "create index IF NOT EXISTS " + strTable +
+                                           "_PolicyId on " + strTable + " (PolicyId);");
+}
+
+
 TEST(TableIdSpace, SplitsIntoPerPolicyAndGlobalTablesWithDistinctNames) {
   int nPerPolicy = 0;
   int nGlobal = 0;
@@ -188,6 +218,32 @@ TEST_F(CreateTableSpecialCases, ReferenceFormTakesTheErrorBeforeTheId) {
   std::vector<std::string> names = TableNames();
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"UpdateURLs", "alt_update_manager"}));
+}
+
+// A file made before the indexes: its list tables gain them, their rows
+// and stored create statements stay, and a second pass adds nothing.
+TEST_F(CreateTableSpecialCases, ExistingListTablesGainTheirIndexes) {
+  const DWORD adwIds[] = {POLSETT_TABLE_ID_SCAN_SETTINGS, POLSETT_TABLE_ID_SCAN_EXCLUSION,
+                          POLSETT_TABLE_ID_WEBSEC_RESTRICTED_SITES,
+                          POLSETT_TABLE_ID_EMAIL_TRUSTED_CLIENT_LIST};
+  m_db.runStatement("PRAGMA foreign_keys=OFF;");
+  for (DWORD dwId : adwIds) m_db.runStatement(GetPolSchemaTable(dwId)->pszCreateSql);
+  m_db.runStatement(
+      "insert into ScanExclusion values (3, 'p', 1, 2); insert into WebSecRestrictedSites "
+      "values (7, 'u', 3, 0); insert into EmailTrustedClientList values ('e', 3);");
+  const Snapshot before = TakeSnapshot();
+  const Rows tables = Select("select name, sql from sqlite_master where type='table';");
+  AddMissingPolicyIdIndexes(&m_db);
+  EXPECT_EQ(Select("select name from sqlite_master where type='index' and sql is not null "
+                   "order by name;"),
+            (Rows{{"EmailTrustedClientList_PolicyId"},
+                  {"ScanExclusion_PolicyId"},
+                  {"WebSecRestrictedSites_PolicyId"}}));
+  EXPECT_EQ(TakeSnapshot(), before);
+  EXPECT_EQ(Select("select name, sql from sqlite_master where type='table';"), tables);
+  const Rows schema = Select("select type, name, sql from sqlite_master;");
+  AddMissingPolicyIdIndexes(&m_db);
+  EXPECT_EQ(Select("select type, name, sql from sqlite_master;"), schema);
 }
 
 }  // namespace

@@ -1,0 +1,234 @@
+// A policy's settings in a "rizuvu.db" of N policies (10, 100, 1,000), each
+// with all twenty sections filled: the samples of the settings tests with
+// lists of tens of entries, the DLP section over the DLP benchmark's
+// catalogues with about half of every list selected, and the device and
+// application-control catalogues of the settings tests. Policy 1 is written
+// through the front door; every other policy is its copy
+// (CopySettingsFromPolicyByID), as the console makes policies.
+//
+// - BM_Policy/N/101: DBGetPolicySettings of section 1 for policy 1, then
+//   DBFreePolicySettings.
+// - BM_Policy/1000/1nn: DBSetPolicySettings of section nn of policy 1 with
+//   the record its own read gives.
+// Each against BM_PolicyFloor with the same arguments: the very statements
+// the call ran (recorded from the library's connections) through the SQLite
+// C API on one open connection, every column of every row read as text;
+// a write's statements include its own transaction.
+//
+// Repetitions are interleaved; the report gives median, minimum and maximum
+// beside the floor's and the ratio of the medians.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/dlp_catalogue.h"
+#include "bench/support/mirelund_bench.h"
+#include "grppol/copy.h"
+#include "internal/internal.h"
+#include "polsett/polsett.h"
+#include "section_samples.h"
+#include "whole_policy_data.h"
+#include "wrappers/CppSQLite3.h"
+
+namespace {
+
+constexpr WORD kPolicy = 1;
+// Lists of tens of entries (the samples' lists grow with the seed; an odd
+// seed keeps the patch schedule consistent with its section).
+constexpr int kSeed = 21;
+constexpr int kWholeRead = 101;  // second argument: 100 + section id
+
+// --- Statements the library's connections run, while recording.
+
+bool g_bRecording = false;
+std::vector<std::string> g_vtStatements;
+
+int TraceStatement(unsigned, void*, void*, void* pSql) {
+  if (g_bRecording) g_vtStatements.emplace_back(static_cast<const char*>(pSql));
+  return 0;
+}
+
+int TraceEveryConnection(sqlite3* pDB, const char**, const sqlite3_api_routines*) {
+  sqlite3_trace_v2(pDB, SQLITE_TRACE_STMT, TraceStatement, nullptr);
+  return SQLITE_OK;
+}
+
+// --- The data.
+
+// The DLP benchmark's catalogues, seeded by the preconfigured policy's
+// first DLP write, and the administrator's lists.
+bool SeedLargeDlp(CppSQLite3DB& db) {
+  DLP_SETTINGS seed;
+  seed.vtAppCategories = dlpbench::Applications();
+  seed.vtFileTypeCategories = dlpbench::FileTypes();
+  seed.vtCDataCategories = dlpbench::ConfidentialData();
+  DWORD dwError = 0;
+  if (!DBSetPolicySettings(0, SECTION_DLP_SETTINGS, &seed, nullptr, &dwError)) return false;
+  dlpbench::FillAdministratorLists(db);
+  return true;
+}
+
+// About half of every DLP list selected in policies 0 and 1.
+bool SelectLargeDlp() {
+  DWORD dwError = 0;
+  void* pvData = nullptr;
+  if (!DBGetPolicySettings(0, SECTION_DLP_SETTINGS, &pvData, nullptr, &dwError)) return false;
+  DLP_SETTINGS selection = *static_cast<DLP_SETTINGS*>(pvData);
+  DBFreePolicySettings(SECTION_DLP_SETTINGS, &pvData, nullptr, &dwError);
+  dlpbench::SelectHalf(selection);
+  selection.EnableDLP = 1;
+  return DBSetPolicySettings(0, SECTION_DLP_SETTINGS, &selection, nullptr, &dwError) &&
+         DBSetPolicySettings(kPolicy, SECTION_DLP_SETTINGS, &selection, nullptr, &dwError);
+}
+
+int g_nPolicies = 0;
+
+bool AddPolicy(CppSQLite3DB& db, int nId) {
+  CppSQLite3FormatBuffer sql;
+  if (db.runScalar(sql.format("select count(*) from policy where PolicyId=%d;", nId)) == 0)
+    db.runStatement(orvbench::PolicyRowInsert(sql, nId, orvbench::PolicyName(nId)));
+  DWORD dwError = 0;
+  return nId <= kPolicy || CopySettingsFromPolicyByID(static_cast<WORD>(nId), kPolicy, &dwError);
+}
+
+// Policies 0 to nPolicies - 1.
+bool LoadPolicies(int nPolicies) {
+  DWORD dwError = 0;
+  CppSQLite3DB db;
+  if (!OpenDatabase(&dwError) || !OpenDatabase(&db, DB_TYPE_RIZUVU, &dwError)) return false;
+  if (g_nPolicies == 0) {
+    if (!AddPolicy(db, kPolicy) || !polsett_test::RegisterCatalogues(db) || !SeedLargeDlp(db) ||
+        !polsett_test::WriteWholePolicy(0, kSeed, &dwError) ||
+        !polsett_test::WriteWholePolicy(kPolicy, kSeed, &dwError) || !SelectLargeDlp())
+      return false;
+    g_nPolicies = kPolicy + 1;
+  }
+  for (; g_nPolicies < nPolicies; ++g_nPolicies)
+    if (!AddPolicy(db, g_nPolicies)) return false;
+  CloseDatabase(&db);
+  return true;
+}
+
+// --- The calls.
+
+bool ReadWhole() {
+  void* pvData = nullptr;
+  DWORD dwError = 0;
+  return DBGetPolicySettings(kPolicy, SECTION_ALL_SETTINGS, &pvData, nullptr, &dwError) &&
+         DBFreePolicySettings(SECTION_ALL_SETTINGS, &pvData, nullptr, &dwError);
+}
+
+// A section of policy 1 as its own read gives it, written back.
+class SectionRecord {
+ public:
+  explicit SectionRecord(DWORD dwSectionId) : m_dwSectionId(dwSectionId) {
+    DWORD dwError = 0;
+    DBGetPolicySettings(kPolicy, dwSectionId, &m_pvData, nullptr, &dwError);
+  }
+  ~SectionRecord() {
+    DWORD dwError = 0;
+    DBFreePolicySettings(m_dwSectionId, &m_pvData, nullptr, &dwError);
+  }
+  SectionRecord(const SectionRecord&) = delete;
+  SectionRecord& operator=(const SectionRecord&) = delete;
+
+  bool Write() const {
+    DWORD dwError = 0;
+    return m_pvData != nullptr &&
+           DBSetPolicySettings(kPolicy, m_dwSectionId, m_pvData, nullptr, &dwError);
+  }
+
+ private:
+  DWORD m_dwSectionId;
+  void* m_pvData = nullptr;
+};
+
+bool Call(int nWhat, const SectionRecord* pRecord) {
+  return nWhat == kWholeRead ? ReadWhole() : pRecord->Write();
+}
+
+std::unique_ptr<SectionRecord> RecordFor(int nWhat) {
+  if (nWhat == kWholeRead) return nullptr;
+  return std::make_unique<SectionRecord>(static_cast<DWORD>(nWhat - 100));
+}
+
+void BM_Policy(benchmark::State& state) {
+  const int nWhat = static_cast<int>(state.range(1));
+  const auto pRecord = RecordFor(nWhat);
+  for (auto _ : state) {
+    if (!Call(nWhat, pRecord.get())) {
+      state.SkipWithError("the call failed");
+      return;
+    }
+  }
+}
+
+// The statements of one call, replayed on one connection.
+void BM_PolicyFloor(benchmark::State& state) {
+  const int nWhat = static_cast<int>(state.range(1));
+  const auto pRecord = RecordFor(nWhat);
+  g_vtStatements.clear();
+  g_bRecording = true;
+  const bool bCalled = Call(nWhat, pRecord.get());
+  g_bRecording = false;
+  sqlite3* pDB = nullptr;
+  const std::string strFile = (orvbench::ConfigFolder() / "rizuvu.db").string();
+  if (!bCalled || sqlite3_open(strFile.c_str(), &pDB) != SQLITE_OK) {
+    sqlite3_close(pDB);
+    state.SkipWithError("cannot record the statements");
+    return;
+  }
+  sqlite3_busy_timeout(pDB, 60000);
+  for (auto _ : state) {
+    for (const std::string& strSql : g_vtStatements) {
+      sqlite3_stmt* pStmt = nullptr;
+      if (sqlite3_prepare_v2(pDB, strSql.c_str(), -1, &pStmt, nullptr) != SQLITE_OK) continue;
+      std::vector<std::string> vtValues;
+      const int nColumns = sqlite3_column_count(pStmt);
+      while (sqlite3_step(pStmt) == SQLITE_ROW) {
+        for (int i = 0; i < nColumns; ++i) {
+          const unsigned char* pszValue = sqlite3_column_text(pStmt, i);
+          vtValues.emplace_back(pszValue != nullptr ? reinterpret_cast<const char*>(pszValue) : "");
+        }
+      }
+      sqlite3_finalize(pStmt);
+      benchmark::DoNotOptimize(vtValues.data());
+    }
+  }
+  state.counters["statements"] = static_cast<double>(g_vtStatements.size());
+  sqlite3_close(pDB);
+}
+
+void Register(int nPolicies, int nWhat) {
+  for (auto* pFunction : {&BM_Policy, &BM_PolicyFloor}) {
+    benchmark::RegisterBenchmark(pFunction == &BM_Policy ? "BM_Policy" : "BM_PolicyFloor",
+                                 pFunction)
+        ->Args({nPolicies, nWhat})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+}
+
+int Run(int argc, char** argv) {
+  sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(TraceEveryConnection));
+  for (int nPolicies : {10, 100, 1000}) Register(nPolicies, kWholeRead);
+  for (int nSection = SECTION_SCAN_SETTINGS;
+       nSection <= static_cast<int>(SECTION_SCHD_PATCH_MANAGEMENT_SETTINGS);
+       ++nSection)
+    Register(1000, 100 + nSection);
+  orvbench::FloorReporter reporter("BM_Policy", {"BM_PolicyFloor"});
+  try {
+    return orvbench::RunSizes(argc, argv, {10, 100, 1000}, LoadPolicies, reporter);
+  } catch (const CppSQLite3Exception& e) {
+    std::fprintf(stderr, "cannot load the policies: %s\n", e.message());
+    return 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return orvbench::RunPrivately(argc, argv, false, Run); }

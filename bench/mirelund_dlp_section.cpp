@@ -30,6 +30,7 @@
 #include "orv_test_env.h"
 #include "polsett/dlp_section.h"
 #include "support/dlp_catalogue.h"
+#include "support/statement_floor.h"
 #include "shared/dbscope.h"
 
 namespace fs = std::filesystem;
@@ -39,23 +40,6 @@ namespace {
 
 // A policy of every argument's selections.
 constexpr WORD kReadPolicy = 1;
-
-// --- Statements the library's connections run, while recording.
-
-bool g_bRecording = false;
-std::vector<std::string> g_vtStatements;
-
-int TraceStatement(unsigned, void*, void*, void* pSql) {
-  if (g_bRecording) g_vtStatements.emplace_back(static_cast<const char*>(pSql));
-  return 0;
-}
-
-// Every connection opened from now on (the library's too) reports the
-// statements it starts.
-int TraceEveryConnection(sqlite3* pDB, const char**, const sqlite3_api_routines*) {
-  sqlite3_trace_v2(pDB, SQLITE_TRACE_STMT, TraceStatement, nullptr);
-  return SQLITE_OK;
-}
 
 // The section's write as the front door makes it.
 bool Write(const DLP_SETTINGS& settings, WORD wPolicyId) {
@@ -147,34 +131,18 @@ void BM_GetDLPSetting(benchmark::State& state) {
 // The same statements on the C API, every value read as text.
 void BM_FloorSameStatements(benchmark::State& state) {
   if (!Ready(state)) return;
-  g_vtStatements.clear();
-  g_bRecording = true;
-  DLP_SETTINGS recorded;
-  const bool bRead = Read(kReadPolicy, &recorded);
-  g_bRecording = false;
+  const std::vector<std::string> vtStatements = statementfloor::Record([] {
+    DLP_SETTINGS recorded;
+    return Read(kReadPolicy, &recorded);
+  });
   sqlite3* pDB = nullptr;
-  if (!bRead || sqlite3_open_v2(g_pCatalogue->File().c_str(), &pDB, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+  if (vtStatements.empty() || sqlite3_open_v2(g_pCatalogue->File().c_str(), &pDB, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     sqlite3_close(pDB);
     state.SkipWithError("cannot record the statements");
     return;
   }
-  for (auto _ : state) {
-    for (const std::string& strSql : g_vtStatements) {
-      sqlite3_stmt* pStmt = nullptr;
-      if (sqlite3_prepare_v2(pDB, strSql.c_str(), -1, &pStmt, nullptr) != SQLITE_OK) continue;
-      std::vector<std::string> vtValues;
-      const int nColumns = sqlite3_column_count(pStmt);
-      while (sqlite3_step(pStmt) == SQLITE_ROW) {
-        for (int i = 0; i < nColumns; ++i) {
-          const unsigned char* pszValue = sqlite3_column_text(pStmt, i);
-          vtValues.emplace_back(pszValue != nullptr ? reinterpret_cast<const char*>(pszValue) : "");
-        }
-      }
-      sqlite3_finalize(pStmt);
-      benchmark::DoNotOptimize(vtValues.data());
-    }
-  }
-  state.counters["statements"] = static_cast<double>(g_vtStatements.size());
+  for (auto _ : state) statementfloor::Replay(pDB, vtStatements);
+  state.counters["statements"] = static_cast<double>(vtStatements.size());
   sqlite3_close(pDB);
 }
 // The selections only grow: each argument's read and floor run before the
@@ -195,7 +163,7 @@ int main(int argc, char** argv) {
     execv("/proc/self/exe", argv);
     return 1;
   }
-  sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(TraceEveryConnection));
+  statementfloor::TraceEveryConnection();
   Catalogue catalogue;
   g_pCatalogue = &catalogue;
   benchmark::Initialize(&argc, argv);

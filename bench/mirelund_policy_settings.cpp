@@ -27,6 +27,7 @@
 
 #include "bench/support/dlp_catalogue.h"
 #include "bench/support/mirelund_bench.h"
+#include "bench/support/statement_floor.h"
 #include "grppol/copy.h"
 #include "internal/internal.h"
 #include "polsett/polsett.h"
@@ -41,21 +42,6 @@ constexpr WORD kPolicy = 1;
 // seed keeps the patch schedule consistent with its section).
 constexpr int kSeed = 21;
 constexpr int kWholeRead = 101;  // second argument: 100 + section id
-
-// --- Statements the library's connections run, while recording.
-
-bool g_bRecording = false;
-std::vector<std::string> g_vtStatements;
-
-int TraceStatement(unsigned, void*, void*, void* pSql) {
-  if (g_bRecording) g_vtStatements.emplace_back(static_cast<const char*>(pSql));
-  return 0;
-}
-
-int TraceEveryConnection(sqlite3* pDB, const char**, const sqlite3_api_routines*) {
-  sqlite3_trace_v2(pDB, SQLITE_TRACE_STMT, TraceStatement, nullptr);
-  return SQLITE_OK;
-}
 
 // --- The data.
 
@@ -171,35 +157,18 @@ void BM_Policy(benchmark::State& state) {
 void BM_PolicyFloor(benchmark::State& state) {
   const int nWhat = static_cast<int>(state.range(1));
   const auto pRecord = RecordFor(nWhat);
-  g_vtStatements.clear();
-  g_bRecording = true;
-  const bool bCalled = Call(nWhat, pRecord.get());
-  g_bRecording = false;
+  const std::vector<std::string> vtStatements =
+      statementfloor::Record([&] { return Call(nWhat, pRecord.get()); });
   sqlite3* pDB = nullptr;
   const std::string strFile = (orvbench::ConfigFolder() / "rizuvu.db").string();
-  if (!bCalled || sqlite3_open(strFile.c_str(), &pDB) != SQLITE_OK) {
+  if (vtStatements.empty() || sqlite3_open(strFile.c_str(), &pDB) != SQLITE_OK) {
     sqlite3_close(pDB);
     state.SkipWithError("cannot record the statements");
     return;
   }
   sqlite3_busy_timeout(pDB, 60000);
-  for (auto _ : state) {
-    for (const std::string& strSql : g_vtStatements) {
-      sqlite3_stmt* pStmt = nullptr;
-      if (sqlite3_prepare_v2(pDB, strSql.c_str(), -1, &pStmt, nullptr) != SQLITE_OK) continue;
-      std::vector<std::string> vtValues;
-      const int nColumns = sqlite3_column_count(pStmt);
-      while (sqlite3_step(pStmt) == SQLITE_ROW) {
-        for (int i = 0; i < nColumns; ++i) {
-          const unsigned char* pszValue = sqlite3_column_text(pStmt, i);
-          vtValues.emplace_back(pszValue != nullptr ? reinterpret_cast<const char*>(pszValue) : "");
-        }
-      }
-      sqlite3_finalize(pStmt);
-      benchmark::DoNotOptimize(vtValues.data());
-    }
-  }
-  state.counters["statements"] = static_cast<double>(g_vtStatements.size());
+  for (auto _ : state) statementfloor::Replay(pDB, vtStatements);
+  state.counters["statements"] = static_cast<double>(vtStatements.size());
   sqlite3_close(pDB);
 }
 
@@ -214,7 +183,7 @@ void Register(int nPolicies, int nWhat) {
 }
 
 int Run(int argc, char** argv) {
-  sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(TraceEveryConnection));
+  statementfloor::TraceEveryConnection();
   for (int nPolicies : {10, 100, 1000}) Register(nPolicies, kWholeRead);
   for (int nSection = SECTION_SCAN_SETTINGS;
        nSection <= static_cast<int>(SECTION_SCHD_PATCH_MANAGEMENT_SETTINGS);

@@ -29,6 +29,7 @@
 #include "internal/internal.h"
 #include "orv_test_env.h"
 #include "polsett/polsett.h"
+#include "support/statement_floor.h"
 #include "whole_policy_data.h"
 
 namespace fs = std::filesystem;
@@ -36,23 +37,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr WORD kReadPolicy = 3;
-
-// --- Statements the library's connections run, while recording.
-
-bool g_bRecording = false;
-std::vector<std::string> g_vtStatements;
-
-int TraceStatement(unsigned, void*, void*, void* pSql) {
-  if (g_bRecording) g_vtStatements.emplace_back(static_cast<const char*>(pSql));
-  return 0;
-}
-
-// Every connection opened from now on (the library's too) reports the
-// statements it starts.
-int TraceEveryConnection(sqlite3* pDB, const char**, const sqlite3_api_routines*) {
-  sqlite3_trace_v2(pDB, SQLITE_TRACE_STMT, TraceStatement, nullptr);
-  return SQLITE_OK;
-}
 
 // The installation with the catalogues and the two whole policies.
 class Installation {
@@ -109,34 +93,16 @@ void BM_WholePolicyRead(benchmark::State& state) {
 
 // The same statements on the C API, every value read as text.
 void BM_FloorSameStatements(benchmark::State& state) {
-  g_vtStatements.clear();
-  g_bRecording = true;
-  const bool bRead = ReadWhole();
-  g_bRecording = false;
+  const std::vector<std::string> vtStatements = statementfloor::Record(&ReadWhole);
   sqlite3* pDB = nullptr;
-  if (!bRead || sqlite3_open_v2(g_pInstallation->File().c_str(), &pDB, SQLITE_OPEN_READONLY,
+  if (vtStatements.empty() || sqlite3_open_v2(g_pInstallation->File().c_str(), &pDB, SQLITE_OPEN_READONLY,
                                 nullptr) != SQLITE_OK) {
     sqlite3_close(pDB);
     state.SkipWithError("cannot record the statements");
     return;
   }
-  for (auto _ : state) {
-    for (const std::string& strSql : g_vtStatements) {
-      sqlite3_stmt* pStmt = nullptr;
-      if (sqlite3_prepare_v2(pDB, strSql.c_str(), -1, &pStmt, nullptr) != SQLITE_OK) continue;
-      std::vector<std::string> vtValues;
-      const int nColumns = sqlite3_column_count(pStmt);
-      while (sqlite3_step(pStmt) == SQLITE_ROW) {
-        for (int i = 0; i < nColumns; ++i) {
-          const unsigned char* pszValue = sqlite3_column_text(pStmt, i);
-          vtValues.emplace_back(pszValue != nullptr ? reinterpret_cast<const char*>(pszValue) : "");
-        }
-      }
-      sqlite3_finalize(pStmt);
-      benchmark::DoNotOptimize(vtValues.data());
-    }
-  }
-  state.counters["statements"] = static_cast<double>(g_vtStatements.size());
+  for (auto _ : state) statementfloor::Replay(pDB, vtStatements);
+  state.counters["statements"] = static_cast<double>(vtStatements.size());
   sqlite3_close(pDB);
 }
 
@@ -154,7 +120,7 @@ int main(int argc, char** argv) {
     execv("/proc/self/exe", argv);
     return 1;
   }
-  sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(TraceEveryConnection));
+  statementfloor::TraceEveryConnection();
   Installation installation;
   g_pInstallation = &installation;
   benchmark::Initialize(&argc, argv);

@@ -62,3 +62,23 @@ INSERT INTO slave_machines_count_stand_in (machines) VALUES (0);
 
 CREATE PROCEDURE pr_get_all_slave_machines_count()
   SELECT machines FROM slave_machines_count_stand_in;
+
+-- Per client the times of its last patch scan and installation, and of the
+-- row's last write (seconds since 1970).
+CREATE TABLE pm_patch_time (
+  client_guid        VARCHAR(64) NOT NULL,
+  patch_scan_time    BIGINT      NOT NULL DEFAULT 0,
+  patch_install_time BIGINT      NOT NULL DEFAULT 0,
+  record_insert_time BIGINT      NOT NULL DEFAULT 0,
+  PRIMARY KEY (client_guid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+
+-- Per day (seconds since 1970 of the day) the numbers of clients by patch state.
+CREATE TABLE client_patch_summary (
+  summary_date                 BIGINT        NOT NULL,
+  total_client_count           DECIMAL(20,2) NULL,
+  missing_patches_client_count DECIMAL(20,2) NULL,
+  uptodate_client_count        DECIMAL(20,2) NULL,
+  not_patch_scan_client_count  DECIMAL(20,2) NULL,
+  PRIMARY KEY (summary_date)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;

@@ -1,0 +1,92 @@
+// What the patch-store exports share: the opening checks of their list
+// writes and reads, a logged query, and the catch of their statements.
+#ifndef MIRELUND_CLIENTDB_PATCHROWS_H
+#define MIRELUND_CLIENTDB_PATCHROWS_H
+
+#include <platform/types.h>
+
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+#include "internal/internal.h"
+#include "shared/dblog.h"
+#include "wrappers/CppMySql.h"
+
+namespace clientdb {
+
+// A list write's checks: null vector or pdwError refused ("invalid
+// parameter"), an empty vector gives 11.
+template <typename Record>
+bool AcceptRecords(const mirelund_log::Site& site, const std::vector<Record>* pvtRecords,
+                   DWORD* pdwError) {
+  if (pvtRecords == nullptr || pdwError == nullptr) {
+    DBLOG_AS(site, DBLOG_ERROR, "invalid parameter");
+    return false;
+  }
+  if (pvtRecords->empty()) {
+    DBLOG_AS(site, DBLOG_ERROR, "no record present in input vector.");
+    *pdwError = ERR_MIRELUND_NO_RECORD;
+    return false;
+  }
+  return true;
+}
+
+// A list read's checks: null out pointer or pdwError refused, *ppOut
+// cleared.
+template <typename Out>
+bool AcceptOut(const mirelund_log::Site& site, Out** ppOut, DWORD* pdwError) {
+  if (ppOut == nullptr || pdwError == nullptr) {
+    DBLOG_AS(site, DBLOG_ERROR, "invalid parameter");
+    return false;
+  }
+  *ppOut = nullptr;
+  return true;
+}
+
+// The vector free of both reads.
+template <typename Record>
+bool FreeRecords(const mirelund_log::Site& site, std::vector<Record>* pvtRecords) {
+  DBLOG_AS(site, DBLOG_INFO, "Entry.");
+  if (pvtRecords == nullptr) {
+    DBLOG_AS(site, DBLOG_ERROR, "NULL parameter(s) found.");
+    return false;
+  }
+  delete pvtRecords;
+  DBLOG_AS(site, DBLOG_INFO, "Exit.");
+  return true;
+}
+
+// The query logged as "Query is (...)" and run; does a row exist?
+bool QueryHasRow(const mirelund_log::Site& site, CppMySqlDB* pHandle, const char* pszSql);
+// The statement logged as "Query is (...)" and run.
+void RunLogged(const mirelund_log::Site& site, CppMySqlDB* pHandle, const char* pszSql);
+
+// A count column: a decimal number, fractions cut off, kept within 0 and
+// the largest DWORD; NULL or no number is 0.
+DWORD CountFromText(const char* pszText);
+int64_t Int64FromText(const char* pszText);
+
+// Runs body(); a MySQL exception gives pszQueryFailed (one %s) with 9, any
+// other pszOther with 1; false then.
+template <typename Body>
+bool CatchQueries(const mirelund_log::Site& site, DWORD* pdwError, const char* pszQueryFailed,
+                  const char* pszOther, Body&& body) {
+  try {
+    return body();
+  } catch (const mysqlpp::Exception& e) {
+    DBLOG_AS(site, DBLOG_ERROR, pszQueryFailed, e.what());
+    *pdwError = ERR_MIRELUND_QUERY;
+  } catch (const std::exception& e) {
+    DBLOG_AS(site, DBLOG_ERROR, "%s (%s)", pszOther, e.what());
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  } catch (...) {
+    DBLOG_AS(site, DBLOG_ERROR, "%s", pszOther);
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  }
+  return false;
+}
+
+}  // namespace clientdb
+
+#endif

@@ -1,0 +1,186 @@
+// Per day the numbers of clients by patch state, one row a day in
+// client_patch_summary; days older than 90 are purged on request.
+#include <common/timeconv.h>
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "clientdb/patchrows.h"
+#include "clientdb/patchstore.h"
+#include "clientdb/util.h"
+#include "shared/dbscope.h"
+#include "shared/exportguard.h"
+#include "shared/exportlist.h"
+#include "wrappers/CppSQLite3.h"
+
+namespace {
+
+using SummaryList = std::vector<CLIENT_PATCH_SUMMARY>;
+
+constexpr int64_t kKeptSeconds = 90 * 86400;
+
+// The day's row rewritten, or made at its first write.
+void WriteSummary(CppMySqlDB* pHandle, const CLIENT_PATCH_SUMMARY& rec) {
+  const long long llDate = rec.summary_date;
+  CppSQLite3FormatBuffer sql;
+  const char* pszSql;
+  if (clientdb::QueryHasRow(
+          DBLOG_HERE, pHandle,
+          sql.format("select * from client_patch_summary where summary_date = %lld ;", llDate))) {
+    pszSql = sql.format(
+        "update client_patch_summary set total_client_count = %u, "
+        "missing_patches_client_count = "
+        "%u, uptodate_client_count = %u, not_patch_scan_client_count = %u "
+        "where summary_date = "
+        "%lld;",
+        rec.total_client_count, rec.missing_patches_client_count, rec.uptodate_client_count,
+        rec.not_patch_scan_client_count, llDate);
+  } else {
+    DBLOG(DBLOG_DEBUG, "No record exists...so inserting.");
+    pszSql = sql.format(
+        "insert into client_patch_summary(summary_date, total_client_count, "
+        "missing_patches_client_count, uptodate_client_count, "
+        "not_patch_scan_client_count) "
+        "values (%lld, %u, %u, %u, %u);",
+        llDate, rec.total_client_count, rec.missing_patches_client_count, rec.uptodate_client_count,
+        rec.not_patch_scan_client_count);
+  }
+  clientdb::RunLogged(DBLOG_HERE, pHandle, pszSql);
+}
+
+CLIENT_PATCH_SUMMARY ReadSummary(CppMySqlTable& tbl) {
+  CLIENT_PATCH_SUMMARY rec = {};
+  rec.summary_date = clientdb::Int64FromText(tbl.fieldText("summary_date"));
+  rec.total_client_count = clientdb::CountFromText(tbl.fieldText("total_client_count"));
+  rec.not_patch_scan_client_count =
+      clientdb::CountFromText(tbl.fieldText("not_patch_scan_client_count"));
+  rec.missing_patches_client_count =
+      clientdb::CountFromText(tbl.fieldText("missing_patches_client_count"));
+  rec.uptodate_client_count = clientdb::CountFromText(tbl.fieldText("uptodate_client_count"));
+  return rec;
+}
+
+// The start of tNow's UTC day less the days kept; false when tNow does not
+// convert (not positive or beyond the calendar's range).
+bool PurgeCutOff(int64_t tNow, int64_t* pCutOff) {
+  SYSTEMTIME st = {};
+  if (!ConvertTime64ToSystemTime(tNow, &st)) return false;
+  st.wHour = st.wMinute = st.wSecond = st.wMilliseconds = 0;
+  int64_t tDay = ConvertSystemTimeToTime64(&st);
+  if (tDay > kKeptSeconds) tDay -= kKeptSeconds;
+  *pCutOff = tDay;
+  return true;
+}
+
+namespace unguarded {
+
+bool DBInsertClientsPatchSummary(SummaryList* pvtSummaries, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptRecords(DBLOG_HERE, pvtSummaries, pdwError)) return false;
+  dbscope::CMySqlHandle handle;
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
+  const bool bDone = clientdb::CatchQueries(DBLOG_HERE, pdwError, "Query failed (Error -> %s)",
+                                            "Query failed for universal exception.", [&] {
+                                              for (const CLIENT_PATCH_SUMMARY& rec : *pvtSummaries)
+                                                WriteSummary(handle.get(), rec);
+                                              return true;
+                                            });
+  return bDone && clientdb::Succeed(DBLOG_HERE, pdwError);
+}
+
+bool DBGetClientsPatchSummary(int64_t tStart, int64_t tEnd, SummaryList** ppvtSummaries,
+                              DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptOut(DBLOG_HERE, ppvtSummaries, pdwError)) return false;
+  dbscope::CMySqlHandle handle;
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
+  std::unique_ptr<SummaryList> summaries;
+  const bool bDone = clientdb::CatchQueries(
+      DBLOG_HERE, pdwError, "Query failed (Error -> %s)", "Universal exception caught.", [&] {
+        CppSQLite3FormatBuffer sql;
+        const char* pszSql;
+        if (tStart == tEnd) {
+          DBLOG(DBLOG_DEBUG, "Start and end date are same.");
+          pszSql = sql.format("select * from client_patch_summary where summary_date=%lld ;",
+                              static_cast<long long>(tStart));
+        } else {
+          DBLOG(DBLOG_DEBUG, "Start and end date differ.");
+          pszSql = sql.format(
+              "select * from client_patch_summary where "
+              "summary_date between %lld and %lld ;",
+              static_cast<long long>(tStart), static_cast<long long>(tEnd));
+        }
+        DBLOG(DBLOG_DEBUG, "Query is (%s)", pszSql);
+        CppMySqlTable tbl = handle.get()->runQuery(pszSql);
+        if (tbl.numRows() == 0)
+          return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
+                                "No record exists...failed.");
+        DBLOG(DBLOG_DEBUG, "total records- %d.", tbl.numRows());
+        summaries.reset(new SummaryList());
+        for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
+          tbl.setRow(nRow);
+          summaries->push_back(ReadSummary(tbl));
+        }
+        return true;
+      });
+  if (!bDone) return false;
+  *ppvtSummaries = summaries.release();
+  return clientdb::Succeed(DBLOG_HERE, pdwError);
+}
+
+bool DBDeletePatchSummary(int64_t tNow, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "invalid parameter");
+    return false;
+  }
+  if (tNow == 0) tNow = static_cast<int64_t>(std::time(nullptr));
+  int64_t tCutOff = 0;
+  if (!PurgeCutOff(tNow, &tCutOff)) {
+    DBLOG(DBLOG_ERROR, "ConvertIntToSystemTimeEx() failed.");
+    return false;
+  }
+  dbscope::CMySqlHandle handle;
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
+  // The stored statement writes the cut-off as a 32-bit decimal.
+  const int nCutOff = static_cast<int32_t>(static_cast<uint32_t>(tCutOff));
+  const bool bDone = clientdb::CatchQueries(
+      DBLOG_HERE, pdwError, "Query failed (Exception/Error -> %s)", "In catch (...).", [&] {
+        dbscope::CMySqlTransaction transaction(handle.get());
+        CppSQLite3FormatBuffer sql;
+        clientdb::RunLogged(
+            DBLOG_HERE, handle.get(),
+            sql.format("delete from client_patch_summary where summary_date < %d ;", nCutOff));
+        transaction.Commit();
+        return true;
+      });
+  return bDone && clientdb::Succeed(DBLOG_HERE, pdwError);
+}
+
+}  // namespace unguarded
+}  // namespace
+
+bool WINAPI DBInsertClientsPatchSummary(SummaryList* pvtSummaries, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError, [&] {
+    return unguarded::DBInsertClientsPatchSummary(pvtSummaries, pdwError);
+  });
+}
+
+bool WINAPI DBGetClientsPatchSummary(int64_t tStart, int64_t tEnd, SummaryList** ppvtSummaries,
+                                     DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError, [&] {
+    return unguarded::DBGetClientsPatchSummary(tStart, tEnd, ppvtSummaries, pdwError);
+  });
+}
+
+bool WINAPI DBFreeClientsPatchSummary(SummaryList* pvtSummaries) {
+  return GuardedExport(__func__, nullptr,
+                       [&] { return clientdb::FreeRecords(DBLOG_HERE, pvtSummaries); });
+}
+
+bool WINAPI DBDeletePatchSummary(int64_t tNow, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError,
+                       [&] { return unguarded::DBDeletePatchSummary(tNow, pdwError); });
+}

@@ -1,0 +1,124 @@
+// Per client the times of its last patch scan and installation, one row a
+// client in pm_patch_time, stamped with the time of its last write.
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "clientdb/patchrows.h"
+#include "clientdb/patchstore.h"
+#include "clientdb/util.h"
+#include "shared/dbscope.h"
+#include "shared/exportguard.h"
+#include "shared/exportlist.h"
+#include "wrappers/CppSQLite3.h"
+
+namespace {
+
+using TimeList = std::vector<PATCH_TIME_DATA>;
+
+// The client's row rewritten, or made at its first write.
+void WriteTimes(CppMySqlDB* pHandle, const PATCH_TIME_DATA& rec) {
+  const std::string strGuid = clientdb::FieldText(rec.szClientGuid, sizeof(rec.szClientGuid) - 1);
+  CppSQLite3FormatBuffer sql;
+  const bool bExists = clientdb::QueryHasRow(
+      DBLOG_HERE, pHandle,
+      sql.format("select * from pm_patch_time where client_guid = %Q ;", strGuid.c_str()));
+  const long long llNow = static_cast<long long>(std::time(nullptr));
+  const long long llScan = rec.tPatchScanTime;
+  const long long llInstall = rec.tPatchInstallTime;
+  const char* pszSql;
+  if (bExists) {
+    pszSql = sql.format(
+        "update pm_patch_time set patch_scan_time = %lld, patch_install_time = %lld, "
+        "record_insert_time = %lld where client_guid= %Q;",
+        llScan, llInstall, llNow, strGuid.c_str());
+  } else {
+    pszSql = sql.format(
+        "insert into pm_patch_time(client_guid, patch_scan_time, patch_install_time, "
+        "record_insert_time) values (%Q, %lld, %lld, %lld);",
+        strGuid.c_str(), llScan, llInstall, llNow);
+  }
+  clientdb::RunLogged(DBLOG_HERE, pHandle, pszSql);
+}
+
+PATCH_TIME_DATA ReadTimes(CppMySqlTable& tbl) {
+  PATCH_TIME_DATA rec = {};
+  const char* pszGuid = tbl.fieldText("client_guid");
+  if (pszGuid != nullptr) std::strncpy(rec.szClientGuid, pszGuid, sizeof(rec.szClientGuid) - 1);
+  rec.tPatchScanTime = clientdb::Int64FromText(tbl.fieldText("patch_scan_time"));
+  rec.tPatchInstallTime = clientdb::Int64FromText(tbl.fieldText("patch_install_time"));
+  DBLOG(DBLOG_DEBUG,
+        "After insertion in vector record patchTimeDataObj.szClientGuid=(%s) "
+        "patchTimeDataObj.tPatchScanTime( -> %lld) "
+        "patchTimeDataObj.tPatchInstallTime=(%lld) "
+        "tLastInserted=(%lld)",
+        rec.szClientGuid, static_cast<long long>(rec.tPatchScanTime),
+        static_cast<long long>(rec.tPatchInstallTime),
+        static_cast<long long>(clientdb::Int64FromText(tbl.fieldText("record_insert_time"))));
+  return rec;
+}
+
+namespace unguarded {
+
+bool DBInsertPatchMetadataTime(TimeList* pvtTimes, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptRecords(DBLOG_HERE, pvtTimes, pdwError)) return false;
+  dbscope::CMySqlHandle handle;
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
+  // No transaction: the records before a failing one stay written.
+  const bool bDone = clientdb::CatchQueries(DBLOG_HERE, pdwError, "Query failed (Error -> %s)",
+                                            "Query failed for universal exception.", [&] {
+                                              for (const PATCH_TIME_DATA& rec : *pvtTimes)
+                                                WriteTimes(handle.get(), rec);
+                                              return true;
+                                            });
+  return bDone && clientdb::Succeed(DBLOG_HERE, pdwError);
+}
+
+bool DBGetPatchMetadataTime(TimeList** ppvtTimes, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (!clientdb::AcceptOut(DBLOG_HERE, ppvtTimes, pdwError)) return false;
+  dbscope::CMySqlHandle handle;
+  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
+  std::unique_ptr<TimeList> times;
+  const bool bDone = clientdb::CatchQueries(
+      DBLOG_HERE, pdwError, "Query failed (Error -> %s)", "Universal exception caught.", [&] {
+        const char* pszSql = "select * from pm_patch_time;";
+        DBLOG(DBLOG_DEBUG, "Query is (%s)", pszSql);
+        CppMySqlTable tbl = handle.get()->runQuery(pszSql);
+        if (tbl.numRows() == 0)
+          return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
+                                "No record exists...failed.");
+        DBLOG(DBLOG_DEBUG, "total records- %d.", tbl.numRows());
+        times.reset(new TimeList());
+        for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
+          DBLOG(DBLOG_DEBUG, "Iterating record %d.", nRow);
+          tbl.setRow(nRow);
+          times->push_back(ReadTimes(tbl));
+        }
+        return true;
+      });
+  if (!bDone) return false;
+  *ppvtTimes = times.release();
+  return clientdb::Succeed(DBLOG_HERE, pdwError);
+}
+
+}  // namespace unguarded
+}  // namespace
+
+bool WINAPI DBInsertPatchMetadataTime(TimeList* pvtTimes, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError,
+                       [&] { return unguarded::DBInsertPatchMetadataTime(pvtTimes, pdwError); });
+}
+
+bool WINAPI DBGetPatchMetadataTime(TimeList** ppvtTimes, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError,
+                       [&] { return unguarded::DBGetPatchMetadataTime(ppvtTimes, pdwError); });
+}
+
+bool WINAPI DBFreePatchMetadataTime(TimeList* pvtTimes) {
+  return GuardedExport(__func__, nullptr,
+                       [&] { return clientdb::FreeRecords(DBLOG_HERE, pvtTimes); });
+}

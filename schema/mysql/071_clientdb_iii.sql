@@ -64,3 +64,30 @@ CREATE PROCEDURE pr_unprotected_client_prep_diff()
   FROM unprotected_endpoints e
   WHERE NOT EXISTS (SELECT 1 FROM unprot_slave_diff d
                     WHERE d.comp_name <=> e.comp_name AND d.domain_name <=> e.domain_name);
+
+-- The patches known to patch management, by GUID and revision.
+CREATE TABLE pm_patch_master (
+  patch_id       BIGINT      NOT NULL AUTO_INCREMENT,
+  patch_guid     VARCHAR(64) NOT NULL,
+  patch_revision BIGINT      NOT NULL,
+  PRIMARY KEY (patch_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+
+-- Stand-in of the patch-management procedure that records a client's
+-- installation state of a patch: it keeps each call's arguments.
+CREATE TABLE pm_installation_status_calls (
+  id             INT          NOT NULL AUTO_INCREMENT,
+  client_guid    VARCHAR(64)  NULL,
+  patch_guid     VARCHAR(64)  NULL,
+  patch_revision BIGINT       NULL,
+  install_status INT          NULL,
+  value          BIGINT       NULL,
+  PRIMARY KEY (id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+
+CREATE PROCEDURE pm_update_installation_status_pr(
+  IN p_client_guid VARCHAR(64), IN p_patch_guid VARCHAR(64), IN p_revision BIGINT,
+  IN p_status INT, IN p_value BIGINT)
+  INSERT INTO pm_installation_status_calls
+    (client_guid, patch_guid, patch_revision, install_status, value)
+  VALUES (p_client_guid, p_patch_guid, p_revision, p_status, p_value);

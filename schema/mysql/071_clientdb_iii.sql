@@ -65,6 +65,36 @@ CREATE PROCEDURE pr_unprotected_client_prep_diff()
   WHERE NOT EXISTS (SELECT 1 FROM unprot_slave_diff d
                     WHERE d.comp_name <=> e.comp_name AND d.domain_name <=> e.domain_name);
 
+-- Machines to install the agent on remotely. The library inserts without a
+-- column list: the column order is part of the interface.
+CREATE TABLE rminst_clients (
+  client_id          BIGINT       NOT NULL AUTO_INCREMENT,
+  machine_name       VARCHAR(255) NULL DEFAULT NULL,
+  domain_name        VARCHAR(255) NULL DEFAULT NULL,
+  updated_time       BIGINT       NOT NULL DEFAULT 0,
+  install_status     INT          NOT NULL DEFAULT 1,
+  install_error_code INT          NOT NULL DEFAULT 0,
+  ad_sync_clients    TINYINT      NOT NULL DEFAULT 0,
+  GroupId            SMALLINT     NOT NULL DEFAULT 0,
+  ip_address         BIGINT       NOT NULL DEFAULT 0,
+  group_name         VARCHAR(255) NULL DEFAULT NULL,
+  PRIMARY KEY (client_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+
+-- User name and enciphered password pairs, shared by the machines that use
+-- the same pair.
+CREATE TABLE rminst_credentials (
+  cred_id  BIGINT       NOT NULL AUTO_INCREMENT,
+  username VARCHAR(255) NULL DEFAULT NULL,
+  password VARCHAR(512) NULL DEFAULT NULL,
+  PRIMARY KEY (cred_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+
+CREATE TABLE rminst_credential_map (
+  client_id BIGINT NOT NULL,
+  cred_id   BIGINT NOT NULL
+) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+
 -- The patches known to patch management, by GUID and revision.
 CREATE TABLE pm_patch_master (
   patch_id       BIGINT      NOT NULL AUTO_INCREMENT,

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "clientdb/avthrottle.h"
-#include "clientdb/rminstrows.h"
 #include "clientdb/util.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
@@ -50,15 +49,15 @@ bool ReadWaiting(CppMySqlTable& tbl, GuidList& vtGuids) {
 template <typename Body>
 bool DeleteInTransaction(const mirelund_log::Site& site, CppMySqlDB* pHandle, DWORD* pdwError,
                          Body&& body) {
-  return clientdb::CatchRmWrite(site, pdwError, "MySQL Exception:(Error => %s).", "Query: %s",
-                                [&](std::string& strLast) {
-                                  strLast = "start transaction;";
-                                  dbscope::CMySqlTransaction transaction(pHandle);
-                                  body(strLast);
-                                  strLast = "commit;";
-                                  transaction.Commit();
-                                  return true;
-                                });
+  return clientdb::CatchWrite(site, pdwError, "MySQL Exception:(Error => %s).", "Query: %s",
+                              [&](std::string& strLast) {
+                                strLast = "start transaction;";
+                                dbscope::CMySqlTransaction transaction(pHandle);
+                                body(strLast);
+                                strLast = "commit;";
+                                transaction.Commit();
+                                return true;
+                              });
 }
 
 namespace unguarded {
@@ -121,11 +120,13 @@ bool DBDeleteAVThrottleRecord(const char* pszGuid, DWORD* pdwError) {
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   CppMySqlDB* pHandle = handle.get();
-  return DeleteInTransaction(DBLOG_HERE, pHandle, pdwError, [&](std::string& strLast) {
-           CppSQLite3FormatBuffer sql;
-           strLast = sql.format("delete from avthrottle where guid = %Q;", pszGuid);
-           pHandle->runStatement(strLast.c_str());
-         }) &&
+  return DeleteInTransaction(DBLOG_HERE, pHandle, pdwError,
+                             [&](std::string& strLast) {
+                               CppSQLite3FormatBuffer sql;
+                               strLast =
+                                   sql.format("delete from avthrottle where guid = %Q;", pszGuid);
+                               pHandle->runStatement(strLast.c_str());
+                             }) &&
          clientdb::Succeed(DBLOG_HERE, pdwError);
 }
 
@@ -142,27 +143,29 @@ bool DBDeleteAVThrottleOldRecords(DWORD dwMinutes, DWORD* pdwCount, DWORD* pdwEr
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   CppMySqlDB* pHandle = handle.get();
-  if (!clientdb::RmTablePresent(DBLOG_HERE, pHandle, "avthrottle",
-                                "TABLE_NAME_AVTHROTTLE is empty or not exist.",
-                                ERR_MIRELUND_NO_RECORD, pdwError))
+  if (!clientdb::TableHasRows(DBLOG_HERE, pHandle, "avthrottle",
+                              "TABLE_NAME_AVTHROTTLE is empty or not exist.",
+                              ERR_MIRELUND_NO_RECORD, pdwError))
     return false;
   // In 64 bits: a large age in minutes must not wrap to a negative one.
   const long long llAge = static_cast<long long>(dwMinutes) * 60;
-  return DeleteInTransaction(DBLOG_HERE, pHandle, pdwError, [&](std::string& strLast) {
-           CppSQLite3FormatBuffer sql;
-           strLast = sql.format(
-               "select count(*) from avthrottle where is_visited = 1 and is_avinstalled = 0 "
-               "and (UNIX_TIMESTAMP() - av_download_req_time) >=%lld;",
-               llAge);
-           DBLOG(DBLOG_INFO, "select Query: %s", strLast.c_str());
-           *pdwCount = CountOf(pHandle, strLast.c_str());
-           strLast = sql.format(
-               "delete from avthrottle where is_visited= 1 and is_avinstalled = 0 and "
-               "(UNIX_TIMESTAMP() - av_download_req_time)>=%lld;",
-               llAge);
-           DBLOG(DBLOG_INFO, "delete Query: %s", strLast.c_str());
-           pHandle->runStatement(strLast.c_str());
-         }) &&
+  return DeleteInTransaction(
+             DBLOG_HERE, pHandle, pdwError,
+             [&](std::string& strLast) {
+               CppSQLite3FormatBuffer sql;
+               strLast = sql.format(
+                   "select count(*) from avthrottle where is_visited = 1 and is_avinstalled = 0 "
+                   "and (UNIX_TIMESTAMP() - av_download_req_time) >=%lld;",
+                   llAge);
+               DBLOG(DBLOG_INFO, "select Query: %s", strLast.c_str());
+               *pdwCount = CountOf(pHandle, strLast.c_str());
+               strLast = sql.format(
+                   "delete from avthrottle where is_visited= 1 and is_avinstalled = 0 and "
+                   "(UNIX_TIMESTAMP() - av_download_req_time)>=%lld;",
+                   llAge);
+               DBLOG(DBLOG_INFO, "delete Query: %s", strLast.c_str());
+               pHandle->runStatement(strLast.c_str());
+             }) &&
          clientdb::Succeed(DBLOG_HERE, pdwError);
 }
 

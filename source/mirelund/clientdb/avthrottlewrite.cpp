@@ -171,8 +171,7 @@ bool WINAPI DBInsertAVThrottleRecord(AVTHROTTLE_INFO* pInfo, DWORD* pdwError) {
                        [&] { return unguarded::DBInsertAVThrottleRecord(pInfo, pdwError); });
 }
 
-bool WINAPI DBUpdateAVThrottleRecord(const char* pszGuid, AVTHROTTLE_INFO* pInfo,
-                                     DWORD* pdwError) {
+bool WINAPI DBUpdateAVThrottleRecord(const char* pszGuid, AVTHROTTLE_INFO* pInfo, DWORD* pdwError) {
   return GuardedExport("DBUpdateAvThrottleRecord", pdwError, [&] {
     return unguarded::DBUpdateAVThrottleRecord(pszGuid, pInfo, pdwError);
   });

@@ -51,8 +51,9 @@ void SelectPatch(CppMySqlDB* pHandle, long long llClientId, const PATCH_INFO& pa
   const std::string strGuid = PatchGuid(patch);
   const unsigned long ulRevision = patch.patch_revision;
   CppSQLite3FormatBuffer sql;
-  strLast = sql.format("select * from pm_patch_master where patch_guid =%Q AND patch_revision =%lu;",
-                       strGuid.c_str(), ulRevision);
+  strLast =
+      sql.format("select * from pm_patch_master where patch_guid =%Q AND patch_revision =%lu;",
+                 strGuid.c_str(), ulRevision);
   CppMySqlTable tbl = pHandle->runQuery(strLast.c_str());
   if (tbl.numRows() == 0) {
     DBLOG(DBLOG_WARN, "No record found for patch guid: %s with revision: %lu.", strGuid.c_str(),
@@ -69,47 +70,50 @@ void SelectPatch(CppMySqlDB* pHandle, long long llClientId, const PATCH_INFO& pa
   pHandle->runStatement(strLast.c_str());
 }
 
+// The opening checks both exports share, up to the open handle.
+bool OpenForPatches(const mirelund_log::Site& site, const char* pszClientGuid,
+                    const PATCH_INFO_LIST* pPatchList, dbscope::CMySqlHandle& handle,
+                    DWORD* pdwError) {
+  return clientdb::AcceptInputs(site, pdwError, {pszClientGuid, pPatchList}, "NULL == pdwError",
+                                "NULL parameter found.") &&
+         exportlist::OpenPooled(site, handle, pdwError);
+}
+
 namespace unguarded {
 
 bool DBSetPatchInstallStatus(const char* pszClientGuid, PATCH_INFO_LIST* pPatchList, BYTE bStatus,
                              DWORD dwValue, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pszClientGuid, pPatchList},
-                              "NULL == pdwError", "NULL parameter found."))
-    return false;
   dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  const bool bDone = RunStatements(DBLOG_HERE, pdwError, "MySQL Exception:(Error => %s).",
-                                   [&](std::string& strLast) {
-    CppSQLite3FormatBuffer sql;
-    for (const PATCH_INFO& patch : pPatchList->vtPatchInfo) {
-      strLast = sql.format("CALL %s(%Q, %Q, %lu, %d, %lu);", "pm_update_installation_status_pr",
-                           pszClientGuid, PatchGuid(patch).c_str(),
-                           static_cast<unsigned long>(patch.patch_revision),
-                           static_cast<int>(bStatus), static_cast<unsigned long>(dwValue));
-      handle.get()->runStatement(strLast.c_str());
-    }
-  });
+  if (!OpenForPatches(DBLOG_HERE, pszClientGuid, pPatchList, handle, pdwError)) return false;
+  const bool bDone = RunStatements(
+      DBLOG_HERE, pdwError, "MySQL Exception:(Error => %s).", [&](std::string& strLast) {
+        CppSQLite3FormatBuffer sql;
+        for (const PATCH_INFO& patch : pPatchList->vtPatchInfo) {
+          strLast = sql.format("CALL %s(%Q, %Q, %lu, %d, %lu);", "pm_update_installation_status_pr",
+                               pszClientGuid, PatchGuid(patch).c_str(),
+                               static_cast<unsigned long>(patch.patch_revision),
+                               static_cast<int>(bStatus), static_cast<unsigned long>(dwValue));
+          handle.get()->runStatement(strLast.c_str());
+        }
+      });
   return bDone && clientdb::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool DBSelectPatchForAutomaticInstall(const char* pszClientGuid, PATCH_INFO_LIST* pPatchList,
                                       int nMinSeverity, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pszClientGuid, pPatchList},
-                              "NULL == pdwError", "NULL parameter found."))
-    return false;
   dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
+  if (!OpenForPatches(DBLOG_HERE, pszClientGuid, pPatchList, handle, pdwError)) return false;
   bool bKnown = true;
-  const bool bDone = RunStatements(DBLOG_HERE, pdwError, "MySQL Exception: %s.",
-                                   [&](std::string& strLast) {
-    const long long llClientId = ClientId(handle.get(), pszClientGuid, strLast);
-    bKnown = llClientId >= 0;
-    if (!bKnown) return;
-    for (const PATCH_INFO& patch : pPatchList->vtPatchInfo)
-      SelectPatch(handle.get(), llClientId, patch, nMinSeverity, strLast);
-  });
+  const bool bDone =
+      RunStatements(DBLOG_HERE, pdwError, "MySQL Exception: %s.", [&](std::string& strLast) {
+        const long long llClientId = ClientId(handle.get(), pszClientGuid, strLast);
+        bKnown = llClientId >= 0;
+        if (!bKnown) return;
+        for (const PATCH_INFO& patch : pPatchList->vtPatchInfo)
+          SelectPatch(handle.get(), llClientId, patch, nMinSeverity, strLast);
+      });
   if (!bDone) return false;
   if (!bKnown)
     return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
@@ -128,9 +132,8 @@ bool WINAPI DBSetPatchInstallStatus(const char* pszClientGuid, PATCH_INFO_LIST* 
   });
 }
 
-bool WINAPI DBSelectPatchForAutomaticInstall(const char* pszClientGuid,
-                                             PATCH_INFO_LIST* pPatchList, int nMinSeverity,
-                                             DWORD* pdwError) {
+bool WINAPI DBSelectPatchForAutomaticInstall(const char* pszClientGuid, PATCH_INFO_LIST* pPatchList,
+                                             int nMinSeverity, DWORD* pdwError) {
   return GuardedExport(__func__, pdwError, [&] {
     return unguarded::DBSelectPatchForAutomaticInstall(pszClientGuid, pPatchList, nMinSeverity,
                                                        pdwError);

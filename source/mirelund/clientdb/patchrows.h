@@ -9,8 +9,11 @@
 #include <exception>
 #include <vector>
 
+#include "clientdb/util.h"
 #include "internal/internal.h"
 #include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "shared/exportlist.h"
 #include "wrappers/CppMySql.h"
 
 namespace clientdb {
@@ -85,6 +88,23 @@ bool CatchQueries(const mirelund_log::Site& site, DWORD* pdwError, const char* p
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
   }
   return false;
+}
+
+// A list write: the checks of AcceptRecords, the open, then
+// write(handle, record) for each record in order. No transaction: the
+// records before a failing one stay written.
+template <typename Record, typename Write>
+bool WriteRecords(const mirelund_log::Site& site, std::vector<Record>* pvtRecords, DWORD* pdwError,
+                  Write&& write) {
+  if (!AcceptRecords(site, pvtRecords, pdwError)) return false;
+  dbscope::CMySqlHandle handle;
+  if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+  const bool bDone = CatchQueries(site, pdwError, "Query failed (Error -> %s)",
+                                  "Query failed for universal exception.", [&] {
+                                    for (const Record& rec : *pvtRecords) write(handle.get(), rec);
+                                    return true;
+                                  });
+  return bDone && Succeed(site, pdwError);
 }
 
 }  // namespace clientdb

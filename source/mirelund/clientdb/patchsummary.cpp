@@ -78,16 +78,7 @@ namespace unguarded {
 
 bool DBInsertClientsPatchSummary(SummaryList* pvtSummaries, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptRecords(DBLOG_HERE, pvtSummaries, pdwError)) return false;
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  const bool bDone = clientdb::CatchQueries(DBLOG_HERE, pdwError, "Query failed (Error -> %s)",
-                                            "Query failed for universal exception.", [&] {
-                                              for (const CLIENT_PATCH_SUMMARY& rec : *pvtSummaries)
-                                                WriteSummary(handle.get(), rec);
-                                              return true;
-                                            });
-  return bDone && clientdb::Succeed(DBLOG_HERE, pdwError);
+  return clientdb::WriteRecords(DBLOG_HERE, pvtSummaries, pdwError, WriteSummary);
 }
 
 bool DBGetClientsPatchSummary(int64_t tStart, int64_t tEnd, SummaryList** ppvtSummaries,

@@ -64,17 +64,7 @@ namespace unguarded {
 
 bool DBInsertPatchMetadataTime(TimeList* pvtTimes, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptRecords(DBLOG_HERE, pvtTimes, pdwError)) return false;
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  // No transaction: the records before a failing one stay written.
-  const bool bDone = clientdb::CatchQueries(DBLOG_HERE, pdwError, "Query failed (Error -> %s)",
-                                            "Query failed for universal exception.", [&] {
-                                              for (const PATCH_TIME_DATA& rec : *pvtTimes)
-                                                WriteTimes(handle.get(), rec);
-                                              return true;
-                                            });
-  return bDone && clientdb::Succeed(DBLOG_HERE, pdwError);
+  return clientdb::WriteRecords(DBLOG_HERE, pvtTimes, pdwError, WriteTimes);
 }
 
 bool DBGetPatchMetadataTime(TimeList** ppvtTimes, DWORD* pdwError) {

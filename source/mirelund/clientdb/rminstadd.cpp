@@ -88,12 +88,15 @@ class MachineAdder {
     const RMINST_CLIENT_INFO& info = machine.info;
     // "NULL" is what callers send for a machine without a group.
     const char* pszGroup = info.group_name == "NULL" ? "" : info.group_name.c_str();
-    const std::vector<BIND_PARAM> params = {
-        {254, info.machine_name.c_str(), 0}, {254, info.domain_name.c_str(), 0},
-        {8, &m_llNow, 0},                    {3, &info.install_status, 0},
-        {3, &info.install_error_code, 0},    {1, &machine.bADSyncClient, 0},
-        {2, &machine.wGroupId, 0},           {3, &machine.dwIPAddress, 0},
-        {254, pszGroup, 0}};
+    const std::vector<BIND_PARAM> params = {{254, info.machine_name.c_str(), 0},
+                                            {254, info.domain_name.c_str(), 0},
+                                            {8, &m_llNow, 0},
+                                            {3, &info.install_status, 0},
+                                            {3, &info.install_error_code, 0},
+                                            {1, &machine.bADSyncClient, 0},
+                                            {2, &machine.wGroupId, 0},
+                                            {3, &machine.dwIPAddress, 0},
+                                            {254, pszGroup, 0}};
     DBLOG(DBLOG_INFO, "before BindAndExecute for rm inst clients.");
     m_strLast = "insert into rminst_clients values(NULL,?,?,?,?,?,?,?,?,?)";
     if (!m_inserts.client.Execute(params)) {
@@ -167,21 +170,21 @@ bool DBAddClientListToRmInstall(RMINST_CLIENT_LIST* pList, DWORD* pdwError) {
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   const int64_t llNow = static_cast<int64_t>(std::time(nullptr));
-  return clientdb::CatchRmWrite(
-      DBLOG_HERE, pdwError, "MySQL Exception: %s.", "Query: %s.", [&](std::string& strLast) {
-        strLast = "start transaction;";
-        dbscope::CMySqlTransaction transaction(handle.get());
-        DBLOG(DBLOG_INFO, "MYSQL_TRANSACTION_START");
-        RmInserts inserts(handle.get());
-        DBLOG(DBLOG_INFO, "after PrepateStatement");
-        MachineAdder adder(handle.get(), inserts, llNow, strLast);
-        for (const RMINST_PENDING_CLIENT& machine : *pList)
-          if (!adder.Add(machine)) return false;  // rolled back, code 0
-        strLast = "commit;";
-        transaction.Commit();
-        DBLOG(DBLOG_INFO, "MYSQL_TRANSACTION_END");
-        return clientdb::Succeed(DBLOG_HERE, pdwError);
-      });
+  return clientdb::CatchWrite(DBLOG_HERE, pdwError, "MySQL Exception: %s.", "Query: %s.",
+                              [&](std::string& strLast) {
+                                strLast = "start transaction;";
+                                dbscope::CMySqlTransaction transaction(handle.get());
+                                DBLOG(DBLOG_INFO, "MYSQL_TRANSACTION_START");
+                                RmInserts inserts(handle.get());
+                                DBLOG(DBLOG_INFO, "after PrepateStatement");
+                                MachineAdder adder(handle.get(), inserts, llNow, strLast);
+                                for (const RMINST_PENDING_CLIENT& machine : *pList)
+                                  if (!adder.Add(machine)) return false;  // rolled back, code 0
+                                strLast = "commit;";
+                                transaction.Commit();
+                                DBLOG(DBLOG_INFO, "MYSQL_TRANSACTION_END");
+                                return clientdb::Succeed(DBLOG_HERE, pdwError);
+                              });
 }
 
 }  // namespace unguarded

@@ -30,9 +30,9 @@ bool OpenForList(const mirelund_log::Site& site, List** ppList, dbscope::CMySqlH
     return false;
   *ppList = nullptr;
   return exportlist::OpenPooled(site, handle, pdwError) &&
-         clientdb::RmTablePresent(site, handle.get(), "rminst_clients",
-                                  "TABLE_NAME_RMINST_CLIENTS is empty or not exist.",
-                                  ERR_MIRELUND_NO_RECORD, pdwError);
+         clientdb::TableHasRows(site, handle.get(), "rminst_clients",
+                                "TABLE_NAME_RMINST_CLIENTS is empty or not exist.",
+                                ERR_MIRELUND_NO_RECORD, pdwError);
 }
 
 // The credentials of a machine; one whose password does not decipher is
@@ -40,10 +40,10 @@ bool OpenForList(const mirelund_log::Site& site, List** ppList, dbscope::CMySqlH
 void ReadCredentials(CppMySqlDB* pHandle, RMINST_PENDING_CLIENT& machine) {
   machine.credentials.clear();
   CppSQLite3FormatBuffer sql;
-  CppMySqlTable tbl = pHandle->runQuery(sql.format(
-      "select * from rminst_credentials where cred_id IN (select cred_id from "
-      "rminst_credential_map where client_id=%lld);",
-      static_cast<long long>(machine.info.client_id)));
+  CppMySqlTable tbl = pHandle->runQuery(
+      sql.format("select * from rminst_credentials where cred_id IN (select cred_id from "
+                 "rminst_credential_map where client_id=%lld);",
+                 static_cast<long long>(machine.info.client_id)));
   if (tbl.numRows() == 0) {
     DBLOG(DBLOG_WARN, "Credential not found for client ID: %lld, Machine: %s",
           static_cast<long long>(machine.info.client_id), machine.info.machine_name.c_str());
@@ -90,8 +90,8 @@ bool DBGetClientListForRmInstall(InfoList** ppList, DWORD* pdwError) {
   const bool bDone = clientdb::CatchQueries(
       DBLOG_HERE, pdwError, "Query failed (Error -> %s)", "CPP Exception generated.", [&] {
         CppSQLite3FormatBuffer sql;
-        CppMySqlTable tbl =
-            handle.get()->runQuery(sql.format("select * from rminst_clients where ad_sync_clients=%d;", 0));
+        CppMySqlTable tbl = handle.get()->runQuery(
+            sql.format("select * from rminst_clients where ad_sync_clients=%d;", 0));
         if (tbl.numRows() == 0)
           return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
                                 "No record found for clients added by WEB.");
@@ -135,8 +135,7 @@ bool WINAPI DBGetClientListForRmInstall(InfoList** ppList, DWORD* pdwError) {
 }
 
 bool WINAPI DBFreeClientListForRmInstall(InfoList* pList) {
-  return GuardedExport(__func__, nullptr,
-                       [&] { return clientdb::FreeRecords(DBLOG_HERE, pList); });
+  return GuardedExport(__func__, nullptr, [&] { return clientdb::FreeRecords(DBLOG_HERE, pList); });
 }
 
 bool WINAPI DBGetPendingClientListForRmInstall(RMINST_CLIENT_LIST** ppList, DWORD* pdwError) {
@@ -146,6 +145,5 @@ bool WINAPI DBGetPendingClientListForRmInstall(RMINST_CLIENT_LIST** ppList, DWOR
 }
 
 bool WINAPI DBFreePendingClientListForRmInstall(RMINST_CLIENT_LIST* pList) {
-  return GuardedExport(__func__, nullptr,
-                       [&] { return clientdb::FreeRecords(DBLOG_HERE, pList); });
+  return GuardedExport(__func__, nullptr, [&] { return clientdb::FreeRecords(DBLOG_HERE, pList); });
 }

@@ -1,6 +1,5 @@
 #include "clientdb/rminstrows.h"
 
-#include "internal/internal.h"
 #include "shared/fieldconv.h"
 
 namespace clientdb {
@@ -9,23 +8,13 @@ namespace {
 std::string TextOrEmpty(const char* pszText) { return pszText != nullptr ? pszText : ""; }
 }  // namespace
 
-bool RmTablePresent(const mirelund_log::Site& site, CppMySqlDB* pHandle, const char* pszTable,
-                    const char* pszMessage, DWORD dwEmptyCode, DWORD* pdwError) {
-  const int nPresence = TableRowPresence(pHandle, pdwError, pszTable);
-  if (nPresence > 0) return true;
-  DBLOG_AS(site, DBLOG_ERROR, "%s", pszMessage);
-  if (nPresence == 0) *pdwError = dwEmptyCode;
-  return false;
-}
-
 void ReadRmClientInfo(CppMySqlTable& tbl, RMINST_CLIENT_INFO& info) {
   info.client_id = ParseInt64Text(tbl.fieldText("client_id"));
   info.updated_time = ParseInt64Text(tbl.fieldText("updated_time"));
   info.machine_name = TextOrEmpty(tbl.fieldText("machine_name"));
   info.domain_name = TextOrEmpty(tbl.fieldText("domain_name"));
   info.install_status = static_cast<DWORD>(ParseInt64Text(tbl.fieldText("install_status")));
-  info.install_error_code =
-      static_cast<DWORD>(ParseInt64Text(tbl.fieldText("install_error_code")));
+  info.install_error_code = static_cast<DWORD>(ParseInt64Text(tbl.fieldText("install_error_code")));
   info.GroupId = static_cast<WORD>(ParseInt64Text(tbl.fieldText("GroupId")));
   info.group_name = TextOrEmpty(tbl.fieldText("group_name"));
 }

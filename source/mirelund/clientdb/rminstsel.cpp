@@ -36,8 +36,8 @@ bool OpenForSelector(const mirelund_log::Site& site, DWORD dwSelector, const voi
     return false;
   }
   return exportlist::OpenPooled(site, handle, pdwError) &&
-         clientdb::RmTablePresent(site, handle.get(), "rminst_clients", kClientsMissing,
-                                  ERR_MIRELUND_NO_RECORD, pdwError);
+         clientdb::TableHasRows(site, handle.get(), "rminst_clients", kClientsMissing,
+                                ERR_MIRELUND_NO_RECORD, pdwError);
 }
 
 const char* UpdateSql(CppSQLite3FormatBuffer& sql, DWORD dwSelector, const void* pValue,
@@ -121,35 +121,34 @@ bool DBUpdateRmInstallationStatus(DWORD dwSelector, void* pValue, BYTE bADSync, 
     return false;
   }
   DBLOG(DBLOG_DEBUG, "Query: %s", pszSql);
-  return clientdb::CatchRmWrite(DBLOG_HERE, pdwError, "MySQL Exception:(Error => %s).",
-                                "Query: %s", [&](std::string& strLast) {
-                                  RunAs(handle.get(), strLast, pszSql);
-                                  return clientdb::Succeed(DBLOG_HERE, pdwError);
-                                });
+  return clientdb::CatchWrite(DBLOG_HERE, pdwError, "MySQL Exception:(Error => %s).", "Query: %s",
+                              [&](std::string& strLast) {
+                                RunAs(handle.get(), strLast, pszSql);
+                                return clientdb::Succeed(DBLOG_HERE, pdwError);
+                              });
 }
 
 bool DBDeleteRmInstallData(DWORD dwSelector, void* pValue, BYTE bADSync, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   dbscope::CMySqlHandle handle;
   if (!OpenForSelector(DBLOG_HERE, dwSelector, pValue, handle, pdwError)) return false;
-  return clientdb::CatchRmWrite(
-      DBLOG_HERE, pdwError, "MySQL Exception:(Error => %s).", "Query: %s",
-      [&](std::string& strLast) {
-        strLast = "start transaction;";
-        dbscope::CMySqlTransaction transaction(handle.get());
-        std::string strLinks;
-        std::string strClients;
-        if (!DeleteSql(dwSelector, pValue, bADSync, strLinks, strClients)) {
-          DBLOG(DBLOG_ERROR, "RM_INSTALL_FLAG_ALL is not valid.");
-          return false;
-        }
-        RunAs(handle.get(), strLast, strLinks);
-        RunAs(handle.get(), strLast, strClients);
-        RunAs(handle.get(), strLast, kDropUnusedCredentials);
-        strLast = "commit;";
-        transaction.Commit();
-        return clientdb::Succeed(DBLOG_HERE, pdwError);
-      });
+  return clientdb::CatchWrite(DBLOG_HERE, pdwError, "MySQL Exception:(Error => %s).", "Query: %s",
+                              [&](std::string& strLast) {
+                                strLast = "start transaction;";
+                                dbscope::CMySqlTransaction transaction(handle.get());
+                                std::string strLinks;
+                                std::string strClients;
+                                if (!DeleteSql(dwSelector, pValue, bADSync, strLinks, strClients)) {
+                                  DBLOG(DBLOG_ERROR, "RM_INSTALL_FLAG_ALL is not valid.");
+                                  return false;
+                                }
+                                RunAs(handle.get(), strLast, strLinks);
+                                RunAs(handle.get(), strLast, strClients);
+                                RunAs(handle.get(), strLast, kDropUnusedCredentials);
+                                strLast = "commit;";
+                                transaction.Commit();
+                                return clientdb::Succeed(DBLOG_HERE, pdwError);
+                              });
 }
 
 bool DBCleanRmInstallCredentials(DWORD* pdwError) {
@@ -158,16 +157,16 @@ bool DBCleanRmInstallCredentials(DWORD* pdwError) {
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   CppMySqlDB* pHandle = handle.get();
-  if (!clientdb::RmTablePresent(DBLOG_HERE, pHandle, "rminst_clients", kClientsMissing,
-                                ERR_MIRELUND_SUCCESS, pdwError) ||
-      !clientdb::RmTablePresent(DBLOG_HERE, pHandle, "rminst_credentials",
-                                "TABLE_NAME_RMINST_CREDENTIALS is empty or not exist.",
-                                ERR_MIRELUND_SUCCESS, pdwError) ||
-      !clientdb::RmTablePresent(DBLOG_HERE, pHandle, "rminst_credential_map",
-                                "TABLE_NAME_RMINST_CREDENTIAL_MAP is empty or not exist.",
-                                ERR_MIRELUND_NO_RECORD, pdwError))
+  if (!clientdb::TableHasRows(DBLOG_HERE, pHandle, "rminst_clients", kClientsMissing,
+                              ERR_MIRELUND_SUCCESS, pdwError) ||
+      !clientdb::TableHasRows(DBLOG_HERE, pHandle, "rminst_credentials",
+                              "TABLE_NAME_RMINST_CREDENTIALS is empty or not exist.",
+                              ERR_MIRELUND_SUCCESS, pdwError) ||
+      !clientdb::TableHasRows(DBLOG_HERE, pHandle, "rminst_credential_map",
+                              "TABLE_NAME_RMINST_CREDENTIAL_MAP is empty or not exist.",
+                              ERR_MIRELUND_NO_RECORD, pdwError))
     return false;
-  return clientdb::CatchRmWrite(
+  return clientdb::CatchWrite(
       DBLOG_HERE, pdwError, "MySQL Exception:(Error => %s).", "Query: %s",
       [&](std::string& strLast) {
         strLast = "start transaction;";

@@ -26,8 +26,8 @@ void PrepareDiff(CppMySqlDB* pHandle) {
   pHandle->runStatement("call pr_unprotected_client_prep_diff();");
   CppSQLite3FormatBuffer sql;
   pHandle->runStatement(sql.format("update %s set %s=%lld where %s=%d;", "unprot_client_metadata",
-                                   "last_send_time",
-                                   static_cast<long long>(std::time(nullptr)), "id", 1));
+                                   "last_send_time", static_cast<long long>(std::time(nullptr)),
+                                   "id", 1));
 }
 
 // The rows of unprot_slave_diff; false with 11 (logged) when there is none.

@@ -44,19 +44,19 @@ void StoreEndpoints(StoreSteps& steps, const EndpointList& vtEndpoints, int64_t 
   steps.Run("call pr_unprotected_client_init();");
   CppSQLite3FormatBuffer sql;
   for (const UNPROTECTED_ENDPOINT& rec : vtEndpoints) {
-    const char* pszSql = sql.format("call pr_insert_unprotected_client(%Q, %Q, %Q);",
-                                    FieldUtf8(rec.comp_name).c_str(),
-                                    FieldUtf8(rec.os_name).c_str(),
-                                    FieldUtf8(rec.domain_name).c_str());
+    const char* pszSql = sql.format(
+        "call pr_insert_unprotected_client(%Q, %Q, %Q);", FieldUtf8(rec.comp_name).c_str(),
+        FieldUtf8(rec.os_name).c_str(), FieldUtf8(rec.domain_name).c_str());
     DBLOG(DBLOG_DEBUG, "Query is: %s", pszSql);
     DBLOG(DBLOG_DEBUG, "no of rows effected: %d", steps.Run(pszSql));
   }
   steps.Run("call pr_unprotected_client_fin();");
   // The schema keeps the time as a signed 32-bit value.
   const auto nUpdate = static_cast<int32_t>(static_cast<uint32_t>(tUpdate));
-  steps.Run(sql.format("insert into %s(%s, %s, %s) values(%d, %d, %d) on duplicate key update %s=%d;",
-                       "unprot_client_metadata", "id", "last_update_time", "last_send_time", 1,
-                       nUpdate, 0, "last_update_time", nUpdate));
+  steps.Run(
+      sql.format("insert into %s(%s, %s, %s) values(%d, %d, %d) on duplicate key update %s=%d;",
+                 "unprot_client_metadata", "id", "last_update_time", "last_send_time", 1, nUpdate,
+                 0, "last_update_time", nUpdate));
 }
 
 // Calls add(rec) for each stored endpoint that is not a managed client; a
@@ -119,10 +119,12 @@ bool DBGetUnprotectedList(EndpointList** ppvtEndpoints, int64_t* ptLastUpdate, D
   auto endpoints = std::make_unique<EndpointList>();
   const bool bDone = clientdb::CatchReader(DBLOG_HERE, pdwError, [&] {
     return clientdb::StoredEndpointsPresent(DBLOG_HERE, handle.get(), pdwError) &&
-           ForEachUnmanaged(DBLOG_HERE, handle.get(), pdwError, DBLOG_ERROR, "%s Client already exist.",
+           ForEachUnmanaged(DBLOG_HERE, handle.get(), pdwError, DBLOG_ERROR,
+                            "%s Client already exist.",
                             [&](const UNPROTECTED_ENDPOINT& rec) { endpoints->push_back(rec); }) &&
-           clientdb::ReadLastUpdate(DBLOG_HERE, handle.get(), "select * from unprot_client_metadata;",
-                                    ptLastUpdate, pdwError);
+           clientdb::ReadLastUpdate(DBLOG_HERE, handle.get(),
+                                    "select * from unprot_client_metadata;", ptLastUpdate,
+                                    pdwError);
   });
   if (!bDone) return false;
   return exportlist::HandOut(DBLOG_HERE, endpoints, ppvtEndpoints, handle, pdwError);

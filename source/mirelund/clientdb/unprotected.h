@@ -44,8 +44,8 @@ ORV_EXPORT bool WINAPI DBFreeUnprotectedList(std::vector<UNPROTECTED_ENDPOINT>* 
                                              DWORD* pdwError);
 ORV_EXPORT bool WINAPI DBGetUnprotectedClientCount(DWORD* pdwClientCount, DWORD* pdwError);
 // Prepares the difference list, stamps its sending time and reads it.
-ORV_EXPORT bool WINAPI DBGetUnprotectedListDiff(
-    std::vector<UNPROTECTED_ENDPOINT_DIFF>** ppvtDiff, int64_t* ptLastUpdate, DWORD* pdwError);
+ORV_EXPORT bool WINAPI DBGetUnprotectedListDiff(std::vector<UNPROTECTED_ENDPOINT_DIFF>** ppvtDiff,
+                                                int64_t* ptLastUpdate, DWORD* pdwError);
 ORV_EXPORT void WINAPI DBFreeUnprotectedListDiff(std::vector<UNPROTECTED_ENDPOINT_DIFF>* pvtDiff);
 ORV_EXPORT bool WINAPI DBClearUnprotectedDiff(DWORD* pdwError);
 

@@ -27,8 +27,8 @@ void ReadEndpointNames(CppMySqlTable& tbl, void* pvCompName, void* pvDomainName)
     CopyUtf8ToWideField("domain_name", pszDomain, pvDomainName, kNameChars);
 }
 
-bool IsManagedEndpoint(const mirelund_log::Site& site, CppMySqlDB* pHandle,
-                       const void* pvCompName, const void* pvDomainName) {
+bool IsManagedEndpoint(const mirelund_log::Site& site, CppMySqlDB* pHandle, const void* pvCompName,
+                       const void* pvDomainName) {
   const std::u16string wstrComp = WideFieldText(pvCompName, kNameChars);
   const std::u16string wstrDomain = WideFieldText(pvDomainName, kNameChars);
   const DWORD dwFound = FindClientInDomain(site, pHandle, wstrComp.c_str(), wstrDomain.c_str());

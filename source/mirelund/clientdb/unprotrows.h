@@ -26,8 +26,8 @@ void ReadEndpointNames(CppMySqlTable& tbl, void* pvCompName, void* pvDomainName)
 // the reader's own handle. Any failure of the look-up but "no such client"
 // throws, so that the read fails instead of reporting the endpoint
 // unprotected.
-bool IsManagedEndpoint(const mirelund_log::Site& site, CppMySqlDB* pHandle,
-                       const void* pvCompName, const void* pvDomainName);
+bool IsManagedEndpoint(const mirelund_log::Site& site, CppMySqlDB* pHandle, const void* pvCompName,
+                       const void* pvDomainName);
 
 // The last update time of the first row of the metadata query pszSql,
 // widened from its stored 32 bits. False with 11 (logged) without a row.

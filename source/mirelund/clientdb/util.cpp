@@ -51,4 +51,13 @@ const char* ReadClientRecord(CppMySqlTable& tbl, CLIENTTABLEREC* pRecord) {
   return nullptr;
 }
 
+bool TableHasRows(const mirelund_log::Site& site, CppMySqlDB* pHandle, const char* pszTable,
+                  const char* pszMessage, DWORD dwEmptyCode, DWORD* pdwError) {
+  const int nPresence = TableRowPresence(pHandle, pdwError, pszTable);
+  if (nPresence > 0) return true;
+  DBLOG_AS(site, DBLOG_ERROR, "%s", pszMessage);
+  if (nPresence == 0) *pdwError = dwEmptyCode;
+  return false;
+}
+
 }  // namespace clientdb

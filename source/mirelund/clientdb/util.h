@@ -39,6 +39,12 @@ bool AcceptInputs(const mirelund_log::Site& site, DWORD* pdwError, bool bInputsV
 bool Fail(const mirelund_log::Site& site, DWORD* pdwError, DWORD dwCode, const char* pszFormat,
           const char* pszText);
 
+// True when the table holds a row. A missing table gives false with the 4
+// of the table test, an empty one false with dwEmptyCode; pszMessage is
+// logged in both cases.
+bool TableHasRows(const mirelund_log::Site& site, CppMySqlDB* pHandle, const char* pszTable,
+                  const char* pszMessage, DWORD dwEmptyCode, DWORD* pdwError);
+
 // The successful end: code 0 and pszExit logged under site. Always true.
 bool Succeed(const mirelund_log::Site& site, DWORD* pdwError, const char* pszExit = "Exit.");
 
@@ -49,6 +55,24 @@ std::string FieldText(const char* pszField, size_t cbField);
 // GetDataFromTable (agent, AV, OS). The name of the part that failed, or
 // null.
 const char* ReadClientRecord(CppMySqlTable& tbl, CLIENTTABLEREC* pRecord);
+
+// Runs body(strLast) where strLast holds the statement being run (as it may
+// be logged); a MySQL exception logs pszFailed and pszQueryLine (one %s
+// each: the exception's text, the statement) and gives 7. A transaction
+// the body holds rolls back as it unwinds.
+template <typename Body>
+bool CatchWrite(const mirelund_log::Site& site, DWORD* pdwError, const char* pszFailed,
+                const char* pszQueryLine, Body&& body) {
+  std::string strLast;
+  try {
+    return body(strLast);
+  } catch (const mysqlpp::Exception& e) {
+    DBLOG_AS(site, DBLOG_ERROR, pszFailed, e.what());
+    DBLOG_AS(site, DBLOG_ERROR, pszQueryLine, strLast.c_str());
+    *pdwError = kErrUpdate;
+    return false;
+  }
+}
 
 }  // namespace clientdb
 

@@ -1,8 +1,9 @@
 // The antivirus-download throttle: rows written under the machine-wide
 // mutex (also across processes, and after a holder died), refused once let
 // through, updated, read, listed oldest first, counted and purged.
-#include <gtest/gtest.h>
+#include "clientdb/avthrottle.h"
 
+#include <gtest/gtest.h>
 #include <platform/sync.h>
 #include <tobrane/tobrane.h>
 
@@ -15,7 +16,6 @@
 #include <vector>
 
 #include "child_process.h"
-#include "clientdb/avthrottle.h"
 #include "clientdb_fixture.h"
 
 namespace clientdb_test {
@@ -44,8 +44,8 @@ class AvThrottle : public ClientDbTest {
     return DBInsertAVThrottleRecord(&copy, pdwError);
   }
   void Row(const std::string& guid, int nInstalled, int nVisited, long long llTime) {
-    db_.exec("insert into avthrottle values ('" + guid + "', " + std::to_string(nInstalled) +
-             ", " + std::to_string(nVisited) + ", " + std::to_string(llTime) + ", 0)");
+    db_.exec("insert into avthrottle values ('" + guid + "', " + std::to_string(nInstalled) + ", " +
+             std::to_string(nVisited) + ", " + std::to_string(llTime) + ", 0)");
   }
   // guid:installed:visited:time:fifth of every row, in guid order.
   std::string Rows() {
@@ -128,8 +128,9 @@ TEST_F(AvThrottle, WaitingClientsOldestFirstAndCountedAsHandedOut) {
   EXPECT_EQ(dwCount, 3u);
   EXPECT_EQ(dwError, 0u);
   // A row without a GUID adds no GUID and is not counted.
-  db_.exec("alter table avthrottle drop primary key, modify guid varchar(64) null; "
-           "insert into avthrottle values (NULL, 0, 0, 1, 0)");
+  db_.exec(
+      "alter table avthrottle drop primary key, modify guid varchar(64) null; "
+      "insert into avthrottle values (NULL, 0, 0, 1, 0)");
   EXPECT_EQ(Waiting(&dwCount, &dwError), (std::vector<std::string>{"early", "middle", "late"}));
   EXPECT_EQ(dwCount, 3u);
   // A GUID that does not fit its buffer fails the call.
@@ -234,30 +235,24 @@ TEST_F(AvThrottle, NullArgumentsAreRefused) {
     bool (*call)(AVTHROTTLE_INFO*, std::vector<AvThrottleGuid>**, DWORD*, DWORD*);
   };
   const Case cases[] = {
-      {"count", [](AVTHROTTLE_INFO*, std::vector<AvThrottleGuid>**, DWORD*, DWORD* e) {
-         return DBGetAVThrottleClientRecordCount(nullptr, e);
-       }},
-      {"waiting list", [](AVTHROTTLE_INFO*, std::vector<AvThrottleGuid>**, DWORD*, DWORD* e) {
+      {"count", [](AVTHROTTLE_INFO*, std::vector<AvThrottleGuid>**, DWORD*,
+                   DWORD* e) { return DBGetAVThrottleClientRecordCount(nullptr, e); }},
+      {"waiting list",
+       [](AVTHROTTLE_INFO*, std::vector<AvThrottleGuid>**, DWORD*, DWORD* e) {
          return DBGetAVThrottleNotVisitedClients(nullptr, nullptr, e);
        }},
-      {"waiting count", [](AVTHROTTLE_INFO*, std::vector<AvThrottleGuid>** v, DWORD*, DWORD* e) {
-         return DBGetAVThrottleNotVisitedClients(v, nullptr, e);
-       }},
-      {"delete", [](AVTHROTTLE_INFO*, std::vector<AvThrottleGuid>**, DWORD*, DWORD* e) {
-         return DBDeleteAVThrottleRecord(nullptr, e);
-       }},
-      {"insert", [](AVTHROTTLE_INFO*, std::vector<AvThrottleGuid>**, DWORD*, DWORD* e) {
-         return DBInsertAVThrottleRecord(nullptr, e);
-       }},
-      {"update guid", [](AVTHROTTLE_INFO* i, std::vector<AvThrottleGuid>**, DWORD*, DWORD* e) {
-         return DBUpdateAVThrottleRecord(nullptr, i, e);
-       }},
-      {"update record", [](AVTHROTTLE_INFO*, std::vector<AvThrottleGuid>**, DWORD*, DWORD* e) {
-         return DBUpdateAVThrottleRecord("g", nullptr, e);
-       }},
-      {"read", [](AVTHROTTLE_INFO*, std::vector<AvThrottleGuid>**, DWORD*, DWORD* e) {
-         return DBGetAVThrottelClientInfo("g", nullptr, e);
-       }},
+      {"waiting count", [](AVTHROTTLE_INFO*, std::vector<AvThrottleGuid>** v, DWORD*,
+                           DWORD* e) { return DBGetAVThrottleNotVisitedClients(v, nullptr, e); }},
+      {"delete", [](AVTHROTTLE_INFO*, std::vector<AvThrottleGuid>**, DWORD*,
+                    DWORD* e) { return DBDeleteAVThrottleRecord(nullptr, e); }},
+      {"insert", [](AVTHROTTLE_INFO*, std::vector<AvThrottleGuid>**, DWORD*,
+                    DWORD* e) { return DBInsertAVThrottleRecord(nullptr, e); }},
+      {"update guid", [](AVTHROTTLE_INFO* i, std::vector<AvThrottleGuid>**, DWORD*,
+                         DWORD* e) { return DBUpdateAVThrottleRecord(nullptr, i, e); }},
+      {"update record", [](AVTHROTTLE_INFO*, std::vector<AvThrottleGuid>**, DWORD*,
+                           DWORD* e) { return DBUpdateAVThrottleRecord("g", nullptr, e); }},
+      {"read", [](AVTHROTTLE_INFO*, std::vector<AvThrottleGuid>**, DWORD*,
+                  DWORD* e) { return DBGetAVThrottelClientInfo("g", nullptr, e); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,12 +1,13 @@
 // A client's patch installation states handed to the schema's procedure,
 // and the selection of its missing patches for automatic installation.
+#include "clientdb/patchinstall.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "clientdb/patchinstall.h"
 #include "clientdb_fixture.h"
 
 namespace clientdb_test {
@@ -59,14 +60,13 @@ TEST_F(PatchInstall, StatusReachesTheProcedureInListOrder) {
   const auto rows = db_.query(
       "select client_guid, patch_guid, patch_revision, install_status, value from "
       "pm_installation_status_calls order by id");
-  const std::vector<std::string> expected = {"c'1|p-2|7|255|4294967295",
-                                             "c'1|o'p|4000000000|255|4294967295",
-                                             "c'1|p-1|1|255|4294967295"};
+  const std::vector<std::string> expected = {
+      "c'1|p-2|7|255|4294967295", "c'1|o'p|4000000000|255|4294967295", "c'1|p-1|1|255|4294967295"};
   ASSERT_EQ(rows.size(), expected.size());
   for (size_t i = 0; i < rows.size(); ++i)
-    EXPECT_EQ(*rows[i][0] + "|" + *rows[i][1] + "|" + *rows[i][2] + "|" + *rows[i][3] + "|" +
-                  *rows[i][4],
-              expected[i]);
+    EXPECT_EQ(
+        *rows[i][0] + "|" + *rows[i][1] + "|" + *rows[i][2] + "|" + *rows[i][3] + "|" + *rows[i][4],
+        expected[i]);
 }
 
 TEST_F(PatchInstall, StatusWithAnEmptyListRunsNothingAndAFailureGives9) {
@@ -88,8 +88,9 @@ TEST_F(PatchInstall, SelectionHonoursTheSeverityThresholdAndSkipsUnknownPatches)
   };
   for (const Case& c : {Case{0, "110"}, Case{2, "010"}, Case{5, "000"}}) {
     SCOPED_TRACE(c.nMinSeverity);
-    db_.exec("delete from client_master; delete from pm_patch_master; "
-             "delete from pm_patch_scan_fact");
+    db_.exec(
+        "delete from client_master; delete from pm_patch_master; "
+        "delete from pm_patch_scan_fact");
     // An id past 2^32 shows that the id is never cut to 32 bits.
     const long long llClient = 4294967301LL;
     Client("c-1", llClient);

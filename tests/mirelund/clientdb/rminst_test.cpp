@@ -1,13 +1,14 @@
 // The remote-install lists: machines added with shared enciphered
 // credentials, replaced while pending, updated and deleted by selector,
 // read back with their passwords deciphered, and cleaned up.
+#include "clientdb/rminst.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "clientdb/rminst.h"
 #include "clientdb_fixture.h"
 #include "internal/dbcipher.h"
 #include "log_env.h"
@@ -55,8 +56,8 @@ class RmInstall : public ClientDbTest {
   // The machine names of rminst_clients with their status, in id order.
   std::string Machines() {
     std::string text;
-    for (const auto& row : db_.query(
-             "select machine_name, install_status from rminst_clients order by client_id"))
+    for (const auto& row :
+         db_.query("select machine_name, install_status from rminst_clients order by client_id"))
       text += *row[0] + ":" + *row[1] + " ";
     return text;
   }
@@ -107,8 +108,9 @@ TEST_F(RmInstall, PendingListDeciphersAndDropsOnlyTheBadCredential) {
   RMINST_PENDING_CLIENT noGroup = Machine("bare");
   noGroup.info.group_name = "NULL";
   Add({Machine("m1", 1, {{"u1", "p1"}, {"u2", "p2"}, {"u3", "p3"}}), noGroup});
-  db_.exec("update rminst_credentials set password = '%%%not a cipher' where username = 'u2'; "
-           "update rminst_credentials set password = NULL where username = 'u3'");
+  db_.exec(
+      "update rminst_credentials set password = '%%%not a cipher' where username = 'u2'; "
+      "update rminst_credentials set password = NULL where username = 'u3'");
   DWORD dwError = 77;
   const RMINST_CLIENT_LIST list = Pending(&dwError);
   EXPECT_EQ(dwError, 0u);
@@ -155,8 +157,9 @@ TEST_F(RmInstall, SelectorsOfUpdateAndDelete) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dwSelector * 10 + c.bSync);
-    db_.exec("delete from rminst_clients; delete from rminst_credentials; "
-             "delete from rminst_credential_map");
+    db_.exec(
+        "delete from rminst_clients; delete from rminst_credentials; "
+        "delete from rminst_credential_map");
     ThreeMachines();
     int64_t llValue = c.llValue;
     DWORD dwMask = static_cast<DWORD>(c.llValue);
@@ -165,8 +168,9 @@ TEST_F(RmInstall, SelectorsOfUpdateAndDelete) {
     EXPECT_EQ(DBUpdateRmInstallationStatus(c.dwSelector, pValue, c.bSync, 9, &dwError, 5), c.bOk);
     EXPECT_EQ(dwError, 0u);
     EXPECT_EQ(Machines(), c.updated);
-    db_.exec("update rminst_clients set install_status = 1 where machine_name <> 'b'; "
-             "update rminst_clients set install_status = 4 where machine_name = 'b'");
+    db_.exec(
+        "update rminst_clients set install_status = 1 where machine_name <> 'b'; "
+        "update rminst_clients set install_status = 4 where machine_name = 'b'");
     dwError = 77;
     EXPECT_EQ(DBDeleteRmInstallData(c.dwSelector, pValue, c.bSync, &dwError), c.bOk);
     EXPECT_EQ(dwError, 0u);
@@ -232,8 +236,9 @@ TEST_F(RmInstall, WebConsoleListHasNoDirectorySyncMachine) {
 }
 
 TEST_F(RmInstall, IdsPast2To31LinkTheRightRows) {
-  db_.exec("alter table rminst_clients auto_increment = 3000000000; "
-           "alter table rminst_credentials auto_increment = 5000000000");
+  db_.exec(
+      "alter table rminst_clients auto_increment = 3000000000; "
+      "alter table rminst_credentials auto_increment = 5000000000");
   Add({Machine("big", 0, {{"u", "p"}})});
   EXPECT_EQ(IdOf("big"), 3000000000LL);
   EXPECT_EQ(Value("select concat(client_id, '/', cred_id) from rminst_credential_map"),

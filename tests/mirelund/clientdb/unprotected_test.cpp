@@ -1,9 +1,10 @@
 // Unprotected endpoints: the stored list replaced through the schema's
 // procedures, read back and counted without managed clients, the
 // difference list prepared, read and cleared.
-#include <gtest/gtest.h>
+#include "clientdb/unprotected.h"
 
 #include <common/widefield.h>
+#include <gtest/gtest.h>
 #include <platform/text.h>
 
 #include <cstdint>
@@ -12,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "clientdb/unprotected.h"
 #include "clientdb_fixture.h"
 
 namespace clientdb_test {
@@ -55,13 +55,16 @@ class Unprotected : public ClientDbTest {
   }
   // A live client with the name in the domain (deleted with nStatus 8).
   void Manage(const std::string& comp, const std::string& domain, int nStatus = 0) {
-    db_.exec("insert into client_master (guid, computer_name, domain_name, client_status) "
-             "values ('" + comp + "-" + domain + "', '" + comp + "', '" + domain + "', " +
-             std::to_string(nStatus) + ")");
+    db_.exec(
+        "insert into client_master (guid, computer_name, domain_name, client_status) "
+        "values ('" +
+        comp + "-" + domain + "', '" + comp + "', '" + domain + "', " + std::to_string(nStatus) +
+        ")");
   }
   // The list read back; its code in *pdwError, the time in *ptUpdate.
   std::vector<UNPROTECTED_ENDPOINT> Read(DWORD* pdwError, int64_t* ptUpdate = nullptr) {
-    std::vector<UNPROTECTED_ENDPOINT>* pvt = reinterpret_cast<std::vector<UNPROTECTED_ENDPOINT>*>(1);
+    std::vector<UNPROTECTED_ENDPOINT>* pvt =
+        reinterpret_cast<std::vector<UNPROTECTED_ENDPOINT>*>(1);
     int64_t tUpdate = -1;
     const bool bOk = DBGetUnprotectedList(&pvt, &tUpdate, pdwError);
     EXPECT_EQ(bOk, *pdwError == 0) << *pdwError;
@@ -205,8 +208,9 @@ TEST_F(Unprotected, MissingRowsAndTables) {
 TEST_F(Unprotected, DiffSkipsOnlyManagedAdditionsAndIsStampedAndCleared) {
   Manage("pc-a", "corp");
   Manage("pc-c", "corp");
-  Store({Endpoint("pc-a", "corp", "a"), Endpoint("pc-b", "corp", "b"), Endpoint("pc-c", "corp", "c")},
-        42);
+  Store(
+      {Endpoint("pc-a", "corp", "a"), Endpoint("pc-b", "corp", "b"), Endpoint("pc-c", "corp", "c")},
+      42);
   // A removal of a managed endpoint must still be sent; an over-long hash is
   // cut to 49 characters.
   db_.exec("insert into unprot_slave_diff values ('pc-c', 'corp', 'c', '" + std::string(60, 'h') +

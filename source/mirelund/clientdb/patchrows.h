@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "clientdb/util.h"
@@ -105,6 +106,32 @@ bool WriteRecords(const mirelund_log::Site& site, std::vector<Record>* pvtRecord
                                     return true;
                                   });
   return bDone && Succeed(site, pdwError);
+}
+
+// A list read on an open handle: the query logged and run, no row gives
+// 11; otherwise a new vector of read(tbl) for each row is handed out
+// through *ppOut. Exceptions as CatchQueries.
+template <typename Record, typename Read>
+bool ReadRecords(const mirelund_log::Site& site, CppMySqlDB* pHandle, const char* pszSql,
+                 std::vector<Record>** ppOut, DWORD* pdwError, Read&& read) {
+  std::unique_ptr<std::vector<Record>> records;
+  const bool bDone = CatchQueries(
+      site, pdwError, "Query failed (Error -> %s)", "Universal exception caught.", [&] {
+        DBLOG_AS(site, DBLOG_DEBUG, "Query is (%s)", pszSql);
+        CppMySqlTable tbl = pHandle->runQuery(pszSql);
+        if (tbl.numRows() == 0)
+          return Fail(site, pdwError, ERR_MIRELUND_NO_RECORD, "%s", "No record exists...failed.");
+        DBLOG_AS(site, DBLOG_DEBUG, "total records- %d.", tbl.numRows());
+        records = std::make_unique<std::vector<Record>>();
+        for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
+          tbl.setRow(nRow);
+          records->push_back(read(tbl));
+        }
+        return true;
+      });
+  if (!bDone) return false;
+  *ppOut = records.release();
+  return Succeed(site, pdwError);
 }
 
 }  // namespace clientdb

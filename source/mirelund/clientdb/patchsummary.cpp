@@ -87,38 +87,21 @@ bool DBGetClientsPatchSummary(int64_t tStart, int64_t tEnd, SummaryList** ppvtSu
   if (!clientdb::AcceptOut(DBLOG_HERE, ppvtSummaries, pdwError)) return false;
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  std::unique_ptr<SummaryList> summaries;
-  const bool bDone = clientdb::CatchQueries(
-      DBLOG_HERE, pdwError, "Query failed (Error -> %s)", "Universal exception caught.", [&] {
-        CppSQLite3FormatBuffer sql;
-        const char* pszSql;
-        if (tStart == tEnd) {
-          DBLOG(DBLOG_DEBUG, "Start and end date are same.");
-          pszSql = sql.format("select * from client_patch_summary where summary_date=%lld ;",
-                              static_cast<long long>(tStart));
-        } else {
-          DBLOG(DBLOG_DEBUG, "Start and end date differ.");
-          pszSql = sql.format(
-              "select * from client_patch_summary where "
-              "summary_date between %lld and %lld ;",
-              static_cast<long long>(tStart), static_cast<long long>(tEnd));
-        }
-        DBLOG(DBLOG_DEBUG, "Query is (%s)", pszSql);
-        CppMySqlTable tbl = handle.get()->runQuery(pszSql);
-        if (tbl.numRows() == 0)
-          return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
-                                "No record exists...failed.");
-        DBLOG(DBLOG_DEBUG, "total records- %d.", tbl.numRows());
-        summaries.reset(new SummaryList());
-        for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
-          tbl.setRow(nRow);
-          summaries->push_back(ReadSummary(tbl));
-        }
-        return true;
-      });
-  if (!bDone) return false;
-  *ppvtSummaries = summaries.release();
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  CppSQLite3FormatBuffer sql;
+  const char* pszSql;
+  if (tStart == tEnd) {
+    DBLOG(DBLOG_DEBUG, "Start and end date are same.");
+    pszSql = sql.format("select * from client_patch_summary where summary_date=%lld ;",
+                        static_cast<long long>(tStart));
+  } else {
+    DBLOG(DBLOG_DEBUG, "Start and end date differ.");
+    pszSql = sql.format(
+        "select * from client_patch_summary where "
+        "summary_date between %lld and %lld ;",
+        static_cast<long long>(tStart), static_cast<long long>(tEnd));
+  }
+  return clientdb::ReadRecords(DBLOG_HERE, handle.get(), pszSql, ppvtSummaries, pdwError,
+                               ReadSummary);
 }
 
 bool DBDeletePatchSummary(int64_t tNow, DWORD* pdwError) {

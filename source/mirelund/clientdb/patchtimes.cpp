@@ -72,27 +72,8 @@ bool DBGetPatchMetadataTime(TimeList** ppvtTimes, DWORD* pdwError) {
   if (!clientdb::AcceptOut(DBLOG_HERE, ppvtTimes, pdwError)) return false;
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  std::unique_ptr<TimeList> times;
-  const bool bDone = clientdb::CatchQueries(
-      DBLOG_HERE, pdwError, "Query failed (Error -> %s)", "Universal exception caught.", [&] {
-        const char* pszSql = "select * from pm_patch_time;";
-        DBLOG(DBLOG_DEBUG, "Query is (%s)", pszSql);
-        CppMySqlTable tbl = handle.get()->runQuery(pszSql);
-        if (tbl.numRows() == 0)
-          return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
-                                "No record exists...failed.");
-        DBLOG(DBLOG_DEBUG, "total records- %d.", tbl.numRows());
-        times.reset(new TimeList());
-        for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
-          DBLOG(DBLOG_DEBUG, "Iterating record %d.", nRow);
-          tbl.setRow(nRow);
-          times->push_back(ReadTimes(tbl));
-        }
-        return true;
-      });
-  if (!bDone) return false;
-  *ppvtTimes = times.release();
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return clientdb::ReadRecords(DBLOG_HERE, handle.get(), "select * from pm_patch_time;", ppvtTimes,
+                               pdwError, ReadTimes);
 }
 
 }  // namespace unguarded

@@ -30,6 +30,7 @@
 #include "orv_test_env.h"
 #include "polsett/dlp_section.h"
 #include "support/dlp_catalogue.h"
+#include "support/own_runtime.h"
 #include "support/statement_floor.h"
 #include "shared/dbscope.h"
 
@@ -155,14 +156,8 @@ BENCHMARK(BM_FloorSameStatements)->Arg(10)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("MIRELUND_DLP_BENCH_RUNTIME") == nullptr) {
-    char pattern[] = "/tmp/mirelund-dlp-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return 1;
-    setenv("MIRELUND_DLP_BENCH_RUNTIME", pattern, 1);
-    setenv("ORV_RUNTIME_DIR", pattern, 1);
-    execv("/proc/self/exe", argv);
-    return 1;
-  }
+  const std::string runtime = orvbench::OwnRuntime(argv, "MIRELUND_DLP_BENCH_RUNTIME", "/tmp/mirelund-dlp-bench-XXXXXX");
+  if (runtime.empty()) return 1;
   statementfloor::TraceEveryConnection();
   Catalogue catalogue;
   g_pCatalogue = &catalogue;
@@ -179,6 +174,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::error_code ec;
-  fs::remove_all(std::getenv("MIRELUND_DLP_BENCH_RUNTIME"), ec);
+  fs::remove_all(runtime, ec);
   return 0;
 }

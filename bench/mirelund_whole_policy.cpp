@@ -29,6 +29,7 @@
 #include "internal/internal.h"
 #include "orv_test_env.h"
 #include "polsett/polsett.h"
+#include "support/own_runtime.h"
 #include "support/statement_floor.h"
 #include "whole_policy_data.h"
 
@@ -112,14 +113,8 @@ BENCHMARK(BM_FloorSameStatements)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("MIRELUND_WHOLE_POLICY_BENCH_RUNTIME") == nullptr) {
-    char pattern[] = "/tmp/mirelund-whole-policy-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return 1;
-    setenv("MIRELUND_WHOLE_POLICY_BENCH_RUNTIME", pattern, 1);
-    setenv("ORV_RUNTIME_DIR", pattern, 1);
-    execv("/proc/self/exe", argv);
-    return 1;
-  }
+  const std::string runtime = orvbench::OwnRuntime(argv, "MIRELUND_WHOLE_POLICY_BENCH_RUNTIME", "/tmp/mirelund-whole-policy-bench-XXXXXX");
+  if (runtime.empty()) return 1;
   statementfloor::TraceEveryConnection();
   Installation installation;
   g_pInstallation = &installation;
@@ -136,6 +131,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::error_code ec;
-  fs::remove_all(std::getenv("MIRELUND_WHOLE_POLICY_BENCH_RUNTIME"), ec);
+  fs::remove_all(runtime, ec);
   return 0;
 }

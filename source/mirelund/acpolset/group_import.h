@@ -16,8 +16,12 @@ using GroupPolicyPairs = std::vector<std::pair<WORD, WORD>>;
 
 // Files that name their groups by GUID: existing groups (GUID match) only
 // move to their imported policy; new ones get a name unique on their level.
-// pvtGroupIds is emptied, then receives every "rizuvu.db" group id written.
-// Runs inside the caller's transaction and never ends it.
+// pvtGroupIds is emptied, then receives every "rizuvu.db" group id written,
+// in writing order. Runs inside the caller's transaction and never ends it:
+// on FALSE (code 1, or the code of the id allocation that failed) the
+// caller rolls back what was written. The default group 1 of the file and
+// its sub-groups are left out, and so is every group the file's tree does
+// not reach from the root group 0.
 BOOL ImportGroupsWithGUID(CppSQLite3DB* pFileDB, const GroupPolicyPairs& vtGroupPolicy,
                           CppSQLite3DB* pDB, std::vector<WORD>* pvtGroupIds, DWORD* pdwError);
 

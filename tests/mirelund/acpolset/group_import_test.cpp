@@ -313,6 +313,18 @@ TEST_P(GroupImportBothKinds, FileWithoutParentColumnFails) {
             std::string::npos);
 }
 
+// Every group id taken (1 to 65535): a new group fails with the code of the
+// id allocation, which the caller turns into its own.
+TEST_P(GroupImportBothKinds, NoFreeGroupIdFails) {
+  Exec("with recursive ids(n) as (select 2 union all select n + 1 from ids where n < 65535) "
+       "insert into groups select n, 1, 1, '" + Encoded(u"Filler") + "', 'g' || n from ids;");
+  MakeFile(GetParam(), {{3, 0, u"New", "g-new"}});
+  EXPECT_FALSE(Import());
+  EXPECT_EQ(error_, 12u);
+  EXPECT_EQ(Count("select count(*) from groups;"), 65536);
+  EXPECT_NE(NewLog().find("GetNextValueForColumn failed, Error: 12"), std::string::npos);
+}
+
 // A server group whose parent id names no row stops the name-chain walk
 // when its chain is compared; everything written so far is rolled back.
 TEST_F(GroupImportTest, ParentIdNamingNoRowFailsTheNameImport) {

@@ -133,7 +133,7 @@ TEST_F(GroupImportTest, GuidMatchedGroupsOnlyMoveToTheirPolicy) {
   AddLocal(2, 0, 4, u"Sales", "guid-sales");
   AddLocal(3, 2, 4, u"North", "guid-north");
   // The file names them differently, under other parents, GUIDs in other case.
-  MakeFile(Kind::Guid, {{7, 0, u"Renamed", "GUID-SALES"}, {8, 7, u"Elsewhere", "Guid-North"}});
+  MakeFile(Kind::Guid, {{7, 0, u"Renamed", "GUID-SALES"}, {8, 0, u"Elsewhere", "Guid-North"}});
   ASSERT_TRUE(Import({{7, 6}, {8, 9}}));
   EXPECT_EQ(error_, 0u);
   EXPECT_EQ(Tree(), std::string(kFreshTree) + "2|0|6|Sales\n3|2|9|North\n");
@@ -153,6 +153,25 @@ TEST_F(GroupImportTest, NewGroupTakesTheFirstFreeNumberedNameOnItsLevel) {
   EXPECT_EQ(ids_, (std::vector<WORD>{5, 6}));
   EXPECT_NE(NewLog().find("Group: sales_1 found on that level so appending number."),
             std::string::npos);
+}
+
+// The numbered name must fit 260 characters with its terminator: a taken
+// name of 257 units becomes name_1 (259), one of 258 cannot be numbered.
+TEST_F(GroupImportTest, NumberedNameBeyondTheBufferFailsTheGuidImport) {
+  for (const size_t nUnits : {257u, 258u}) {
+    SCOPED_TRACE(nUnits);
+    ResetGroups();
+    const std::u16string wstrName(nUnits, u'n');
+    AddLocal(2, 0, 1, wstrName, "g-taken");
+    MakeFile(Kind::Guid, {{5, 0, wstrName, "g-new"}});
+    const bool bFits = nUnits == 257;
+    EXPECT_EQ(Import(), bFits ? TRUE : FALSE);
+    EXPECT_EQ(error_, bFits ? 0u : 1u);
+    EXPECT_EQ(Text("select count(*) from groups where GroupName = '" +
+                   Encoded(wstrName + u"_1") + "';"),
+              bFits ? "1" : "0");
+  }
+  EXPECT_NE(NewLog().find("StringCchPrintfW failed for wszGroup."), std::string::npos);
 }
 
 TEST_F(GroupImportTest, DefaultGroupAndItsSubtreeAreSkipped) {

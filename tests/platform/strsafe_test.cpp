@@ -63,6 +63,18 @@ TEST(StringCch, PrintfFitsOrReportsTheCut) {
   EXPECT_EQ(StringCchPrintfW(nullptr, 4, u"x"), STRSAFE_E_INVALID_PARAMETER);
 }
 
+TEST(StringCch, NarrowPrintfFitsOrReportsTheCut) {
+  char buffer[16];
+  EXPECT_EQ(StringCchPrintfA(buffer, 16, "%s = %u;", "Id", 637u), S_OK);
+  EXPECT_EQ(std::string(buffer), "Id = 637;");
+  std::fill(std::begin(buffer), std::end(buffer), '#');
+  EXPECT_EQ(StringCchPrintfA(buffer, 8, "%s = %d;", "Id", 12345), STRSAFE_E_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(std::string(buffer), "Id = 12");
+  EXPECT_EQ(buffer[8], '#');
+  EXPECT_EQ(StringCchPrintfA(buffer, 0, "x"), STRSAFE_E_INVALID_PARAMETER);
+  EXPECT_EQ(StringCchPrintfA(nullptr, 4, "x"), STRSAFE_E_INVALID_PARAMETER);
+}
+
 TEST(StringCch, RefusesBadArguments) {
   char16_t buffer[4] = {u'x', u'y', u'z', u'w'};
   EXPECT_EQ(StringCchCopyW(buffer, 0, u"a"), STRSAFE_E_INVALID_PARAMETER);

@@ -11,11 +11,12 @@ bool BadSize(size_t cchDest) { return cchDest == 0 || cchDest > STRSAFE_MAX_CCH;
 
 // Copies what fits of src to dst (room for cchRoom characters with the
 // terminator, cchRoom > 0) and says whether all of it did.
-HRESULT CopyBounded(LPWSTR dst, size_t cchRoom, LPCWSTR src) {
+template <typename Char>
+HRESULT CopyBounded(Char* dst, size_t cchRoom, const Char* src) {
   size_t i = 0;
-  for (; i + 1 < cchRoom && src[i] != u'\0'; ++i) dst[i] = src[i];
-  dst[i] = u'\0';
-  return src[i] == u'\0' ? S_OK : STRSAFE_E_INSUFFICIENT_BUFFER;
+  for (; i + 1 < cchRoom && src[i] != Char(0); ++i) dst[i] = src[i];
+  dst[i] = Char(0);
+  return src[i] == Char(0) ? S_OK : STRSAFE_E_INSUFFICIENT_BUFFER;
 }
 
 }  // namespace
@@ -40,6 +41,15 @@ HRESULT StringCchPrintfW(LPWSTR dst, size_t cchDest, LPCWSTR fmt, ...) {
   va_list args;
   va_start(args, fmt);
   const std::u16string text = plat::FormatV(fmt, args);
+  va_end(args);
+  return CopyBounded(dst, cchDest, text.c_str());
+}
+
+HRESULT StringCchPrintfA(LPSTR dst, size_t cchDest, LPCSTR fmt, ...) {
+  if (dst == nullptr || fmt == nullptr || BadSize(cchDest)) return STRSAFE_E_INVALID_PARAMETER;
+  va_list args;
+  va_start(args, fmt);
+  const std::string text = plat::FormatV(fmt, args);
   va_end(args);
   return CopyBounded(dst, cchDest, text.c_str());
 }

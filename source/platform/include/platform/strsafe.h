@@ -1,5 +1,5 @@
 // The bounded string copies of the Windows safe-string functions, for
-// UTF-16 text. Unlike lstrcpynW they report a text that did not fit: the
+// UTF-16 text (and the narrow formatter). Unlike lstrcpynW they report a text that did not fit: the
 // destination then holds what fits, terminated, and the result is
 // STRSAFE_E_INSUFFICIENT_BUFFER, which callers treat as a failure.
 #ifndef ORV_PLATFORM_STRSAFE_H
@@ -29,6 +29,10 @@ PLATFORM_API HRESULT StringCchCatW(LPWSTR dst, size_t cchDest, LPCWSTR src);
 // with the results of StringCchCopyW: what fits of a longer text, and
 // STRSAFE_E_INSUFFICIENT_BUFFER.
 PLATFORM_API HRESULT StringCchPrintfW(LPWSTR dst, size_t cchDest, LPCWSTR fmt, ...);
+
+// The same for narrow text, as sprintf does (platform/format.h); cchDest
+// counts bytes.
+PLATFORM_API HRESULT StringCchPrintfA(LPSTR dst, size_t cchDest, LPCSTR fmt, ...);
 
 }  // extern "C"
 

@@ -91,13 +91,59 @@ void NarrowNames(File& file) {
   }
 }
 
+// The tables of the file whose names start with the prefix.
+std::vector<std::string> TablesStartingWith(File& file, const std::string& strPrefix) {
+  std::vector<std::string> vtTables;
+  for (const std::vector<std::string>& vtRow :
+       file.Rows("select name from sqlite_master where type = 'table';"))
+    if (vtRow[0].compare(0, strPrefix.size(), strPrefix) == 0) vtTables.push_back(vtRow[0]);
+  return vtTables;
+}
+
+std::string EncodedName(const std::string& strName) {
+  return "'" + polsett::EncodeWideText(std::u16string(strName.begin(), strName.end())) + "'";
+}
+
+// The catalogue and selections described in the header, in old ids.
+void OldAppCtrlIds(File& file) {
+  file.Run("delete from GlobalApplications; delete from GlobalSubCategory; "
+           "delete from GlobalCategory; delete from AppCtrlApps; delete from AppCtrlSubCategory; "
+           "delete from AppCtrlCategory; delete from AppCtrlCustomAppsSignature; "
+           "delete from AppCtrlCustomApps;");
+  for (int nCategory = 0; nCategory <= 15; ++nCategory)
+    file.Run("insert into GlobalCategory values (" + std::to_string(nCategory) + ", " +
+             EncodedName("Category " + std::to_string(nCategory)) + ");");
+  const char* const apszSubCategories[][2] = {{"0", "0"}, {"1", "1"}, {"2", "3"}, {"5", "3"},
+                                              {"328", "15"}};
+  for (const auto& sub : apszSubCategories)
+    file.Run(std::string("insert into GlobalSubCategory values (") + sub[0] + ", " +
+             EncodedName(std::string("Sub-category ") + sub[0]) + ", " + sub[1] + ");");
+  const char* const apszApplications[][3] = {
+      {"2", "2", "3"}, {"4", "5", "3"}, {"636", "5", "3"}, {"637", "328", "15"}, {"7", "0", "0"}};
+  for (const auto& app : apszApplications)
+    file.Run(std::string("insert into GlobalApplications values (") + app[0] + ", " +
+             EncodedName(std::string("Application ") + app[0]) + ", " + app[1] + ", " + app[2] +
+             ");");
+  file.Run("insert into AppCtrlCustomApps values (3, 1, 1, " + EncodedName("Custom tool") + ", " +
+           EncodedName("C:\\Tools\\tool.exe") + ", " + EncodedName("A tool") + ", 0, " +
+           EncodedName("tool.exe") + ", 1);");
+  for (const std::vector<std::string>& vtRow : file.Rows("select PolicyId from policy;")) {
+    const std::string& strId = vtRow[0];
+    file.Run("insert into AppCtrlCategory values (" + strId + ", 3, 1), (" + strId + ", 15, 1);");
+    file.Run("insert into AppCtrlSubCategory values (" + strId + ", 2, 3, 1), (" + strId +
+             ", 328, 15, 1);");
+    file.Run("insert into AppCtrlApps values (" + strId + ", 2, 2, 3, 0), (" + strId +
+             ", 636, 5, 3, 0), (" + strId + ", 637, 328, 15, 0), (" + strId + ", 3, 1, 1, 1);");
+  }
+}
+
 }  // namespace
 
 OlderLayout OlderProfile(const std::string& strVersion) {
   OlderLayout layout;
   layout.strVersion = strVersion;
   layout.columnsMissing["FirewallException"] = {"ApplicationType", "ApplicationName"};
-  if (strVersion != "6.4") return layout;
+  if (strVersion != "6.4" && strVersion != "5.2" && strVersion != "5.0") return layout;
   const std::vector<std::string> vtSchedule = {"ScanPriority", "SkipOption", "ValidityMins",
                                                "SystemTime"};
   layout.columnsMissing["FirewallException"] = {
@@ -128,14 +174,41 @@ OlderLayout OlderProfile(const std::string& strVersion) {
                           "DlpGlobalDomainWhiteList", "DlpGlobalAppWhiteList",
                           "DlpGlobalNetShareWhiteList", "ScheduleVulScanSettings",
                           "pm_settings",              "schedule_pm_Settings"};
+  if (strVersion == "6.4") return layout;
+  layout.bOldAppCtrlIds = true;
+  layout.tablePrefixesMissing = {"FAM", "Dlp", "Dc", "DevCtrl", "ScheduleDlpScan"};
+  layout.columnsMissing.erase("DcSettings");
+  layout.columnsMissing.erase("DlpSettings");
+  layout.columnsMissing.erase("ScheduleDlpScanSettings");
+  layout.columnsMissing["ScanSettings"] = {"VirusProtRptSrcOfInfection"};
+  layout.columnsMissing["WebSecSettings"] = {"NotifyUser", "WebSecReport",
+                                             "ScheduleInternetAccess", "AllowInternetAccessType"};
+  layout.columnsMissing["GeneralSettings"] = {"SafeBanking", "SecureBrowse",
+                                              "ChangeTrayIconColorAfter"};
+  layout.columnsMissing["WebSecWebCategoriesExclusion"] = {"BlockSubdomain"};
+  layout.columnsMissing["AppCtrlCustomApps"] = {"ProcessName", "AppType"};
+  if (strVersion == "5.2") return layout;
+  layout.columnsMissing["ScanSettings"].insert(layout.columnsMissing["ScanSettings"].end(),
+                                               {"BDS", "BDSLevel"});
+  layout.columnsMissing["GeneralSettings"] = {"SafeModeProtection", "ARWBkup", "SafeBanking",
+                                              "SecureBrowse", "ChangeTrayIconColorAfter"};
+  layout.bNarrowNames = true;
+  layout.bDropVersionColumn = true;
   return layout;
 }
 
 void RewriteAsOlder(const std::filesystem::path& path, const OlderLayout& layout) {
   File file(path);
   file.Run("PRAGMA foreign_keys = OFF; begin;");
+  // The old catalogue goes in while its tables have today's columns.
+  if (layout.bOldAppCtrlIds) OldAppCtrlIds(file);
   for (const auto& [strTable, vtMissing] : layout.columnsMissing) Rebuild(file, strTable, vtMissing);
-  for (const std::string& strTable : layout.tablesMissing)
+  std::vector<std::string> vtDropped = layout.tablesMissing;
+  for (const std::string& strPrefix : layout.tablePrefixesMissing) {
+    const std::vector<std::string> vtTables = TablesStartingWith(file, strPrefix);
+    vtDropped.insert(vtDropped.end(), vtTables.begin(), vtTables.end());
+  }
+  for (const std::string& strTable : vtDropped)
     file.Run("drop table if exists " + Quoted(strTable) + ";");
   if (layout.bNarrowNames) NarrowNames(file);
   if (layout.bDropVersionColumn)

@@ -1,0 +1,103 @@
+// One conversion of an older export file (ConvertDBForPolicies): its
+// connections, its two statement texts and its steps. The steps throw: a
+// CppSQLite3Exception for a failed statement, ConvertStop where the
+// conversion refuses to go on. The entry point catches both, so every step
+// leaves the working copy's connection and transaction to its scope.
+#ifndef MIRELUND_INTERNAL_CONVERT_WORK_H
+#define MIRELUND_INTERNAL_CONVERT_WORK_H
+
+#include <platform/win32.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "polsett/section_call.h"
+#include "wrappers/CppSQLite3.h"
+
+namespace convert_policies {
+
+// Ends a conversion with FALSE. dwCode is what *pdwError receives (without
+// one the caller's code stays as it was); pszWhy, when set, is logged at
+// the error level by the entry point.
+struct ConvertStop {
+  std::optional<DWORD> dwCode;
+  const char* pszWhy = nullptr;
+};
+
+// The statement text of the rebuilds and the renumbering: formatted by
+// StringCchPrintfA (plain %s, %d and %u; no SQL quoting) into a buffer of
+// its capacity. A text that does not fit is never run cut: Format throws
+// ConvertStop with code 1.
+class StatementText {
+ public:
+  static constexpr size_t kCapacity = 2000;
+
+  explicit StatementText(size_t cchCapacity = kCapacity) : m_buffer(cchCapacity, '\0') {}
+
+  template <typename... Args>
+  const char* Format(const char* pszFormat, Args... args) {
+    if (StringCchPrintfA(m_buffer.data(), m_buffer.size(), pszFormat, args...) != S_OK) Refuse();
+    return m_buffer.data();
+  }
+  const char* Text() const { return m_buffer.data(); }
+
+ private:
+  [[noreturn]] void Refuse();
+  std::vector<char> m_buffer;
+};
+
+// The connections of a conversion and the two texts its failure log shows:
+// the last statement of the SQL builder (SectionCall, which quotes) and the
+// last statement text. Lines are logged under ConvertDBForPolicies' name.
+class ConvertWork {
+ public:
+  ConvertWork(const mirelund_log::Site& site, CppSQLite3DB* pImpDB, CppSQLite3DB* pDB)
+      : m_call(site, pImpDB, nullptr), m_pDB(pDB) {}
+
+  // The working copy, with the second copy attached as "tempdb".
+  CppSQLite3DB& Imp() { return m_call.Db(); }
+  // The caller's "rizuvu.db", only read.
+  CppSQLite3DB& Rizuvu() { return *m_pDB; }
+  // The SQL builder and logger: statements that quote values, and lines
+  // under ConvertDBForPolicies' name.
+  polsett::SectionCall& Call() { return m_call; }
+  StatementText& Statement() { return m_statement; }
+  // Runs the current statement text on the working copy.
+  void RunStatement() { Imp().runStatement(m_statement.Text()); }
+
+  // Policy 0's row of a settings table of "rizuvu.db", whose columns give
+  // the values of the columns an older layout lacks. No row logs
+  // pszNoRow and stops the conversion without a code.
+  CppSQLite3Table PreConfigRow(const char* pszTable, const char* pszNoRow);
+
+  // Drops a table of the working copy and makes it again in today's
+  // layout (pszTableId names the table id in the failure line), then runs
+  // the statement text, which refills it from "tempdb".
+  void RebuildTable(const char* pszTable, DWORD dwTableId, const char* pszTableId);
+  // Makes the table of that id in the working copy; a failure logs
+  // "CreatePolicySettingTable (<pszTableId>) failed." and stops the
+  // conversion without passing the creator's code on.
+  void CreateTable(DWORD dwTableId, const char* pszTableId);
+
+ private:
+  polsett::SectionCall m_call;
+  CppSQLite3DB* m_pDB;
+  StatementText m_statement;
+};
+
+// The steps, in the order the conversion runs them.
+void RebuildWebSecSettings(ConvertWork& work);
+void RebuildScanSettings(ConvertWork& work);
+void RebuildGeneralSettings(ConvertWork& work);
+void RebuildWebCategoriesExclusion(ConvertWork& work);
+void RemoveLongUpdateUrls(ConvertWork& work);
+// 1: the policy names are in blob form; 0: release 5.0's narrow names.
+BYTE ReadPolicyNameFormat(ConvertWork& work);
+void RewriteScanExclusions(ConvertWork& work);
+// Files before "5.3" only; one transaction of its own.
+void RenumberAppControl(ConvertWork& work);
+
+}  // namespace convert_policies
+
+#endif

@@ -19,13 +19,13 @@ using appctrl_ids::NewCategoryId;
 using appctrl_ids::NewSubCategoryId;
 using Lookup = bool (*)(int64_t, WORD*);
 
-constexpr dbscope::SqliteTransactionTexts kRenumbering = {
-    "begin transaction;", "commit transaction;", "rollback;"};
+constexpr dbscope::SqliteTransactionTexts kRenumbering = {"begin transaction;",
+                                                          "commit transaction;", "rollback;"};
 constexpr int64_t kRemovedApplication = 636;
 constexpr int64_t kUserAddedSubCategory = 1;
 constexpr int kLastOldCategory = 15;
 
-constexpr const char* kEmptied[] = {"AppCtrlCustomApps", "AppCtrlApps",       "AppCtrlSubCategory",
+constexpr const char* kEmptied[] = {"AppCtrlCustomApps", "AppCtrlApps",        "AppCtrlSubCategory",
                                     "AppCtrlCategory",   "GlobalApplications", "GlobalSubCategory",
                                     "GlobalCategory"};
 
@@ -43,34 +43,45 @@ bool Renumber(ConvertWork& work, Lookup pfnLookup, const char* pszKind, int64_t 
   return false;
 }
 
+// Loads old rows (pszTemplate formatted with values) and hands each to
+// the body.
+template <typename Body>
+void ForEachOldRow(ConvertWork& work, const char* pszTemplate, const polsett::SqlValues& values,
+                   Body&& body) {
+  CppSQLite3Table rows = work.Call().Load(pszTemplate, values);
+  for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
+    rows.setRow(nRow);
+    body(rows);
+  }
+}
+
 // A catalogue application that 5.3 dropped (old id 636, or a new id of 0).
 bool IsRemovedApplication(int64_t llOld, WORD wNew) {
   return llOld == kRemovedApplication || wNew == 0;
 }
 
-void CopyGlobalApplications(ConvertWork& work, int nCategory, WORD wCategory,
-                            int64_t llSubCategory, WORD wSubCategory) {
+void CopyGlobalApplications(ConvertWork& work, int nCategory, WORD wCategory, int64_t llSubCategory,
+                            WORD wSubCategory) {
   polsett::SectionCall& call = work.Call();
-  CppSQLite3Table apps = call.Load("select * from tempdb.GlobalApplications where SubCategoryId=%d;",
-                                   {llSubCategory});
-  for (int nRow = 0; nRow < apps.numRows(); ++nRow) {
-    apps.setRow(nRow);
-    const int64_t llApp = OldId(apps, "ApplicationId");
-    WORD wApp = 0;
-    if (!Renumber(work, NewApplicationId, "App", llApp, &wApp)) continue;
-    if (IsRemovedApplication(llApp, wApp)) {
-      call.Log(DBLOG_INFO, "App Id:: old = %d, new = %d", static_cast<int>(llApp), wApp);
-      call.Log(DBLOG_INFO, "This application is removed from 5.3 app ctrl. so continue.");
-      continue;
-    }
-    work.Statement().Format(
-        "Insert into %s select %u, %s, %u, %u from tempdb.%s where %s = %d AND %s = %d AND %s "
-        "= %d;",
-        "GlobalApplications", wApp, "ApplicationName", wSubCategory, wCategory,
-        "GlobalApplications", "ApplicationId", static_cast<int>(llApp), "CategoryId", nCategory,
-        "SubCategoryId", static_cast<int>(llSubCategory));
-    work.RunStatement();
-  }
+  ForEachOldRow(
+      work, "select * from tempdb.GlobalApplications where SubCategoryId=%d;", {llSubCategory},
+      [&](const CppSQLite3Table& apps) {
+        const int64_t llApp = OldId(apps, "ApplicationId");
+        WORD wApp = 0;
+        if (!Renumber(work, NewApplicationId, "App", llApp, &wApp)) return;
+        if (IsRemovedApplication(llApp, wApp)) {
+          call.Log(DBLOG_INFO, "App Id:: old = %d, new = %d", static_cast<int>(llApp), wApp);
+          call.Log(DBLOG_INFO, "This application is removed from 5.3 app ctrl. so continue.");
+          return;
+        }
+        work.Statement().Format(
+            "Insert into %s select %u, %s, %u, %u from tempdb.%s where %s = %d AND %s = %d AND "
+            "%s = %d;",
+            "GlobalApplications", wApp, "ApplicationName", wSubCategory, wCategory,
+            "GlobalApplications", "ApplicationId", static_cast<int>(llApp), "CategoryId", nCategory,
+            "SubCategoryId", static_cast<int>(llSubCategory));
+        work.RunStatement();
+      });
 }
 
 // Categories 1 to 15 with their sub-categories and applications; old
@@ -86,55 +97,50 @@ void CopyGlobalCatalogue(ConvertWork& work) {
                             "GlobalCategory", wCategory, "CategoryName", "GlobalCategory",
                             "CategoryId", nCategory);
     work.RunStatement();
-    CppSQLite3Table subs =
-        call.Load("select * from tempdb.GlobalSubCategory where CategoryId=%d;", {nCategory});
-    for (int nRow = 0; nRow < subs.numRows(); ++nRow) {
-      subs.setRow(nRow);
-      const int64_t llSub = OldId(subs, "SubCategoryId");
-      WORD wSub = 0;
-      if (!Renumber(work, NewSubCategoryId, "SubCategory", llSub, &wSub)) continue;
-      work.Statement().Format(
-          "Insert into %s select %u, %s, %u from tempdb.%s where %s = %d AND %s = %d;",
-          "GlobalSubCategory", wSub, "SubCategoryName", wCategory, "GlobalSubCategory",
-          "SubCategoryId", static_cast<int>(llSub), "CategoryId", nCategory);
-      work.RunStatement();
-      CopyGlobalApplications(work, nCategory, wCategory, llSub, wSub);
-    }
+    ForEachOldRow(
+        work, "select * from tempdb.GlobalSubCategory where CategoryId=%d;", {nCategory},
+        [&](const CppSQLite3Table& subs) {
+          const int64_t llSub = OldId(subs, "SubCategoryId");
+          WORD wSub = 0;
+          if (!Renumber(work, NewSubCategoryId, "SubCategory", llSub, &wSub)) return;
+          work.Statement().Format(
+              "Insert into %s select %u, %s, %u from tempdb.%s where %s = %d AND %s = %d;",
+              "GlobalSubCategory", wSub, "SubCategoryName", wCategory, "GlobalSubCategory",
+              "SubCategoryId", static_cast<int>(llSub), "CategoryId", nCategory);
+          work.RunStatement();
+          CopyGlobalApplications(work, nCategory, wCategory, llSub, wSub);
+        });
   }
 }
 
 void CopyCategorySelections(ConvertWork& work) {
-  polsett::SectionCall& call = work.Call();
-  call.Log(DBLOG_INFO, "Updating TABLE_NAME_APPCTRL_CATEGORY table.");
-  CppSQLite3Table rows = call.Load("select * from tempdb.AppCtrlCategory;", {});
-  for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
-    rows.setRow(nRow);
-    WORD wCategory = 0;
-    if (!Renumber(work, NewCategoryId, "Category", OldId(rows, "CategoryId"), &wCategory))
-      continue;
-    work.Statement().Format("Insert into %s values ( %d, %u, %d);", "AppCtrlCategory",
-                            static_cast<int>(OldId(rows, "PolicyId")), wCategory,
-                            static_cast<int>(OldId(rows, "AccessStatus")));
-    work.RunStatement();
-  }
+  work.Call().Log(DBLOG_INFO, "Updating TABLE_NAME_APPCTRL_CATEGORY table.");
+  ForEachOldRow(
+      work, "select * from tempdb.AppCtrlCategory;", {}, [&](const CppSQLite3Table& rows) {
+        WORD wCategory = 0;
+        if (!Renumber(work, NewCategoryId, "Category", OldId(rows, "CategoryId"), &wCategory))
+          return;
+        work.Statement().Format("Insert into %s values ( %d, %u, %d);", "AppCtrlCategory",
+                                static_cast<int>(OldId(rows, "PolicyId")), wCategory,
+                                static_cast<int>(OldId(rows, "AccessStatus")));
+        work.RunStatement();
+      });
 }
 
 void CopySubCategorySelections(ConvertWork& work) {
-  polsett::SectionCall& call = work.Call();
-  call.Log(DBLOG_INFO, "Updating TABLE_NAME_APPCTRL_SUBCATEGORY table.");
-  CppSQLite3Table rows = call.Load("select * from tempdb.AppCtrlSubCategory;", {});
-  for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
-    rows.setRow(nRow);
-    WORD wSub = 0;
-    WORD wCategory = 0;
-    if (!Renumber(work, NewSubCategoryId, "SubCategory", OldId(rows, "SubCategoryId"), &wSub) ||
-        !Renumber(work, NewCategoryId, "Category", OldId(rows, "CategoryId"), &wCategory))
-      continue;
-    work.Statement().Format("Insert into %s values ( %d, %u, %u, %d);", "AppCtrlSubCategory",
-                            static_cast<int>(OldId(rows, "PolicyId")), wSub, wCategory,
-                            static_cast<int>(OldId(rows, "AccessStatus")));
-    work.RunStatement();
-  }
+  work.Call().Log(DBLOG_INFO, "Updating TABLE_NAME_APPCTRL_SUBCATEGORY table.");
+  ForEachOldRow(
+      work, "select * from tempdb.AppCtrlSubCategory;", {}, [&](const CppSQLite3Table& rows) {
+        WORD wSub = 0;
+        WORD wCategory = 0;
+        if (!Renumber(work, NewSubCategoryId, "SubCategory", OldId(rows, "SubCategoryId"), &wSub) ||
+            !Renumber(work, NewCategoryId, "Category", OldId(rows, "CategoryId"), &wCategory))
+          return;
+        work.Statement().Format("Insert into %s values ( %d, %u, %u, %d);", "AppCtrlSubCategory",
+                                static_cast<int>(OldId(rows, "PolicyId")), wSub, wCategory,
+                                static_cast<int>(OldId(rows, "AccessStatus")));
+        work.RunStatement();
+      });
 }
 
 // The application and sub-category ids a selection row gets, false when
@@ -160,24 +166,20 @@ bool SelectedApplication(ConvertWork& work, int64_t llApp, int64_t llSub, int64_
 }
 
 void CopyApplicationSelections(ConvertWork& work) {
-  polsett::SectionCall& call = work.Call();
-  call.Log(DBLOG_INFO, "Updating TABLE_NAME_APPCTRL_APPS table.");
-  CppSQLite3Table rows = call.Load("select * from tempdb.AppCtrlApps;", {});
-  for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
-    rows.setRow(nRow);
+  work.Call().Log(DBLOG_INFO, "Updating TABLE_NAME_APPCTRL_APPS table.");
+  ForEachOldRow(work, "select * from tempdb.AppCtrlApps;", {}, [&](const CppSQLite3Table& rows) {
     int64_t llApp = 0;
     WORD wSub = 0;
     WORD wCategory = 0;
     if (!SelectedApplication(work, OldId(rows, "ApplicationId"), OldId(rows, "SubCategoryId"),
                              &llApp, &wSub) ||
         !Renumber(work, NewCategoryId, "Category", OldId(rows, "CategoryId"), &wCategory))
-      continue;
+      return;
     work.Statement().Format("Insert into %s values ( %d, %u, %u, %u, %d);", "AppCtrlApps",
-                            static_cast<int>(OldId(rows, "PolicyId")),
-                            static_cast<unsigned>(llApp), wSub, wCategory,
-                            static_cast<int>(OldId(rows, "AccessStatus")));
+                            static_cast<int>(OldId(rows, "PolicyId")), static_cast<unsigned>(llApp),
+                            wSub, wCategory, static_cast<int>(OldId(rows, "AccessStatus")));
     work.RunStatement();
-  }
+  });
 }
 
 // The custom applications keep their ids; a file from before process
@@ -186,26 +188,25 @@ void CopyApplicationSelections(ConvertWork& work) {
 void CopyCustomApplications(ConvertWork& work) {
   polsett::SectionCall& call = work.Call();
   call.Log(DBLOG_INFO, "Updating TABLE_NAME_APPCTRL_CUSTOM_APPS table.");
-  CppSQLite3Table rows = call.Load("select * from tempdb.AppCtrlCustomApps;", {});
   const bool bProcessName = IsColumnExists(&work.Imp(), "AppCtrlCustomApps", "ProcessName");
   if (!bProcessName) {
     call.Run("drop table AppCtrlCustomApps;", {});
     work.CreateTable(POLSETT_TABLE_ID_APPCTRL_CUSTOM_APPS, "POLSETT_TABLE_ID_APPCTRL_CUSTOM_APPS");
   }
-  for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
-    rows.setRow(nRow);
-    WORD wSub = 0;
-    WORD wCategory = 0;
-    if (!Renumber(work, NewSubCategoryId, "SubCategory", OldId(rows, "SubCategoryId"), &wSub) ||
-        !Renumber(work, NewCategoryId, "Category", OldId(rows, "CategoryId"), &wCategory))
-      continue;
-    call.Run("Insert into %s values ( %u, %u, %u, %Q, %Q, %Q, %u, %Q, %u);",
-             {"AppCtrlCustomApps", OldId(rows, "ApplicationId"), wSub, wCategory,
-              rows.fieldText("ApplicationName"), rows.fieldText("ApplicationPath"),
-              rows.fieldText("Description"), OldId(rows, "Submit"),
-              bProcessName ? rows.fieldText("ProcessName") : "",
-              bProcessName ? OldId(rows, "AppType") : 2});
-  }
+  ForEachOldRow(
+      work, "select * from tempdb.AppCtrlCustomApps;", {}, [&](const CppSQLite3Table& rows) {
+        WORD wSub = 0;
+        WORD wCategory = 0;
+        if (!Renumber(work, NewSubCategoryId, "SubCategory", OldId(rows, "SubCategoryId"), &wSub) ||
+            !Renumber(work, NewCategoryId, "Category", OldId(rows, "CategoryId"), &wCategory))
+          return;
+        call.Run("Insert into %s values ( %u, %u, %u, %Q, %Q, %Q, %u, %Q, %u);",
+                 {"AppCtrlCustomApps", OldId(rows, "ApplicationId"), wSub, wCategory,
+                  rows.fieldText("ApplicationName"), rows.fieldText("ApplicationPath"),
+                  rows.fieldText("Description"), OldId(rows, "Submit"),
+                  bProcessName ? rows.fieldText("ProcessName") : "",
+                  bProcessName ? OldId(rows, "AppType") : 2});
+      });
 }
 
 }  // namespace
@@ -214,7 +215,8 @@ void RenumberAppControl(ConvertWork& work) {
   dbscope::CSqliteTransaction transaction(&work.Imp(), kRenumbering);
   polsett::SectionCall& call = work.Call();
   call.Log(DBLOG_INFO, "Updating Application control settings.");
-  for (const char* pszTable : kEmptied) call.Run((std::string("delete from ") + pszTable + ";").c_str(), {});
+  for (const char* pszTable : kEmptied)
+    call.Run((std::string("delete from ") + pszTable + ";").c_str(), {});
   CopyGlobalCatalogue(work);
   CopyCategorySelections(work);
   CopySubCategorySelections(work);

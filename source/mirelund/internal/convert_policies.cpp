@@ -63,8 +63,7 @@ BOOL Convert(const mirelund_log::Site& site, CppSQLite3DB& impDB, const std::str
 }  // namespace
 
 BOOL ConvertDBForPolicies(const WCHAR* pwszImpFile, const WCHAR* pwszTempFile, CppSQLite3DB* pDB,
-                          const char* pszImportVersion, BYTE* pbPolicyNameInBlob,
-                          DWORD* pdwError) {
+                          const char* pszImportVersion, BYTE* pbPolicyNameInBlob, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Called...");
   if (pdwError == nullptr) return FALSE;
   if (pwszImpFile == nullptr || pwszTempFile == nullptr || pszImportVersion == nullptr ||

@@ -66,10 +66,12 @@ void RebuildScanSettings(ConvertWork& work) {
   call.Log(DBLOG_INFO, "Updating POLSETT_TABLE_ID_SCAN_SETTINGS.");
   call.Log(DBLOG_ERROR, "SCAN_SETTINGS_COL_VIRUS_PROT_RPT_SRC_OF_INFECTION column is not present.");
   if (Lacks(work, kScan, "BDS")) {
-    call.Log(DBLOG_ERROR, "SCAN_SETTINGS_COL_BDS & SCAN_SETTINGS_COL_BDS_LEVEL columns are not present.");
+    call.Log(DBLOG_ERROR,
+             "SCAN_SETTINGS_COL_BDS & SCAN_SETTINGS_COL_BDS_LEVEL columns are not present.");
     work.Statement().Format(kScanWithoutBds, kScan, kScan);
   } else {
-    call.Log(DBLOG_ERROR, "SCAN_SETTINGS_COL_BDS & SCAN_SETTINGS_COL_BDS_LEVEL columns are present.");
+    call.Log(DBLOG_ERROR,
+             "SCAN_SETTINGS_COL_BDS & SCAN_SETTINGS_COL_BDS_LEVEL columns are present.");
     work.Statement().Format(kScanWithBds, kScan, kScan);
   }
   work.RebuildTable(kScan, POLSETT_TABLE_ID_SCAN_SETTINGS, "POLSETT_TABLE_ID_SCAN_SETTINGS");
@@ -93,9 +95,9 @@ void RebuildGeneralSettings(ConvertWork& work) {
   const int nBrowse = row.getIntField("SecureBrowse");
   const int nTrayColour = row.getIntField("ChangeTrayIconColorAfter");
   if (bNoSafeMode)
-    work.Statement().Format("Insert into %s select *, %d, %d, %d, %d, %d from tempdb.%s;",
-                            kGeneral, row.getIntField("SafeModeProtection"),
-                            row.getIntField("ARWBkup"), nBanking, nBrowse, nTrayColour, kGeneral);
+    work.Statement().Format("Insert into %s select *, %d, %d, %d, %d, %d from tempdb.%s;", kGeneral,
+                            row.getIntField("SafeModeProtection"), row.getIntField("ARWBkup"),
+                            nBanking, nBrowse, nTrayColour, kGeneral);
   else if (bNoBackup)
     work.Statement().Format("Insert into %s select *, %d, %d, %d, %d from tempdb.%s;", kGeneral,
                             row.getIntField("ARWBkup"), nBanking, nBrowse, nTrayColour, kGeneral);

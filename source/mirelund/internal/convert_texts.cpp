@@ -113,9 +113,10 @@ void RewriteScanExclusions(ConvertWork& work) {
     RemoveStrayMarks(entry.wstrPath);
     blob.setBinary(reinterpret_cast<const unsigned char*>(entry.wstrPath.data()),
                    static_cast<int>(entry.wstrPath.size() * sizeof(char16_t)));
-    call.Run("insert into ScanExclusion (PolicyId, Path, IncludeSubFolder, ExcludeFor ) values "
-             "(%d, %Q, %d, %d);",
-             {entry.wPolicyId, blob.getEncoded(), entry.bIncludeSubFolder, entry.bExcludeFor});
+    call.Run(
+        "insert into ScanExclusion (PolicyId, Path, IncludeSubFolder, ExcludeFor ) values "
+        "(%d, %Q, %d, %d);",
+        {entry.wPolicyId, blob.getEncoded(), entry.bIncludeSubFolder, entry.bExcludeFor});
   }
 }
 

@@ -19,6 +19,14 @@ HRESULT CopyBounded(Char* dst, size_t cchRoom, const Char* src) {
   return src[i] == Char(0) ? S_OK : STRSAFE_E_INSUFFICIENT_BUFFER;
 }
 
+// The formatted text, or what fits of it, in dst.
+template <typename Char>
+HRESULT FormatBounded(Char* dst, size_t cchDest, const Char* fmt, va_list args) {
+  if (dst == nullptr || fmt == nullptr || BadSize(cchDest)) return STRSAFE_E_INVALID_PARAMETER;
+  const std::basic_string<Char> text = plat::FormatV(fmt, args);
+  return CopyBounded(dst, cchDest, text.c_str());
+}
+
 }  // namespace
 
 extern "C" {
@@ -37,21 +45,19 @@ HRESULT StringCchCatW(LPWSTR dst, size_t cchDest, LPCWSTR src) {
 }
 
 HRESULT StringCchPrintfW(LPWSTR dst, size_t cchDest, LPCWSTR fmt, ...) {
-  if (dst == nullptr || fmt == nullptr || BadSize(cchDest)) return STRSAFE_E_INVALID_PARAMETER;
   va_list args;
   va_start(args, fmt);
-  const std::u16string text = plat::FormatV(fmt, args);
+  const HRESULT hr = FormatBounded(dst, cchDest, fmt, args);
   va_end(args);
-  return CopyBounded(dst, cchDest, text.c_str());
+  return hr;
 }
 
 HRESULT StringCchPrintfA(LPSTR dst, size_t cchDest, LPCSTR fmt, ...) {
-  if (dst == nullptr || fmt == nullptr || BadSize(cchDest)) return STRSAFE_E_INVALID_PARAMETER;
   va_list args;
   va_start(args, fmt);
-  const std::string text = plat::FormatV(fmt, args);
+  const HRESULT hr = FormatBounded(dst, cchDest, fmt, args);
   va_end(args);
-  return CopyBounded(dst, cchDest, text.c_str());
+  return hr;
 }
 
 }  // extern "C"

@@ -2,8 +2,9 @@
 // "rizuvu.db" with every policy table filled, policies 0, 3 and 5 exported,
 // the file rewritten as an older release wrote it and copied twice, as the
 // imports copy it, then converted.
-#include <gtest/gtest.h>
+#include "internal/convert_policies.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -16,7 +17,6 @@
 #include "catalogue_test_util.h"
 #include "export_test_util.h"
 #include "internal/appctrl_maps.h"
-#include "internal/convert_policies.h"
 #include "internal/convert_work.h"
 #include "older_export.h"
 #include "polsett/blob_text.h"
@@ -158,14 +158,14 @@ TEST(AppCtrlMaps, SizesAndSpotValues) {
     WORD wNew;
   };
   const Spot spots[] = {
-      {NewCategoryId, 0, true, 0},          {NewCategoryId, 3, true, 4},
-      {NewCategoryId, 15, true, 20},        {NewCategoryId, 16, false, 0},
-      {NewCategoryId, -1, false, 0},        {NewSubCategoryId, 1, true, 1},
-      {NewSubCategoryId, 65, true, 437},    {NewSubCategoryId, 242, true, 117},
-      {NewSubCategoryId, 328, true, 803},   {NewSubCategoryId, 329, false, 0},
-      {NewApplicationId, 0, true, 0},       {NewApplicationId, 2, true, 5},
-      {NewApplicationId, 143, true, 656},   {NewApplicationId, 369, true, 227},
-      {NewApplicationId, 636, true, 0},     {NewApplicationId, 637, true, 1250},
+      {NewCategoryId, 0, true, 0},        {NewCategoryId, 3, true, 4},
+      {NewCategoryId, 15, true, 20},      {NewCategoryId, 16, false, 0},
+      {NewCategoryId, -1, false, 0},      {NewSubCategoryId, 1, true, 1},
+      {NewSubCategoryId, 65, true, 437},  {NewSubCategoryId, 242, true, 117},
+      {NewSubCategoryId, 328, true, 803}, {NewSubCategoryId, 329, false, 0},
+      {NewApplicationId, 0, true, 0},     {NewApplicationId, 2, true, 5},
+      {NewApplicationId, 143, true, 656}, {NewApplicationId, 369, true, 227},
+      {NewApplicationId, 636, true, 0},   {NewApplicationId, 637, true, 1250},
       {NewApplicationId, 638, false, 0},
   };
   for (const Spot& spot : spots) {
@@ -251,16 +251,20 @@ TEST_F(ConvertTest, From53OnApplicationControlIsKept) {
 TEST_F(ConvertTest, IdsBeyondTheMapsAreLeftOut) {
   MakeOlder("5.0");
   const std::string strName = Quoted(polsett::EncodeWideText(u"New"));
-  OnFile(Temp(),
-         "insert into GlobalSubCategory values (329, " + strName + ", 3);"
-         "insert into GlobalApplications values (50, " + strName + ", 329, 3);"
-         "insert into GlobalApplications values (638, " + strName + ", 2, 3);"
-         "insert into AppCtrlCategory values (3, 16, 1);"
-         "insert into AppCtrlSubCategory values (3, 329, 3, 1), (3, 5, 16, 1);"
-         "insert into AppCtrlApps values (3, 638, 2, 3, 1), (3, 4, 329, 3, 1), "
-         "(3, 4, 5, 16, 1), (3, 700, 1, 1, 1);"
-         "insert into AppCtrlCustomApps values (8, 329, 1, " + strName + ", " + strName +
-             ", NULL, 0);");
+  OnFile(Temp(), "insert into GlobalSubCategory values (329, " + strName +
+                     ", 3);"
+                     "insert into GlobalApplications values (50, " +
+                     strName +
+                     ", 329, 3);"
+                     "insert into GlobalApplications values (638, " +
+                     strName +
+                     ", 2, 3);"
+                     "insert into AppCtrlCategory values (3, 16, 1);"
+                     "insert into AppCtrlSubCategory values (3, 329, 3, 1), (3, 5, 16, 1);"
+                     "insert into AppCtrlApps values (3, 638, 2, 3, 1), (3, 4, 329, 3, 1), "
+                     "(3, 4, 5, 16, 1), (3, 700, 1, 1, 1);"
+                     "insert into AppCtrlCustomApps values (8, 329, 1, " +
+                     strName + ", " + strName + ", NULL, 0);");
   ConvertOk("5.0");
   EXPECT_EQ(Rows("select SubCategoryId from GlobalSubCategory order by 1;"), "1\n2\n6\n803\n");
   EXPECT_EQ(Rows("select ApplicationId from GlobalApplications order by 1;"), "3\n5\n1250\n");
@@ -314,8 +318,8 @@ TEST_F(ConvertTest, RebuiltTablesTakePolicy0Values) {
                    "= 3;"),
               std::string(c.pszVersion) == "6.4" ? "v3|3\n" : "v3|0\n");
     // Today's layout, every row kept.
-    for (const char* pszTable : {"GeneralSettings", "ScanSettings", "WebSecSettings",
-                                 "WebSecWebCategoriesExclusion"}) {
+    for (const char* pszTable :
+         {"GeneralSettings", "ScanSettings", "WebSecSettings", "WebSecWebCategoriesExclusion"}) {
       const std::string strColumns =
           std::string("select group_concat(name) from pragma_table_info('") + pszTable + "');";
       if (std::string(c.pszVersion) != "6.4" || std::string(pszTable) == "GeneralSettings") {
@@ -388,7 +392,8 @@ TEST_F(ConvertTest, BadArguments) {
   const std::u16string wstrImp = Imp().u16string();
   const std::u16string wstrTemp = Temp().u16string();
   BYTE bBlob = 0;
-  EXPECT_FALSE(ConvertDBForPolicies(wstrImp.c_str(), wstrTemp.c_str(), &Db(), "5.0", &bBlob, nullptr));
+  EXPECT_FALSE(
+      ConvertDBForPolicies(wstrImp.c_str(), wstrTemp.c_str(), &Db(), "5.0", &bBlob, nullptr));
   struct Case {
     const WCHAR* pwszImp;
     const WCHAR* pwszTemp;
@@ -407,7 +412,8 @@ TEST_F(ConvertTest, BadArguments) {
   const std::string strBefore = Bytes(Imp());
   for (const Case& c : cases) {
     DWORD dwError = 99;
-    EXPECT_FALSE(ConvertDBForPolicies(c.pwszImp, c.pwszTemp, c.pDB, c.pszVersion, c.pbBlob, &dwError));
+    EXPECT_FALSE(
+        ConvertDBForPolicies(c.pwszImp, c.pwszTemp, c.pDB, c.pszVersion, c.pbBlob, &dwError));
     EXPECT_EQ(dwError, c.dwError);
   }
   EXPECT_TRUE(Bytes(Imp()) == strBefore) << "the working copy changed";
@@ -426,10 +432,9 @@ TEST_F(ConvertTest, FailuresStopTheConversion) {
     DWORD dwError;            // 77: left as the caller set it
     const char* pszLogged;
   };
-  const std::string strLongPath =
-      Quoted(polsett::EncodeWideText(std::u16string(260, u'p')));
-  const std::string strLongName = "update policy set PolicyName = '" + std::string(260, 'P') +
-                                  "' where PolicyId = 0;";
+  const std::string strLongPath = Quoted(polsett::EncodeWideText(std::u16string(260, u'p')));
+  const std::string strLongName =
+      "update policy set PolicyName = '" + std::string(260, 'P') + "' where PolicyId = 0;";
   const std::string strExclusion =
       "update ScanExclusion set Path = " + strLongPath + " where PolicyId = 5;";
   const Case cases[] = {
@@ -448,28 +453,28 @@ TEST_F(ConvertTest, FailuresStopTheConversion) {
        "SQL_query1: select * from tempdb.AppCtrlCustomApps;"},
   };
   for (const Case& c : cases) try {
-    SCOPED_TRACE(c.pszName);
-    MakeOlder(c.pszLayout);
-    if (*c.pszOnImp != '\0') OnFile(Imp(), c.pszOnImp);
-    if (*c.pszOnTemp != '\0') OnFile(Temp(), c.pszOnTemp);
-    if (*c.pszOnRizuvu != '\0') Exec(std::string("begin; ") + c.pszOnRizuvu);
-    const std::string strTemp = Bytes(Temp());
-    const std::string strAppCtrl = AppCtrl(Imp());
-    const std::string strExclusions = Rows("select * from ScanExclusion order by 1;");
-    DWORD dwError = 77;
-    EXPECT_FALSE(Convert(c.pszLayout, &dwError));
-    if (*c.pszOnRizuvu != '\0') Exec("rollback;");
-    EXPECT_EQ(dwError, c.dwError);
-    EXPECT_NE(NewLog().find(c.pszLogged), std::string::npos) << NewLog();
-    EXPECT_TRUE(Bytes(Temp()) == strTemp) << "the second copy changed";
-    EXPECT_EQ(OpenHandles(Imp()), 0);
-    // The renumbering is one transaction; the exclusions are all read
-    // before any is rewritten.
-    EXPECT_EQ(AppCtrl(Imp()), strAppCtrl);
-    EXPECT_EQ(Rows("select * from ScanExclusion order by 1;"), strExclusions);
-  } catch (const CppSQLite3Exception& e) {
-    ADD_FAILURE() << c.pszName << ": " << e.message();
-  }
+      SCOPED_TRACE(c.pszName);
+      MakeOlder(c.pszLayout);
+      if (*c.pszOnImp != '\0') OnFile(Imp(), c.pszOnImp);
+      if (*c.pszOnTemp != '\0') OnFile(Temp(), c.pszOnTemp);
+      if (*c.pszOnRizuvu != '\0') Exec(std::string("begin; ") + c.pszOnRizuvu);
+      const std::string strTemp = Bytes(Temp());
+      const std::string strAppCtrl = AppCtrl(Imp());
+      const std::string strExclusions = Rows("select * from ScanExclusion order by 1;");
+      DWORD dwError = 77;
+      EXPECT_FALSE(Convert(c.pszLayout, &dwError));
+      if (*c.pszOnRizuvu != '\0') Exec("rollback;");
+      EXPECT_EQ(dwError, c.dwError);
+      EXPECT_NE(NewLog().find(c.pszLogged), std::string::npos) << NewLog();
+      EXPECT_TRUE(Bytes(Temp()) == strTemp) << "the second copy changed";
+      EXPECT_EQ(OpenHandles(Imp()), 0);
+      // The renumbering is one transaction; the exclusions are all read
+      // before any is rewritten.
+      EXPECT_EQ(AppCtrl(Imp()), strAppCtrl);
+      EXPECT_EQ(Rows("select * from ScanExclusion order by 1;"), strExclusions);
+    } catch (const CppSQLite3Exception& e) {
+      ADD_FAILURE() << c.pszName << ": " << e.message();
+    }
 }
 
 // The second copy is only read, and the working copy closed after success.

@@ -55,6 +55,13 @@ void ForEachOldRow(ConvertWork& work, const char* pszTemplate, const polsett::Sq
   }
 }
 
+// The row's sub-category and category under their new ids; false (logged)
+// when a map lacks either.
+bool RenumberGroup(ConvertWork& work, const CppSQLite3Table& rows, WORD* pwSub, WORD* pwCategory) {
+  return Renumber(work, NewSubCategoryId, "SubCategory", OldId(rows, "SubCategoryId"), pwSub) &&
+         Renumber(work, NewCategoryId, "Category", OldId(rows, "CategoryId"), pwCategory);
+}
+
 // A catalogue application that 5.3 dropped (old id 636, or a new id of 0).
 bool IsRemovedApplication(int64_t llOld, WORD wNew) {
   return llOld == kRemovedApplication || wNew == 0;
@@ -133,9 +140,7 @@ void CopySubCategorySelections(ConvertWork& work) {
       work, "select * from tempdb.AppCtrlSubCategory;", {}, [&](const CppSQLite3Table& rows) {
         WORD wSub = 0;
         WORD wCategory = 0;
-        if (!Renumber(work, NewSubCategoryId, "SubCategory", OldId(rows, "SubCategoryId"), &wSub) ||
-            !Renumber(work, NewCategoryId, "Category", OldId(rows, "CategoryId"), &wCategory))
-          return;
+        if (!RenumberGroup(work, rows, &wSub, &wCategory)) return;
         work.Statement().Format("Insert into %s values ( %d, %u, %u, %d);", "AppCtrlSubCategory",
                                 static_cast<int>(OldId(rows, "PolicyId")), wSub, wCategory,
                                 static_cast<int>(OldId(rows, "AccessStatus")));
@@ -193,20 +198,18 @@ void CopyCustomApplications(ConvertWork& work) {
     call.Run("drop table AppCtrlCustomApps;", {});
     work.CreateTable(POLSETT_TABLE_ID_APPCTRL_CUSTOM_APPS, "POLSETT_TABLE_ID_APPCTRL_CUSTOM_APPS");
   }
-  ForEachOldRow(
-      work, "select * from tempdb.AppCtrlCustomApps;", {}, [&](const CppSQLite3Table& rows) {
-        WORD wSub = 0;
-        WORD wCategory = 0;
-        if (!Renumber(work, NewSubCategoryId, "SubCategory", OldId(rows, "SubCategoryId"), &wSub) ||
-            !Renumber(work, NewCategoryId, "Category", OldId(rows, "CategoryId"), &wCategory))
-          return;
-        call.Run("Insert into %s values ( %u, %u, %u, %Q, %Q, %Q, %u, %Q, %u);",
-                 {"AppCtrlCustomApps", OldId(rows, "ApplicationId"), wSub, wCategory,
-                  rows.fieldText("ApplicationName"), rows.fieldText("ApplicationPath"),
-                  rows.fieldText("Description"), OldId(rows, "Submit"),
-                  bProcessName ? rows.fieldText("ProcessName") : "",
-                  bProcessName ? OldId(rows, "AppType") : 2});
-      });
+  ForEachOldRow(work, "select * from tempdb.AppCtrlCustomApps;", {},
+                [&](const CppSQLite3Table& rows) {
+                  WORD wSub = 0;
+                  WORD wCategory = 0;
+                  if (!RenumberGroup(work, rows, &wSub, &wCategory)) return;
+                  call.Run("Insert into %s values ( %u, %u, %u, %Q, %Q, %Q, %u, %Q, %u);",
+                           {"AppCtrlCustomApps", OldId(rows, "ApplicationId"), wSub, wCategory,
+                            rows.fieldText("ApplicationName"), rows.fieldText("ApplicationPath"),
+                            rows.fieldText("Description"), OldId(rows, "Submit"),
+                            bProcessName ? rows.fieldText("ProcessName") : "",
+                            bProcessName ? OldId(rows, "AppType") : 2});
+                });
 }
 
 }  // namespace

@@ -385,6 +385,16 @@ TEST_F(ConvertTest, StrayMarksLeaveFiveZeroExclusionPaths) {
   }
 }
 
+// The longest path an entry holds (259 units and the terminator) is
+// written back whole.
+TEST_F(ConvertTest, LongestExclusionPathKeptWhole) {
+  MakeOlder("5.0");
+  const std::string strPath = polsett::EncodeWideText(std::u16string(259, u'p'));
+  OnFile(Imp(), "update ScanExclusion set Path = " + Quoted(strPath) + " where PolicyId = 5;");
+  ConvertOk("5.0");
+  EXPECT_EQ(Rows("select Path from ScanExclusion where PolicyId = 5;"), strPath + "\n");
+}
+
 // --- Failures.
 
 TEST_F(ConvertTest, BadArguments) {

@@ -6,12 +6,14 @@
 
 namespace appctrl_ids {
 
-const WORD kCategoryMap[] = {
+namespace {
+
+constexpr WORD kCategoryMap[] = {
     /*   0 */ 0, 1, 2, 4, 5, 7, 8, 9, 10, 11,
     /*  10 */ 12, 14, 16, 18, 19, 20,
 };
 
-const WORD kSubCategoryMap[] = {
+constexpr WORD kSubCategoryMap[] = {
     /*   0 */ 0, 1, 2, 3, 4, 6, 7, 8, 11, 13,
     /*  10 */ 14, 30, 31, 34, 35, 37, 38, 39, 40, 41,
     /*  20 */ 43, 45, 46, 47, 48, 49, 50, 52, 53, 54,
@@ -47,7 +49,7 @@ const WORD kSubCategoryMap[] = {
     /* 320 */ 780, 783, 789, 792, 793, 794, 800, 801, 803,
 };
 
-const WORD kApplicationMap[] = {
+constexpr WORD kApplicationMap[] = {
     /*   0 */ 0, 1, 5, 4, 3, 6, 7, 10, 11, 17,
     /*  10 */ 22, 21, 25, 24, 28, 29, 31, 38, 32, 59,
     /*  20 */ 58, 61, 63, 62, 57, 60, 64, 71, 69, 68,
@@ -115,11 +117,9 @@ const WORD kApplicationMap[] = {
 };
 
 // A missing or extra entry in a table above fails the build.
-static_assert(std::size(kCategoryMap) == 16, "category map");
-static_assert(std::size(kSubCategoryMap) == 329, "sub-category map");
-static_assert(std::size(kApplicationMap) == 638, "application map");
-
-namespace {
+static_assert(std::size(kCategoryMap) == kCategoryCount, "category map");
+static_assert(std::size(kSubCategoryMap) == kSubCategoryCount, "sub-category map");
+static_assert(std::size(kApplicationMap) == kApplicationCount, "application map");
 
 template <size_t N>
 bool Lookup(const WORD (&map)[N], int64_t llOldId, WORD* pwNew) {

@@ -15,13 +15,10 @@ constexpr size_t kCategoryCount = 16;      // old ids 0 to 15
 constexpr size_t kSubCategoryCount = 329;  // old ids 0 to 328
 constexpr size_t kApplicationCount = 638;  // old ids 0 to 637
 
-extern const WORD kCategoryMap[kCategoryCount];
-extern const WORD kSubCategoryMap[kSubCategoryCount];
-// 0: the application no longer exists (old ids 0 and 636).
-extern const WORD kApplicationMap[kApplicationCount];
-
 // The current id of an old one into *pwNew; false, *pwNew untouched, for
 // an old id the map has no entry for (a negative one or one past its end).
+// A new application id of 0: the application no longer exists (old ids 0
+// and 636).
 bool NewCategoryId(int64_t llOldId, WORD* pwNew);
 bool NewSubCategoryId(int64_t llOldId, WORD* pwNew);
 bool NewApplicationId(int64_t llOldId, WORD* pwNew);

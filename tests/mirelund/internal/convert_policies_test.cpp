@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -148,9 +149,9 @@ class ConvertTest : public export_test::ExportTest {
 
 TEST(AppCtrlMaps, SizesAndSpotValues) {
   using namespace appctrl_ids;
-  EXPECT_EQ(std::size(kCategoryMap), 16u);
-  EXPECT_EQ(std::size(kSubCategoryMap), 329u);
-  EXPECT_EQ(std::size(kApplicationMap), 638u);
+  EXPECT_EQ(kCategoryCount, 16u);
+  EXPECT_EQ(kSubCategoryCount, 329u);
+  EXPECT_EQ(kApplicationCount, 638u);
   struct Spot {
     bool (*pfnLookup)(int64_t, WORD*);
     int64_t llOld;
@@ -173,6 +174,28 @@ TEST(AppCtrlMaps, SizesAndSpotValues) {
     WORD wNew = 0;
     EXPECT_EQ(spot.pfnLookup(spot.llOld, &wNew), spot.bKnown);
     EXPECT_EQ(wNew, spot.wNew);
+  }
+}
+
+// No two old ids share a current one (old applications 0 and 636 aside,
+// which have none).
+TEST(AppCtrlMaps, CurrentIdsAreDistinct) {
+  using namespace appctrl_ids;
+  struct Map {
+    bool (*pfnLookup)(int64_t, WORD*);
+    size_t nCount;
+    size_t nDistinct;
+  };
+  for (const Map& map : {Map{NewCategoryId, kCategoryCount, 16},
+                         Map{NewSubCategoryId, kSubCategoryCount, 329},
+                         Map{NewApplicationId, kApplicationCount, 637}}) {
+    std::set<WORD> ids;
+    for (size_t nOld = 0; nOld < map.nCount; ++nOld) {
+      WORD wNew = 0;
+      ASSERT_TRUE(map.pfnLookup(static_cast<int64_t>(nOld), &wNew));
+      ids.insert(wNew);
+    }
+    EXPECT_EQ(ids.size(), map.nDistinct);
   }
 }
 

@@ -43,6 +43,9 @@ bool OpenDatabase(DWORD* pdwError);
 // Opens one file (DB_TYPE_RIZUVU or DB_TYPE_ADMIN_SETTINGS) into the
 // caller's handle; pair it with CloseDatabase.
 bool OpenDatabase(CppSQLite3DB* pDB, int nType, DWORD* pdwError);
+// The native path of the installation's file that OpenDatabase(db, nType,
+// ...) opens now. On failure pdwError holds the code OpenDatabase would set.
+bool DatabaseFilePath(int nType, std::string& strPath, DWORD* pdwError);
 bool CloseDatabase(CppSQLite3DB* pDB);
 bool CreateTableIfNotExists(CppSQLite3DB* pDB, DWORD* pdwError, int nTableId);
 bool InsertDefaultPolicies(CppSQLite3DB* pDB, DWORD* pdwError);

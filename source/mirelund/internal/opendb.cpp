@@ -232,14 +232,7 @@ bool OpenDatabase(DWORD* pdwError) {
   return true;
 }
 
-bool OpenDatabase(CppSQLite3DB* pDB, int nType, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pDB == nullptr || pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    if (pdwError != nullptr) *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
-  plat::CriticalSectionLock lock(g_csDatabaseLock);
+bool DatabaseFilePath(int nType, std::string& strPath, DWORD* pdwError) {
   const WCHAR* pwszFile = nullptr;
   if (nType == DB_TYPE_RIZUVU) {
     pwszFile = kRizuvuFile;
@@ -250,8 +243,19 @@ bool OpenDatabase(CppSQLite3DB* pDB, int nType, DWORD* pdwError) {
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
+  return OpenPath(pwszFile, "Rizuvu.db UTF8 failed.", strPath, pdwError);
+}
+
+bool OpenDatabase(CppSQLite3DB* pDB, int nType, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pDB == nullptr || pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "Invalid parameter.");
+    if (pdwError != nullptr) *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  plat::CriticalSectionLock lock(g_csDatabaseLock);
   std::string strPath;
-  if (!OpenPath(pwszFile, "Rizuvu.db UTF8 failed.", strPath, pdwError)) return false;
+  if (!DatabaseFilePath(nType, strPath, pdwError)) return false;
   if (nType == DB_TYPE_ADMIN_SETTINGS && !CreateSettingsFileOwnerOnly(strPath, pdwError)) {
     return false;
   }

@@ -1,5 +1,6 @@
 #include "polsett/polsett.h"
 
+#include "grppol/writedb.h"
 #include "internal/internal.h"
 #include "polsett/front_door.h"
 #include "shared/dbscope.h"
@@ -41,15 +42,18 @@ bool DBSetPolicySettings(WORD wPolicyId, DWORD icSettingID, const void* pvData,
                          const POLICY_SETTINGS_FILTER* pFilter, DWORD* pdwError) {
   if (!polsett::HasArguments(DBLOG_HERE, pdwError, pvData != nullptr, kNullParameters, true))
     return false;
-  dbscope::CSqliteFile file;
-  if (!file.Open(DB_TYPE_RIZUVU, pdwError)) {
+  // The policy writes' own connection, kept open between calls: opening,
+  // checking and parsing the schema of the file cost more than a small
+  // section's whole write.
+  grppol::CPolicyWriteDb rizuvu;
+  if (!rizuvu.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
     return false;
   }
   try {
     DBLOG(DBLOG_DEBUG, "Before BEGIN TRANSACTION.");
-    dbscope::CSqliteTransaction transaction(file.get());
-    if (!SetPolicySettingsToDB(pdwError, pvData, file.get(), wPolicyId, icSettingID, pFilter)) {
+    dbscope::CSqliteTransaction transaction(rizuvu.get());
+    if (!SetPolicySettingsToDB(pdwError, pvData, rizuvu.get(), wPolicyId, icSettingID, pFilter)) {
       DBLOG(DBLOG_ERROR, "SetPolicySettingsToDB failed.");
       return false;  // the transaction's scope rolls back
     }

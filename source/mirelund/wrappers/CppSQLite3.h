@@ -169,6 +169,8 @@ public:
   void close();
   // The full path of the open file ("" for a database in memory).
   const char* fileName() const;
+  // True between a BEGIN and its COMMIT or ROLLBACK (false when closed).
+  bool inTransaction() const;
 
   // Runs the whole text (several statements allowed) and gives the rows
   // changed by the last one.

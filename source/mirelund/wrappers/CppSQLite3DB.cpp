@@ -114,6 +114,10 @@ const char* CppSQLite3DB::fileName() const {
   return pszFile != nullptr ? pszFile : "";
 }
 
+bool CppSQLite3DB::inTransaction() const {
+  return m_pDB != nullptr && sqlite3_get_autocommit(m_pDB) == 0;
+}
+
 bool CppSQLite3DB::hasTable(const char* pszTable) {
   // The name is quoted (%q), so a name can never change the statement.
   CppSQLite3FormatBuffer sql;

@@ -168,10 +168,13 @@ void StoreIPv6(const char* pszText, void* pField) {
   if (ConvertIPv6StringToWords(pszText, wWords)) std::memcpy(pField, wWords, sizeof(wWords));
 }
 
-// One field from the column nCol of the current row (-1: the result has no
-// such column, which a read by name reports as MySQL++ did).
-void ReadField(CppMySqlTable& tbl, const ColumnRead& field, int nCol, BYTE* pRecord) {
-  const char* pszValue = nCol >= 0 ? tbl.fieldText(nCol) : tbl.fieldText(field.pszColumn);
+// One field from the column nCol of the current row's values. Without such
+// a column (-1) the read by name reports it as MySQL++ did; without values
+// (a result with no rows) the read by index reports that.
+void ReadField(CppMySqlTable& tbl, MYSQL_ROW row, const ColumnRead& field, int nCol,
+               BYTE* pRecord) {
+  const char* pszValue = nCol < 0 ? tbl.fieldText(field.pszColumn)
+                                  : row != nullptr ? row[nCol] : tbl.fieldText(nCol);
   void* pField = pRecord + field.wOffset;
   const char* pszColumn = field.pszColumn;
   switch (field.eRead) {
@@ -213,8 +216,9 @@ void ReadField(CppMySqlTable& tbl, const ColumnRead& field, int nCol, BYTE* pRec
 template <size_t N>
 void ReadPart(CppMySqlTable& tbl, const ColumnRead (&fields)[N], void* pRecord) {
   const int* pnColumns = tbl.columnsOf(fields);
+  MYSQL_ROW row = tbl.numRows() > 0 ? tbl.currentValues() : nullptr;
   for (size_t i = 0; i < N; ++i)
-    ReadField(tbl, fields[i], pnColumns[i], static_cast<BYTE*>(pRecord));
+    ReadField(tbl, row, fields[i], pnColumns[i], static_cast<BYTE*>(pRecord));
 }
 
 bool RefuseNullRecord(DWORD dwTableId, const void* pRecord) {

@@ -17,6 +17,60 @@ bool IsUtf8Continuation(char ch) { return (static_cast<unsigned char>(ch) & 0xC0
 
 bool IsHighSurrogate(WCHAR ch) { return ch >= 0xD800 && ch <= 0xDBFF; }
 
+int HexDigit(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  return -1;
+}
+
+// One piece of an IPv6 text as a hexadecimal number cut to 16 bits. The
+// usual one to four digits are read directly; any other piece (a sign,
+// blanks, "0x", a longer run) goes through strtoul, which decides for it.
+WORD ReadHexPiece(const char* pPiece, size_t nPiece) {
+  if (nPiece <= 4) {
+    unsigned value = 0;
+    size_t i = 0;
+    for (; i < nPiece; ++i) {
+      const int nDigit = HexDigit(pPiece[i]);
+      if (nDigit < 0) break;
+      value = value << 4 | static_cast<unsigned>(nDigit);
+    }
+    if (i == nPiece) return static_cast<WORD>(value);
+  }
+  const std::string strPiece(pPiece, nPiece);
+  return static_cast<WORD>(std::strtoul(strPiece.c_str(), nullptr, 16) & 0xFFFF);
+}
+
+// The length of a text made only of ASCII characters, or -1 when it has any
+// other byte. Every code page turns such a text into the same UTF-16
+// characters, one for each byte, so it needs no conversion buffers.
+ptrdiff_t AsciiLength(const char* pszText) {
+  const char* p = pszText;
+  for (; *p != '\0'; ++p)
+    if (static_cast<unsigned char>(*p) >= 0x80) return -1;
+  return p - pszText;
+}
+
+// nLength ASCII characters and their terminator into a UTF-16 field that
+// may sit unaligned.
+void WidenAsciiToField(const char* pszText, size_t nLength, void* pvField) {
+  BYTE* pOut = static_cast<BYTE*>(pvField);
+  for (size_t i = 0; i <= nLength; ++i) {
+    const WCHAR ch = static_cast<unsigned char>(pszText[i]);
+    std::memcpy(pOut + i * sizeof(WCHAR), &ch, sizeof(WCHAR));
+  }
+}
+
+// An ASCII text that fits the field with its terminator goes in directly;
+// false for any other text, which takes the full conversion.
+bool WidenFittingAscii(const char* pszText, void* pvField, size_t cchField) {
+  const ptrdiff_t nAscii = AsciiLength(pszText);
+  if (nAscii < 0 || static_cast<size_t>(nAscii) >= cchField) return false;
+  WidenAsciiToField(pszText, static_cast<size_t>(nAscii), pvField);
+  return true;
+}
+
 void LogCut(const char* pszColumn, size_t nFrom, size_t nTo, const char* pszUnit) {
   DBLOG(DBLOG_WARN, "Value of column %s cut to fit its field (%zu to %zu %s).",
         pszColumn ? pszColumn : "?", nFrom, nTo, pszUnit);
@@ -32,17 +86,14 @@ bool ConvertIPv6StringToWords(const char* pszText, WORD wWords[8]) {
     LogCut("ip_v6_address", nLength, kIPv6BufferSize - 1, "bytes");
     nLength = kIPv6BufferSize - 1;
   }
-  std::string strText(pszText, nLength);
-
   size_t nWord = 0;
   size_t nPos = 0;
-  while (nWord < 8 && nPos < strText.size()) {
-    size_t nEnd = strText.find(':', nPos);
-    if (nEnd == std::string::npos) nEnd = strText.size();
-    if (nEnd > nPos) {
-      const std::string strPiece = strText.substr(nPos, nEnd - nPos);
-      wWords[nWord++] = static_cast<WORD>(std::strtoul(strPiece.c_str(), nullptr, 16) & 0xFFFF);
-    }
+  while (nWord < 8 && nPos < nLength) {
+    const void* pColon = std::memchr(pszText + nPos, ':', nLength - nPos);
+    const size_t nEnd =
+        pColon != nullptr ? static_cast<size_t>(static_cast<const char*>(pColon) - pszText)
+                          : nLength;
+    if (nEnd > nPos) wWords[nWord++] = ReadHexPiece(pszText + nPos, nEnd - nPos);
     nPos = nEnd + 1;
   }
   return true;
@@ -50,6 +101,15 @@ bool ConvertIPv6StringToWords(const char* pszText, WORD wWords[8]) {
 
 int64_t ParseInt64Text(const char* pszText) {
   if (pszText == nullptr) return 0;
+  // A plain decimal of up to 18 digits, the way the servers send integers,
+  // needs none of strtoll's blanks, signs, bases or overflow checks.
+  const char* p = pszText;
+  const bool bNegative = *p == '-';
+  if (bNegative) ++p;
+  const char* pDigits = p;
+  int64_t llValue = 0;
+  for (; *p >= '0' && *p <= '9' && p - pDigits < 18; ++p) llValue = llValue * 10 + (*p - '0');
+  if (*p == '\0' && p != pDigits) return bNegative ? -llValue : llValue;
   return static_cast<int64_t>(std::strtoll(pszText, nullptr, 10));
 }
 
@@ -82,6 +142,7 @@ void CopyBytesToField(const char* pszColumn, const void* pData, size_t cbData, v
 bool CopyUtf8ToWideField(const char* pszColumn, const char* pszText, void* pvField,
                          size_t cchField) {
   if (pszText == nullptr || pvField == nullptr || cchField == 0) return false;
+  if (WidenFittingAscii(pszText, pvField, cchField)) return true;
   std::u16string wstrText;
   if (!ConvertUTF8ToWString(pszText, wstrText)) {
     DBLOG(DBLOG_ERROR, "Value of column %s is not UTF-8 text.", pszColumn ? pszColumn : "?");
@@ -101,6 +162,7 @@ bool CopyUtf8ToWideField(const char* pszColumn, const char* pszText, void* pvFie
 bool CopyAnsiToWideField(const char* pszColumn, const char* pszText, void* pvField,
                          size_t cchField) {
   if (pszText == nullptr || pvField == nullptr || cchField == 0) return false;
+  if (WidenFittingAscii(pszText, pvField, cchField)) return true;
   std::u16string wstrBuffer(cchField, u'\0');
   if (!ConvertToWideChar(pszText, &wstrBuffer[0], static_cast<int>(cchField))) {
     DBLOG(DBLOG_WARN, "Value of column %s does not fit its field of %zu characters; not read.",

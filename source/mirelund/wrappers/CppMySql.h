@@ -190,6 +190,10 @@ class CppMySqlTable : public IRecordSet {
 
   int fieldLength(const char* pszField);
   int fieldLength(int nCol);
+  // The values of the current row, for readers that take many of its
+  // columns by index (each below fieldCount()); throws as a read does when
+  // the current row is past the rows.
+  MYSQL_ROW currentValues() const { return currentRow(); }
   // Makes a stored result (mysql_store_result, null for none) the table's;
   // it is freed when the last table holding it goes.
   void assignResult(MySqlResultPtr result);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
         IPv6Case{"zzzz:0db8:0000:0000:0000:ff00:0042:12345",
                  true,
                  {0, 0x0DB8, 0, 0, 0, 0xFF00, 0x0042, 0x2345}},
+        // Pieces of other forms are read as strtoul reads them.
+        IPv6Case{"0x1F:0DB8:00a0:0000:0000:Ff00:0042: -01",
+                 true,
+                 {0x1F, 0x0DB8, 0x00A0, 0, 0, 0xFF00, 0x0042, 0xFFFF}},
         // Nine groups: the ninth is not stored.
         IPv6Case{"0001:0002:0003:0004:0005:0006:0007:0008:0009", true, {1, 2, 3, 4, 5, 6, 7, 8}}));
 
@@ -84,6 +89,19 @@ TEST(ParseInt64Text, ValuesOfStoredIntegers) {
   EXPECT_EQ(ParseInt64Text("3232235777"), 3232235777LL);
   EXPECT_EQ(ParseInt64Text("-5"), -5);
   EXPECT_EQ(ParseInt64Text("9223372036854775807"), INT64_MAX);
+}
+
+// Plain decimals are read without strtoll; every text gives what strtoll
+// gives, on either side of the 18 digits read directly.
+TEST(ParseInt64Text, ReadsAsStrtollDoes) {
+  const char* const texts[] = {
+      "0", "-0", "-", "+7", " 42", "12abc", "007", "1e5", "0x10",
+      "999999999999999999", "-999999999999999999", "1000000000000000000",
+      "9223372036854775808", "-9223372036854775808", "-9223372036854775809",
+      "99999999999999999999999",
+  };
+  for (const char* text : texts)
+    EXPECT_EQ(ParseInt64Text(text), static_cast<int64_t>(std::strtoll(text, nullptr, 10))) << text;
 }
 
 // A field of N bytes between two guards of 8 bytes each.
@@ -182,12 +200,28 @@ TEST(CopyUtf8ToWideField, CutsTo259CharactersAndATerminator) {
   EXPECT_EQ(g.field[0], '#');
 }
 
+// Only the text and its terminator are written, whichever letters it has.
+TEST(CopyUtf8ToWideField, LeavesTheRestOfTheField) {
+  for (const char* text : {"WS-07", "W\xC3\xB6rk"}) {
+    Guarded<20> g;
+    ASSERT_TRUE(CopyUtf8ToWideField("computer_name", text, g.field, 10));
+    const size_t cbWritten = (WideFieldText(g.field, 10).size() + 1) * 2;
+    EXPECT_EQ(std::string(g.field + cbWritten, 20 - cbWritten), std::string(20 - cbWritten, '#'))
+        << text;
+    EXPECT_TRUE(g.GuardsIntact()) << text;
+  }
+}
+
 TEST(CopyAnsiToWideField, TextThatDoesNotFitLeavesTheField) {
   Guarded<520> g;
   ASSERT_TRUE(CopyAnsiToWideField("ProductName", "Orv Endpoint", g.field, 260));
   EXPECT_EQ(WideFieldText(g.field, 260), u"Orv Endpoint");
   // Only the text and its terminator are written.
   EXPECT_EQ(g.field[13 * 2], '#');
+
+  Guarded<520> letters;
+  ASSERT_TRUE(CopyAnsiToWideField("ProductName", "Prot\xC3\xA9g\xC3\xA9", letters.field, 260));
+  EXPECT_EQ(WideFieldText(letters.field, 260), u"Prot\u00E9g\u00E9");
 
   Guarded<520> full;
   EXPECT_TRUE(CopyAnsiToWideField("ProductName", std::string(259, 'p').c_str(), full.field, 260));

@@ -1,6 +1,7 @@
 #include "common/cipher.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "common/base64.h"
@@ -39,11 +40,48 @@ private:
   const char* m_pszFunction;
 };
 
+// Making a key schedule enciphers 521 blocks, far more than a stored
+// password's own: each thread keeps the schedule of the last key and trace it
+// used and makes a new one only when they change. The key's copy and the
+// schedule are wiped when replaced and when the thread ends.
+class KeptSchedule {
+public:
+  KeptSchedule() = default;
+  KeptSchedule(const KeptSchedule&) = delete;
+  KeptSchedule& operator=(const KeptSchedule&) = delete;
+  ~KeptSchedule() { Forget(); }
+
+  const CBlowFish& For(const std::string& strKey, const ICipherTrace* pTrace) {
+    if (!m_pCipher || m_pTrace != pTrace || m_strKey != strKey) {
+      Forget();
+      m_pCipher = std::make_unique<CBlowFish>(pTrace);
+      m_pCipher->SetKey(reinterpret_cast<const BYTE*>(strKey.data()),
+                        static_cast<DWORD>(strKey.size()));
+      m_strKey = strKey;
+      m_pTrace = pTrace;
+    }
+    return *m_pCipher;
+  }
+
+private:
+  void Forget() {
+    volatile char* p = m_strKey.empty() ? nullptr : &m_strKey[0];
+    for (size_t i = 0; i < m_strKey.size(); ++i) p[i] = 0;
+    m_strKey.clear();
+    m_pCipher.reset();
+  }
+
+  std::string m_strKey;
+  const ICipherTrace* m_pTrace = nullptr;
+  std::unique_ptr<CBlowFish> m_pCipher;
+};
+
 // Steps 1 to 3 that both directions share: argument checks, the empty text,
 // the key. Gives false when the call is already answered, its result in
-// bResult.
+// bResult; otherwise *ppCipher is keyed.
 bool Prepare(const char* pszText, const std::string& strKey, std::string& strOut,
-             const Tracer& trace, CBlowFish& cipher, bool& bResult) {
+             const Tracer& trace, const ICipherTrace* pTrace, const CBlowFish** ppCipher,
+             bool& bResult) {
   trace(CIPHER_TRACE_DEBUG, __LINE__, "Entry...");
   if (!pszText || strKey.empty()) {
     trace(CIPHER_TRACE_ERROR, __LINE__, "Invalid parameter...");
@@ -56,7 +94,8 @@ bool Prepare(const char* pszText, const std::string& strKey, std::string& strOut
     bResult = true;
     return false;
   }
-  cipher.SetKey(reinterpret_cast<const BYTE*>(strKey.data()), static_cast<DWORD>(strKey.size()));
+  thread_local KeptSchedule kept;
+  *ppCipher = &kept.For(strKey, pTrace);
   return true;
 }
 
@@ -65,9 +104,10 @@ bool Prepare(const char* pszText, const std::string& strKey, std::string& strOut
 bool EncryptDataWithKey(const char* pszText, const std::string& strKey, std::string& strOut,
                         const ICipherTrace* pTrace) {
   Tracer trace(pTrace, "EncryptData");
-  CBlowFish cipher(pTrace);
+  const CBlowFish* pCipher = nullptr;
   bool bResult = false;
-  if (!Prepare(pszText, strKey, strOut, trace, cipher, bResult)) return bResult;
+  if (!Prepare(pszText, strKey, strOut, trace, pTrace, &pCipher, bResult)) return bResult;
+  const CBlowFish& cipher = *pCipher;
 
   size_t nLen = std::strlen(pszText);
   DWORD dwPadded = 0;
@@ -97,9 +137,10 @@ bool EncryptDataWithKey(const char* pszText, const std::string& strKey, std::str
 bool DecryptDataWithKey(const char* pszText, const std::string& strKey, std::string& strOut,
                         const ICipherTrace* pTrace) {
   Tracer trace(pTrace, "DecryptData");
-  CBlowFish cipher(pTrace);
+  const CBlowFish* pCipher = nullptr;
   bool bResult = false;
-  if (!Prepare(pszText, strKey, strOut, trace, cipher, bResult)) return bResult;
+  if (!Prepare(pszText, strKey, strOut, trace, pTrace, &pCipher, bResult)) return bResult;
+  const CBlowFish& cipher = *pCipher;
 
   size_t nLen = std::strlen(pszText);
   if (nLen > 0x3FFFFFFF) {

@@ -1,10 +1,11 @@
 // The shared cipher: the Blowfish core against the algorithm's published
 // test vectors, Base64, and the keyed string functions with their length
-// and padding rules.
+// and padding rules, also when calls change keys.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/base64.h"
@@ -280,6 +281,38 @@ TEST(CipherText, DifferentKeysGiveDifferentTexts) {
   ASSERT_TRUE(EncryptDataWithKey("secret", kKey, a, nullptr));
   ASSERT_TRUE(EncryptDataWithKey("secret", "h4q8zr2mx7kd3wv", b, nullptr));
   EXPECT_NE(a, b);
+}
+
+// The key schedule is kept between calls: every call must still use its own
+// key, whichever key the call before used, on any thread.
+TEST(CipherText, EachCallUsesItsOwnKeyWhateverCameBefore) {
+  const std::string keys[] = {kKey, "h4q8zr2mx7kd3wv", std::string(kKey) + "x",
+                              std::string(70, 'k'), std::string(56, 'k')};
+  // Each reference made on a thread of its own, which has used no key before.
+  std::vector<std::string> references;
+  for (const std::string& key : keys) {
+    std::string out;
+    std::thread([&] { EncryptDataWithKey("secret", key, out, nullptr); }).join();
+    references.push_back(out);
+  }
+  const auto checkRounds = [&](int nOffset, bool* pbAll) {
+    *pbAll = true;
+    for (int nRound = 0; nRound < 20; ++nRound) {
+      const size_t i = static_cast<size_t>(nRound * 3 + nOffset) % references.size();
+      std::string cipher, plain;
+      *pbAll &= EncryptDataWithKey("secret", keys[i], cipher, nullptr) && cipher == references[i] &&
+                DecryptDataWithKey(cipher.c_str(), keys[i], plain, nullptr) && plain == "secret";
+    }
+  };
+  bool bMain = false, bOther = false;
+  std::thread other(checkRounds, 1, &bOther);
+  checkRounds(0, &bMain);
+  other.join();
+  EXPECT_TRUE(bMain);
+  EXPECT_TRUE(bOther);
+  // Keys of more than 56 bytes are cut: the two long keys encipher alike.
+  EXPECT_EQ(references[3], references[4]);
+  EXPECT_NE(references[0], references[2]);
 }
 
 }  // namespace

@@ -75,6 +75,42 @@ ORV_EXPORT bool WINAPI DBReadDBForPolicies(const WCHAR* pcwszImportFile,
 // FALSE for a null list.
 ORV_EXPORT bool WINAPI DBFreePolicyVector(std::vector<ACPOLICY>* pvtPolicies);
 
+// The policy imports commit to "rizuvu.db" before they mirror to MySQL, its
+// master copy of policies and groups. This code means the local import is
+// complete but the mirror is not: run the same import again once MySQL is
+// reachable (it then matches what it wrote and adds nothing twice).
+#define ERR_MIRELUND_MIRROR_PENDING 20
+
+// The imports of a policy export file (ExportType 1 or 4) into "rizuvu.db",
+// in one transaction: the file's device, custom-application and DLP
+// catalogues merged (the file's ids rewritten to the server's, inside the
+// file itself for a file of this release), then each policy matched by name
+// (letter case aside: an update that keeps the stored name) or inserted
+// under a new id, with all its settings. Files of an older release are
+// converted on working copies in the temp folder, removed on every path.
+// FALSE: 1 (null arguments, nothing to import, a missing or unwritable
+// file, another type, a conversion, copy or settings copy that failed, a
+// stored or given text longer than its field, a database error), 4 (no
+// marker table), 11 (no marker row), 15 (a path), 16 (a newer file), or the
+// code of OpenDatabase, of the DLP merge or of a new id. Nothing is written
+// then. ERR_MIRELUND_MIRROR_PENDING: imported, not mirrored.
+
+// The policies of the file with the ids of pvtPolicyIds (at least one);
+// the vector then receives, in the file's order, the "rizuvu.db" id of each
+// policy imported (ids the file lacks give none).
+ORV_EXPORT bool WINAPI DBImportPolicies(std::vector<WORD>* pvtPolicyIds,
+                                        const WCHAR* pcwszImportFile, DWORD* pdwError);
+
+// The one policy of a policy export file besides policy 0, under the
+// caller's name (at most 255 characters) and description (at most 259)
+// when given (NULL or empty: the file's). An older file is read as it
+// stands. Another count of policies gives 1. A MySQL mirror that fails
+// gives FALSE with 1, the policy imported all the same.
+ORV_EXPORT bool WINAPI DBImportSinglePolicyFromCloud(const WCHAR* pcwszPolicyName,
+                                                     const WCHAR* pcwszPolicyShortDesc,
+                                                     const WCHAR* pcwszImportFile,
+                                                     DWORD* pdwError);
+
 // The DLP catalogues and the on-demand scan settings (SettType 1), as
 // ExportType 6.
 ORV_EXPORT bool WINAPI DBExportDLPOnDemandSettings(WCHAR* pwszExportFile, DWORD dwCapacity,

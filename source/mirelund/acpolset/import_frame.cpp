@@ -1,0 +1,159 @@
+#include "acpolset/import_frame.h"
+
+#include <cstring>
+#include <vector>
+
+#include "acpolset/policy_import.h"
+#include "polsett/customapp.h"
+#include "polsett/devices.h"
+#include "polsett/exportfile.h"
+#include "polsett/sql_values.h"
+
+namespace acpolset {
+
+namespace {
+
+constexpr char kDetach[] = "detach database ImportedDB;";
+
+}  // namespace
+
+ImportFrame::ImportFrame(const mirelund_log::Site& site, DWORD* pdwError)
+    : m_call(site, &m_file, pdwError) {}
+
+ImportFrame::~ImportFrame() { Close(); }
+
+bool ImportFrame::Open(const WCHAR* pcwszFile, const ImportRules& rules) {
+  if (_waccess(pcwszFile, rules.nAccessMode) != 0) {
+    m_call.LogWide(DBLOG_ERROR, "DB file does not exist: %S", pcwszFile);
+    m_call.SetError(ERR_MIRELUND_INVALID_PARAM);
+    return false;
+  }
+  if (!m_rizuvu.Open(DB_TYPE_RIZUVU, ErrorCode())) {
+    m_call.Log(DBLOG_ERROR, "OpenDatabase failed.");
+    return false;
+  }
+  if (!CheckFile(pcwszFile, rules)) return false;
+  Attach();
+  m_pTransaction = std::make_unique<dbscope::CSqliteTransaction>(&Rizuvu());
+  return true;
+}
+
+bool ImportFrame::CheckFile(const WCHAR* pcwszFile, const ImportRules& rules) {
+  if (!polsett::ImportPathUtf8(m_call, pcwszFile, m_strFile)) return false;
+  polsett::ImportCheckRules checks;
+  checks.dwExportType = rules.dwExportType;
+  checks.eVersions = polsett::VersionRules::Settings;
+  checks.bMarkerByTableExists = true;
+  checks.bTestVersionColumn = rules.bTestVersionColumn;
+  checks.pszNewerRefused = rules.pszNewerRefused;
+  polsett::ImportVersions versions;
+  if (!polsett::CheckImportFile(m_call, m_strFile, checks, versions)) return false;
+  if (versions.bFileOlder) {
+    if (rules.pszOlderLine != nullptr) m_call.Log(DBLOG_WARN, "%s", rules.pszOlderLine);
+    if (rules.eOlder == OlderFile::Refuse) {
+      m_call.Log(DBLOG_ERROR, "ORV version check:: file is not from latest ORV. so returning...");
+      m_call.SetError(ERR_MIRELUND_INVALID_PARAM);
+      return false;
+    }
+    if (rules.eOlder == OlderFile::Convert && !ConvertOnCopies(pcwszFile, versions.strFile))
+      return false;
+  }
+  FillRecord(versions.strFile, versions.bPasswordsPlain);
+  return true;
+}
+
+void ImportFrame::FillRecord(const std::string& strVersion, bool bPasswordsPlain) {
+  if (!GetSetImportPolicyMySQLData(&m_record, ErrorCode(), &m_file))
+    m_call.Log(DBLOG_ERROR, "GetSetImportPolicyMySQLData failed Error(%lu)",
+               static_cast<unsigned long>(*ErrorCode()));
+  m_record.bPasswordsEncrypted = bPasswordsPlain ? 0 : 1;
+  std::strncpy(m_record.szORVImportVersion, strVersion.c_str(),
+               sizeof(m_record.szORVImportVersion) - 1);
+}
+
+void ImportFrame::Attach() {
+  // The path is a value like any other: an apostrophe in a folder name
+  // must not end the statement.
+  Rizuvu().runStatement(
+      polsett::FormatSql("attach %Q as ImportedDB;", {m_strFile}).c_str());
+  m_bAttached = true;
+}
+
+bool ImportFrame::MergeCatalogues(const ImportRules& rules) {
+  MergeDevices(rules);
+  MergeCustomApplications(rules);
+  if (!ImportDlpGlobalSettingsFromDB(ErrorCode(), &m_file, &Rizuvu(), kImportedSchema)) {
+    m_call.Log(DBLOG_ERROR, "ImportDlpGlobalSettingsFromDB Failed, Error: %lu",
+               static_cast<unsigned long>(*ErrorCode()));
+    return false;
+  }
+  return true;
+}
+
+void ImportFrame::MergeDevices(const ImportRules& rules) {
+  const DWORD dwLevel = rules.dwCatalogueLevel;
+  auto logFailure = [&](const char* pszFunction) {
+    m_call.Log(dwLevel, "%s failed Error(%lu)", pszFunction,
+               static_cast<unsigned long>(*ErrorCode()));
+  };
+  std::vector<DC_GLOBAL_DEVICE_INFO> vtDevices;
+  DWORD dwTableError = 0;
+  if (rules.bOlderDeviceTable && IsTableExists(&m_file, &dwTableError, "DcGlobalDevices") < 0) {
+    m_call.Log(DBLOG_INFO,
+               "TABLE_NAME_DC_GLOBAL_DEVICES not exist. so checking for "
+               "TABLE_NAME_DEVCTRL_DEVINFO table.");
+    if (IsTableExists(&m_file, &dwTableError, "DevCtrlDevInfo") <= 0) return;
+    if (!GetGlobalDevInfoFrmLwrVersionOfORV(vtDevices, ErrorCode(), m_file))
+      logFailure("GetGlobalDevInfoFrmLwrVersionOfORV");
+    if (!vtDevices.empty() && !AddDevInfoFrmLwrVersionOfORV(Rizuvu(), vtDevices, ErrorCode()))
+      logFailure("AddDevInfoFrmLwrVersionOfORV");
+    return;
+  }
+  if (!GetGlobalDeviceInfoEx(m_file, vtDevices, ErrorCode())) logFailure("GetGlobalDeviceInfoEx");
+  if (vtDevices.empty()) return;
+  if (!AddDeviceInfoEx(Rizuvu(), vtDevices, ErrorCode())) logFailure("AddDeviceInfoEx");
+  if (!ChangeDeviceInfoEx(ErrorCode(), Rizuvu(), kImportedSchema, vtDevices))
+    logFailure("ChangeDeviceInfoEx");
+}
+
+void ImportFrame::MergeCustomApplications(const ImportRules& rules) {
+  std::vector<CUSTOMIZED_APPLICATION> vtApps;
+  if (!GetGlobalCustomAppCtrlData(&m_file, &vtApps, ErrorCode())) {
+    m_call.Log(rules.dwCatalogueLevel, "GetGlobalCustomAppCtrlData failed Error(%lu)",
+               static_cast<unsigned long>(*ErrorCode()));
+    return;
+  }
+  if (!AddCustomApplicationEx(&Rizuvu(), &vtApps, kImportedSchema, ErrorCode()))
+    m_call.Log(rules.dwCatalogueLevel, "AddCustomApplicationEx failed Error(%lu)",
+               static_cast<unsigned long>(*ErrorCode()));
+}
+
+void ImportFrame::Commit() {
+  m_pTransaction->Commit();
+  m_pTransaction.reset();
+  Rizuvu().runStatement(kDetach);
+  m_bAttached = false;
+  m_rizuvu.Close();
+  try {
+    m_file.close();
+  } catch (const CppSQLite3Exception& e) {
+    // The import is committed; a file that will not close changes nothing.
+    m_call.Log(DBLOG_ERROR, "CppSQLite3Exception (ImpDB.close):: %s", e.message());
+  }
+}
+
+void ImportFrame::Close() noexcept {
+  m_pTransaction.reset();
+  if (m_bAttached) {
+    try {
+      Rizuvu().runStatement(kDetach);
+    } catch (...) {
+      // Closing the connection detaches the file all the same.
+    }
+    m_bAttached = false;
+  }
+  m_rizuvu.Close();
+  polsett::CloseExportFile(m_file);
+}
+
+}  // namespace acpolset

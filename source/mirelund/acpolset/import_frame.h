@@ -1,0 +1,93 @@
+// The frame the policy imports share: "rizuvu.db" on a connection of its
+// own, the export file checked (and an older one converted on working
+// copies), the server's MySQL side data, the file attached as "ImportedDB"
+// and one "BEGIN IMMEDIATE TRANSACTION;", and the merge of the file's
+// catalogues. Whatever the frame opened is undone when it ends without
+// Commit: rollback, detach, both connections closed, working copies
+// removed.
+#ifndef MIRELUND_ACPOLSET_IMPORT_FRAME_H
+#define MIRELUND_ACPOLSET_IMPORT_FRAME_H
+
+#include <platform/win32.h>
+
+#include <memory>
+#include <string>
+
+#include "acpolset/working_copies.h"
+#include "orvaltum/orvaltum.h"
+#include "polsett/section_call.h"
+#include "shared/dbscope.h"
+#include "wrappers/CppSQLite3.h"
+
+namespace acpolset {
+
+// The schema name of the export file on the "rizuvu.db" connection.
+constexpr char kImportedSchema[] = "ImportedDB";
+
+// What an import does with a file of an older release.
+enum class OlderFile {
+  ReadAsIs,  // read as it stands
+  Convert,   // converted on working copies first
+  Refuse,    // refused with 1
+};
+
+// How one import opens its file and merges its catalogues.
+struct ImportRules {
+  DWORD dwExportType;           // ORVExportDB.ExportType the import reads
+  int nAccessMode;              // _waccess mode of the existence test
+  bool bTestVersionColumn;      // ORVVersion looked for before it is read
+  const char* pszNewerRefused;  // logged for a newer file (16)
+  const char* pszOlderLine;     // logged (level 4) for an older one; null: nothing
+  OlderFile eOlder;
+  bool bOlderDeviceTable;       // DevCtrlDevInfo read when DcGlobalDevices is missing
+  DWORD dwCatalogueLevel;       // level of the catalogue steps' failure lines
+};
+
+class ImportFrame {
+ public:
+  ImportFrame(const mirelund_log::Site& site, DWORD* pdwError);
+  ImportFrame(const ImportFrame&) = delete;
+  ImportFrame& operator=(const ImportFrame&) = delete;
+  ~ImportFrame();
+
+  // Every step up to the open transaction; false with the code set
+  // (logged). Database errors throw.
+  bool Open(const WCHAR* pcwszFile, const ImportRules& rules);
+  // Devices and custom applications (failures only logged), then the DLP
+  // global lists, whose failure fails the import with their code.
+  bool MergeCatalogues(const ImportRules& rules);
+  // Commits, detaches, closes both connections and removes the working
+  // copies.
+  void Commit();
+
+  polsett::SectionCall& Call() { return m_call; }
+  CppSQLite3DB& File() { return m_file; }
+  CppSQLite3DB& Rizuvu() { return *m_rizuvu.get(); }
+  IMPORT_POL_MYSQL_DATA& Record() { return m_record; }
+  DWORD* ErrorCode() { return m_call.ErrorCode(); }
+  // 0 for a release-5.0 file whose policy names are plain narrow text.
+  BYTE NamesInBlob() const { return m_bNamesInBlob; }
+
+ private:
+  bool CheckFile(const WCHAR* pcwszFile, const ImportRules& rules);
+  bool ConvertOnCopies(const WCHAR* pcwszFile, const std::string& strVersion);
+  void FillRecord(const std::string& strVersion, bool bPasswordsPlain);
+  void Attach();
+  void MergeDevices(const ImportRules& rules);
+  void MergeCustomApplications(const ImportRules& rules);
+  void Close() noexcept;
+
+  WorkingCopies m_copies;  // removed last, after both connections closed
+  CppSQLite3DB m_file;
+  polsett::SectionCall m_call;
+  dbscope::CSqliteFile m_rizuvu;
+  std::string m_strFile;  // the native UTF-8 path read (the working copy once converted)
+  bool m_bAttached = false;
+  std::unique_ptr<dbscope::CSqliteTransaction> m_pTransaction;
+  IMPORT_POL_MYSQL_DATA m_record;
+  BYTE m_bNamesInBlob = 1;
+};
+
+}  // namespace acpolset
+
+#endif

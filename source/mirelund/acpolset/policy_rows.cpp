@@ -1,0 +1,219 @@
+#include "acpolset/policy_rows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "acpolset/acpolset.h"
+#include "internal/polimport.h"
+#include "internal/textconv.h"
+#include "polsett/blob_text.h"
+#include "polsett/sql_values.h"
+
+namespace acpolset {
+
+namespace {
+
+constexpr size_t kPolicyInfoBytes = sizeof(ACPOLICY::RpPolicyInfo);
+constexpr size_t kNameChars = sizeof(ACPOLICY::PolicyName) / sizeof(WCHAR);
+
+bool Fail(polsett::SectionCall& call, const char* pszColumn) {
+  call.Log(DBLOG_ERROR, "%s does not fit its field.", pszColumn);
+  call.SetError(ERR_MIRELUND_INVALID_PARAM);
+  return false;
+}
+
+const char* StoredText(CppSQLite3Table& rows, const char* pszColumn) {
+  return rows.fieldIsNull(pszColumn) ? nullptr : rows.fieldText(pszColumn);
+}
+
+// The text into a record field, zero-padded; false (code 1) when it does
+// not fit with its terminator.
+template <size_t N>
+bool IntoField(polsett::SectionCall& call, const std::u16string& wstrText, WCHAR (&awszField)[N],
+               const char* pszColumn) {
+  if (wstrText.size() >= N) return Fail(call, pszColumn);
+  std::fill(awszField, awszField + N, u'\0');
+  std::copy(wstrText.begin(), wstrText.end(), awszField);
+  return true;
+}
+
+template <size_t N>
+bool DecodeInto(polsett::SectionCall& call, const char* pszStored, WCHAR (&awszField)[N],
+                const char* pszColumn) {
+  std::u16string wstrText;
+  return DecodeFieldText(call, pszStored, N, pszColumn, wstrText) &&
+         IntoField(call, wstrText, awszField, pszColumn);
+}
+
+// Release-5.0 files keep names as plain narrow text.
+bool ReadName(polsett::SectionCall& call, const char* pszStored, BYTE bNamesInBlob,
+              std::u16string& wstrName) {
+  if (bNamesInBlob != 0) return DecodeFieldText(call, pszStored, kNameChars, "PolicyName", wstrName);
+  const char* pszNarrow = pszStored != nullptr ? pszStored : "";
+  WCHAR wszName[kNameChars] = {};
+  if (std::strlen(pszNarrow) >= kNameChars ||
+      !ConvertToWideChar(pszNarrow, wszName, static_cast<int>(kNameChars)))
+    return Fail(call, "PolicyName");
+  wstrName = wszName;
+  return true;
+}
+
+// The columns of the file's policy table the import reads when present.
+struct FileColumns {
+  bool bOldName = false;
+  bool bDescription = false;
+};
+
+// One row of the file: matched or inserted, its settings copied.
+class RowImport {
+ public:
+  RowImport(ImportFrame& frame, KnownPolicies& known, const FileColumns& columns)
+      : m_frame(frame), m_call(frame.Call()), m_known(known), m_columns(columns) {}
+
+  bool Run(CppSQLite3Table& rows, std::vector<WORD>* pvtIds, WORD* pwTarget) {
+    const WORD wFileId = static_cast<WORD>(rows.getIntField("PolicyId"));
+    const char* pszStoredName = StoredText(rows, "PolicyName");
+    std::u16string wstrName;
+    if (!ReadName(m_call, pszStoredName, m_frame.NamesInBlob(), wstrName)) return false;
+    ACPOLICY texts = {};
+    WORD wTarget = 0;
+    const bool bMatched = m_known.Find(wstrName, &wTarget);
+    if (bMatched && wTarget == 1 &&
+        !IntoField(m_call, m_known.DefaultDescription(), texts.PolicyDescription,
+                   "PolicyDescription"))
+      return false;
+    if (!ReadTexts(rows, texts)) return false;
+    const std::string strOldName = polsett::EncodeBlobText(texts.OldPolicyName, sizeof(texts.OldPolicyName));
+    const std::string strDescription =
+        polsett::EncodeBlobText(texts.PolicyDescription, sizeof(texts.PolicyDescription));
+    const DWORD dwExFlags = rows.fieldIsNull("ExFlags")
+                                ? 0
+                                : static_cast<DWORD>(rows.getInt64Field("ExFlags"));
+    const char* pszGuid = StoredText(rows, "GUID");
+    std::string strStatement;
+    if (bMatched) {
+      m_call.LogWide(DBLOG_DEBUG, "Policy : %S (update case).", wstrName);
+      strStatement = polsett::FormatSql(
+          kUpdatePolicy, {dwExFlags, strOldName, pszGuid, strDescription, wTarget});
+    } else {
+      m_call.LogWide(DBLOG_DEBUG, "Policy : %S (insert case).", wstrName);
+      if (!NewPolicyId(m_frame, &wTarget)) return false;
+      const polsett::SqlValue name = m_frame.NamesInBlob() != 0
+                                         ? polsett::SqlValue(pszStoredName)
+                                         : polsett::SqlValue(polsett::EncodeWideText(wstrName));
+      const std::string strZeros = ZeroPolicyInfo();
+      strStatement = polsett::FormatSql(kInsertPolicy, {wTarget, dwExFlags, name, strOldName,
+                                                         pszGuid, strZeros, strZeros,
+                                                         strDescription});
+    }
+    pvtIds->push_back(wTarget);
+    if (!WritePolicy(m_frame, strStatement, wFileId, wTarget)) return false;
+    m_known.Add(wTarget, wstrName);
+    *pwTarget = wTarget;
+    return true;
+  }
+
+ private:
+  bool ReadTexts(CppSQLite3Table& rows, ACPOLICY& texts) {
+    if (m_columns.bOldName &&
+        !DecodeInto(m_call, StoredText(rows, "OldPolicyName"), texts.OldPolicyName, "OldPolicyName"))
+      return false;
+    return !m_columns.bDescription ||
+           DecodeInto(m_call, StoredText(rows, "PolicyDescription"), texts.PolicyDescription,
+                      "PolicyDescription");
+  }
+
+  ImportFrame& m_frame;
+  polsett::SectionCall& m_call;
+  KnownPolicies& m_known;
+  const FileColumns& m_columns;
+};
+
+}  // namespace
+
+bool DecodeFieldText(polsett::SectionCall& call, const char* pszStored, size_t cchField,
+                     const char* pszColumn, std::u16string& wstrText) {
+  wstrText = pszStored != nullptr ? polsett::DecodeWideText(pszStored) : std::u16string();
+  return wstrText.size() < cchField || Fail(call, pszColumn);
+}
+
+void KnownPolicies::Load(CppSQLite3DB& rizuvu) {
+  CppSQLite3Table rows = rizuvu.loadTable("select * from policy;");
+  for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
+    rows.setRow(nRow);
+    const WORD wId = static_cast<WORD>(rows.getIntField("PolicyId"));
+    const char* pszName = StoredText(rows, "PolicyName");
+    Add(wId, pszName != nullptr ? polsett::DecodeWideText(pszName) : std::u16string());
+    const char* pszDescription = StoredText(rows, "PolicyDescription");
+    if (wId == 1 && pszDescription != nullptr)
+      m_wstrDefaultDescription = polsett::DecodeWideText(pszDescription);
+  }
+}
+
+bool KnownPolicies::Find(const std::u16string& wstrName, WORD* pwId) const {
+  for (const Known& known : m_vtPolicies) {
+    if (_wcsicmp(known.wstrName.c_str(), wstrName.c_str()) == 0) {
+      *pwId = known.wId;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string ZeroPolicyInfo() {
+  const BYTE abZeros[kPolicyInfoBytes] = {};
+  return polsett::EncodeBlobText(abZeros, sizeof(abZeros));
+}
+
+bool NewPolicyId(ImportFrame& frame, WORD* pwId) {
+  DWORD dwNext = 0;
+  if (!GetNextValueForColumn(&frame.Rizuvu(), &dwNext, "policy", "PolicyId", frame.ErrorCode())) {
+    frame.Call().Log(DBLOG_ERROR, "GetNextValueForColumn failed. so rollback....");
+    return false;
+  }
+  *pwId = static_cast<WORD>(dwNext);
+  return true;
+}
+
+bool WritePolicy(ImportFrame& frame, const std::string& strStatement, WORD wFileId,
+                 WORD wTargetId) {
+  frame.Rizuvu().runStatement(strStatement.c_str());
+  if (ImportPolicyByIdEx(&frame.File(), kImportedSchema, &frame.Rizuvu(), wFileId, wTargetId,
+                         &frame.Record(), frame.ErrorCode()))
+    return true;
+  frame.Call().Log(DBLOG_ERROR, "ImportPolicyByIdEx failed. so rollback...");
+  frame.Call().SetError(ERR_MIRELUND_INVALID_PARAM);
+  return false;
+}
+
+bool ImportPolicyRows(ImportFrame& frame, CppSQLite3Table& rows, std::vector<WORD>* pvtIds,
+                      const PolicyImported& onImported) {
+  // Release-5.0 files may carry these columns, but not in the blob form.
+  FileColumns columns;
+  if (frame.NamesInBlob() != 0) {
+    columns.bOldName = IsColumnExists(&frame.File(), "policy", "OldPolicyName");
+    columns.bDescription = IsColumnExists(&frame.File(), "policy", "PolicyDescription");
+  }
+  KnownPolicies known;
+  known.Load(frame.Rizuvu());
+  RowImport row(frame, known, columns);
+  for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
+    rows.setRow(nRow);
+    WORD wTarget = 0;
+    if (!row.Run(rows, pvtIds, &wTarget)) return false;
+    if (onImported) onImported(static_cast<WORD>(rows.getIntField("PolicyId")), wTarget);
+  }
+  return true;
+}
+
+bool MirrorPolicies(polsett::SectionCall& call, std::vector<WORD>* pvtIds) {
+  if (UpdatePolicyMetaDataToMySQL(pvtIds, DB_ACTION_UPDATE, call.ErrorCode())) return true;
+  call.Log(DBLOG_ERROR,
+           "UpdatePolicyMetaDataToMySQL failed, Error: %lu. The policies are imported into "
+           "rizuvu.db only; run the import again once MySQL is reachable.",
+           static_cast<unsigned long>(*call.ErrorCode()));
+  call.SetError(ERR_MIRELUND_MIRROR_PENDING);
+  return false;
+}
+
+}  // namespace acpolset

@@ -1,0 +1,80 @@
+// The policy rows of an import: the file's rows decoded, matched by name
+// to the policies "rizuvu.db" has, written as an update or an insert, and
+// each policy's settings copied after its row.
+#ifndef MIRELUND_ACPOLSET_POLICY_ROWS_H
+#define MIRELUND_ACPOLSET_POLICY_ROWS_H
+
+#include <platform/win32.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "acpolset/import_frame.h"
+#include "grppol/grppol.h"
+
+namespace acpolset {
+
+constexpr char kUpdatePolicy[] =
+    "update policy set ExFlags=%u ,OldPolicyName=%Q ,GUID=%Q ,PolicyDescription=%Q where "
+    "PolicyId=%d;";
+constexpr char kInsertPolicy[] =
+    "insert into policy (PolicyId,ExFlags,PolicyName,OldPolicyName,GUID,RpPolicyInfo,"
+    "CpPolicyInfo,PolicyDescription ) values (%d, %u, %Q, %Q, %Q, %Q, %Q, %Q);";
+
+// A stored UTF-16 text (blob text form; NULL is empty) up to its
+// terminator; false (code 1, logged) when it does not fit a field of
+// cchField units with the terminator: a longer text would be cut.
+bool DecodeFieldText(polsett::SectionCall& call, const char* pszStored, size_t cchField,
+                     const char* pszColumn, std::u16string& wstrText);
+
+// The policies of "rizuvu.db" by name, for the name match of the imports.
+class KnownPolicies {
+ public:
+  // Every policy's id and decoded name, and policy 1's description.
+  void Load(CppSQLite3DB& rizuvu);
+  // The id of the first policy named so, letter case aside; false when
+  // none is.
+  bool Find(const std::u16string& wstrName, WORD* pwId) const;
+  void Add(WORD wId, const std::u16string& wstrName) { m_vtPolicies.push_back({wId, wstrName}); }
+  const std::u16string& DefaultDescription() const { return m_wstrDefaultDescription; }
+
+ private:
+  struct Known {
+    WORD wId;
+    std::u16string wstrName;
+  };
+  std::vector<Known> m_vtPolicies;
+  std::u16string m_wstrDefaultDescription;
+};
+
+// The blob text of the 145 zero bytes a new policy's RpPolicyInfo and
+// CpPolicyInfo start with.
+std::string ZeroPolicyInfo();
+
+// A new PolicyId of "rizuvu.db"; false with the code it left (logged).
+bool NewPolicyId(ImportFrame& frame, WORD* pwId);
+
+// Runs the policy's row statement on "rizuvu.db", then copies the file's
+// policy wFileId onto wTargetId; false (code 1, logged) when the copy fails.
+bool WritePolicy(ImportFrame& frame, const std::string& strStatement, WORD wFileId,
+                 WORD wTargetId);
+
+// Called once a policy's settings were copied: (its id in the file, its id
+// in "rizuvu.db").
+using PolicyImported = std::function<void(WORD wFileId, WORD wTargetId)>;
+
+// Every row of the file's policy table read into rows, in order: matched by
+// name (the stored name kept) or inserted under a new id, its settings
+// copied; each "rizuvu.db" id appended to pvtIds. A later row of the same
+// name updates the policy an earlier one wrote. False with the code set.
+bool ImportPolicyRows(ImportFrame& frame, CppSQLite3Table& rows, std::vector<WORD>* pvtIds,
+                      const PolicyImported& onImported);
+
+// UpdatePolicyMetaDataToMySQL for the imported policies; false with
+// ERR_MIRELUND_MIRROR_PENDING (logged) when MySQL could not be updated.
+bool MirrorPolicies(polsett::SectionCall& call, std::vector<WORD>* pvtIds);
+
+}  // namespace acpolset
+
+#endif

@@ -1,0 +1,355 @@
+// The policy imports (exports 54 and 115): an exporting server's policies
+// written by export 53, then "rizuvu.db" made anew in the same folder as
+// the importing server, with its MySQL database from the fixture's
+// MariaDB.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "acpolset/acpolset.h"
+#include "acpolset/tableset.h"
+#include "catalogue_test_util.h"
+#include "export_test_util.h"
+#include "dbconn/dbconn.h"
+#include "msqlpool/msqlpool.h"
+#include "mysql_test_db.h"
+#include "mysql_test_settings.h"
+#include "polsett/blob_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using export_test::Quoted;
+
+void OnFile(const fs::path& file, const std::string& strSql) {
+  CppSQLite3DB db;
+  db.open(file.c_str());
+  db.runStatement(strSql.c_str());
+}
+
+std::string FileDump(const fs::path& file, const std::string& strSql) {
+  CppSQLite3DB db;
+  db.open(file.c_str());
+  return export_test::Dump(db, strSql);
+}
+
+std::u16string Wide(const fs::path& path) { return plat::ToU16(path.string()); }
+
+// The stored name of custom application n, as an SQL literal.
+std::string AppName(int n) {
+  return Quoted(polsett::EncodeWideText(u"App " + plat::ToU16(std::to_string(n))));
+}
+
+class PolicyImportTest : public export_test::ExportTest {
+ protected:
+  void SetUp() override {
+    ExportTest::SetUp();
+    export_test::SeedPolicyTables(Db());
+    UseMySql(false);
+  }
+  void TearDown() override {
+    DestroyMySQLConnectionPool();
+    ExportTest::TearDown();
+  }
+
+  // The test's MariaDB database, or an address where nothing listens.
+  void UseMySql(bool bReachable) {
+    MYSQL_SETTINGS settings = orvtest::MySqlSettingsFor(mysql_);
+    if (!bReachable) {
+      std::snprintf(settings.server, sizeof(settings.server), "127.0.0.1");
+      settings.port = 1;
+    }
+    DWORD dwError = 0;
+    ASSERT_TRUE(DBSetMySqlSettings(&settings, &dwError)) << dwError;
+    DestroyMySQLConnectionPool();
+  }
+
+  // The exporting server's policies in a new file of export 53.
+  fs::path Export(std::vector<WORD> vtIds) {
+    DWORD dwError = 99;
+    EXPECT_TRUE(DBExportPolicies(&vtIds, path_, MAX_PATH, &dwError)) << dwError;
+    return ExportedPath();
+  }
+
+  // The importing server: policies 0, 1 and 2 named "POLICY 5", every
+  // policy table empty, group 5 on policy 2 with one client, MySQL
+  // reachable (filled from "rizuvu.db" on its first connection).
+  void BecomeImportingServer() {
+    Db().close();
+    PolsettTest::SetUp();
+    Exec("delete from policy where PolicyId > 2;");
+    SetName(2, u"POLICY 5");
+    DWORD dwError = 0;
+    polsett::SectionCall call(DBLOG_HERE, &Db(), &dwError);
+    Exec("begin;");
+    for (const acpolset::TableMaker& maker : acpolset::PolicyTableCreation())
+      ASSERT_TRUE(acpolset::MakeTable(call, maker));
+    Exec("commit;");
+    Exec("insert into groups values (5, 0, 2, " + Quoted(polsett::EncodeWideText(u"Sales")) +
+         ", 'g-5');");
+    UseMySql(true);
+    mysql_.exec("replace into client_master (guid, GroupId, policy_status) values ('c5', 5, 0);");
+  }
+
+  void SetName(int nPolicyId, const std::u16string& wstrName) {
+    Exec("update policy set PolicyName = " + Quoted(polsett::EncodeWideText(wstrName)) +
+         " where PolicyId = " + std::to_string(nPolicyId) + ";");
+  }
+  std::u16string Name(int nPolicyId) {
+    return polsett::DecodeWideText(
+        Text("select PolicyName from policy where PolicyId = " + std::to_string(nPolicyId) + ";")
+            .c_str());
+  }
+  std::string Policies() { return export_test::Dump(Db(), "select * from policy order by PolicyId;"); }
+  std::string MySqlColumn(const std::string& strSql) {
+    std::string strOut;
+    for (const orvtest::SqlRow& row : mysql_.query(strSql)) strOut += (row[0] ? *row[0] : "<null>") + ",";
+    return strOut;
+  }
+
+  orvtest::MySqlTestDatabase mysql_;
+};
+
+// Policy 3 is new there (next id 3), policy 5 matches "POLICY 5" (2): the
+// stored name stays, the settings are the file's, MySQL follows. The
+// server has a device of its own under id 40 and knows the file's custom
+// application 3 as 50: the file's rows take the server's ids.
+TEST_F(PolicyImportTest, SameVersionInsertsAndMatchesByName) {
+  for (int n = 1; n <= 9; ++n)
+    Exec("update AppCtrlCustomApps set ApplicationName = " + AppName(n) +
+         " where ApplicationId = " + std::to_string(n) + ";");
+  const fs::path file = Export({3, 5});
+  const int nSettingsOf5 = Count("select count(*) from ScanSettings where PolicyId = 5;");
+  BecomeImportingServer();
+  for (int n = 1; n <= 9; ++n) {
+    export_test::InsertIndexedRow(Db(), "DcGlobalDevCat", n);
+    export_test::InsertIndexedRow(Db(), "DcGlobalDevTypes", n);
+  }
+  export_test::InsertIndexedRow(Db(), "DcGlobalDevices", 40, {{"DevTypeId", "3"}, {"DevGuid", "'v3'"}});
+  export_test::InsertIndexedRow(Db(), "AppCtrlCustomApps", 50, {{"ApplicationName", AppName(3)}});
+  std::vector<WORD> vtIds = {5, 3, 42};
+  DWORD dwError = 99;
+  ASSERT_TRUE(DBImportPolicies(&vtIds, Wide(file).c_str(), &dwError)) << NewLog();
+  EXPECT_EQ(dwError, 0u);
+  EXPECT_EQ(vtIds, (std::vector<WORD>{3, 2}));
+  EXPECT_EQ(Name(3), u"policy 3");
+  EXPECT_EQ(Name(2), u"POLICY 5");
+  EXPECT_EQ(Count("select count(*) from ScanSettings where PolicyId = 2;"), nSettingsOf5);
+  EXPECT_EQ(Count("select count(*) from policy;"), 4);
+  EXPECT_EQ(MySqlColumn("select PolicyId from policy order by PolicyId;"), "0,1,2,3,");
+  EXPECT_EQ(MySqlColumn("select policy_status from client_master where guid = 'c5';"), "1,");
+  EXPECT_EQ(export_test::FilesWithPrefix("polimp") + export_test::FilesWithPrefix("polold"), 0);
+  // The server's catalogue took the file's devices after its own (1 to 9
+  // are 41 to 49 there), and the file's rows follow.
+  EXPECT_EQ(FileDump(file, "select DeviceId from DcGlobalDevices where DeviceName = 'v3';"),
+            export_test::Dump(Db(), "select DeviceId from DcGlobalDevices where DeviceName = 'v3';"));
+  EXPECT_EQ(FileDump(file, "select DeviceId from DcGlobalDevices where DeviceName = 'v3';"), "43|\n");
+  EXPECT_EQ(FileDump(file, "select count(*) from AppCtrlApps where ApplicationId = 50;"), "1|\n");
+  EXPECT_EQ(Count("select count(*) from AppCtrlApps where ApplicationId = 50 and PolicyId = 3;"), 1);
+}
+
+TEST_F(PolicyImportTest, RefusalsWriteNothing) {
+  const fs::path file = Export({3});
+  BecomeImportingServer();
+  const std::string strBefore = Policies();
+  struct Refusal {
+    const char* pszName;
+    const char* pszAlter;  // on a copy of the file
+    std::vector<WORD> vtIds;
+    bool bMissing;
+    DWORD dwError;
+  };
+  const Refusal cases[] = {
+      {"empty id list", "", {}, false, 1},
+      {"missing file", "", {3}, true, 1},
+      {"newer file", "update ORVExportDB set ORVVersion = '99.0';", {3}, false, 16},
+      {"firewall exception file", "update ORVExportDB set ExportType = 2;", {3}, false, 1},
+      {"no marker row", "delete from ORVExportDB;", {3}, false, 11},
+      {"no marker", "drop table ORVExportDB;", {3}, false, 4},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    const fs::path copy = file.parent_path() / "refused.db";
+    fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+    if (c.bMissing) fs::remove(copy);
+    if (*c.pszAlter != '\0') OnFile(copy, c.pszAlter);
+    std::vector<WORD> vtIds = c.vtIds;
+    DWORD dwError = 99;
+    EXPECT_FALSE(DBImportPolicies(&vtIds, Wide(copy).c_str(), &dwError));
+    EXPECT_EQ(dwError, c.dwError);
+    EXPECT_EQ(Policies(), strBefore);
+  }
+  DWORD dwError = 99;
+  EXPECT_FALSE(DBImportPolicies(nullptr, Wide(file).c_str(), &dwError));
+  EXPECT_EQ(dwError, 1u);
+  std::vector<WORD> vtIds = {3};
+  EXPECT_FALSE(DBImportPolicies(&vtIds, Wide(file).c_str(), nullptr));
+}
+
+// A settings table of the file that lacks a column the copy reads without
+// probing fails the copy: nothing stays, in "rizuvu.db" or in the file.
+TEST_F(PolicyImportTest, FailedSettingsCopyLeavesBothFilesAsTheyWere) {
+  const fs::path file = Export({3});
+  OnFile(file, "alter table ScanSettings rename to ScanSettingsOld;"
+               "create table ScanSettings as select PolicyId from ScanSettingsOld;"
+               "drop table ScanSettingsOld;");
+  BecomeImportingServer();
+  const std::string strBefore = Policies();
+  const std::string strFileBefore = FileDump(file, "select * from DcGlobalDevices;") +
+                                    FileDump(file, "select * from AppCtrlApps;");
+  std::vector<WORD> vtIds = {3};
+  DWORD dwError = 99;
+  EXPECT_FALSE(DBImportPolicies(&vtIds, Wide(file).c_str(), &dwError));
+  EXPECT_EQ(dwError, 1u);
+  EXPECT_NE(NewLog().find("ImportPolicyByIdEx failed. so rollback..."), std::string::npos);
+  EXPECT_EQ(Policies(), strBefore);
+  EXPECT_EQ(FileDump(file, "select * from DcGlobalDevices;") +
+                FileDump(file, "select * from AppCtrlApps;"),
+            strFileBefore);
+}
+
+// MySQL unreachable: the import is kept and told apart from any failure;
+// run again, it mirrors what it wrote and adds nothing twice.
+TEST_F(PolicyImportTest, UnmirroredImportRunsAgain) {
+  const fs::path file = Export({3, 5});
+  BecomeImportingServer();
+  UseMySql(false);
+  std::vector<WORD> vtIds = {3, 5};
+  DWORD dwError = 99;
+  EXPECT_FALSE(DBImportPolicies(&vtIds, Wide(file).c_str(), &dwError));
+  EXPECT_EQ(dwError, static_cast<DWORD>(ERR_MIRELUND_MIRROR_PENDING));
+  EXPECT_EQ(vtIds, (std::vector<WORD>{3, 2}));
+  const std::string strImported = Policies();
+  EXPECT_EQ(Name(3), u"policy 3");
+
+  UseMySql(true);
+  vtIds = {3, 5};
+  ASSERT_TRUE(DBImportPolicies(&vtIds, Wide(file).c_str(), &dwError)) << NewLog();
+  EXPECT_EQ(vtIds, (std::vector<WORD>{3, 2}));
+  EXPECT_EQ(Count("select count(*) from policy;"), 4);
+  EXPECT_EQ(MySqlColumn("select PolicyId from policy order by PolicyId;"), "0,1,2,3,");
+}
+
+// Stored texts longer than their fields would be cut: the import fails
+// with 1 and writes nothing.
+TEST_F(PolicyImportTest, TextsThatDoNotFitFailTheImport) {
+  struct Case {
+    const char* pszColumn;
+    size_t nChars;
+    bool bFits;
+  };
+  const Case cases[] = {
+      {"PolicyName", 255, true},        {"PolicyName", 256, false},
+      {"OldPolicyName", 255, true},     {"OldPolicyName", 256, false},
+      {"PolicyDescription", 259, true}, {"PolicyDescription", 260, false},
+  };
+  const fs::path file = Export({3});
+  BecomeImportingServer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pszColumn) + " of " + std::to_string(c.nChars));
+    const fs::path copy = file.parent_path() / "long.db";
+    fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+    OnFile(copy, std::string("update policy set ") + c.pszColumn + " = " +
+                     Quoted(polsett::EncodeWideText(std::u16string(c.nChars, u'n'))) +
+                     " where PolicyId = 3;");
+    const std::string strBefore = Policies();
+    std::vector<WORD> vtIds = {3};
+    DWORD dwError = 99;
+    EXPECT_EQ(DBImportPolicies(&vtIds, Wide(copy).c_str(), &dwError) != FALSE, c.bFits);
+    EXPECT_EQ(dwError, c.bFits ? 0u : 1u);
+    if (!c.bFits) {
+      EXPECT_EQ(Policies(), strBefore);
+    }
+  }
+}
+
+// The file's path is a value of the attach statement: an apostrophe in a
+// folder name does not end it.
+TEST_F(PolicyImportTest, FileBesideAnApostrophe) {
+  const fs::path file = Export({3});
+  const fs::path folder = file.parent_path() / "o'clock";
+  fs::create_directories(folder);
+  fs::rename(file, folder / "policies.db");
+  BecomeImportingServer();
+  std::vector<WORD> vtIds = {3};
+  DWORD dwError = 99;
+  EXPECT_TRUE(DBImportPolicies(&vtIds, Wide(folder / "policies.db").c_str(), &dwError)) << NewLog();
+  EXPECT_EQ(vtIds, (std::vector<WORD>{3}));
+}
+
+// --- The single policy import (115).
+
+class SinglePolicyImportTest : public PolicyImportTest {
+ protected:
+  BOOL Import(const fs::path& file, const WCHAR* pcwszName, const WCHAR* pcwszDescription,
+              DWORD* pdwError) {
+    return DBImportSinglePolicyFromCloud(pcwszName, pcwszDescription, Wide(file).c_str(), pdwError);
+  }
+  std::u16string Description(int nPolicyId) {
+    return polsett::DecodeWideText(Text("select PolicyDescription from policy where PolicyId = " +
+                                        std::to_string(nPolicyId) + ";")
+                                       .c_str());
+  }
+};
+
+TEST_F(SinglePolicyImportTest, OnePolicyBesidesPolicyZero) {
+  struct Case {
+    const char* pszName;
+    std::vector<WORD> vtExported;
+    int nRows;
+  };
+  const Case cases[] = {{"two policies", {3, 5}, 2}, {"policy 0 only", {0}, 0}};
+  std::vector<fs::path> vtFiles;
+  for (const Case& c : cases) vtFiles.push_back(Export(c.vtExported));
+  BecomeImportingServer();
+  const std::string strBefore = Policies();
+  for (size_t i = 0; i < vtFiles.size(); ++i) {
+    SCOPED_TRACE(cases[i].pszName);
+    DWORD dwError = 99;
+    EXPECT_FALSE(Import(vtFiles[i], nullptr, nullptr, &dwError));
+    EXPECT_EQ(dwError, 1u);
+    EXPECT_NE(NewLog().find("Policy count not proper, Row Count: " + std::to_string(cases[i].nRows)),
+              std::string::npos);
+    EXPECT_EQ(Policies(), strBefore);
+  }
+}
+
+TEST_F(SinglePolicyImportTest, CallersNameAndDescription) {
+  const fs::path file = Export({3});
+  BecomeImportingServer();
+  DWORD dwError = 99;
+  // A new name: inserted under it, with the file's description.
+  ASSERT_TRUE(Import(file, u"Cloud", u"", &dwError)) << NewLog();
+  EXPECT_EQ(Name(3), u"Cloud");
+  // A name of the server's, letter case aside: updated, the stored name
+  // kept, the caller's description taken.
+  ASSERT_TRUE(Import(file, u"policy 5", u"from the cloud", &dwError)) << NewLog();
+  EXPECT_EQ(Name(2), u"POLICY 5");
+  EXPECT_EQ(Description(2), u"from the cloud");
+  EXPECT_EQ(Count("select count(*) from policy;"), 4);
+  EXPECT_EQ(MySqlColumn("select PolicyId from policy order by PolicyId;"), "0,1,2,3,");
+  // No name given: the file's.
+  ASSERT_TRUE(Import(file, nullptr, nullptr, &dwError)) << NewLog();
+  EXPECT_EQ(Name(4), u"policy 3");
+  // Given texts longer than their fields are refused.
+  const std::u16string wstrLong(256, u'x');
+  EXPECT_FALSE(Import(file, wstrLong.c_str(), nullptr, &dwError));
+  EXPECT_EQ(dwError, 1u);
+  EXPECT_FALSE(Import(file, nullptr, std::u16string(260, u'x').c_str(), &dwError));
+  EXPECT_EQ(dwError, 1u);
+  EXPECT_EQ(Count("select count(*) from policy;"), 5);
+}
+
+TEST_F(SinglePolicyImportTest, UnreachableMySqlKeepsThePolicy) {
+  const fs::path file = Export({3});
+  BecomeImportingServer();
+  UseMySql(false);
+  DWORD dwError = 99;
+  EXPECT_FALSE(Import(file, nullptr, nullptr, &dwError));
+  EXPECT_EQ(dwError, 1u);
+  EXPECT_EQ(Name(3), u"policy 3");
+}
+
+}  // namespace

@@ -101,6 +101,15 @@ ORV_EXPORT bool WINAPI DBFreePolicyVector(std::vector<ACPOLICY>* pvtPolicies);
 ORV_EXPORT bool WINAPI DBImportPolicies(std::vector<WORD>* pvtPolicyIds,
                                         const WCHAR* pcwszImportFile, DWORD* pdwError);
 
+// A groups-and-policies file (ExportType 4): the policies its groups use
+// (dwImportMode 1) or all (2), then its group tree under the root group,
+// mirrored to MySQL `groups`; any other mode: every policy, no group. An
+// older file is converted when bAllowOlderFile is nonzero, else refused
+// with 1. pvtPolicyIds receives the "rizuvu.db" ids as DBImportPolicies.
+ORV_EXPORT bool WINAPI DBImportGroupsAndPolicies(std::vector<WORD>* pvtPolicyIds,
+                                                 const WCHAR* pcwszImportFile, DWORD dwImportMode,
+                                                 BYTE bAllowOlderFile, DWORD* pdwError);
+
 // The one policy of a policy export file besides policy 0, under the
 // caller's name (at most 255 characters) and description (at most 259)
 // when given (NULL or empty: the file's). An older file is read as it

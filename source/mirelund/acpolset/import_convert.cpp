@@ -1,17 +1,28 @@
 // An older export file converted on working copies before it is read.
 #include "acpolset/import_frame.h"
+#include "internal/convert_policies.h"
 #include "polsett/exportfile.h"
 
 namespace acpolset {
 
-// The conversion of older files is not part of this build yet: such a file
-// is refused before anything is copied or written.
 bool ImportFrame::ConvertOnCopies(const WCHAR* pcwszFile, const std::string& strVersion) {
-  (void)pcwszFile;
-  m_call.Log(DBLOG_ERROR, "ConvertDBForPolicies() failed.");
-  m_call.Log(DBLOG_ERROR, "Files of version %s cannot be converted yet.", strVersion.c_str());
-  m_call.SetError(ERR_MIRELUND_INVALID_PARAM);
-  return false;
+  polsett::CloseExportFile(m_file);
+  if (!m_copies.Make(m_call, pcwszFile)) return false;
+  const BOOL bConverted = ConvertDBForPolicies(m_copies.Work().c_str(), m_copies.Old().c_str(),
+                                               &Rizuvu(), strVersion.c_str(), &m_bNamesInBlob,
+                                               ErrorCode());
+  m_copies.DropOld(m_call);
+  if (!bConverted) {
+    m_call.Log(DBLOG_ERROR, "ConvertDBForPolicies() failed.");
+    m_call.SetError(ERR_MIRELUND_INVALID_PARAM);
+    return false;
+  }
+  m_call.Log(DBLOG_DEBUG, "ConvertDBForPolicies() success.");
+  if (!polsett::ImportPathUtf8(m_call, m_copies.Work().c_str(), m_strFile)) return false;
+  // Only read here: the import writes the copy through its attachment.
+  m_file.openReadOnly(m_strFile.c_str());
+  m_file.enableForeignKeys();
+  return true;
 }
 
 }  // namespace acpolset

@@ -1,10 +1,11 @@
-// The policy imports (exports 54 and 115): an exporting server's policies
+// The policy imports (exports 54, 101 and 115): an exporting server's policies
 // written by export 53, then "rizuvu.db" made anew in the same folder as
 // the importing server, with its MySQL database from the fixture's
 // MariaDB.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "msqlpool/msqlpool.h"
 #include "mysql_test_db.h"
 #include "mysql_test_settings.h"
+#include "older_export.h"
 #include "polsett/blob_text.h"
 
 namespace {
@@ -350,6 +352,242 @@ TEST_F(SinglePolicyImportTest, UnreachableMySqlKeepsThePolicy) {
   EXPECT_FALSE(Import(file, nullptr, nullptr, &dwError));
   EXPECT_EQ(dwError, 1u);
   EXPECT_EQ(Name(3), u"policy 3");
+}
+
+
+// --- Files of older releases (54): converted on working copies.
+
+class OlderFileImportTest : public PolicyImportTest {
+ protected:
+  // The importing server with policy 0's settings, where the converted
+  // tables take the values of the columns older files lack.
+  void BecomeImportingServerWithDefaults() {
+    BecomeImportingServer();
+    Exec("begin;");
+    for (const acpolset::ExportTable& table : acpolset::PolicyTableCopies()) {
+      const std::string strTable = acpolset::TableName(table.maker);
+      if (strTable != "policy" && strTable != "alt_update_manager")
+        export_test::InsertIndexedRow(Db(), strTable, 0);
+    }
+    Exec("commit;");
+  }
+  static int WorkingCopies() {
+    return export_test::FilesWithPrefix("polimp") + export_test::FilesWithPrefix("polold");
+  }
+};
+
+// Older files converted on working copies, each imported into the same
+// server (the later ones update the policy the first inserted): a "5.2"
+// file's application control comes in the current ids; narrow names are
+// read as names. The caller's file is left as it was.
+TEST_F(OlderFileImportTest, ConvertedThenImported) {
+  struct Case {
+    const char* pszName;
+    const char* pszProfile;
+    bool bNarrowNames;
+  };
+  const Case cases[] = {{"6.4", "6.4", false}, {"5.2", "5.2", false},
+                        {"5.2 with narrow names", "5.2", true}};
+  std::vector<fs::path> vtFiles;
+  for (const Case& c : cases) {
+    const fs::path file = Export({3});
+    const fs::path older = file.parent_path() / (std::string("older-") + c.pszName + ".db");
+    fs::rename(file, older);
+    orvtest::OlderLayout layout = orvtest::OlderProfile(c.pszProfile);
+    layout.bNarrowNames = c.bNarrowNames;
+    orvtest::RewriteAsOlder(older, layout);
+    vtFiles.push_back(older);
+  }
+  BecomeImportingServerWithDefaults();
+  for (size_t i = 0; i < vtFiles.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.pszName);
+    const std::string strFileBefore = FileDump(vtFiles[i], "select * from AppCtrlApps;");
+    std::vector<WORD> vtIds = {3};
+    DWORD dwError = 99;
+    ASSERT_TRUE(DBImportPolicies(&vtIds, Wide(vtFiles[i]).c_str(), &dwError)) << NewLog();
+    EXPECT_EQ(vtIds, (std::vector<WORD>{3}));
+    EXPECT_EQ(Name(3), u"policy 3");
+    EXPECT_EQ(Count("select count(*) from policy;"), 4);
+    EXPECT_NE(NewLog().find("Importing lower to higher version."), std::string::npos);
+    EXPECT_EQ(WorkingCopies(), 0);
+    EXPECT_EQ(FileDump(vtFiles[i], "select * from AppCtrlApps;"), strFileBefore);
+    if (std::string(c.pszProfile) == "5.2") {
+      // Old application 2 is 5 and 637 is 1250; 636 is gone; the
+      // user-added application follows the server's catalogue.
+      const std::string strCustom =
+          Text("select ApplicationId from AppCtrlCustomApps where ApplicationName = " +
+               Quoted(polsett::EncodeWideText(u"Custom tool")) + ";");
+      EXPECT_EQ(export_test::Dump(Db(), "select ApplicationId from AppCtrlApps where PolicyId = 3 "
+                                        "and ApplicationId != " + strCustom +
+                                        " order by ApplicationId;"),
+                "5|\n1250|\n");
+      EXPECT_EQ(Count("select count(*) from AppCtrlApps where PolicyId = 3;"), 3);
+    }
+  }
+}
+
+// No working copy stays when the conversion fails or the copies cannot be
+// made; nothing is written either way.
+TEST_F(OlderFileImportTest, FailuresLeaveNoWorkingCopy) {
+  const fs::path file = Export({3});
+  orvtest::RewriteAsOlder(file, orvtest::OlderProfile("5.2"));
+  OnFile(file, "drop table WebSecSettings;");
+  BecomeImportingServerWithDefaults();
+  const std::string strBefore = Policies();
+  std::vector<WORD> vtIds = {3};
+  DWORD dwError = 99;
+  EXPECT_FALSE(DBImportPolicies(&vtIds, Wide(file).c_str(), &dwError));
+  EXPECT_EQ(dwError, 1u);
+  EXPECT_NE(NewLog().find("ConvertDBForPolicies() failed."), std::string::npos);
+  EXPECT_EQ(WorkingCopies(), 0);
+  EXPECT_EQ(Policies(), strBefore);
+
+  // The temp folder cannot take the copies.
+  const fs::path temp = catalogue_test::TempFolder();
+  const fs::path older = temp.parent_path() / "older.db";
+  fs::rename(file, older);
+  fs::remove_all(temp);
+  std::ofstream(temp) << "not a folder";
+  vtIds = {3};
+  EXPECT_FALSE(DBImportPolicies(&vtIds, Wide(older).c_str(), &dwError));
+  EXPECT_EQ(dwError, 1u);
+  EXPECT_EQ(Policies(), strBefore);
+  fs::remove(temp);
+  catalogue_test::TempFolder();
+  EXPECT_EQ(WorkingCopies(), 0);
+}
+
+// --- The groups-and-policies import (101).
+
+class GroupsImportTest : public PolicyImportTest {
+ protected:
+  // The exporting server's tree: Sales (policy 3) with East (policy 5)
+  // under it, Other (policy 3), and Child under the default group.
+  void AddExportedGroups() {
+    AddGroup(10, 0, 3, u"Sales", "g-10");
+    AddGroup(11, 10, 5, u"East", "g-11");
+    AddGroup(12, 0, 3, u"Other", "g-12");
+    AddGroup(13, 1, 5, u"Child", "g-13");
+  }
+  fs::path ExportGroups(DWORD dwMode) {
+    DWORD dwError = 99;
+    EXPECT_TRUE(DBExportGroupsAndPolicies(path_, MAX_PATH, dwMode, &dwError, 1)) << dwError;
+    return ExportedPath();
+  }
+  void AddGroup(int nId, int nParent, int nPolicy, const std::u16string& wstrName,
+                const std::string& strGuid) {
+    Exec("insert into groups values (" + std::to_string(nId) + ", " + std::to_string(nParent) +
+         ", " + std::to_string(nPolicy) + ", " + Quoted(polsett::EncodeWideText(wstrName)) + ", " +
+         Quoted(strGuid) + ");");
+  }
+  BOOL Import(const fs::path& file, DWORD dwMode, BYTE bAllowOlder, std::vector<WORD>* pvtIds,
+              DWORD* pdwError) {
+    return DBImportGroupsAndPolicies(pvtIds, Wide(file).c_str(), dwMode, bAllowOlder, pdwError);
+  }
+  // "name:parent:policy" of every group, by id.
+  std::string Groups() {
+    std::string strOut;
+    CppSQLite3Table rows = Db().loadTable("select * from groups order by GroupId;");
+    for (int i = 0; i < rows.numRows(); ++i) {
+      rows.setRow(i);
+      strOut += plat::ToUtf8(polsett::DecodeWideText(rows.getStringField("GroupName"))) + ":" +
+                rows.getStringField("ParentGrpId") + ":" + rows.getStringField("PolicyId") + ",";
+    }
+    return strOut;
+  }
+  std::string MySqlGroups() {
+    return MySqlColumn("select concat(GroupId, ':', ParentGrpId, ':', PolicyId) from groups "
+                       "where GroupId > 1 order by GroupId;");
+  }
+};
+
+// GUID file, mode 1: the server's "Mine" has Other's GUID (letter case
+// aside) and only moves to the imported policy; Sales is new, and Sales
+// and sales_1 are taken on its level; the default group's Child is not
+// imported.
+TEST_F(GroupsImportTest, GuidFileMergesByGuid) {
+  AddExportedGroups();
+  const fs::path file = ExportGroups(1);
+  BecomeImportingServer();
+  AddGroup(6, 0, 1, u"sales_1", "g-6");
+  AddGroup(7, 5, 1, u"Mine", "G-12");
+  std::vector<WORD> vtIds;
+  DWORD dwError = 99;
+  ASSERT_TRUE(Import(file, 1, 0, &vtIds, &dwError)) << NewLog();
+  EXPECT_EQ(dwError, 0u);
+  EXPECT_EQ(Name(3), u"policy 3");
+  EXPECT_EQ(Groups(),
+            "Root::1,Default:0:1,Sales:0:2,sales_1:0:1,Mine:5:3,Sales_2:0:3,East:8:2,");
+  EXPECT_EQ(MySqlGroups(), "5:0:2,6:0:1,7:5:3,8:0:3,9:8:2,");
+}
+
+
+// Mode 2 brings every policy and the groups; any other mode the policies
+// alone, mirroring no group; an older file is refused unless allowed.
+TEST_F(GroupsImportTest, ModesAndOlderFiles) {
+  AddExportedGroups();
+  const fs::path file = ExportGroups(2);
+  const fs::path older = file.parent_path() / "older-groups.db";
+  fs::copy_file(file, older);
+  OnFile(older, "update ORVExportDB set ORVVersion = '6.4';");
+  BecomeImportingServer();
+  const std::string strGroupsBefore = Groups();
+  const std::string strPoliciesBefore = Policies();
+  std::vector<WORD> vtIds;
+  DWORD dwError = 99;
+  EXPECT_FALSE(Import(older, 2, 0, &vtIds, &dwError));
+  EXPECT_EQ(dwError, 1u);
+  EXPECT_NE(NewLog().find("ORV version check:: file is not from latest ORV. so returning..."),
+            std::string::npos);
+  EXPECT_EQ(Policies(), strPoliciesBefore);
+
+  ASSERT_TRUE(Import(file, 3, 0, &vtIds, &dwError)) << NewLog();
+  EXPECT_EQ(Groups(), strGroupsBefore);
+  EXPECT_EQ(MySqlGroups(), "5:0:2,");
+  EXPECT_EQ(Name(3), u"policy 2");  // the file's order: policy 1 matched, 2 new
+  const size_t nPolicies = vtIds.size();
+  EXPECT_GE(nPolicies, 8u);  // policies 1 to 9 of the exporting server, 5 matched
+
+  ASSERT_TRUE(Import(file, 2, 0, &vtIds, &dwError)) << NewLog();
+  EXPECT_EQ(vtIds.size(), nPolicies);
+  EXPECT_NE(Groups(), strGroupsBefore);
+  EXPECT_EQ(Count("select count(*) from groups;"), 6);  // Sales_1 and East added
+}
+
+// MySQL unreachable: policies and groups stay imported, told apart from a
+// failure; run again, the GUIDs match and nothing is added twice.
+TEST_F(GroupsImportTest, UnmirroredImportRunsAgain) {
+  AddExportedGroups();
+  const fs::path file = ExportGroups(1);
+  BecomeImportingServer();
+  UseMySql(false);
+  std::vector<WORD> vtIds;
+  DWORD dwError = 99;
+  EXPECT_FALSE(Import(file, 1, 0, &vtIds, &dwError));
+  EXPECT_EQ(dwError, static_cast<DWORD>(ERR_MIRELUND_MIRROR_PENDING));
+  EXPECT_FALSE(vtIds.empty());
+  const std::string strImported = Groups();
+  UseMySql(true);
+  ASSERT_TRUE(Import(file, 1, 0, &vtIds, &dwError)) << NewLog();
+  EXPECT_EQ(Groups(), strImported);
+  EXPECT_EQ(MySqlGroups(), "5:0:2,6:0:3,7:0:3,8:6:2,");
+}
+
+// A file without GroupGUID: Sales matches the server's top-level Sales,
+// which moves to the imported policy; East comes under it.
+TEST_F(GroupsImportTest, NameChainFileMatchesByNames) {
+  AddExportedGroups();
+  const fs::path file = ExportGroups(1);
+  OnFile(file, "create table g as select GroupId, ParentGrpId, PolicyId, GroupName from groups;"
+               "drop table groups; alter table g rename to groups;");
+  BecomeImportingServer();
+  std::vector<WORD> vtIds;
+  DWORD dwError = 99;
+  ASSERT_TRUE(Import(file, 1, 0, &vtIds, &dwError)) << NewLog();
+  const std::string strGroups = Groups();
+  EXPECT_NE(strGroups.find("Sales:0:3,"), std::string::npos) << strGroups;
+  EXPECT_NE(strGroups.find("East:5:2,"), std::string::npos) << strGroups;
 }
 
 }  // namespace

@@ -151,7 +151,13 @@ bool ReadExportFileMarker(CppSQLite3DB* pFileDB, ExportFileMarker* pMarker, DWOR
   }
   marker.setRow(0);
   *pMarker = ExportFileMarker();
-  const char* pszVersion = marker.fieldIsNull("ORVVersion") ? "" : marker.fieldText("ORVVersion");
+  // Release 5.0 wrote no version column at all; its files read as a
+  // version left NULL does, so their firewall rows take the oldest rules
+  // instead of failing every import of such a file.
+  const bool bHasVersion = IsColumnExists(pFileDB, "ORVExportDB", "ORVVersion");
+  if (!bHasVersion) DBLOG(DBLOG_WARN, "ORVExportDB has no ORVVersion column.");
+  const char* pszVersion =
+      !bHasVersion || marker.fieldIsNull("ORVVersion") ? "" : marker.fieldText("ORVVersion");
   std::strncpy(pMarker->szORVImportVersion, pszVersion, sizeof(pMarker->szORVImportVersion) - 1);
   pMarker->nExportType = marker.getIntField("ExportType");
   DBLOG(DBLOG_WARN, "szORVImportVersion : %s", pMarker->szORVImportVersion);

@@ -330,12 +330,16 @@ TEST_F(FirewallImportTest, ListRefusals) {
   EXPECT_FALSE(DBImportFirewallExceptions(4, wstrFile.c_str(), &pvtList, &dwError));
   EXPECT_EQ(dwError, 1u);
 
-  // Without ORVVersion: the read fails as a database error.
+  // Without ORVVersion (release 5.0 wrote none) the file is read as the
+  // oldest layout, as with a NULL version, instead of failing.
   orvtest::WriteText(ServerEnvironment::Root() / "dorwin.dll", kDorwin);
   Run(file, "alter table ORVExportDB drop column ORVVersion;");
-  EXPECT_FALSE(DBImportFirewallExceptions(4, wstrFile.c_str(), &pvtList, &dwError));
-  EXPECT_EQ(dwError, 1u);
-  EXPECT_EQ(pvtList, nullptr);
+  NewLog();
+  ASSERT_TRUE(DBImportFirewallExceptions(4, wstrFile.c_str(), &pvtList, &dwError));
+  HandedList list(pvtList);
+  EXPECT_EQ(dwError, 0u);
+  EXPECT_NE(pvtList, nullptr);
+  EXPECT_NE(NewLog().find("ORVExportDB has no ORVVersion column."), std::string::npos);
 }
 
 }  // namespace

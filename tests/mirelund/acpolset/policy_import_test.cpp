@@ -378,8 +378,8 @@ class OlderFileImportTest : public PolicyImportTest {
 
 // Older files converted on working copies, each imported into the same
 // server (the later ones update the policy the first inserted): a "5.2"
-// file's application control comes in the current ids; narrow names are
-// read as names. The caller's file is left as it was.
+// or "5.0" file's application control comes in the current ids; narrow
+// names are read as names; a "5.0" file has no version column at all. The caller's file is left as it was.
 TEST_F(OlderFileImportTest, ConvertedThenImported) {
   struct Case {
     const char* pszName;
@@ -387,7 +387,7 @@ TEST_F(OlderFileImportTest, ConvertedThenImported) {
     bool bNarrowNames;
   };
   const Case cases[] = {{"6.4", "6.4", false}, {"5.2", "5.2", false},
-                        {"5.2 with narrow names", "5.2", true}};
+                        {"5.2 with narrow names", "5.2", true}, {"5.0", "5.0", true}};
   std::vector<fs::path> vtFiles;
   for (const Case& c : cases) {
     const fs::path file = Export({3});
@@ -412,7 +412,7 @@ TEST_F(OlderFileImportTest, ConvertedThenImported) {
     EXPECT_NE(NewLog().find("Importing lower to higher version."), std::string::npos);
     EXPECT_EQ(WorkingCopies(), 0);
     EXPECT_EQ(FileDump(vtFiles[i], "select * from AppCtrlApps;"), strFileBefore);
-    if (std::string(c.pszProfile) == "5.2") {
+    if (std::string(c.pszProfile) != "6.4") {
       // Old application 2 is 5 and 637 is 1250; 636 is gone; the
       // user-added application follows the server's catalogue.
       const std::string strCustom =

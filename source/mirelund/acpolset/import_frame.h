@@ -50,6 +50,10 @@ class ImportFrame {
   ImportFrame& operator=(const ImportFrame&) = delete;
   ~ImportFrame();
 
+  // The entry of every import: "Entry.", a null pdwError refused (logged
+  // only), the code preset to 1, then incomplete arguments refused with
+  // "NULL parameters received.". True when the import may go on.
+  bool Enter(const DWORD* pdwError, bool bArgumentsGiven);
   // Every step up to the open transaction; false with the code set
   // (logged). Database errors throw.
   bool Open(const WCHAR* pcwszFile, const ImportRules& rules);

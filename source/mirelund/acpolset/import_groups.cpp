@@ -83,16 +83,7 @@ bool DBImportGroupsAndPolicies(std::vector<WORD>* pvtPolicyIds, const WCHAR* pcw
                                DWORD dwImportMode, BYTE bAllowOlderFile, DWORD* pdwError) {
   acpolset::ImportFrame frame(DBLOG_HERE, pdwError);
   polsett::SectionCall& call = frame.Call();
-  call.Log(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    call.Log(DBLOG_ERROR, "NULL == pdwError.");
-    return false;
-  }
-  call.SetError(ERR_MIRELUND_INVALID_PARAM);
-  if (pcwszImportFile == nullptr || pvtPolicyIds == nullptr) {
-    call.Log(DBLOG_ERROR, "NULL parameters received.");
-    return false;
-  }
+  if (!frame.Enter(pdwError, pcwszImportFile != nullptr && pvtPolicyIds != nullptr)) return false;
   const acpolset::ImportRules rules = Rules(bAllowOlderFile);
   std::vector<WORD> vtGroupIds;
   try {

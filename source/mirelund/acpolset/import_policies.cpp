@@ -37,16 +37,9 @@ bool DBImportPolicies(std::vector<WORD>* pvtPolicyIds, const WCHAR* pcwszImportF
                       DWORD* pdwError) {
   acpolset::ImportFrame frame(DBLOG_HERE, pdwError);
   polsett::SectionCall& call = frame.Call();
-  call.Log(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    call.Log(DBLOG_ERROR, "NULL == pdwError.");
-    return false;
-  }
-  call.SetError(ERR_MIRELUND_INVALID_PARAM);
-  if (pcwszImportFile == nullptr || pvtPolicyIds == nullptr || pvtPolicyIds->empty()) {
-    call.Log(DBLOG_ERROR, "NULL parameters received.");
-    return false;
-  }
+  const bool bArguments =
+      pcwszImportFile != nullptr && pvtPolicyIds != nullptr && !pvtPolicyIds->empty();
+  if (!frame.Enter(pdwError, bArguments)) return false;
   const std::string strIds = IdList(*pvtPolicyIds);
   try {
     if (!frame.Open(pcwszImportFile, kRules) || !frame.MergeCatalogues(kRules)) return false;

@@ -90,16 +90,7 @@ bool DBImportSinglePolicyFromCloud(const WCHAR* pcwszPolicyName, const WCHAR* pc
                                    const WCHAR* pcwszImportFile, DWORD* pdwError) {
   acpolset::ImportFrame frame(DBLOG_HERE, pdwError);
   polsett::SectionCall& call = frame.Call();
-  call.Log(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    call.Log(DBLOG_ERROR, "NULL == pdwError.");
-    return false;
-  }
-  call.SetError(ERR_MIRELUND_INVALID_PARAM);
-  if (pcwszImportFile == nullptr) {
-    call.Log(DBLOG_ERROR, "NULL parameters received.");
-    return false;
-  }
+  if (!frame.Enter(pdwError, pcwszImportFile != nullptr)) return false;
   WORD wTarget = 0;
   try {
     if (!frame.Open(pcwszImportFile, kRules) || !frame.MergeCatalogues(kRules)) return false;

@@ -1,5 +1,5 @@
 # The private installation of the test support (which speaks GoogleTest),
 # and SQLite's C API for the floor.
-find_package(GTest REQUIRED)
+include(OrvTestEnv)
 find_package(SQLite3 REQUIRED)
 target_link_libraries(mirelund_policy_export PRIVATE orv_test_env GTest::gtest SQLite::SQLite3)

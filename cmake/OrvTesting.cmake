@@ -31,9 +31,4 @@ function(orv_add_gtest name)
   set_property(TEST ${name} PROPERTY TIMEOUT 600)
 endfunction()
 
-# The shared surroundings of the test programs (temporary folder, scoped
-# environment variables, private server installation): header only, see
-# tests/support/orv_test_env.h.
-add_library(orv_test_env INTERFACE)
-target_include_directories(orv_test_env INTERFACE ${PROJECT_SOURCE_DIR}/tests/support)
-target_link_libraries(orv_test_env INTERFACE orvplatform GTest::gtest)
+include(OrvTestEnv)

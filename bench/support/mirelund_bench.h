@@ -247,7 +247,9 @@ class FloorReporter : public benchmark::ConsoleReporter {
 // Initialises Google Benchmark with interleaved repetitions (5 unless the
 // command line names a count), then for each size loads its data and runs
 // the benchmarks whose argument is that size. --sizes=N,M,... keeps only
-// those sizes; --benchmark_filter applies within each size.
+// those sizes; --benchmark_filter applies within each size and may match
+// the part of a name before the size ("DBGet") or after it ("/1000/11[12]"
+// matches "BM_Policy/1000/111/...", as "11[12]" does).
 inline int RunSizes(int argc, char** argv, std::vector<int> sizes,
                     const std::function<bool(int)>& load, FloorReporter& reporter) {
   std::vector<char*> args;
@@ -280,8 +282,9 @@ inline int RunSizes(int argc, char** argv, std::vector<int> sizes,
       std::fprintf(stderr, "loading the data of size %d failed\n", nSize);
       return 1;
     }
-    benchmark::RunSpecifiedBenchmarks(
-        &reporter, "(" + strFilter + ").*/" + std::to_string(nSize) + "(/|$)");
+    const std::string strSize = "/" + std::to_string(nSize);
+    benchmark::RunSpecifiedBenchmarks(&reporter, "(" + strFilter + ").*" + strSize + "(/|$)|" +
+                                                     strSize + "(/.*)?(" + strFilter + ")");
   }
   benchmark::Shutdown();
   return 0;

@@ -100,15 +100,29 @@ bool EqualNoCase(const std::string& a, const char* b) { return _stricmp(a.c_str(
 
 // The resolved path of a file, or the path as given when it can't be
 // resolved; the buffer realpath hands out is freed on every way out.
+// The resolved path of a loaded image's name. A module's path is fixed when
+// it is loaded, and callers ask for it on every call of some exports (the
+// settings files beside a module), so each name is resolved once: realpath
+// costs a system call per folder of the path.
 std::string RealPathOf(const char* pszPath) {
+  static std::mutex mutex;
+  static std::map<std::string, std::string> resolved;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = resolved.find(pszPath);
+  if (it != resolved.end()) return it->second;
   std::unique_ptr<char, decltype(&std::free)> real(realpath(pszPath, nullptr), &std::free);
-  return real ? std::string(real.get()) : std::string(pszPath);
+  if (!real) return pszPath;
+  return resolved.emplace(pszPath, real.get()).first->second;
 }
 
+// The program's path, read once: the image of a running process does not move.
 std::string ProgramPath() {
-  char buf[4096];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+  static const std::string path = [] {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+  }();
+  return path;
 }
 
 std::string ThisLibraryPath() {

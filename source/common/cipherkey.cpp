@@ -1,7 +1,10 @@
 #include "common/cipherkey.h"
 
 #include <platform/win32.h>
+#include <sys/stat.h>
 
+#include <string.h>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -51,6 +54,85 @@ std::u16string BesideModulePath() {
   return folder + u"" ORV_CIPHER_KEYS_FILE_NAME;
 }
 
+std::string ReadKey(const std::u16string& file, const KeySetting& setting) {
+  std::vector<char16_t> value(kMaxKeyChars, 0);
+  DWORD dwLen = GetPrivateProfileStringW(u"" ORV_CIPHER_KEYS_SECTION, setting.pwszName, u"",
+                                         value.data(), kMaxKeyChars, file.c_str());
+  std::string key = plat::ToUtf8(std::u16string_view(value.data(), dwLen));
+  explicit_bzero(value.data(), value.size() * sizeof(char16_t));
+  return key;
+}
+
+// What the key file was when its keys were read: another file at the path,
+// or a rewrite of it, reads the keys again.
+struct FileStamp {
+  bool bExists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtim{}, ctim{};
+
+  bool operator==(const FileStamp& o) const {
+    return bExists == o.bExists && dev == o.dev && ino == o.ino && size == o.size &&
+           mtim.tv_sec == o.mtim.tv_sec && mtim.tv_nsec == o.mtim.tv_nsec &&
+           ctim.tv_sec == o.ctim.tv_sec && ctim.tv_nsec == o.ctim.tv_nsec;
+  }
+};
+
+FileStamp StampOf(const std::u16string& file) {
+  struct stat st;
+  FileStamp stamp;
+  if (::stat(plat::NativePath(file).c_str(), &st) != 0) return stamp;
+  stamp.bExists = true;
+  stamp.dev = st.st_dev;
+  stamp.ino = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.mtim = st.st_mtim;
+  stamp.ctim = st.st_ctim;
+  return stamp;
+}
+
+// The keys last read, with the file they came from. Every password
+// encipherment asks for its key, so the file is parsed again only when it
+// changed; a stat a call is what is left.
+class KeyCache {
+ public:
+  std::string Get(CipherKeyKind eKind, const std::u16string& file) {
+    const FileStamp stamp = StampOf(file);
+    const size_t nKind = static_cast<size_t>(eKind);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (file != m_file || !(stamp == m_stamp)) Reset(file, stamp);
+    if (!m_bRead[nKind]) {
+      m_keys[nKind] = stamp.bExists ? ReadKey(file, SettingOf(eKind)) : std::string();
+      m_bRead[nKind] = true;
+    }
+    return m_keys[nKind];
+  }
+
+ private:
+  void Reset(const std::u16string& file, const FileStamp& stamp) {
+    for (size_t i = 0; i < kKinds; ++i) {
+      explicit_bzero(&m_keys[i][0], m_keys[i].size());
+      m_keys[i].clear();
+      m_bRead[i] = false;
+    }
+    m_file = file;
+    m_stamp = stamp;
+  }
+
+  static constexpr size_t kKinds = 3;
+  std::mutex m_mutex;
+  std::u16string m_file;
+  FileStamp m_stamp;
+  std::string m_keys[kKinds];
+  bool m_bRead[kKinds] = {};
+};
+
+KeyCache& Cache() {
+  static KeyCache* const cache = new KeyCache;  // used by threads still running at exit
+  return *cache;
+}
+
 }  // namespace
 
 const char* DefaultCipherKey(CipherKeyKind eKind) { return SettingOf(eKind).pszDefault; }
@@ -60,11 +142,6 @@ std::string GetCipherKey(CipherKeyKind eKind) {
   std::u16string file = EnvironmentPath();
   if (file.empty()) file = BesideModulePath();
   if (file.empty()) return setting.pszDefault;
-
-  std::vector<char16_t> value(kMaxKeyChars, 0);
-  DWORD dwLen = GetPrivateProfileStringW(u"" ORV_CIPHER_KEYS_SECTION, setting.pwszName, u"",
-                                         value.data(), kMaxKeyChars, file.c_str());
-  if (dwLen == 0) return setting.pszDefault;
-  std::string key = plat::ToUtf8(std::u16string_view(value.data(), dwLen));
+  std::string key = Cache().Get(eKind, file);
   return key.empty() ? std::string(setting.pszDefault) : key;
 }

@@ -1,6 +1,7 @@
 // The library's password cipher with its key setting, and GUID text.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <string>
 
@@ -59,6 +60,24 @@ TEST_F(KeyFile, InstallationKeysAreUsed) {
   std::string back;
   ASSERT_TRUE(DecryptData(out.c_str(), back));
   EXPECT_EQ(back, "secret");
+}
+
+// The keys are kept between calls, yet a rewritten, replaced or removed
+// file is read again.
+TEST_F(KeyFile, ChangedFileIsReadAgain) {
+  log_test::WriteText(ini_, "[Cipher]\nLibraryKey=FIRST0KEY0000000\n");
+  EXPECT_EQ(GetCipherKey(CipherKeyKind::Library), "FIRST0KEY0000000");
+  EXPECT_EQ(GetCipherKey(CipherKeyKind::Library), "FIRST0KEY0000000");
+  log_test::WriteText(ini_, "[Cipher]\nLibraryKey=SECOND0KEY\nExportKey=tool0key\n");
+  EXPECT_EQ(GetCipherKey(CipherKeyKind::Library), "SECOND0KEY");
+  EXPECT_EQ(GetCipherKey(CipherKeyKind::ExportTool), "tool0key");
+  const std::string other = dir_ + "/other.ini";
+  log_test::WriteText(other, "[Cipher]\nLibraryKey=THIRD0KEY\n");
+  ASSERT_EQ(std::rename(other.c_str(), ini_.c_str()), 0);
+  EXPECT_EQ(GetCipherKey(CipherKeyKind::Library), "THIRD0KEY");
+  EXPECT_EQ(GetCipherKey(CipherKeyKind::ExportTool), DefaultCipherKey(CipherKeyKind::ExportTool));
+  ASSERT_EQ(std::remove(ini_.c_str()), 0);
+  EXPECT_EQ(GetCipherKey(CipherKeyKind::Library), DefaultCipherKey(CipherKeyKind::Library));
 }
 
 // Without the variable, the file beside the module is read.

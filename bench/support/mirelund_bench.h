@@ -248,8 +248,8 @@ class FloorReporter : public benchmark::ConsoleReporter {
 // command line names a count), then for each size loads its data and runs
 // the benchmarks whose argument is that size. --sizes=N,M,... keeps only
 // those sizes; --benchmark_filter applies within each size and may match
-// the part of a name before the size ("DBGet") or after it ("/1000/11[12]"
-// matches "BM_Policy/1000/111/...", as "11[12]" does).
+// the part of a name before the size ("DBGet") or after it ("11[12]"
+// matches "BM_Policy/1000/111" and "BM_Policy/1000/112").
 inline int RunSizes(int argc, char** argv, std::vector<int> sizes,
                     const std::function<bool(int)>& load, FloorReporter& reporter) {
   std::vector<char*> args;
@@ -284,7 +284,7 @@ inline int RunSizes(int argc, char** argv, std::vector<int> sizes,
     }
     const std::string strSize = "/" + std::to_string(nSize);
     benchmark::RunSpecifiedBenchmarks(&reporter, "(" + strFilter + ").*" + strSize + "(/|$)|" +
-                                                     strSize + "(/.*)?(" + strFilter + ")");
+                                                     strSize + "/.*(" + strFilter + ")");
   }
   benchmark::Shutdown();
   return 0;

@@ -1,6 +1,7 @@
 // The four exports of the event log library.
 #include <sandrel/sandrel.h>
 
+#include <atomic>
 #include <cstdarg>
 
 #include "event_log_file.h"
@@ -12,11 +13,18 @@
 namespace sandrel {
 namespace {
 
-// Lines of a suppressed level cost only the classification: no allocation,
-// conversion, formatting or lock before this test.
+// Whether the options have ever opened a log file in this process. Until
+// then no line can reach a file, so none is prepared; once set it stays, and
+// a line finds out under the lock whether the file is still there.
+std::atomic<bool> g_bFileEverOpened{false};
+
+// Lines of a suppressed level, and every line of a process that has no log
+// file, cost only this test: no allocation, conversion, formatting or lock.
+// The classification comes first: it also picks up a re-read configuration.
 bool IsSuppressed(DWORD dwLevel, const char* pszModule) {
   ModuleFilter filter = GetModuleLogFilter(pszModule);
   if (filter == kFilterExclude) return true;
+  if (!g_bFileEverOpened.load(std::memory_order_acquire)) return true;
   return filter == kFilterNone && (dwLevel & GetLevelMask()) == 0;
 }
 
@@ -73,6 +81,7 @@ ORV_EXPORT bool SetEventLoggerOptions(const WCHAR* pcwszLogFile, const WCHAR* pc
   if (!lock) return false;
   CEventLogFile* pLogFile = GetEventLogFile();
   if (pLogFile == nullptr || !pLogFile->Open(pcwszLogFile)) return false;
+  g_bFileEverOpened.store(true, std::memory_order_release);
   SetLevelMask(dwLogLevel);
   SetMaxLogSize(dwMaxLogSize);
   SetBackupPath(pcwszBackupFile);

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <string.h>
+
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -93,17 +95,24 @@ FileStamp StampOf(const std::u16string& file) {
 }
 
 // The keys last read, with the file they came from. Every password
-// encipherment asks for its key, so the file is parsed again only when it
-// changed; a stat a call is what is left.
+// encipherment asks for its key, and a look at the file costs more than the
+// encipherment, so a file named as before is looked at again only after
+// kRecheckInterval, and read again only when it changed.
 class KeyCache {
  public:
+  static constexpr std::chrono::milliseconds kRecheckInterval{100};
+
   std::string Get(CipherKeyKind eKind, const std::u16string& file) {
-    const FileStamp stamp = StampOf(file);
     const size_t nKind = static_cast<size_t>(eKind);
+    const auto now = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (file != m_file || !(stamp == m_stamp)) Reset(file, stamp);
+    if (file != m_file || now >= m_recheckAt) {
+      const FileStamp stamp = StampOf(file);
+      if (file != m_file || !(stamp == m_stamp)) Reset(file, stamp);
+      m_recheckAt = now + kRecheckInterval;
+    }
     if (!m_bRead[nKind]) {
-      m_keys[nKind] = stamp.bExists ? ReadKey(file, SettingOf(eKind)) : std::string();
+      m_keys[nKind] = m_stamp.bExists ? ReadKey(file, SettingOf(eKind)) : std::string();
       m_bRead[nKind] = true;
     }
     return m_keys[nKind];
@@ -124,6 +133,7 @@ class KeyCache {
   std::mutex m_mutex;
   std::u16string m_file;
   FileStamp m_stamp;
+  std::chrono::steady_clock::time_point m_recheckAt;
   std::string m_keys[kKinds];
   bool m_bRead[kKinds] = {};
 };

@@ -1,9 +1,11 @@
 // The library's password cipher with its key setting, and GUID text.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include <common/cipher.h>
 #include <common/cipherkey.h>
@@ -63,21 +65,30 @@ TEST_F(KeyFile, InstallationKeysAreUsed) {
 }
 
 // The keys are kept between calls, yet a rewritten, replaced or removed
-// file is read again.
+// file is read again once the recheck interval (a tenth of a second) has
+// passed, and a file at another path at once.
 TEST_F(KeyFile, ChangedFileIsReadAgain) {
+  const auto afterRecheck = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
   log_test::WriteText(ini_, "[Cipher]\nLibraryKey=FIRST0KEY0000000\n");
   EXPECT_EQ(GetCipherKey(CipherKeyKind::Library), "FIRST0KEY0000000");
   EXPECT_EQ(GetCipherKey(CipherKeyKind::Library), "FIRST0KEY0000000");
   log_test::WriteText(ini_, "[Cipher]\nLibraryKey=SECOND0KEY\nExportKey=tool0key\n");
+  afterRecheck();
   EXPECT_EQ(GetCipherKey(CipherKeyKind::Library), "SECOND0KEY");
   EXPECT_EQ(GetCipherKey(CipherKeyKind::ExportTool), "tool0key");
   const std::string other = dir_ + "/other.ini";
   log_test::WriteText(other, "[Cipher]\nLibraryKey=THIRD0KEY\n");
   ASSERT_EQ(std::rename(other.c_str(), ini_.c_str()), 0);
+  afterRecheck();
   EXPECT_EQ(GetCipherKey(CipherKeyKind::Library), "THIRD0KEY");
   EXPECT_EQ(GetCipherKey(CipherKeyKind::ExportTool), DefaultCipherKey(CipherKeyKind::ExportTool));
   ASSERT_EQ(std::remove(ini_.c_str()), 0);
+  afterRecheck();
   EXPECT_EQ(GetCipherKey(CipherKeyKind::Library), DefaultCipherKey(CipherKeyKind::Library));
+
+  ScopedEnv elsewhere(ORV_CIPHER_KEYS_ENV, other);
+  log_test::WriteText(other, "[Cipher]\nLibraryKey=FOURTH0KEY\n");
+  EXPECT_EQ(GetCipherKey(CipherKeyKind::Library), "FOURTH0KEY");
 }
 
 // Without the variable, the file beside the module is read.

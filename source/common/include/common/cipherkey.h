@@ -12,8 +12,9 @@
 //                             security key values, 26 letters and digits)
 //
 // A missing file, section or key, or an empty value, gives the built-in
-// default of that key. The file is read again when it changes (another
-// file, size or modification time); otherwise its keys are kept. Changing a
+// default of that key. The keys are kept between calls; a change of the
+// file (another file, size or modification time) is seen within a tenth of a
+// second, another path at once. Changing a
 // key makes every text stored under the old one unreadable, so it is set
 // once, at installation.
 #ifndef COMMON_CIPHERKEY_H

@@ -98,31 +98,32 @@ std::string Folder(const std::string& path) {
 
 bool EqualNoCase(const std::string& a, const char* b) { return _stricmp(a.c_str(), b) == 0; }
 
-// The resolved path of a file, or the path as given when it can't be
-// resolved; the buffer realpath hands out is freed on every way out.
-// The resolved path of a loaded image's name. A module's path is fixed when
-// it is loaded, and callers ask for it on every call of some exports (the
-// settings files beside a module), so each name is resolved once: realpath
-// costs a system call per folder of the path.
+// The resolved path of a loaded image's name, or the name as given when it
+// can't be resolved. A module's path is fixed when it is loaded, and callers
+// ask for it on every call of some exports (the settings files beside a
+// module), so each name is resolved once: realpath costs a system call per
+// folder of the path. The table is never destroyed, as threads may still
+// ask while the process exits.
 std::string RealPathOf(const char* pszPath) {
   static std::mutex mutex;
-  static std::map<std::string, std::string> resolved;
+  static auto* const resolved = new std::map<std::string, std::string>;
   std::lock_guard<std::mutex> lock(mutex);
-  auto it = resolved.find(pszPath);
-  if (it != resolved.end()) return it->second;
+  auto it = resolved->find(pszPath);
+  if (it != resolved->end()) return it->second;
   std::unique_ptr<char, decltype(&std::free)> real(realpath(pszPath, nullptr), &std::free);
   if (!real) return pszPath;
-  return resolved.emplace(pszPath, real.get()).first->second;
+  return resolved->emplace(pszPath, real.get()).first->second;
 }
 
-// The program's path, read once: the image of a running process does not move.
+// The program's path, read once: the image of a running process does not
+// move. Kept for the whole process, as the table above.
 std::string ProgramPath() {
-  static const std::string path = [] {
+  static const std::string* const path = [] {
     char buf[4096];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+    return new std::string(n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string());
   }();
-  return path;
+  return *path;
 }
 
 std::string ThisLibraryPath() {

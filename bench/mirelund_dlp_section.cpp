@@ -31,6 +31,7 @@
 #include "polsett/dlp_section.h"
 #include "support/dlp_catalogue.h"
 #include "support/own_runtime.h"
+#include "support/settings_installation.h"
 #include "support/statement_floor.h"
 #include "shared/dbscope.h"
 
@@ -65,22 +66,8 @@ bool Read(WORD wPolicyId, DLP_SETTINGS* pSettings) {
 class Catalogue {
  public:
   bool Prepare() {
-    installation_ = std::make_unique<orvtest::ServerInstallation>("mirelund_dlp_bench");
-    orvtest::WriteText(installation_->Root() / "dorwin.dll",
-                       "ORV-STRINGTABLE 1\n3038 Root\n3039 Default\n");
-    if (!installation_->NameRoot()) return false;
-    const fs::path log = installation_->Base() / "bench.log";
-    SetEventLoggerOptions(plat::ToU16(log.string()).c_str(),
-                          plat::ToU16((installation_->Base() / "bench.bak").string()).c_str(), 1,
-                          64u << 20);
-    DWORD dwError = 0;
-    if (!OpenDatabase(&dwError)) return false;
     CppSQLite3DB db;
-    if (!OpenDatabase(&db, DB_TYPE_RIZUVU, &dwError)) return false;
-    CppSQLite3FormatBuffer sql;
-    for (int nId = 2; nId <= 9; ++nId)
-      db.runStatement(sql.format("insert into policy values (%d, 0, %Q, NULL, %Q, 'x', 'x', NULL);",
-                                 nId, Name("p", nId).c_str(), Name("guid-", nId).c_str()));
+    if (!base_.Open("mirelund_dlp_bench", db)) return false;
     DLP_SETTINGS seed;
     seed.vtAppCategories = Applications();
     seed.vtFileTypeCategories = FileTypes();
@@ -101,10 +88,10 @@ class Catalogue {
     return true;
   }
 
-  fs::path File() const { return installation_->Config() / "rizuvu.db"; }
+  fs::path File() const { return base_.File(); }
 
  private:
-  std::unique_ptr<orvtest::ServerInstallation> installation_;
+  orvbench::SettingsInstallation base_;
   DLP_SETTINGS selection_;
   int nWritten_ = 0;
 };
@@ -156,24 +143,11 @@ BENCHMARK(BM_FloorSameStatements)->Arg(10)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string runtime = orvbench::OwnRuntime(argv, "MIRELUND_DLP_BENCH_RUNTIME", "/tmp/mirelund-dlp-bench-XXXXXX");
-  if (runtime.empty()) return 1;
-  statementfloor::TraceEveryConnection();
-  Catalogue catalogue;
-  g_pCatalogue = &catalogue;
-  benchmark::Initialize(&argc, argv);
-  try {
-    if (!catalogue.Prepare()) {
-      std::fprintf(stderr, "cannot prepare the catalogues\n");
-      return 1;
-    }
-  } catch (const CppSQLite3Exception& e) {
-    std::fprintf(stderr, "cannot prepare the catalogues: %s\n", e.message());
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ec;
-  fs::remove_all(runtime, ec);
-  return 0;
+  std::unique_ptr<Catalogue> catalogue;
+  return orvbench::RunInOwnRuntime(argc, argv, "MIRELUND_DLP_BENCH_RUNTIME",
+                                   "/tmp/mirelund-dlp-bench-XXXXXX", "prepare the catalogues", [&] {
+                                     catalogue = std::make_unique<Catalogue>();
+                                     g_pCatalogue = catalogue.get();
+                                     return catalogue->Prepare();
+                                   });
 }

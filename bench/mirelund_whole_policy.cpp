@@ -30,6 +30,7 @@
 #include "orv_test_env.h"
 #include "polsett/polsett.h"
 #include "support/own_runtime.h"
+#include "support/settings_installation.h"
 #include "support/statement_floor.h"
 #include "whole_policy_data.h"
 
@@ -43,23 +44,9 @@ constexpr WORD kReadPolicy = 3;
 class Installation {
  public:
   bool Prepare() {
-    installation_ = std::make_unique<orvtest::ServerInstallation>("mirelund_whole_policy_bench");
-    orvtest::WriteText(installation_->Root() / "dorwin.dll",
-                       "ORV-STRINGTABLE 1\n3038 Root\n3039 Default\n");
-    if (!installation_->NameRoot()) return false;
-    const fs::path log = installation_->Base() / "bench.log";
-    SetEventLoggerOptions(plat::ToU16(log.string()).c_str(),
-                          plat::ToU16((installation_->Base() / "bench.bak").string()).c_str(), 1,
-                          64u << 20);
-    DWORD dwError = 0;
-    if (!OpenDatabase(&dwError)) return false;
     CppSQLite3DB db;
-    if (!OpenDatabase(&db, DB_TYPE_RIZUVU, &dwError)) return false;
-    CppSQLite3FormatBuffer sql;
-    for (int nId = 2; nId <= 9; ++nId)
-      db.runStatement(sql.format("insert into policy values (%d, 0, %Q, NULL, %Q, 'x', 'x', NULL);",
-                                 nId, ("p" + std::to_string(nId)).c_str(),
-                                 ("guid-" + std::to_string(nId)).c_str()));
+    if (!base_.Open("mirelund_whole_policy_bench", db)) return false;
+    DWORD dwError = 0;
     const bool bReady = polsett_test::RegisterCatalogues(db) &&
                         polsett_test::WriteWholePolicy(0, 1, &dwError);
     if (bReady) polsett_test::FillDictionaries(db);
@@ -67,10 +54,10 @@ class Installation {
     return bReady && polsett_test::WriteWholePolicy(kReadPolicy, 3, &dwError);
   }
 
-  fs::path File() const { return installation_->Config() / "rizuvu.db"; }
+  fs::path File() const { return base_.File(); }
 
  private:
-  std::unique_ptr<orvtest::ServerInstallation> installation_;
+  orvbench::SettingsInstallation base_;
 };
 
 Installation* g_pInstallation = nullptr;
@@ -113,24 +100,12 @@ BENCHMARK(BM_FloorSameStatements)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string runtime = orvbench::OwnRuntime(argv, "MIRELUND_WHOLE_POLICY_BENCH_RUNTIME", "/tmp/mirelund-whole-policy-bench-XXXXXX");
-  if (runtime.empty()) return 1;
-  statementfloor::TraceEveryConnection();
-  Installation installation;
-  g_pInstallation = &installation;
-  benchmark::Initialize(&argc, argv);
-  try {
-    if (!installation.Prepare()) {
-      std::fprintf(stderr, "cannot write the whole policies\n");
-      return 1;
-    }
-  } catch (const CppSQLite3Exception& e) {
-    std::fprintf(stderr, "cannot write the whole policies: %s\n", e.message());
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ec;
-  fs::remove_all(runtime, ec);
-  return 0;
+  std::unique_ptr<Installation> installation;
+  return orvbench::RunInOwnRuntime(
+      argc, argv, "MIRELUND_WHOLE_POLICY_BENCH_RUNTIME", "/tmp/mirelund-whole-policy-bench-XXXXXX",
+      "write the whole policies", [&] {
+        installation = std::make_unique<Installation>();
+        g_pInstallation = installation.get();
+        return installation->Prepare();
+      });
 }

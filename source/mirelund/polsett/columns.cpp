@@ -25,29 +25,6 @@ int AtoiText(const char* pszText) {
   return static_cast<int>(llValue);
 }
 
-void StoreInteger(void* pvField, size_t cbField, int64_t llValue) {
-  switch (cbField) {
-    case 1: {
-      const BYTE b = static_cast<BYTE>(llValue);
-      std::memcpy(pvField, &b, 1);
-      break;
-    }
-    case 2: {
-      const WORD w = static_cast<WORD>(llValue);
-      std::memcpy(pvField, &w, 2);
-      break;
-    }
-    case 4: {
-      const DWORD dw = static_cast<DWORD>(llValue);
-      std::memcpy(pvField, &dw, 4);
-      break;
-    }
-    default:
-      std::memcpy(pvField, &llValue, sizeof(llValue));
-      break;
-  }
-}
-
 // Fields of up to 32 bits are unsigned; 64-bit fields are signed.
 int64_t LoadInteger(const void* pvField, size_t cbField) {
   switch (cbField) {
@@ -114,10 +91,10 @@ bool ColumnReader::Read(void* pRecord) const {
 bool ColumnReader::ReadColumn(const Column& col, const char* pszText, void* pvField) const {
   switch (col.eConv) {
     case Conv::Integer:
-      StoreInteger(pvField, col.cbField, AtoiText(pszText));
+      StoreIntegerField(pvField, col.cbField, AtoiText(pszText));
       return true;
     case Conv::Integer64:
-      StoreInteger(pvField, col.cbField, ParseInt64Text(pszText));
+      StoreIntegerField(pvField, col.cbField, ParseInt64Text(pszText));
       return true;
     case Conv::ScheduleTime: {
       const int64_t llTime = ParseInt64Text(pszText);

@@ -39,20 +39,24 @@ void InsertIndexedRow(CppSQLite3DB& db, const std::string& strTable, int n,
   db.runStatement(("insert into " + strTable + " values (" + strValues + ");").c_str());
 }
 
-void SeedPolicyTables(CppSQLite3DB& db) {
-  DWORD dwError = 0;
-  polsett::SectionCall call(DBLOG_HERE, &db, &dwError);
-  for (const acpolset::TableMaker& maker : acpolset::PolicyTableCreation())
-    if (!acpolset::MakeTable(call, maker)) throw CppSQLite3Exception(1000, "table not made");
+void InsertSettingsRows(CppSQLite3DB& db, int nFirst, int nLast) {
   // In copy order: parents before children; one transaction, not one
   // synced write per row.
   db.runStatement("begin transaction;");
   for (const acpolset::ExportTable& table : acpolset::PolicyTableCopies()) {
     const std::string strTable = acpolset::TableName(table.maker);
     if (strTable == "policy" || strTable == "alt_update_manager") continue;
-    for (int n = 1; n <= 9; ++n) InsertIndexedRow(db, strTable, n);
+    for (int n = nFirst; n <= nLast; ++n) InsertIndexedRow(db, strTable, n);
   }
   db.runStatement("commit transaction;");
+}
+
+void SeedPolicyTables(CppSQLite3DB& db) {
+  DWORD dwError = 0;
+  polsett::SectionCall call(DBLOG_HERE, &db, &dwError);
+  for (const acpolset::TableMaker& maker : acpolset::PolicyTableCreation())
+    if (!acpolset::MakeTable(call, maker)) throw CppSQLite3Exception(1000, "table not made");
+  InsertSettingsRows(db, 1, 9);
 }
 
 std::string Dump(CppSQLite3DB& db, const std::string& strSql) {

@@ -30,6 +30,10 @@ void InsertIndexedRow(CppSQLite3DB& db, const std::string& strTable, int n,
 // An SQL literal of a text.
 std::string Quoted(const std::string& strText);
 
+// Rows nFirst to nLast of every settings table of the policy table set
+// (policy and alt_update_manager aside), in copy order, in one transaction.
+void InsertSettingsRows(CppSQLite3DB& db, int nFirst, int nLast);
+
 // Every table of the policy table set made in db, rows 1 to 9 in each
 // (alt_update_manager aside, which the exports fill from MySQL).
 void SeedPolicyTables(CppSQLite3DB& db);

@@ -51,13 +51,7 @@ class PolicyCopyTest : public export_test::ExportTest {
     ExportTest::SetUp();
     export_test::SeedPolicyTables(Db());
     // Policy 0's rows, where every default comes from.
-    Exec("begin;");
-    for (const acpolset::ExportTable& table : acpolset::PolicyTableCopies()) {
-      const std::string strTable = acpolset::TableName(table.maker);
-      if (strTable != "policy" && strTable != "alt_update_manager")
-        export_test::InsertIndexedRow(Db(), strTable, 0);
-    }
-    Exec("commit;");
+    export_test::InsertSettingsRows(Db(), 0, 0);
     // Extension 3 is a custom one (category 0), used by policy 3.
     Exec("update FAMAllExtensions set CategoryId = 0 where ExtensionId = 3;");
     data_.bPasswordsEncrypted = 1;

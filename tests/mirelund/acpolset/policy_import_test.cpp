@@ -363,13 +363,7 @@ class OlderFileImportTest : public PolicyImportTest {
   // tables take the values of the columns older files lack.
   void BecomeImportingServerWithDefaults() {
     BecomeImportingServer();
-    Exec("begin;");
-    for (const acpolset::ExportTable& table : acpolset::PolicyTableCopies()) {
-      const std::string strTable = acpolset::TableName(table.maker);
-      if (strTable != "policy" && strTable != "alt_update_manager")
-        export_test::InsertIndexedRow(Db(), strTable, 0);
-    }
-    Exec("commit;");
+    export_test::InsertSettingsRows(Db(), 0, 0);
   }
   static int WorkingCopies() {
     return export_test::FilesWithPrefix("polimp") + export_test::FilesWithPrefix("polold");

@@ -94,7 +94,9 @@ void ImportFrame::Attach() {
 }
 
 bool ImportFrame::MergeCatalogues(const ImportRules& rules) {
-  MergeDevices(rules);
+  // Policies except devices by catalogue id: a merge that failed would
+  // leave the imported ids naming other devices.
+  if (!MergeDevices(rules)) return false;
   MergeCustomApplications(rules);
   if (!ImportDlpGlobalSettingsFromDB(ErrorCode(), &m_file, &Rizuvu(), kImportedSchema)) {
     m_call.Log(DBLOG_ERROR, "ImportDlpGlobalSettingsFromDB Failed, Error: %lu",
@@ -104,30 +106,37 @@ bool ImportFrame::MergeCatalogues(const ImportRules& rules) {
   return true;
 }
 
-void ImportFrame::MergeDevices(const ImportRules& rules) {
+bool ImportFrame::MergeDevices(const ImportRules& rules) {
   const DWORD dwLevel = rules.dwCatalogueLevel;
-  auto logFailure = [&](const char* pszFunction) {
+  auto fail = [&](const char* pszFunction) {
     m_call.Log(dwLevel, "%s failed Error(%lu)", pszFunction,
                static_cast<unsigned long>(*ErrorCode()));
+    if (*ErrorCode() == ERR_MIRELUND_SUCCESS) m_call.SetError(ERR_MIRELUND_INVALID_PARAM);
+    return false;
   };
   std::vector<DC_GLOBAL_DEVICE_INFO> vtDevices;
   DWORD dwTableError = 0;
-  if (rules.bOlderDeviceTable && IsTableExists(&m_file, &dwTableError, "DcGlobalDevices") < 0) {
+  if (IsTableExists(&m_file, &dwTableError, "DcGlobalDevices") < 0) {
+    if (!rules.bOlderDeviceTable) {
+      m_call.Log(DBLOG_WARN, "TABLE_NAME_DC_GLOBAL_DEVICES not exist. so no device to merge.");
+      return true;
+    }
     m_call.Log(DBLOG_INFO,
                "TABLE_NAME_DC_GLOBAL_DEVICES not exist. so checking for "
                "TABLE_NAME_DEVCTRL_DEVINFO table.");
-    if (IsTableExists(&m_file, &dwTableError, "DevCtrlDevInfo") <= 0) return;
+    if (IsTableExists(&m_file, &dwTableError, "DevCtrlDevInfo") <= 0) return true;
     if (!GetGlobalDevInfoFrmLwrVersionOfORV(vtDevices, ErrorCode(), m_file))
-      logFailure("GetGlobalDevInfoFrmLwrVersionOfORV");
+      return fail("GetGlobalDevInfoFrmLwrVersionOfORV");
     if (!vtDevices.empty() && !AddDevInfoFrmLwrVersionOfORV(Rizuvu(), vtDevices, ErrorCode()))
-      logFailure("AddDevInfoFrmLwrVersionOfORV");
-    return;
+      return fail("AddDevInfoFrmLwrVersionOfORV");
+    return true;
   }
-  if (!GetGlobalDeviceInfoEx(m_file, vtDevices, ErrorCode())) logFailure("GetGlobalDeviceInfoEx");
-  if (vtDevices.empty()) return;
-  if (!AddDeviceInfoEx(Rizuvu(), vtDevices, ErrorCode())) logFailure("AddDeviceInfoEx");
+  if (!GetGlobalDeviceInfoEx(m_file, vtDevices, ErrorCode())) return fail("GetGlobalDeviceInfoEx");
+  if (vtDevices.empty()) return true;
+  if (!AddDeviceInfoEx(Rizuvu(), vtDevices, ErrorCode())) return fail("AddDeviceInfoEx");
   if (!ChangeDeviceInfoEx(ErrorCode(), Rizuvu(), kImportedSchema, vtDevices))
-    logFailure("ChangeDeviceInfoEx");
+    return fail("ChangeDeviceInfoEx");
+  return true;
 }
 
 void ImportFrame::MergeCustomApplications(const ImportRules& rules) {

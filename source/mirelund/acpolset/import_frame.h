@@ -57,8 +57,10 @@ class ImportFrame {
   // Every step up to the open transaction; false with the code set
   // (logged). Database errors throw.
   bool Open(const WCHAR* pcwszFile, const ImportRules& rules);
-  // Devices and custom applications (failures only logged), then the DLP
-  // global lists, whose failure fails the import with their code.
+  // Devices (a failed merge fails the import with the code its step left,
+  // or 1), custom applications (failures only logged), then the DLP global
+  // lists, whose failure fails the import with their code. A file without
+  // any device table has no device to merge.
   bool MergeCatalogues(const ImportRules& rules);
   // Commits, detaches, closes both connections and removes the working
   // copies.
@@ -77,7 +79,7 @@ class ImportFrame {
   bool ConvertOnCopies(const WCHAR* pcwszFile, const std::string& strVersion);
   void FillRecord(const std::string& strVersion, bool bPasswordsPlain);
   void Attach();
-  void MergeDevices(const ImportRules& rules);
+  bool MergeDevices(const ImportRules& rules);
   void MergeCustomApplications(const ImportRules& rules);
   void Close() noexcept;
 

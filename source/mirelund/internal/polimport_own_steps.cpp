@@ -256,7 +256,14 @@ bool CopyUpdateUrls(PolicyCopy& copy) {
   const int nMain = copy.MainCount("UpdateURLs");
   if (nMain > 0) copy.Run("delete from main.UpdateURLs where PolicyId =%d;", {copy.NewId()});
   const IMPORT_POL_MYSQL_DATA& data = copy.Data();
-  if (data.vtUmBasicInfo.empty() && copy.FileCount("UpdateURLs") <= 0) return true;
+  const int nFile = copy.FileCount("UpdateURLs");
+  if (data.vtUmBasicInfo.empty() && nFile <= 0) return true;
+  // An optional table like the other lists: a file without it leaves the
+  // policy without update URLs rather than failing the whole import.
+  if (nFile < 0) {
+    DBLOG(DBLOG_WARN, "TABLE_NAME_UPDATE_URLS not found, so skipped.");
+    return true;
+  }
   if (nMain < 0 && !copy.Create(POLSETT_TABLE_ID_UPDATE_URLS)) return false;
   CppSQLite3Table rows = copy.LoadFile(
       data.byUmFromGlobalUpdateUrls

@@ -39,20 +39,37 @@ bool RefuseExport(const mirelund_log::Site& site, DWORD* pdwError, const char* p
   return Refuse(call, pszLine, ERR_MIRELUND_INVALID_PARAM);
 }
 
-// One row of the file into the request, its texts cut to their fields.
-void FillRequest(const ListKind& kind, const CppSQLite3Table& row, DLP_ADMNSETT_REQUEST& request) {
+// A text of the file into its request field; false (code 1, logged) when
+// it does not fit with its terminator: a cut entry would be another entry.
+bool CopyFittingText(SectionCall& call, const char* pszColumn, const char* pszText, char* pszField,
+                     size_t cbField) {
+  if (pszText != nullptr && std::strlen(pszText) >= cbField) {
+    call.Log(DBLOG_ERROR, "%s does not fit its field (%zu bytes at most).", pszColumn, cbField - 1);
+    call.SetError(ERR_MIRELUND_INVALID_PARAM);
+    return false;
+  }
+  CopyTextToField(pszColumn, pszText, pszField, cbField, true);
+  return true;
+}
+
+// One row of the file into the request; false (code 1) when a text does
+// not fit its field.
+bool FillRequest(SectionCall& call, const ListKind& kind, const CppSQLite3Table& row,
+                 DLP_ADMNSETT_REQUEST& request) {
   std::memset(&request.AppWhiteList, 0, sizeof(request.AppWhiteList));
-  CopyTextToField(kind.pszNameColumn, row.fieldText(kind.pszNameColumn), kind.pfnName(request),
-                  kind.cbName, true);
+  if (!CopyFittingText(call, kind.pszNameColumn, row.fieldText(kind.pszNameColumn),
+                       kind.pfnName(request), kind.cbName))
+    return false;
   if (kind.dwType == DLP_ADMNSETT_TYPE_APP_WHITE_LIST) {
     DLP_ADMNSETT_APP_DATA& app = request.AppWhiteList;
-    CopyTextToField("ApplicationId", row.fieldText("ApplicationId"), app.ApplicationId,
-                    sizeof(app.ApplicationId), true);
-    CopyTextToField("Application", row.fieldText("Application"), app.Application,
-                    sizeof(app.Application), true);
-  } else if (kind.dwType == DLP_ADMNSETT_TYPE_NETWORK_SHARE) {
-    request.NetShare.subfolder_flag = static_cast<BYTE>(row.getIntField("subfolder_flag") & 0xFF);
+    return CopyFittingText(call, "ApplicationId", row.fieldText("ApplicationId"),
+                           app.ApplicationId, sizeof(app.ApplicationId)) &&
+           CopyFittingText(call, "Application", row.fieldText("Application"), app.Application,
+                           sizeof(app.Application));
   }
+  if (kind.dwType == DLP_ADMNSETT_TYPE_NETWORK_SHARE)
+    request.NetShare.subfolder_flag = static_cast<BYTE>(row.getIntField("subfolder_flag") & 0xFF);
+  return true;
 }
 
 // Every named row of the file through the import operation on the live
@@ -66,7 +83,7 @@ bool ImportRows(SectionCall& call, const ListKind& kind, CppSQLite3DB& live) {
   for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
     rows.setRow(nRow);
     if (rows.fieldIsNull(kind.pszNameColumn)) continue;
-    FillRequest(kind, rows, request);
+    if (!FillRequest(call, kind, rows, request)) return false;
     call.Log(DBLOG_DEBUG, "Importing (%s).",
              polsett::FieldText(kind.pfnName(request), kind.cbName).c_str());
     DWORD dwRowError = 0;

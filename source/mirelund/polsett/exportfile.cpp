@@ -1,6 +1,7 @@
 #include "polsett/exportfile.h"
 
 #include <pellicor/pellicor.h>
+#include <platform/file_kind.h>
 #include <tobrane/tobrane.h>
 
 #include <algorithm>
@@ -148,6 +149,11 @@ bool OpenMarkedFile(SectionCall& call, const std::string& strPath, const ImportC
                                 ? "TABLE_NAME_ORVEXPORT_DB table is not exist."
                                 : "ORVExportDB does not exists";
   CppSQLite3DB& file = call.Db();
+  if (!plat::IsRegularFile(strPath)) {
+    call.Log(DBLOG_ERROR, "Import file is not a regular file: %s", strPath.c_str());
+    call.SetError(ERR_MIRELUND_INVALID_PARAM);
+    return false;
+  }
   try {
     file.openReadOnly(strPath.c_str());
   } catch (const CppSQLite3Exception& e) {

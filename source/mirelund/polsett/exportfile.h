@@ -149,6 +149,9 @@ struct ImportVersions {
 // Opens the file read-only into the call's connection with foreign keys on
 // and checks it by the reader's rules:
 //   no access (when tested)   "DB file does not exist: %s"         1
+//   not a regular file (a FIFO, a folder, a device)
+//                             "Import file is not a regular file:
+//                             %s"                                   1
 //   cannot be opened          the open's message, then the marker
 //                             line                                  4
 //   no ORVExportDB            the marker line (see the rules)       4
@@ -168,7 +171,8 @@ bool CheckImportFile(SectionCall& call, const std::string& strPath, const Import
 // The first of those checks alone, for a reader that weighs the marker row
 // its own way: the file opened read-only (never created) into the call's
 // connection with foreign keys on, and its marker table tested by the
-// reader's rule; false with 4 and the marker line.
+// reader's rule; false with 4 and the marker line, or with 1 before any
+// open when the path names no regular file (a FIFO would block the open).
 bool OpenMarkedFile(SectionCall& call, const std::string& strPath, const ImportCheckRules& rules);
 
 // Closes an export file on a failure path: a close that fails too must not

@@ -1,14 +1,23 @@
 // What every settings export says of arguments it cannot use: no file is
 // made, and the code tells why.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "acadmnst/webusers_transfer.h"
 #include "acpolset/acpolset.h"
+#include "catalogue_test_util.h"
 #include "export_test_util.h"
+#include "polsett/dictionary.h"
+#include "polsett/dlp_admnsett.h"
+#include "polsett/utility_exports.h"
 
 namespace {
 
@@ -79,6 +88,70 @@ TEST_F(BadInputsTest, EveryExportRefusesWithoutMakingAFile) {
       EXPECT_EQ(export_test::FilesWithPrefix(""), nBefore);
     }
   }
+}
+
+// Every import of a file refuses a path that names no regular file before
+// it opens it: opening a FIFO to read waits for a writer that may never come.
+using ImportCall = std::function<bool(const WCHAR*, DWORD*)>;
+
+struct ImportEntry {
+  const char* pszName;
+  ImportCall call;
+};
+
+namespace fs = std::filesystem;
+
+const ImportEntry kImports[] = {
+    {"54", [](const WCHAR* f, DWORD* e) {
+       std::vector<WORD> vtIds = {1};
+       return DBImportPolicies(&vtIds, f, e);
+     }},
+    {"101", [](const WCHAR* f, DWORD* e) {
+       std::vector<WORD> vtIds;
+       return DBImportGroupsAndPolicies(&vtIds, f, 2, 1, e);
+     }},
+    {"115", [](const WCHAR* f, DWORD* e) { return DBImportSinglePolicyFromCloud(nullptr, nullptr, f, e); }},
+    {"81", [](const WCHAR* f, DWORD* e) {
+       std::vector<FIREWALL_EXCEPTION>* pvtList = nullptr;
+       const bool bDone = DBImportFirewallExceptions(1, f, &pvtList, e);
+       if (pvtList != nullptr) FreePointerEx(pvtList, 4);
+       return bDone;
+     }},
+    {"policy list", [](const WCHAR* f, DWORD* e) {
+       std::vector<ACPOLICY>* pvtList = nullptr;
+       const bool bDone = DBReadDBForPolicies(f, &pvtList, e);
+       if (pvtList != nullptr) DBFreePolicyVector(pvtList);
+       return bDone;
+     }},
+    {"114", [](const WCHAR* f, DWORD* e) { return DBImportWebConUser(f, e); }},
+    {"dictionary", [](const WCHAR* f, DWORD* e) { return DlpImportDictionary(f, e); }},
+    {"DLP applications", [](const WCHAR* f, DWORD* e) { return DBDlpAdmnSettImport(0, f, e); }},
+    {"DLP domains", [](const WCHAR* f, DWORD* e) { return DBDlpAdmnSettImport(1, f, e); }},
+    {"DLP file types", [](const WCHAR* f, DWORD* e) { return DBDlpAdmnSettImport(2, f, e); }},
+    {"DLP network shares", [](const WCHAR* f, DWORD* e) { return DBDlpAdmnSettImport(3, f, e); }},
+};
+
+TEST_F(BadInputsTest, EveryImportRefusesAFifoWithoutOpeningIt) {
+  const fs::path fifo = catalogue_test::TempFolder() / "import.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::u16string wstrFifo = plat::ToU16(fifo.string());
+  const std::string strBefore = export_test::Dump(Db(), "select * from policy order by PolicyId;");
+  for (const ImportEntry& e : kImports) {
+    SCOPED_TRACE(e.pszName);
+    DWORD dwError = 99;
+    std::future<bool> done =
+        std::async(std::launch::async, [&] { return e.call(wstrFifo.c_str(), &dwError); });
+    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "the import opened the FIFO and waits for a writer";
+      // A writer that comes and goes lets the blocked open return.
+      const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) close(fd);
+    }
+    EXPECT_FALSE(done.get());
+    EXPECT_EQ(dwError, 1u);
+  }
+  EXPECT_EQ(export_test::Dump(Db(), "select * from policy order by PolicyId;"), strBefore);
+  fs::remove(fifo);
 }
 
 }  // namespace

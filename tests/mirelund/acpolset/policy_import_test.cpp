@@ -76,8 +76,10 @@ class PolicyImportTest : public export_test::ExportTest {
   }
 
   // The importing server: policies 0, 1 and 2 named "POLICY 5", every
-  // policy table empty, group 5 on policy 2 with one client, MySQL
-  // reachable (filled from "rizuvu.db" on its first connection).
+  // policy table empty but the device categories and types 1 to 9 (the
+  // product's own catalogue, which the file's devices refer to), group 5
+  // on policy 2 with one client, MySQL reachable (filled from "rizuvu.db"
+  // on its first connection).
   void BecomeImportingServer() {
     Db().close();
     PolsettTest::SetUp();
@@ -89,6 +91,10 @@ class PolicyImportTest : public export_test::ExportTest {
     for (const acpolset::TableMaker& maker : acpolset::PolicyTableCreation())
       ASSERT_TRUE(acpolset::MakeTable(call, maker));
     Exec("commit;");
+    for (int n = 1; n <= 9; ++n) {
+      export_test::InsertIndexedRow(Db(), "DcGlobalDevCat", n);
+      export_test::InsertIndexedRow(Db(), "DcGlobalDevTypes", n);
+    }
     Exec("insert into groups values (5, 0, 2, " + Quoted(polsett::EncodeWideText(u"Sales")) +
          ", 'g-5');");
     UseMySql(true);
@@ -125,10 +131,6 @@ TEST_F(PolicyImportTest, SameVersionInsertsAndMatchesByName) {
   const fs::path file = Export({3, 5});
   const int nSettingsOf5 = Count("select count(*) from ScanSettings where PolicyId = 5;");
   BecomeImportingServer();
-  for (int n = 1; n <= 9; ++n) {
-    export_test::InsertIndexedRow(Db(), "DcGlobalDevCat", n);
-    export_test::InsertIndexedRow(Db(), "DcGlobalDevTypes", n);
-  }
   export_test::InsertIndexedRow(Db(), "DcGlobalDevices", 40, {{"DevTypeId", "3"}, {"DevGuid", "'v3'"}});
   export_test::InsertIndexedRow(Db(), "AppCtrlCustomApps", 50, {{"ApplicationName", AppName(3)}});
   std::vector<WORD> vtIds = {5, 3, 42};

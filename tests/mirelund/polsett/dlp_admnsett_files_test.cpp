@@ -187,4 +187,38 @@ TEST_F(DlpListFileTest, AFailingRowRollsTheWholeImportBack) {
   EXPECT_EQ(Listed(kDomains), "1:first.com 2:third.com");
 }
 
+// A text longer than its request field is refused with the whole file, not
+// cut into another entry.
+TEST_F(DlpListFileTest, TextsLongerThanTheirFieldsAreRefused) {
+  struct Case {
+    DWORD dwKind;
+    const char* pszColumn;
+    size_t nMax;  // bytes
+  };
+  const Case cases[] = {
+      {kApps, "ApplicationId", 259},   {kApps, "Application", 409},
+      {kApps, "ApplicationName", 409}, {kDomains, "domain_name", 1023},
+      {kFileTypes, "FileTypeName", 1023}, {kShares, "folder_path", 1023},
+  };
+  for (const Case& c : cases) {
+    const std::string strTable = Names(c.dwKind).pszTable;
+    Stored(c.dwKind, 1, "one", 1);
+    const std::u16string path = Export(c.dwKind, "1");
+    for (size_t nLength : {c.nMax, c.nMax + 1}) {
+      SCOPED_TRACE(std::string(c.pszColumn) + " of " + std::to_string(nLength));
+      Exec("delete from " + strTable + ";");
+      FileExec(path, "update " + strTable + " set " + c.pszColumn + " = '" +
+                         std::string(nLength, 'x') + "';");
+      DWORD dwError = 99;
+      const bool bFits = nLength == c.nMax;
+      EXPECT_EQ(DBDlpAdmnSettImport(c.dwKind, path.c_str(), &dwError), bFits);
+      EXPECT_EQ(dwError, bFits ? 0u : 1u);
+      EXPECT_EQ(Count("select count(*) from " + strTable + ";"), bFits ? 1 : 0);
+    }
+    Exec("delete from " + strTable + ";");
+  }
+  EXPECT_NE(NewLog().find("domain_name does not fit its field (1023 bytes at most)."),
+            std::string::npos);
+}
+
 }  // namespace

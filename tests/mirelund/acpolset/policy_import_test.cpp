@@ -244,6 +244,11 @@ TEST_F(PolicyImportTest, HostileFilesAreRefusedAndWriteNothing) {
            NameLiteral(std::u16string(u"A") + char16_t(0xD800) + u"B") + " where PolicyId = 3;",
        1},
       {"an empty name", "update policy set PolicyName = '' where PolicyId = 5;", 1},
+      {"a firewall exception's Protocol of 100,000 bytes",
+       "update FirewallException set Protocol = '" + std::string(100000, '7') + "';", 1},
+      {"a settings row's integer holding a text", "update ScanSettings set ScanType = 'x' || PolicyId;", 1},
+      {"a list row's integer holding 100,000 bytes",
+       "update IDSIPSExclusionPort set ExclPortStart = '" + std::string(100000, 'p') + "';", 1},
       {"a device catalogue that cannot be read",
        "alter table DcGlobalDevices rename to DcOld; create table DcGlobalDevices as select "
        "DeviceId, DevTypeId from DcOld; drop table DcOld;",

@@ -66,6 +66,32 @@ bool EncryptPlainPassword(SectionCall& call, const char* pszStored, std::string&
   return true;
 }
 
+// True when the user list can read the stored password back: its blob
+// text holds a cipher text of this server's key.
+bool Decipherable(const std::string& strStored) {
+  try {
+    std::u16string wstrPlain;
+    const bool bDeciphered = DecryptDataW(WideFromBlobText(strStored.c_str()).c_str(), wstrPlain);
+    WipeText(wstrPlain);
+    return bDeciphered;
+  } catch (const CppSQLite3Exception&) {
+    return false;  // not even a blob text
+  }
+}
+
+// A password the user list cannot decipher would make the whole list
+// unreadable from then on: every enciphered password of the file is tested
+// before the first user is written, and one that fails refuses the file
+// (code 1).
+bool AllPasswordsDecipher(SectionCall& call, CppSQLite3Table& rows) {
+  for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
+    rows.setRow(nRow);
+    if (!Decipherable(rows.getStringField("Password")))
+      return FailUser(call, "Password of the file is not a cipher text of this server.");
+  }
+  return true;
+}
+
 // The row's user; false (code 1) for one that cannot have come from a
 // server.
 bool ReadFileUser(SectionCall& call, CppSQLite3Table& rows, bool bEmailColumns,
@@ -142,6 +168,7 @@ bool ImportUsers(SectionCall& call, CppSQLite3DB& admin, bool bPasswordsPlain,
   }
   const bool bEmailColumns = IsColumnExists(&call.Db(), "WebConUsers", "EmailId");
   if (bEmailColumns) call.Log(DBLOG_DEBUG, "WEBCON_USERS_COL_EMAIL_ID column is exist.");
+  if (!bPasswordsPlain && !AllPasswordsDecipher(call, rows)) return false;
   for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
     rows.setRow(nRow);
     FileUser user;

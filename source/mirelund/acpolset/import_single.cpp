@@ -51,7 +51,10 @@ bool ImportRow(acpolset::ImportFrame& frame, CppSQLite3Table& row, const WCHAR* 
   polsett::SectionCall& call = frame.Call();
   std::u16string wstrName;
   std::u16string wstrDescription;
-  if (!ChooseText(call, pcwszName, row, "PolicyName", kNameChars, wstrName) ||
+  WORD wFileId = 0;
+  if (!acpolset::FilePolicyId(call, row, &wFileId) ||
+      !ChooseText(call, pcwszName, row, "PolicyName", kNameChars, wstrName) ||
+      !acpolset::AcceptFileName(call, wstrName) ||
       !ChooseText(call, pcwszDescription, row, "PolicyDescription", kDescriptionChars,
                   wstrDescription))
     return false;
@@ -78,7 +81,6 @@ bool ImportRow(acpolset::ImportFrame& frame, CppSQLite3Table& row, const WCHAR* 
         acpolset::kInsertPolicy, {*pwTarget, dwExFlags, polsett::EncodeWideText(wstrName),
                                   pszOldName, pszGuid, strZeros, strZeros, strDescription});
   }
-  const WORD wFileId = static_cast<WORD>(row.getIntField("PolicyId"));
   return acpolset::WritePolicy(frame, strStatement, wFileId, *pwTarget);
 }
 

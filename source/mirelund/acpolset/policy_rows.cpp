@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "acpolset/acpolset.h"
 #include "internal/polimport.h"
@@ -70,8 +72,7 @@ class RowImport {
   RowImport(ImportFrame& frame, KnownPolicies& known, const FileColumns& columns)
       : m_frame(frame), m_call(frame.Call()), m_known(known), m_columns(columns) {}
 
-  bool Run(CppSQLite3Table& rows, std::vector<WORD>* pvtIds, WORD* pwTarget) {
-    const WORD wFileId = static_cast<WORD>(rows.getIntField("PolicyId"));
+  bool Run(CppSQLite3Table& rows, WORD wFileId, std::vector<WORD>* pvtIds, WORD* pwTarget) {
     const char* pszStoredName = StoredText(rows, "PolicyName");
     std::u16string wstrName;
     if (!ReadName(m_call, pszStoredName, m_frame.NamesInBlob(), wstrName)) return false;
@@ -150,14 +151,21 @@ void KnownPolicies::Load(CppSQLite3DB& rizuvu) {
   }
 }
 
+std::u16string FoldedName(const std::u16string& wstrName) {
+  std::u16string wstrFolded = wstrName;
+  for (char16_t& ch : wstrFolded) ch = plat::ToLower(ch);
+  return wstrFolded;
+}
+
+void KnownPolicies::Add(WORD wId, const std::u16string& wstrName) {
+  m_byName.emplace(FoldedName(wstrName), wId);  // the first of a name wins
+}
+
 bool KnownPolicies::Find(const std::u16string& wstrName, WORD* pwId) const {
-  for (const Known& known : m_vtPolicies) {
-    if (_wcsicmp(known.wstrName.c_str(), wstrName.c_str()) == 0) {
-      *pwId = known.wId;
-      return true;
-    }
-  }
-  return false;
+  const auto it = m_byName.find(FoldedName(wstrName));
+  if (it == m_byName.end()) return false;
+  *pwId = it->second;
+  return true;
 }
 
 std::string ZeroPolicyInfo() {
@@ -186,6 +194,88 @@ bool WritePolicy(ImportFrame& frame, const std::string& strStatement, WORD wFile
   return false;
 }
 
+bool FilePolicyId(polsett::SectionCall& call, CppSQLite3Table& rows, WORD* pwId) {
+  const int64_t llId = rows.fieldIsNull("PolicyId") ? -1 : rows.getInt64Field("PolicyId");
+  if (llId >= 0 && llId <= 0xFFFF) {
+    *pwId = static_cast<WORD>(llId);
+    return true;
+  }
+  call.Log(DBLOG_ERROR, "PolicyId of the file (%lld) is not a policy id.",
+           static_cast<long long>(llId));
+  call.SetError(ERR_MIRELUND_INVALID_PARAM);
+  return false;
+}
+
+bool AcceptFileName(polsett::SectionCall& call, const std::u16string& wstrName) {
+  const char* pszWhy = wstrName.empty()         ? "PolicyName is empty."
+                       : !FitsMySqlUtf8(wstrName) ? "PolicyName holds characters outside the "
+                                                    "Basic Multilingual Plane."
+                                                  : nullptr;
+  if (pszWhy == nullptr) return true;
+  call.Log(DBLOG_ERROR, "%s", pszWhy);
+  call.SetError(ERR_MIRELUND_INVALID_PARAM);
+  return false;
+}
+
+namespace {
+
+// The file refused, its reason logged.
+bool Refused(polsett::SectionCall& call) {
+  call.SetError(ERR_MIRELUND_INVALID_PARAM);
+  return false;
+}
+
+// The ids a new policy can still take: 1 to 65535 less those taken.
+long long FreePolicyIds(CppSQLite3DB& rizuvu) {
+  return 0xFFFF - rizuvu.runScalar("select count(*) from policy where PolicyId between 1 and 65535;");
+}
+
+// Every row is checked before the first is written, so that a file is
+// imported whole or not at all: each id a policy id and there once, each
+// name one DBInsertPolicy would take and no two of them one policy
+// (letter case aside), and ids enough for the new ones. False (code 1,
+// logged) at the first row that fails.
+bool CheckFileRows(ImportFrame& frame, CppSQLite3Table& rows, const KnownPolicies& known) {
+  polsett::SectionCall& call = frame.Call();
+  // The ids first: they are cheap to test, and a file of more policies
+  // than there are ids is refused before any name is decoded.
+  std::vector<WORD> vtIds(static_cast<size_t>(rows.numRows()));
+  std::unordered_set<WORD> ids;
+  for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
+    rows.setRow(nRow);
+    if (!FilePolicyId(call, rows, &vtIds[nRow])) return false;
+    if (!ids.insert(vtIds[nRow]).second) {
+      call.Log(DBLOG_ERROR, "PolicyId %u is in the file twice.", static_cast<unsigned>(vtIds[nRow]));
+      return Refused(call);
+    }
+  }
+  std::unordered_map<std::u16string, WORD> byName;
+  long long llNew = 0;
+  for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
+    rows.setRow(nRow);
+    const WORD wId = vtIds[nRow];
+    std::u16string wstrName;
+    if (!ReadName(call, StoredText(rows, "PolicyName"), frame.NamesInBlob(), wstrName) ||
+        !AcceptFileName(call, wstrName))
+      return false;
+    const auto named = byName.emplace(FoldedName(wstrName), wId);
+    if (!named.second) {
+      call.Log(DBLOG_ERROR, "Policies %u and %u of the file have one name (letter case aside).",
+               static_cast<unsigned>(named.first->second), static_cast<unsigned>(wId));
+      return Refused(call);
+    }
+    WORD wKnown = 0;
+    if (!known.Find(wstrName, &wKnown)) ++llNew;
+  }
+  const long long llFree = FreePolicyIds(frame.Rizuvu());
+  if (llNew <= llFree) return true;
+  call.Log(DBLOG_ERROR, "The file's %lld new policies do not fit the %lld free policy ids.", llNew,
+           llFree);
+  return Refused(call);
+}
+
+}  // namespace
+
 bool ImportPolicyRows(ImportFrame& frame, CppSQLite3Table& rows, std::vector<WORD>* pvtIds,
                       const PolicyImported& onImported) {
   // Release-5.0 files may carry these columns, but not in the blob form.
@@ -196,12 +286,15 @@ bool ImportPolicyRows(ImportFrame& frame, CppSQLite3Table& rows, std::vector<WOR
   }
   KnownPolicies known;
   known.Load(frame.Rizuvu());
+  if (!CheckFileRows(frame, rows, known)) return false;
   RowImport row(frame, known, columns);
   for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
     rows.setRow(nRow);
+    WORD wFileId = 0;
     WORD wTarget = 0;
-    if (!row.Run(rows, pvtIds, &wTarget)) return false;
-    if (onImported) onImported(static_cast<WORD>(rows.getIntField("PolicyId")), wTarget);
+    if (!FilePolicyId(frame.Call(), rows, &wFileId) || !row.Run(rows, wFileId, pvtIds, &wTarget))
+      return false;
+    if (onImported) onImported(wFileId, wTarget);
   }
   return true;
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "acpolset/import_frame.h"
@@ -36,17 +37,24 @@ class KnownPolicies {
   // The id of the first policy named so, letter case aside; false when
   // none is.
   bool Find(const std::u16string& wstrName, WORD* pwId) const;
-  void Add(WORD wId, const std::u16string& wstrName) { m_vtPolicies.push_back({wId, wstrName}); }
+  void Add(WORD wId, const std::u16string& wstrName);
   const std::u16string& DefaultDescription() const { return m_wstrDefaultDescription; }
 
  private:
-  struct Known {
-    WORD wId;
-    std::u16string wstrName;
-  };
-  std::vector<Known> m_vtPolicies;
+  std::unordered_map<std::u16string, WORD> m_byName;  // by FoldedName
   std::u16string m_wstrDefaultDescription;
 };
+
+// A name as the policy names compare (_wcsicmp): each unit lower-cased.
+std::u16string FoldedName(const std::u16string& wstrName);
+
+// The file row's PolicyId; false (code 1, logged) when it is not one of
+// 0 to 65535: a larger id cut to 16 bits would name another policy.
+bool FilePolicyId(polsett::SectionCall& call, CppSQLite3Table& rows, WORD* pwId);
+
+// The rules DBInsertPolicy applies to a new name, for a file's: false
+// (code 1, logged) for an empty name or one with a surrogate unit.
+bool AcceptFileName(polsett::SectionCall& call, const std::u16string& wstrName);
 
 // The blob text of the 145 zero bytes a new policy's RpPolicyInfo and
 // CpPolicyInfo start with.
@@ -66,8 +74,10 @@ using PolicyImported = std::function<void(WORD wFileId, WORD wTargetId)>;
 
 // Every row of the file's policy table read into rows, in order: matched by
 // name (the stored name kept) or inserted under a new id, its settings
-// copied; each "rizuvu.db" id appended to pvtIds. A later row of the same
-// name updates the policy an earlier one wrote. False with the code set.
+// copied; each "rizuvu.db" id appended to pvtIds. Every row is checked
+// before the first is written (ids, names, no two rows of one name letter
+// case aside, ids enough for the new policies): a file is imported whole
+// or refused with 1. False with the code set.
 bool ImportPolicyRows(ImportFrame& frame, CppSQLite3Table& rows, std::vector<WORD>* pvtIds,
                       const PolicyImported& onImported);
 

@@ -3,6 +3,8 @@
 #include <common/textconv.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -86,10 +88,16 @@ class RowFields {
  public:
   explicit RowFields(const CppSQLite3Table& row) : m_row(row) {}
 
+  // A number column into a DWORD field (its signed form too); NULL reads 0.
   DWORD Number(const char* pszColumn) const {
-    return m_row.fieldIsNull(pszColumn) ? 0 : static_cast<DWORD>(m_row.getInt64Field(pszColumn));
+    return static_cast<DWORD>(Integer(pszColumn, INT32_MIN, UINT32_MAX));
   }
-  BYTE Byte(const char* pszColumn) const { return static_cast<BYTE>(Number(pszColumn)); }
+  BYTE Byte(const char* pszColumn) const {
+    return static_cast<BYTE>(Integer(pszColumn, INT8_MIN, UINT8_MAX));
+  }
+  // False once a number column held a text that is not an integer, or one
+  // its field cannot take: cut, it would be another rule.
+  bool NumbersFit() const { return m_bNumbersFit; }
 
   template <size_t N>
   bool Text(const char* pszColumn, char (&aszField)[N]) const {
@@ -120,7 +128,22 @@ class RowFields {
   }
 
  private:
+  int64_t Integer(const char* pszColumn, int64_t llMin, int64_t llMax) const {
+    if (m_row.fieldIsNull(pszColumn)) return 0;
+    const char* pszText = m_row.fieldText(pszColumn);
+    char* pszEnd = nullptr;
+    errno = 0;
+    const long long llValue = std::strtoll(pszText, &pszEnd, 10);
+    if (errno == 0 && pszEnd != pszText && *pszEnd == '\0' && llValue >= llMin && llValue <= llMax)
+      return llValue;
+    if (m_bNumbersFit)
+      DBLOG(DBLOG_ERROR, "(%s.%s) holds a value its field cannot take.", kTable, pszColumn);
+    m_bNumbersFit = false;
+    return 0;
+  }
+
   const CppSQLite3Table& m_row;
+  mutable bool m_bNumbersFit = true;
 };
 
 // The stored name: the blob text of at most 100 UTF-16 units.
@@ -162,21 +185,23 @@ bool ReadRule(const CppSQLite3Table& row, BYTE bOldFirewallLayout, FIREWALL_EXCE
   const RowFields fields(row);
   rule.ExceptionStatus = fields.Byte("ExceptionStatus");
   if (!ReadName(row, rule, pdwError)) return false;
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;  // what a text too long gives from here on
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;  // what a value that does not fit gives from here on
   rule.DefaultException = fields.Byte("DefaultException");
   rule.Protocol = fields.Byte("Protocol");
   rule.Direction = fields.Byte("Direction");
   rule.Action = fields.Byte("Action");
+  if (!fields.NumbersFit()) return false;
   // The one block of an older row is the remote side of an outbound rule.
   const bool bRemoteBlock = bOldFirewallLayout && rule.Direction == kOutbound;
   if (!fields.ReadSide(kLocalColumns, bRemoteBlock ? Remote(rule) : Local(rule))) return false;
-  if (bOldFirewallLayout) return true;
+  if (bOldFirewallLayout) return fields.NumbersFit();
   if (!fields.Text("fw_guid", rule.fw_guid)) return false;
   if (!fields.ReadSide(kRemoteColumns, Remote(rule))) return false;
   const int nColumns = row.fieldCount();
   DBLOG(DBLOG_ERROR, "TABLE_NAME_FIREWALL_EXCEPTION Columns: %d", nColumns);
   constexpr int kColumnsWithoutApplication = 22;
-  return nColumns == kColumnsWithoutApplication || ReadApplication(row, fields, rule);
+  return (nColumns == kColumnsWithoutApplication || ReadApplication(row, fields, rule)) &&
+         fields.NumbersFit();
 }
 
 // A default rule of a file mapped onto today's default rules.

@@ -135,6 +135,11 @@ bool CopyUpdateUrls(PolicyCopy& copy);
 bool CopyFirewall(PolicyCopy& copy);
 bool CopyOptionalSections(PolicyCopy& copy);
 
+// After the copy: false (code 1, logged) when a row the copy wrote for the
+// new policy holds, in a column declared integer, a value that is neither
+// an integer nor NULL; the caller rolls back.
+bool CheckCopiedIntegers(PolicyCopy& copy);
+
 }  // namespace polimport
 
 #endif

@@ -149,7 +149,8 @@ bool OpenMarkedFile(SectionCall& call, const std::string& strPath, const ImportC
                                 ? "TABLE_NAME_ORVEXPORT_DB table is not exist."
                                 : "ORVExportDB does not exists";
   CppSQLite3DB& file = call.Db();
-  if (!plat::IsRegularFile(strPath)) {
+  // A missing file fails the open below, with the reader's own line.
+  if (!plat::IsRegularFile(strPath) && GetLastError() == ERROR_INVALID_FUNCTION) {
     call.Log(DBLOG_ERROR, "Import file is not a regular file: %s", strPath.c_str());
     call.SetError(ERR_MIRELUND_INVALID_PARAM);
     return false;

@@ -223,6 +223,41 @@ TEST_F(WebUsersTransfer, ThirdUserFailingKeepsTheFirstTwo) {
   EXPECT_EQ(StoredUsers().size(), 2u);
 }
 
+// A password the user list cannot decipher would leave the list unreadable:
+// such a file is refused before any user is written.
+TEST_F(WebUsersTransfer, PasswordsThatDoNotDecipherRefuseTheFile) {
+  struct Case {
+    const char* pszName;
+    std::string strPassword;  // the stored form of the third user's
+  };
+  const Case cases[] = {
+      {"plain text in a 7.0 file", WideBlobText(u"plain-pw")},
+      {"not a blob text", "zz not a blob text"},
+      {"a cipher text cut short", StoredPassword(u"Pw-3").substr(0, 8)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    Store({{u"Kept", u"Pw-0", 1}});
+    const Rows before = StoredUsers();
+    const fs::path file = MakeFile("7.0", true, {{u"First", u"Pw-1", 1}, {u"Second", u"Pw-2", 2},
+                                                 {u"Third", u"Pw-3", 1}});
+    {
+      CppSQLite3DB db;
+      db.open(file.c_str());
+      db.runStatement(("update WebConUsers set Password = " + Quoted(c.strPassword) +
+                       " where Username = " + Quoted(WideBlobText(u"Third")) + ";")
+                          .c_str());
+    }
+    EXPECT_EQ(Import(file, false), 1u);
+    EXPECT_EQ(StoredUsers(), before);
+  }
+  // The same file with its cipher texts is taken whole.
+  Store({});
+  EXPECT_EQ(Import(MakeFile("7.0", true, {{u"First", u"Pw-1", 1}, {u"Third", u"Pw-3", 1}}), true),
+            0u);
+  EXPECT_EQ(StoredUsers().size(), 2u);
+}
+
 TEST_F(WebUsersTransfer, ImportRefusals) {
   const fs::path missing = ServerEnvironment::Root() / "temp" / "no-such-userex.tmp";
   EXPECT_EQ(Import(missing, false), 4u);

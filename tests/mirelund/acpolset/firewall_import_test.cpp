@@ -4,6 +4,8 @@
 // Older files are the same files rebuilt without today's columns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -340,6 +342,39 @@ TEST_F(FirewallImportTest, ListRefusals) {
   EXPECT_EQ(dwError, 0u);
   EXPECT_NE(pvtList, nullptr);
   EXPECT_NE(NewLog().find("ORVExportDB has no ORVVersion column."), std::string::npos);
+}
+
+// A file row whose number its record field cannot take is left out like a
+// row whose text does not fit, never taken as some cut number.
+TEST_F(FirewallImportTest, ListLeavesOutNumbersTheRecordCannotTake) {
+  const std::string kSpoils[] = {
+      "update FirewallException set Protocol = '" + std::string(100000, '7') + "';",
+      "update FirewallException set Direction = 259;",
+      "update FirewallException set PortStart = 'abc';",
+      "update FirewallException set RemotePortEnd = 4294967296;",
+  };
+  for (const std::string& strSpoil : kSpoils) {
+    SCOPED_TRACE(strSpoil.substr(0, 60));
+    const fs::path file = Export();
+    Run(file, strSpoil);
+    std::vector<FIREWALL_EXCEPTION>* pvtList = nullptr;
+    DWORD dwError = 99;
+    ASSERT_TRUE(
+        DBImportFirewallExceptions(4, plat::ToU16(file.string()).c_str(), &pvtList, &dwError));
+    HandedList list(pvtList);
+    const std::vector<std::u16string> vtNames = Names(*list);
+    EXPECT_EQ(std::count(vtNames.begin(), vtNames.end(), u"Echo"), 0);
+    EXPECT_EQ(std::count(vtNames.begin(), vtNames.end(), u"Delta"), 0);
+  }
+  // The largest number a DWORD field takes is a number like any other.
+  const fs::path file = Export();
+  Run(file, "update FirewallException set RemotePortEnd = 4294967295;");
+  std::vector<FIREWALL_EXCEPTION>* pvtList = nullptr;
+  DWORD dwError = 99;
+  ASSERT_TRUE(
+      DBImportFirewallExceptions(4, plat::ToU16(file.string()).c_str(), &pvtList, &dwError));
+  HandedList list(pvtList);
+  EXPECT_EQ(Names(*list), (std::vector<std::u16string>{u"Alpha", u"beta", u"Echo", u"Delta"}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // MariaDB.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -111,6 +112,21 @@ class PolicyImportTest : public export_test::ExportTest {
             .c_str());
   }
   std::string Policies() { return export_test::Dump(Db(), "select * from policy order by PolicyId;"); }
+  // Every table of "rizuvu.db" with its rows.
+  std::string LiveTables() {
+    std::string strAll;
+    for (const std::string& strTable : export_test::TableNames(Db()))
+      strAll += strTable + ":\n" +
+                export_test::Dump(Db(), "select * from \"" + strTable + "\" order by rowid;");
+    return strAll;
+  }
+  // A hostile file: a copy of the exported file spoiled by an SQL edit.
+  static fs::path Spoiled(const fs::path& file, const std::string& strSql) {
+    const fs::path copy = file.parent_path() / "spoiled.db";
+    fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+    OnFile(copy, strSql);
+    return copy;
+  }
   std::string MySqlColumn(const std::string& strSql) {
     std::string strOut;
     for (const orvtest::SqlRow& row : mysql_.query(strSql)) strOut += (row[0] ? *row[0] : "<null>") + ",";
@@ -190,6 +206,100 @@ TEST_F(PolicyImportTest, RefusalsWriteNothing) {
   EXPECT_EQ(dwError, 1u);
   std::vector<WORD> vtIds = {3};
   EXPECT_FALSE(DBImportPolicies(&vtIds, Wide(file).c_str(), nullptr));
+}
+
+std::string NameLiteral(const std::u16string& wstrName) {
+  return Quoted(polsett::EncodeWideText(wstrName));
+}
+
+// A copy of policy 3 of the file under id nId and a name of its own.
+std::string CopyOfPolicy3(int nId) {
+  return "insert into policy select " + std::to_string(nId) + ", ExFlags, " +
+         NameLiteral(u"copy " + plat::ToU16(std::to_string(nId))) +
+         ", OldPolicyName, GUID, RpPolicyInfo, CpPolicyInfo, PolicyDescription from policy where "
+         "PolicyId = 3;";
+}
+
+// Hostile files, each an exported file spoiled by an SQL edit: refused
+// with the code, and every table of "rizuvu.db" as it was.
+TEST_F(PolicyImportTest, HostileFilesAreRefusedAndWriteNothing) {
+  const fs::path file = Export({3, 5});
+  BecomeImportingServer();
+  const std::string strBefore = LiveTables();
+  struct Case {
+    const char* pszName;
+    std::string strSpoil;
+    DWORD dwError;
+  };
+  const Case cases[] = {
+      {"a blob PolicyName on every row",
+       "update policy set PolicyName = cast(char(0) || PolicyId as blob);", 1},
+      {"two names equal letter case aside",
+       "update policy set PolicyName = " + NameLiteral(u"Twin") +
+           " where PolicyId = 3; update policy set PolicyName = " + NameLiteral(u"tWIN") +
+           " where PolicyId = 5;",
+       1},
+      {"a lone surrogate in a name",
+       "update policy set PolicyName = " +
+           NameLiteral(std::u16string(u"A") + char16_t(0xD800) + u"B") + " where PolicyId = 3;",
+       1},
+      {"an empty name", "update policy set PolicyName = '' where PolicyId = 5;", 1},
+      {"a firewall exception's Protocol of 100,000 bytes",
+       "update FirewallException set Protocol = '" + std::string(100000, '7') + "';", 1},
+      {"a settings row's integer holding a text", "update ScanSettings set ScanType = 'x' || PolicyId;", 1},
+      {"a list row's integer holding 100,000 bytes",
+       "update IDSIPSExclusionPort set ExclPortStart = '" + std::string(100000, 'p') + "';", 1},
+      {"a device catalogue that cannot be read",
+       "alter table DcGlobalDevices rename to DcOld; create table DcGlobalDevices as select "
+       "DeviceId, DevTypeId from DcOld; drop table DcOld;",
+       9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    std::vector<WORD> vtIds = {3, 5};
+    DWORD dwError = 99;
+    EXPECT_FALSE(DBImportPolicies(&vtIds, Wide(Spoiled(file, c.strSpoil)).c_str(), &dwError));
+    EXPECT_EQ(dwError, c.dwError);
+    EXPECT_TRUE(LiveTables() == strBefore);
+  }
+}
+
+// File ids above 65535 are refused, never cut to 16 bits onto other
+// policies; a file of 70,000 policies is refused before anything is
+// written, and fast.
+TEST_F(PolicyImportTest, PolicyIdsThatDoNotFitAreRefused) {
+  const fs::path file = Export({3});
+  BecomeImportingServer();
+  const std::string strBefore = LiveTables();
+  std::string strEight = "update ORVExportDB set ExportType = 4;";
+  for (int nId = 65533; nId <= 65540; ++nId) strEight += CopyOfPolicy3(nId);
+  const std::string strSeventyThousand =
+      "update ORVExportDB set ExportType = 4; with recursive n(i) as (select 10 union all select "
+      "i + 1 from n where i < 70009) insert into policy select i, ExFlags, PolicyName || i, "
+      "OldPolicyName, GUID, RpPolicyInfo, CpPolicyInfo, PolicyDescription from n, policy where "
+      "PolicyId = 3;";
+  for (const std::string& strSpoil : {strEight, strSeventyThousand}) {
+    const fs::path spoiled = Spoiled(file, strSpoil);
+    std::vector<WORD> vtIds;
+    DWORD dwError = 99;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(DBImportGroupsAndPolicies(&vtIds, Wide(spoiled).c_str(), 0, 1, &dwError));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_EQ(dwError, 1u);
+    EXPECT_TRUE(LiveTables() == strBefore);
+  }
+  EXPECT_NE(NewLog().find("PolicyId of the file (65536) is not a policy id."), std::string::npos);
+  // 65535 is still a policy id.
+  std::vector<WORD> vtIds;
+  DWORD dwError = 99;
+  EXPECT_TRUE(DBImportGroupsAndPolicies(
+      &vtIds, Wide(Spoiled(file, "update ORVExportDB set ExportType = 4;" + CopyOfPolicy3(65535)))
+                  .c_str(),
+      0, 1, &dwError))
+      << NewLog();
+  EXPECT_EQ(Count("select count(*) from policy where PolicyName = " +
+                  NameLiteral(u"copy 65535") + ";"),
+            1);
 }
 
 // A settings table of the file that lacks a column the copy reads without

@@ -34,6 +34,9 @@ bool ConvertUTF8ToWString(std::string strText, std::u16string& wstrOut);
 bool GetTempFileName(const WCHAR* pcwszFolder, const WCHAR* pcwszPrefix, WCHAR* pwszOut,
                      WORD nCapacity);
 
+// Text for an XML document: the characters with entities as entities, and
+// every character XML 1.0 does not allow (controls, U+FFFE, U+FFFF, lone
+// surrogates, bytes that are no UTF-8) as U+FFFD.
 std::string EscapeXmlString(const std::string& strText);
 std::u16string EscapeXmlStringW(const std::u16string& wstrText);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <mysql.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -156,13 +157,25 @@ TEST(MySqlFixture, CurrentDateTimeFunctionIsTheServerClock) {
   EXPECT_EQ(db.queryValue("SELECT GetCurrentDateTime() = NOW()"), "1");
 }
 
-TEST(MySqlFixture, BackslashEscapesAreOnAndTextIsUtf8) {
+// Backslash escapes are on, unless the server is the one of the second SQL
+// mode, where a backslash is a plain character.
+TEST(MySqlFixture, BackslashEscapesFollowTheModeAndTextIsUtf8) {
   MySqlTestDatabase db;
-  EXPECT_EQ(db.queryValue("SELECT LOCATE('NO_BACKSLASH_ESCAPES', @@SESSION.sql_mode)"), "0");
-  EXPECT_EQ(db.queryValue("SELECT LOCATE('NO_BACKSLASH_ESCAPES', @@GLOBAL.sql_mode)"), "0");
-  // The SQL text 'a\\b' is one backslash, 'x\'y' an apostrophe.
-  EXPECT_EQ(db.queryValue("SELECT 'a\\\\b'"), "a\\b");
-  EXPECT_EQ(db.queryValue("SELECT 'x\\'y'"), "x'y");
+  const char* pszMode = std::getenv("ORV_TEST_MYSQL_NO_BACKSLASH_ESCAPES");
+  const bool bNoEscapes = pszMode != nullptr && std::string(pszMode) == "1";
+  const std::string strHasMode = bNoEscapes ? "1" : "0";
+  EXPECT_EQ(db.queryValue("SELECT LOCATE('NO_BACKSLASH_ESCAPES', @@SESSION.sql_mode) > 0"),
+            strHasMode);
+  EXPECT_EQ(db.queryValue("SELECT LOCATE('NO_BACKSLASH_ESCAPES', @@GLOBAL.sql_mode) > 0"),
+            strHasMode);
+  if (bNoEscapes) {
+    EXPECT_EQ(db.queryValue("SELECT 'a\\\\b'"), "a\\\\b");
+    EXPECT_EQ(db.queryValue("SELECT 'x\\''y'"), "x\\'y");
+  } else {
+    // The SQL text 'a\\b' is one backslash, 'x\'y' an apostrophe.
+    EXPECT_EQ(db.queryValue("SELECT 'a\\\\b'"), "a\\b");
+    EXPECT_EQ(db.queryValue("SELECT 'x\\'y'"), "x'y");
+  }
   const std::string charset = db.queryValue("SELECT @@character_set_server").value_or("");
   EXPECT_TRUE(charset == "utf8" || charset == "utf8mb3") << charset;
 

@@ -118,6 +118,25 @@ TEST(Files, OwnerOnlyFileIgnoresTheUmask) {
   EXPECT_NE(GetLastError(), 0u);
 }
 
+// The claiming form refuses a name that exists, so two claimers never share
+// one, and leaves that file as it was.
+TEST(Files, NewOwnerOnlyFileRefusesAnExistingName) {
+  TestDir dir;
+  const std::string path = dir.Path("claimed");
+  const mode_t before = umask(0022);
+  const bool made = plat::CreateNewOwnerOnlyFile(path);
+  umask(before);
+  ASSERT_TRUE(made);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  dir.Write("claimed", "kept");
+  SetLastError(0);
+  EXPECT_FALSE(plat::CreateNewOwnerOnlyFile(path));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(dir.Read("claimed"), "kept");
+}
+
 TEST(Files, TempPathEndsInASeparator) {
   char16_t buf[MAX_PATH];
   const DWORD n = GetTempPathW(MAX_PATH, buf);

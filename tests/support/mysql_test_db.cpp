@@ -233,4 +233,10 @@ std::optional<std::string> MySqlTestDatabase::queryValue(const std::string& sql)
   return rows.front().front();
 }
 
+std::string MySqlTestDatabase::quote(const std::string& text) {
+  std::string escaped(text.size() * 2 + 1, '\0');
+  escaped.resize(mysql_real_escape_string(connection_, &escaped[0], text.data(), text.size()));
+  return "'" + escaped + "'";
+}
+
 }  // namespace orvtest

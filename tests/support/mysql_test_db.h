@@ -68,6 +68,9 @@ class MySqlTestDatabase {
   std::vector<SqlRow> query(const std::string& sql);
   // The first column of the first row; throws when there is no row.
   std::optional<std::string> queryValue(const std::string& sql);
+  // text as a quoted SQL literal, escaped for the server's SQL mode (with
+  // or without backslash escapes).
+  std::string quote(const std::string& text);
 
  private:
   void runStatement(const std::string& statement);

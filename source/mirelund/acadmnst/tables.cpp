@@ -119,3 +119,12 @@ bool CreateAdminSettTable(CppSQLite3DB* pDB, DWORD dwTableId, DWORD* pdwError) {
   DBLOG(DBLOG_DEBUG, "Success.");
   return true;
 }
+
+bool ClearAdminSettTable(CppSQLite3DB* pDB, const char* pszCondition, const char* pszTable) {
+  if (pDB == nullptr || pszTable == nullptr) return false;
+  CppSQLite3FormatBuffer sql;
+  pDB->runStatement((pszCondition != nullptr && *pszCondition != '\0')
+                        ? sql.format("delete from %s %s;", pszTable, pszCondition)
+                        : sql.format("delete from %s;", pszTable));
+  return true;
+}

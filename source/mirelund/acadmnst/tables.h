@@ -48,4 +48,10 @@ const ADMIN_SETT_TABLE* FindAdminSettTable(DWORD dwTableId);
 // *pdwError: 1 for an id without a table, 5 when the statement fails.
 bool CreateAdminSettTable(CppSQLite3DB* pDB, DWORD dwTableId, DWORD* pdwError);
 
+// Deletes the rows of pszTable that pszCondition selects (a text with its
+// own "where"; null or empty for every row). False only for a missing
+// table name: an SQLite error throws, so that the export reports it as the
+// SQLite failure it is rather than as a failed step.
+bool ClearAdminSettTable(CppSQLite3DB* pDB, const char* pszCondition, const char* pszTable);
+
 #endif

@@ -190,7 +190,7 @@ bool SetUserList(CppSQLite3DB* pDB, const std::vector<WEBCON_USER_INFO>& vtUsers
     *pdwError = HESTORIL_ERR_NOT_UNIQUE;
     return false;
   }
-  if (!DeleteFromTable(pDB, nullptr, "WebConUsers")) {
+  if (!ClearAdminSettTable(pDB, nullptr, "WebConUsers")) {
     DBLOGW(DBLOG_ERROR, u"DeleteAllRecordsFromTable failed.");
     return false;
   }

@@ -63,7 +63,8 @@ bool CreateAndClear(CppSQLite3DB* pDB, DWORD dwTableId, bool bClear, const char*
            static_cast<unsigned long>(dwCreateError));
     return false;
   }
-  if (bClear && !DeleteFromTable(pDB, pszCondition, FindAdminSettTable(dwTableId)->pszTableName)) {
+  if (bClear &&
+      !ClearAdminSettTable(pDB, pszCondition, FindAdminSettTable(dwTableId)->pszTableName)) {
     DBLOGW(DBLOG_ERROR, u"DeleteAllRecordsFromTable failed.");
     return false;
   }

@@ -134,12 +134,15 @@ bool RenderPolicyXml(const mirelund_log::Site& site, const ALL_POLICY_SETTINGS& 
                      const ACPOLICY& policy, std::string* pstrDoc) {
   *pstrDoc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
   std::string strName;
-  if (!ConvertWStringToUTF8(polsett::WideFieldText(policy.PolicyName, 256), strName)) {
+  // Escaped before the conversion: a lone surrogate becomes U+FFFD there
+  // instead of failing the whole document.
+  if (!ConvertWStringToUTF8(EscapeXmlStringW(polsett::WideFieldText(policy.PolicyName, 256)),
+                            strName)) {
     DBLOG_AS(site, DBLOG_ERROR, "ConvertWideCharToUTF8 (wszPolicyname) failed.");
     return false;
   }
   Elements xml(site, pstrDoc);
-  xml.PolicyOpen(policy.PolicyId, EscapeXmlString(strName),
+  xml.PolicyOpen(policy.PolicyId, strName,
                  "StringCchPrintf failed for policy tag.");
   xml.Item("SettingsType", "Let clients configure their own settings",
            polsett::xml::OnOff(policy.ExFlags));

@@ -1,7 +1,8 @@
 // The container tree of a bound directory container mirrored below the
 // bound group: a group for every container, matched by name level by level
 // (letter case ignored, and whatever else the database's comparison of
-// names ignores), created in one MySQL transaction and then mirrored into
+// names ignores; sibling containers whose names compare equal share one
+// group), created in one MySQL transaction and then mirrored into
 // "rizuvu.db". Nothing is renamed, moved or deleted.
 //
 // The tree comes from the caller and may be long in both directions, so it
@@ -104,6 +105,28 @@ const EXISTING_GROUP* FindGroupAsTheDatabaseDoes(CppMySqlDB* pHandle, WORD wPare
   return nullptr;
 }
 
+// A group this run created under wParentId that the database takes for the
+// same name (letter case, trailing blanks, accents): sibling containers
+// whose names it holds equal share that one group, since it would refuse
+// to create the second beside the first.
+bool FindCreatedSibling(CppMySqlDB* pHandle, WORD wParentId, const std::u16string& wstrName,
+                        const std::set<WORD>& created, WORD* pwGroupId) {
+  std::string strName;
+  if (!FitsMySqlUtf8(wstrName) || !adsync::ToUtf8(wstrName, strName)) return false;
+  CppSQLite3FormatBuffer bufSql;
+  CppMySqlTable tbl = pHandle->runQuery(bufSql.format(
+      "SELECT GroupId FROM groups WHERE ParentGrpId=%d AND GroupName=%Q ORDER BY GroupId;",
+      static_cast<int>(wParentId), strName.c_str()));
+  for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
+    tbl.setRow(nRow);
+    const WORD wGroupId = adsync::ColumnWord(tbl, "GroupId");
+    if (created.count(wGroupId) == 0) continue;
+    *pwGroupId = wGroupId;
+    return true;
+  }
+  return false;
+}
+
 class CTreeWalk {
  public:
   CTreeWalk(CppMySqlDB* pHandle, AD_SYNC_CONTEXT& ctx, DWORD* pdwError)
@@ -134,11 +157,24 @@ class CTreeWalk {
     return false;
   }
 
+  // The group of a container no existing group matched: one this run
+  // created for a sibling of the same name, else a new one. Only a parent
+  // that got groups in this run is asked about them.
   bool Create(const AD_OBJECT_INFO* pNode, WORD wParentId, WORD* pwNewId) {
-    if (ADSyncCreateGroup(m_pHandle, ContainerName(pNode), wParentId, pwNewId, m_ctx, m_pdwError))
+    const std::u16string wstrName = ContainerName(pNode);
+    if (m_parentsWithNew.count(wParentId) != 0 &&
+        FindCreatedSibling(m_pHandle, wParentId, wstrName, m_createdIds, pwNewId)) {
+      DBLOG(DBLOG_DEBUG, "Container shares group %d with a sibling of the same name.",
+            static_cast<int>(*pwNewId));
       return true;
-    DBLOG(DBLOG_ERROR, "ADSyncCreateGroup failed.");
-    return false;
+    }
+    if (!ADSyncCreateGroup(m_pHandle, wstrName, wParentId, pwNewId, m_ctx, m_pdwError)) {
+      DBLOG(DBLOG_ERROR, "ADSyncCreateGroup failed.");
+      return false;
+    }
+    m_parentsWithNew.insert(wParentId);
+    m_createdIds.insert(*pwNewId);
+    return true;
   }
 
   // Creates every node of the chain, then the chains below them: the
@@ -183,6 +219,8 @@ class CTreeWalk {
   DWORD* m_pdwError;
   std::vector<PENDING_CHAIN> m_stack;
   std::set<const AD_OBJECT_INFO*> m_visited;
+  std::set<WORD> m_parentsWithNew;  // groups this run created sub-groups under
+  std::set<WORD> m_createdIds;      // the groups this run created
 };
 
 bool LoadResourceName(HMODULE hModule, UINT uId, const char* pszFailure, std::u16string& wstrOut) {

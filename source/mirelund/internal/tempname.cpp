@@ -1,6 +1,6 @@
+#include <platform/files.h>
 #include <platform/win32.h>
 
-#include <cstdio>
 #include <string>
 
 #include "internal/textconv.h"
@@ -24,13 +24,10 @@ std::u16string Decimal(INT64 llValue) {
 enum class Claim { Created, Exists, Failed };
 
 // Creates the file only when no file of that name exists, so the name is
-// ours alone once this succeeds.
+// ours alone once this succeeds. Owner-only whatever the umask: the export
+// files and working copies named here hold enciphered passwords.
 Claim ClaimName(const std::u16string& path) {
-  FILE* pFile = _wfopen(path.c_str(), u"wbx");
-  if (pFile) {
-    std::fclose(pFile);
-    return Claim::Created;
-  }
+  if (plat::CreateNewOwnerOnlyFile(plat::NativePath(path))) return Claim::Created;
   return GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS
              ? Claim::Exists
              : Claim::Failed;

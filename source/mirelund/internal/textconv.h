@@ -27,11 +27,16 @@ bool ConvertWStringToUTF8(std::u16string wstrText, std::string& strOut);
 bool ConvertUTF8ToWString(std::string strText, std::u16string& wstrOut);
 
 // A new file <folder>\<prefix><FILETIME>.tmp, created empty so that no other
-// caller can be handed the same name; the caller owns and removes the file.
+// caller can be handed the same name, and owner-only (0600 whatever the
+// umask) because it may come to hold secrets; the caller owns and removes
+// the file.
 // nCapacity counts characters of pwszOut.
 bool GetTempFileName(const WCHAR* pcwszFolder, const WCHAR* pcwszPrefix, WCHAR* pwszOut,
                      WORD nCapacity);
 
+// Text for an XML document: the characters with entities as entities, and
+// every character XML 1.0 does not allow (controls, U+FFFE, U+FFFF, lone
+// surrogates, bytes that are no UTF-8) as U+FFFD.
 std::string EscapeXmlString(const std::string& strText);
 std::u16string EscapeXmlStringW(const std::u16string& wstrText);
 

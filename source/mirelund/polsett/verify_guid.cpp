@@ -85,14 +85,17 @@ bool DBVerifyPolicyGuid(WORD wPolicyId, const WCHAR* pcwszDbPath, DWORD* pdwErro
 
 }  // namespace unguarded
 
-// FALSE means "equal", so every failure, an unexpected one too, gives TRUE;
-// a null pdwError only means that no code is wanted.
+// FALSE means "equal", so every failure, an unexpected one too, gives TRUE.
+// A null pdwError is refused like a null path: a caller that cannot take a
+// code must not read a refusal as "nothing changed".
 bool WINAPI DBVerifyPolicyGuid(WORD wPolicyId, const WCHAR* pcwszDbPath, DWORD* pdwError) {
-  DWORD dwUnwanted = 0;
-  DWORD* pdwCode = pdwError != nullptr ? pdwError : &dwUnwanted;
   bool bEqual = false;
-  GuardedExport(__func__, pdwCode, [&] {
-    bEqual = unguarded::DBVerifyPolicyGuid(wPolicyId, pcwszDbPath, pdwCode);
+  GuardedExport(__func__, pdwError, [&] {
+    if (pdwError == nullptr) {
+      DBLOG(DBLOG_ERROR, "NULL parameters received.");
+      return false;
+    }
+    bEqual = unguarded::DBVerifyPolicyGuid(wPolicyId, pcwszDbPath, pdwError);
     return true;
   });
   return !bEqual;

@@ -2,9 +2,12 @@
 // prepared-statement calls: a connection handle that runs SQL texts, a
 // stored result with a current row, and a prepared-statement holder.
 //
-// Every text sent through CppMySqlDB has its backslashes doubled first, so
-// callers format their statements with the SQLite printf and never double
-// backslashes themselves.
+// Callers format their statements with the SQLite printf, whose literals
+// are standard SQL (a quote doubled, a backslash a plain character), and
+// never double backslashes themselves: CppMySqlDB doubles every backslash
+// of a text before it sends it while the server's SQL mode reads
+// backslashes as escapes, and sends the text as it is under
+// NO_BACKSLASH_ESCAPES, so a literal stores the same text in both modes.
 #ifndef MIRELUND_CPPMYSQL_H
 #define MIRELUND_CPPMYSQL_H
 
@@ -66,7 +69,8 @@ class CppMySqlDB {
   bool ownsConnection() const { return m_bOwnsConnection; }
 
  private:
-  // Sends the text with its backslashes doubled; a refusal throws.
+  // Sends the text, its backslashes doubled when the connection's SQL mode
+  // asks for it; a refusal throws.
   MYSQL* send(const char* pszSql) const;
   mysqlpp::Connection* checkedConnection() const;
 
@@ -75,6 +79,10 @@ class CppMySqlDB {
 };
 
 std::string EscapeBackslashes(const char* pszText);
+
+// Whether the connection's SQL mode reads a backslash in a literal as an
+// escape (as the client library's own escaping finds it).
+bool BackslashesEscape(MYSQL* pMysql);
 
 typedef void (*RECORDSET_CALLBACK)(uint32_t dwUserValue, class IRecordSet* pRecordSet,
                                    uint8_t bPrevFlag);

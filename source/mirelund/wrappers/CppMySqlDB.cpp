@@ -1,8 +1,10 @@
 // The MySQL connection handle: runs SQL texts with their backslashes doubled
-// and drains every extra result set so the connection stays usable.
+// while the server's SQL mode reads backslashes as escapes, and drains every
+// extra result set so the connection stays usable.
 #include "wrappers/CppMySql.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 CppMySqlDB::~CppMySqlDB() {
@@ -39,6 +41,14 @@ std::string EscapeBackslashes(const char* pszText) {
     if (*p == '\\') strOut.push_back('\\');
   }
   return strOut;
+}
+
+// The client library follows the server's SQL mode from its answers and
+// escapes for it: a backslash comes back doubled unless the mode has
+// NO_BACKSLASH_ESCAPES, where a backslash is a plain character.
+bool BackslashesEscape(MYSQL* pMysql) {
+  char szEscaped[3] = {};
+  return mysql_real_escape_string(pMysql, szEscaped, "\\", 1) == 2;
 }
 
 mysqlpp::Connection* CppMySqlDB::checkedConnection() const {
@@ -78,8 +88,15 @@ void DrainResults(MYSQL* pMysql) {
 
 MYSQL* CppMySqlDB::send(const char* pszSql) const {
   MYSQL* pMysql = GetMysqlPtr(checkedConnection());
-  const std::string strSql = EscapeBackslashes(pszSql);
-  if (mysql_real_query(pMysql, strSql.data(), strSql.size()) != 0) ThrowQueryError(pMysql);
+  // Under NO_BACKSLASH_ESCAPES the statement's literals are standard SQL as
+  // they are.
+  const char* pszText = pszSql != nullptr ? pszSql : "";
+  std::string strEscaped;
+  if (BackslashesEscape(pMysql)) {
+    strEscaped = EscapeBackslashes(pszText);
+    pszText = strEscaped.c_str();
+  }
+  if (mysql_real_query(pMysql, pszText, std::strlen(pszText)) != 0) ThrowQueryError(pMysql);
   return pMysql;
 }
 

@@ -20,6 +20,19 @@ bool FailErrno() {
   return false;
 }
 
+// A new file, 0600 as far as the umask allows; -1 (errno set) when the
+// name exists or the file cannot be made.
+int OpenNewOwnerOnly(const std::string& path) {
+  return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+}
+
+// The umask may have taken more than the group and other bits.
+bool CloseOwnerOnly(int fd) {
+  const bool ok = fchmod(fd, 0600) == 0 || FailErrno();
+  close(fd);
+  return ok;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -119,12 +132,15 @@ bool ReplaceFileBytes(const std::string& path, std::string_view bytes) {
 }
 
 bool CreateOwnerOnlyFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int fd = OpenNewOwnerOnly(path);
   if (fd < 0) return errno == EEXIST || FailErrno();
-  // The umask may have taken more than the group and other bits.
-  const bool ok = fchmod(fd, 0600) == 0 || FailErrno();
-  close(fd);
-  return ok;
+  return CloseOwnerOnly(fd);
+}
+
+bool CreateNewOwnerOnlyFile(const std::string& path) {
+  const int fd = OpenNewOwnerOnly(path);
+  if (fd < 0) return FailErrno();
+  return CloseOwnerOnly(fd);
 }
 
 }  // namespace plat

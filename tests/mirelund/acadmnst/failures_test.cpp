@@ -112,6 +112,19 @@ TEST_P(AtomicWrite, FailingThirdInsertLeavesTheModuleAsItWas) {
   EXPECT_EQ(Snapshot(c.tables), before);
 }
 
+// Clearing the module's rows fails inside SQLite: the export reports the
+// SQLite failure (10), not the preset that also stands for a failed step or
+// allocation, and the rows stay.
+TEST_P(AtomicWrite, FailingClearGivesTheSQLiteCode) {
+  const AtomicCase& c = GetParam();
+  ASSERT_EQ(c.write(0), 0u);
+  const Rows before = Snapshot(c.tables);
+  Exec(std::string("create trigger fail_clear before delete on ") + c.failingTable +
+       " begin select raise(abort, 'injected failure'); end;");
+  EXPECT_EQ(c.write(1), HESTORIL_ERR_SQLITE_MISUSE);
+  EXPECT_EQ(Snapshot(c.tables), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modules, AtomicWrite, ::testing::ValuesIn(AtomicCases()),
                          [](const ::testing::TestParamInfo<AtomicCase>& info) {
                            return info.param.name;

@@ -19,11 +19,11 @@ using Guids = std::vector<std::string>;
 class RedirectionTest : public AdminMySqlTest {
  protected:
   void AddClient(const std::string& guid, int64_t status) {
-    db_.exec("insert into client_master (guid, client_status) values ('" + guid + "', " +
-             std::to_string(status) + ")");
+    db_.exec("insert into client_master (guid, client_status) values (" + db_.quote(guid) +
+             ", " + std::to_string(status) + ")");
   }
   int64_t Status(const std::string& guid) {
-    return Number("select client_status from client_master where guid = '" + guid + "'");
+    return Number("select client_status from client_master where guid = " + db_.quote(guid));
   }
 };
 
@@ -62,9 +62,9 @@ TEST_F(RedirectionTest, ListsChangeOnlyTheirBits) {
        {{"set-1", 16}},
        {"set-1"}},
       {"quotes and backslashes stay inside the GUID",
-       {{"o''b\\\\x", 1}, {"o", 2}},
+       {{"o'b\\x", 1}, {"o", 2}},
        {"o'b\\x"}, {}, {}, {},
-       {{"o''b\\\\x", 17}, {"o", 2}},
+       {{"o'b\\x", 17}, {"o", 2}},
        {}},
   };
   for (const Case& c : cases) {

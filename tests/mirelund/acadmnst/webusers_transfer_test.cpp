@@ -2,6 +2,7 @@
 // (exports 113 and 114): the second server is this one with its users
 // replaced after the export. Files of older releases are made by hand.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -159,6 +160,16 @@ TEST_F(WebUsersTransfer, UsersMoveToAnotherServer) {
   EXPECT_EQ(strLog.find("temp-cipher"), std::string::npos);
   for (const Row& row : Select("select Password from WebConUsers;"))
     EXPECT_EQ(strLog.find(row[0]), std::string::npos);
+}
+
+// The file holds every user's enciphered password: only its owner may read
+// it, whatever the umask of the process.
+TEST_F(WebUsersTransfer, ExportFileIsOwnerOnly) {
+  Store({{u"Operator", u"Op-Secret-1", 1}});
+  const mode_t before = umask(022);
+  const fs::path file = Export();
+  umask(before);
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 // Files from before "7.0" hold plain passwords, which are stored encrypted;

@@ -2,6 +2,9 @@
 // whole, the update managers from MySQL (none here: no server is set up).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -105,6 +108,32 @@ TEST_F(PolicyExportTest, BothOrdinalsWriteTheSameFile) {
     EXPECT_EQ(older.Dump(strTable), newer.Dump(strTable)) << strTable;
   EXPECT_EQ(Dump(older.Db(), "select sql from sqlite_master order by name;"),
             Dump(newer.Db(), "select sql from sqlite_master order by name;"));
+}
+
+// The files carry the policies' enciphered passwords: only their owner may
+// read them, whatever the umask of the process.
+TEST_F(PolicyExportTest, FilesAreOwnerOnly) {
+  const struct {
+    const char* pszName;
+    std::function<bool(DWORD*)> exportTo;
+  } cases[] = {
+      {"policies",
+       [&](DWORD* pdwError) { return DBExportPoliciesEx(&ids_, path_, MAX_PATH, pdwError); }},
+      {"groups and policies",
+       [&](DWORD* pdwError) {
+         return DBExportGroupsAndPolicies(path_, MAX_PATH, 2, pdwError, 1);
+       }},
+  };
+  for (const auto& c : cases) {
+    DWORD dwError = 99;
+    const mode_t before = umask(022);
+    const bool bExported = c.exportTo(&dwError);
+    umask(before);
+    ASSERT_TRUE(bExported) << c.pszName << " " << dwError;
+    EXPECT_EQ(fs::status(ExportedPath()).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write)
+        << c.pszName;
+  }
 }
 
 TEST_F(PolicyExportTest, DefaultPoliciesAreExportedWhenListed) {

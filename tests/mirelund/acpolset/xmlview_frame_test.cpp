@@ -5,6 +5,7 @@
 // left disabled.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,44 @@ TEST_F(XmlViewFrameTest, PolicyNamesComeBackExactly) {
     SET_WIDE(p_.policy.PolicyName, strName);
     const xmltest::XmlDoc doc(Document());
     EXPECT_EQ(doc.Attrs("/Policy", "Name"), std::vector<std::string>{strName});
+  }
+}
+
+// Characters XML 1.0 does not allow become U+FFFD wherever a text goes, the
+// policy name, a wide field and a narrow one alike, and the document parses;
+// everything XML allows, a surrogate pair too, comes back as it was.
+TEST_F(XmlViewFrameTest, CharactersXmlForbidsBecomeTheReplacementCharacter) {
+  const std::string kR = "\xEF\xBF\xBD";
+  const std::string kSmiley = "\xF0\x9F\x98\x80";
+  struct Case {
+    const char* pszName;
+    std::u16string wstrText;  // for the wide fields
+    std::string strNarrow;    // the same, or its own bytes, for the narrow one
+    std::string strExpected;
+  };
+  const Case cases[] = {
+      {"controls", {u'a', 0x01, u'b', 0x1F, 0x0B, 0x0C, 0x7F}, "a\x01" "b\x1F\x0B\x0C\x7F",
+       "a" + kR + "b" + kR + kR + kR + "\x7F"},
+      {"noncharacters", {u'x', 0xFFFE, 0xFFFF, 0xFFFD}, "x\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD",
+       "x" + kR + kR + kR},
+      {"lone surrogates, stray bytes", {0xDC00, u'm', 0xD800}, "\x80m\xFF", kR + "m" + kR},
+      {"pair kept", {0xD83D, 0xDE00, u'&'}, kSmiley + "&", kSmiley + "&"},
+      {"reversed pair, bytes of no character", {0xDE00, 0xD83D}, "\xC3\xFF", kR + kR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    std::memset(p_.policy.PolicyName, 0, sizeof(p_.policy.PolicyName));
+    std::memcpy(p_.policy.PolicyName, c.wstrText.data(), c.wstrText.size() * sizeof(char16_t));
+    std::memset(p_.internet.ProxyServer, 0, sizeof(p_.internet.ProxyServer));
+    std::memcpy(p_.internet.ProxyServer, c.wstrText.data(), c.wstrText.size() * sizeof(char16_t));
+    std::memset(p_.scan.ExtensionsToBeExcluded, 0, sizeof(p_.scan.ExtensionsToBeExcluded));
+    std::memcpy(p_.scan.ExtensionsToBeExcluded, c.strNarrow.data(), c.strNarrow.size());
+    const xmltest::XmlDoc doc(Document());
+    ASSERT_TRUE(doc.WellFormed());
+    EXPECT_EQ(doc.Attrs("/Policy", "Name"), std::vector<std::string>{c.strExpected});
+    EXPECT_EQ(doc.Attrs("//ProxyServer", "value"), std::vector<std::string>{c.strExpected});
+    EXPECT_EQ(doc.Attrs("//ExcludeExtSettings", "value"),
+              std::vector<std::string>{c.strExpected});
   }
 }
 

@@ -166,6 +166,53 @@ TEST_F(TreeSyncTest, ExistingGroupsAreMatchedAsTheDatabaseComparesNames) {
   EXPECT_EQ(GroupCount(), 4 + 2 + 2);
 }
 
+// Sibling containers whose names the database holds equal (letter case, a
+// trailing blank) share the one group it sees, with their sub-containers
+// under it; a second run changes nothing.
+TEST_F(TreeSyncTest, SiblingsOfTheSameNameShareOneGroup) {
+  AddGroup(50, 5, 7, "Existing");
+  struct Case {
+    const char* pszLabel;
+    std::function<AD_OBJECT_INFO*(Tree&)> build;
+    const char* pszParent;
+    const char* pszChildren;
+    int nNewGroups;
+  };
+  const Case cases[] = {
+      {"case, under a new parent",
+       [](Tree& t) {
+         return Tree::Chain(
+             {t.Node(u"A"), t.Node(u"Fresh", {t.Node(u"Twin"), t.Node(u"X"), t.Node(u"twin")})});
+       },
+       "Fresh", "Twin,X", 4},
+      {"case, beside an existing group",
+       [](Tree& t) {
+         return Tree::Chain({t.Node(u"Existing"), t.Node(u"New"), t.Node(u"NEW")});
+       },
+       "Bound", "A,Existing,Fresh,New", 1},
+      {"trailing blank",
+       [](Tree& t) { return Tree::Chain({t.Node(u"Team"), t.Node(u"Team ")}); }, "Bound",
+       "A,Existing,Fresh,New,Team", 1},
+      {"sub-containers of both under the one group",
+       [](Tree& t) {
+         return Tree::Chain({t.Node(u"Sales", {t.Node(u"East")}),
+                             t.Node(u"SALES ", {t.Node(u"west"), t.Node(u"EAST")})});
+       },
+       "Sales", "East,west", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszLabel);
+    Tree tree;
+    AD_OBJECT_INFO* pFirst = c.build(tree);
+    const int nBefore = GroupCount();
+    SyncOk(pFirst);
+    EXPECT_EQ(GroupCount(), nBefore + c.nNewGroups);
+    EXPECT_EQ(Children(c.pszParent), c.pszChildren);
+    SyncOk(pFirst);
+    EXPECT_EQ(GroupCount(), nBefore + c.nNewGroups);
+  }
+}
+
 TEST_F(TreeSyncTest, UnknownBoundGroupGivesTheDefaultPolicy) {
   Tree tree;
   SyncOk(tree.Node(u"Orphan"), 77);
@@ -212,18 +259,6 @@ TEST_P(RefusalTest, RollsTheWholeRunBack) {
 INSTANTIATE_TEST_SUITE_P(
     Refusals, RefusalTest,
     ::testing::Values(
-        RefusalCase{"SameNamedSiblingsUnderNewParent",
-                    [](Tree& t) {
-                      return Tree::Chain(
-                          {t.Node(u"A"),
-                           t.Node(u"Fresh", {t.Node(u"Twin"), t.Node(u"X"), t.Node(u"twin")})});
-                    },
-                    "Group already exists."},
-        RefusalCase{"SameNamedSiblingsBesideExisting",
-                    [](Tree& t) {
-                      return Tree::Chain({t.Node(u"Existing"), t.Node(u"New"), t.Node(u"NEW")});
-                    },
-                    "Group already exists."},
         RefusalCase{"RootName",
                     [](Tree& t) {
                       return Tree::Chain({t.Node(u"A"), t.Node(u"B", {t.Node(u"rOOT")})});

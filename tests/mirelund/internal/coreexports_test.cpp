@@ -190,10 +190,10 @@ TEST_F(UpdateClientInfoTest, RefusesNullArgumentsAndFailedQueries) {
 
 using GivenCommandTest = PooledMySqlTest;
 
-TEST_F(GivenCommandTest, RunsTheTextWithItsBackslashesDoubled) {
+TEST_F(GivenCommandTest, RunsTheTextWithItsBackslashesAsPlainCharacters) {
   DWORD dwError = 77;
-  // One backslash in the text reaches the server as two, which the quoted
-  // literal stores as one.
+  // A backslash in the caller's literal is stored as it is, whether or not
+  // the server's SQL mode reads backslashes as escapes.
   ASSERT_TRUE(MysqlExecuteGivenCommand(
       "insert into pm_server_info (pm_server) values ('C:\\temp'), ('100%')", &dwError));
   EXPECT_EQ(dwError, 0u);

@@ -68,9 +68,13 @@ TEST_F(VerifyGuidTest, NullArguments) {
   EXPECT_TRUE(DBVerifyPolicyGuid(3, nullptr, &dwError));
   EXPECT_EQ(dwError, 1u);
   EXPECT_NE(NewLog().find("NULL parameters received."), std::string::npos);
-  // Without a code wanted the answer stays TRUE unless the GUIDs are equal.
+  // Without a place for the code the call is refused, and a refusal is
+  // TRUE: FALSE would tell the caller the GUIDs are equal.
   const std::u16string same = OtherFile("same.db", 3, "guid-3");
-  EXPECT_FALSE(DBVerifyPolicyGuid(3, same.c_str(), nullptr));
+  ASSERT_FALSE(DBVerifyPolicyGuid(3, same.c_str(), &dwError));
+  const size_t nStart = NewLog().size();
+  EXPECT_TRUE(DBVerifyPolicyGuid(3, same.c_str(), nullptr));
+  EXPECT_NE(NewLog().substr(nStart).find("NULL parameters received."), std::string::npos);
   EXPECT_TRUE(DBVerifyPolicyGuid(3, nullptr, nullptr));
 }
 

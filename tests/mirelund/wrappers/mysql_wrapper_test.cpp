@@ -8,6 +8,7 @@
 #include <string>
 
 #include "wrappers/CppMySql.h"
+#include "wrappers/CppSQLite3.h"
 #include "mysql_test_db.h"
 
 namespace {
@@ -116,6 +117,32 @@ TEST_F(MySqlWrapperTest, BackslashesArriveDoubled) {
   EXPECT_EQ(db_.queryValue("select PolicyName from policy where PolicyId = 1"), "C:\\temp");
   EXPECT_EQ(db_.queryValue("select PolicyName from policy where PolicyId = 2"), "a\\\\b");
   EXPECT_EQ(handle_.runScalar("select length(PolicyName) from policy where PolicyId = 1"), 7);
+}
+
+// A text quoted as the library quotes it (%Q: standard SQL) is stored as it
+// is, whether or not the server's SQL mode reads backslashes as escapes;
+// the hostile ones among them neither end the literal nor change the text.
+TEST_F(MySqlWrapperTest, QuotedTextIsStoredAsItIsInEitherSqlMode) {
+  const char* const texts[] = {
+      "C:\\temp\\",       "a\\\\b",          "it's",         "x\\'y",
+      "\\' or 1=1 -- ",   "end\\",           "\\n\\0\\Z",    "%\\_%",
+      "\xE6\x97\xA5\\\xE6\x9C\xAC",
+  };
+  int nId = 0;
+  for (const char* pszText : texts) {
+    ++nId;
+    CppSQLite3FormatBuffer sql;
+    handle_.runStatement(sql.format("insert into policy values(%d, %Q, 'g');", nId, pszText));
+    EXPECT_EQ(db_.queryValue("select PolicyName from policy where PolicyId = " +
+                             std::to_string(nId)),
+              pszText);
+    CppSQLite3FormatBuffer lookup;
+    EXPECT_EQ(handle_.runScalar(lookup.format("select PolicyId from policy where PolicyName = %Q;",
+                                              pszText)),
+              nId)
+        << pszText;
+  }
+  EXPECT_EQ(handle_.runScalar("select count(*) from policy;"), nId);
 }
 
 TEST_F(MySqlWrapperTest, TwoStatementTextGivesFirstResultAndKeepsConnection) {

@@ -143,6 +143,11 @@ PLATFORM_API bool ReplaceFileBytes(const std::string& path, std::string_view byt
 // it is.
 PLATFORM_API bool CreateOwnerOnlyFile(const std::string& path);
 
+// The same for a name that must be new: false when anything of that name
+// exists (last error ERROR_ALREADY_EXISTS) or the file cannot be made, so the
+// caller that gets true is the only one to have made it.
+PLATFORM_API bool CreateNewOwnerOnlyFile(const std::string& path);
+
 // Win32 error code for an errno value (ENOENT -> ERROR_FILE_NOT_FOUND, ...).
 PLATFORM_API DWORD Win32ErrorFromErrno(int err);
 

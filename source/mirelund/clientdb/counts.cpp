@@ -1,8 +1,10 @@
 // The console's overview: clients counted by OS platform, the dashboard's
 // twelve counts, the clients of a policy in a policy state, and the policy
 // state of one client written.
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "clientdb/clientdb.h"
 #include "clientdb/grouplist.h"
@@ -51,69 +53,82 @@ DWORD CountByType(CppMySqlDB* pHandle, int nOsSelector, std::string& strSql) {
   return dwCount;
 }
 
-// The dashboard's statements: the common join and filter, then the
-// conditions of each count.
-constexpr char kDashboardBase[] =
-    "select count(*) from client_master, clientav, clientos where (client_master.guid = "
-    "clientav.guid AND client_master.guid = clientos.guid AND ";
+// The dashboard's counts share one join and one filter (the clients not
+// deleted); each count is a condition on top of them, summed in one
+// statement. The server's date is taken once, before it, so that every age
+// band is measured from the same moment and no row calls the stored
+// function.
 constexpr char kSignatureFilter[] =
-    "client_master.client_status & 8 != 8 AND ( client_master.client_type & 1 = 1) AND "
-    "(client_master.client_type & 4 != 4) AND (clientav.InstallationStatus = 1) AND ";
+    "( client_master.client_type & 1 = 1) AND (client_master.client_type & 4 != 4) AND "
+    "(clientav.InstallationStatus = 1)";
 
-std::string StatusBitCount(int nBit) {
+// One count: its index and its condition.
+struct DashboardCount {
+  int nIndex;
+  std::string strCondition;
+};
+
+// uDays days before the server's date, as a Unix time.
+std::string DaysBack(const std::string& strNow, unsigned uDays) {
   CppSQLite3FormatBuffer sql;
-  return sql.format(
-      "%sclient_master.client_status & %d AND client_master.client_status & %d != "
-      "%d);",
-      kDashboardBase, nBit, 8, 8);
+  return sql.format("unix_timestamp(cast(%Q as datetime) + interval -%u day)", strNow.c_str(), uDays);
 }
 
-// Signature databases newer than nNewer days back and at most nOlder days
-// old is "older <= date < newer" in days: the band from nNewer to nOlder.
-std::string AgeBandCount(unsigned uFrom, unsigned uTo) {
-  CppSQLite3FormatBuffer sql;
-  return sql.format(
-      "%s%s(clientav.VdbDate <= unix_timestamp(GetCurrentDateTime() + interval -%u day) AND "
-      "clientav.VdbDate > unix_timestamp(GetCurrentDateTime() + interval -%u day)) );",
-      kDashboardBase, kSignatureFilter, uFrom, uTo);
+// Signatures from uFrom days old (included) to uTo days old (excluded).
+std::string AgeBand(const std::string& strNow, unsigned uFrom, unsigned uTo) {
+  return std::string(kSignatureFilter) + " AND (clientav.VdbDate <= " + DaysBack(strNow, uFrom) +
+         " AND clientav.VdbDate > " + DaysBack(strNow, uTo) + ")";
 }
 
-// One count stored at its index; the statement is logged first when
-// pszLabel is given.
-void StoreCount(CppMySqlDB* pHandle, CLIENT_DASHBOARD_COUNTS* pCounts, int nIndex,
-                const std::string& strSql, const char* pszLabel = nullptr) {
-  if (pszLabel != nullptr) DBLOG(DBLOG_DEBUG, "%s (%s)", pszLabel, strSql.c_str());
-  const DWORD dwCount = static_cast<DWORD>(pHandle->runScalar(strSql.c_str()));
+std::vector<DashboardCount> DashboardCounts(const std::string& strNow, unsigned uDays) {
+  const std::string strFirstBand = AgeBand(strNow, uDays, 3);
+  return {
+      {2, "client_master.client_status & 1"},
+      {5, "client_master.client_status & 2"},
+      {1, "clientav.InstallationStatus = 2"},
+      {3, std::string(kSignatureFilter) + " AND (clientav.VdbDate > " + DaysBack(strNow, uDays) + ")"},
+      {7, strFirstBand},
+      {4, strFirstBand},
+      {8, AgeBand(strNow, 3, 7)},
+      {9, AgeBand(strNow, 7, 15)},
+      {10, AgeBand(strNow, 15, 30)},
+      {11, std::string(kSignatureFilter) + " AND (clientav.VdbDate <= " + DaysBack(strNow, 30) + ")"},
+      {6, "client_master.client_status & 32"},
+  };
+}
+
+// count(*) (index 0), then one conditional sum a count.
+std::string DashboardStatement(const std::vector<DashboardCount>& vtCounts) {
+  std::string strSql = "select count(*)";
+  for (const DashboardCount& count : vtCounts)
+    strSql += ", sum(CASE WHEN (" + count.strCondition + ") THEN 1 ELSE 0 END)";
+  return strSql +
+         " from client_master, clientav, clientos where (client_master.guid = clientav.guid AND "
+         "client_master.guid = clientos.guid AND client_master.client_status & 8 != 8);";
+}
+
+// A column of the result as a count ("" and NULL, as a sum over no rows
+// gives, are 0).
+DWORD CountAt(CppMySqlTable& tbl, int nCol) {
+  const char* pszText = tbl.getStringField(nCol, "");
+  return static_cast<DWORD>(static_cast<int>(std::strtol(pszText, nullptr, 10)));
+}
+
+void StoreCount(CLIENT_DASHBOARD_COUNTS* pCounts, int nIndex, DWORD dwCount) {
   std::memcpy(&pCounts->dwCount[nIndex], &dwCount, sizeof(dwCount));
 }
 
 void FillDashboard(CppMySqlDB* pHandle, CLIENT_DASHBOARD_COUNTS* pCounts, unsigned uDays) {
-  CppSQLite3FormatBuffer sql;
-  StoreCount(pHandle, pCounts, 0,
-             sql.format("%sclient_master.client_status & %d != %d);", kDashboardBase, 8, 8));
-  StoreCount(pHandle, pCounts, 2, StatusBitCount(1));
-  StoreCount(pHandle, pCounts, 5, StatusBitCount(2));
-  StoreCount(pHandle, pCounts, 1,
-             sql.format("%sclientav.InstallationStatus = %d AND client_master.client_status & %d "
-                        "!= %d);",
-                        kDashboardBase, 2, 8, 8));
-  StoreCount(pHandle, pCounts, 3,
-             sql.format("%s%s(clientav.VdbDate > unix_timestamp(GetCurrentDateTime() + interval "
-                        "-%u day) ) );",
-                        kDashboardBase, kSignatureFilter, uDays),
-             "CntUpToDate");
-  const std::string strFirstBand = AgeBandCount(uDays, 3);
-  StoreCount(pHandle, pCounts, 7, strFirstBand, "Cnt Not Updated from 1 to 3 Days");
-  StoreCount(pHandle, pCounts, 4, strFirstBand);
-  StoreCount(pHandle, pCounts, 8, AgeBandCount(3, 7), "Cnt Not Updated from 3 to 7 Days");
-  StoreCount(pHandle, pCounts, 9, AgeBandCount(7, 15));
-  StoreCount(pHandle, pCounts, 10, AgeBandCount(15, 30));
-  StoreCount(pHandle, pCounts, 11,
-             sql.format("%s%s(clientav.VdbDate <= unix_timestamp(GetCurrentDateTime() + interval "
-                        "-%u day)) );",
-                        kDashboardBase, kSignatureFilter, 30u),
-             "Cnt Not Updated from 30 Days");
-  StoreCount(pHandle, pCounts, 6, StatusBitCount(32));
+  CppMySqlTable now = pHandle->runQuery("select GetCurrentDateTime();");
+  now.setRow(0);
+  const std::vector<DashboardCount> vtCounts = DashboardCounts(now.getStringField(0, ""), uDays);
+  const std::string strSql = DashboardStatement(vtCounts);
+  DBLOG(DBLOG_DEBUG, "Dashboard counts (%s)", strSql.c_str());
+  CppMySqlTable tbl = pHandle->runQuery(strSql.c_str());
+  tbl.setRow(0);
+  StoreCount(pCounts, 0, CountAt(tbl, 0));
+  for (size_t i = 0; i < vtCounts.size(); ++i)
+    StoreCount(pCounts, vtCounts[i].nIndex, CountAt(tbl, static_cast<int>(i + 1)));
 }
 
 std::string PolicyStatusQuery(WORD wPolicyId, BYTE bPolicyStatus) {

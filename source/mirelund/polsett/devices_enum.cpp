@@ -22,9 +22,10 @@ using polsett::devices::Outcome;
 constexpr polsett::devices::CatchLines kWriterCatch{
     {"SQL operation failed (Error -> %s)", false}, {"(Query -> %s)", true}, 1};
 
-// The writer's deferred transaction, which it commits before each new id
-// (so that what it wrote stays when no id is left) and begins again; one
-// still open at the end of the scope is rolled back.
+// The writer's deferred transaction: the whole report, its new ids taken
+// inside it (they see the rows it has already inserted). When no id is left
+// it commits what it has written, which stays; one still open at the end of
+// the scope is rolled back.
 class DeferredTransaction {
  public:
   explicit DeferredTransaction(SectionCall& call) : m_call(call) {}
@@ -75,14 +76,13 @@ bool WriteReportedDevice(SectionCall& call, DeferredTransaction& transaction,
              {FieldText(device.ComputerName), FieldText(device.ComputerGuid), nId});
     return true;
   }
-  transaction.Commit();
   WORD wId = 0;
   if (!GetNewDeviceId(&call.Db(), &wId, "DcEnumDevices", "EnumDevId", call.ErrorCode())) {
     call.Log(DBLOG_ERROR, "GetNewDeviceId() failed (Error -> %d)",
              static_cast<int>(*call.ErrorCode()));
+    transaction.Commit();
     return false;
   }
-  transaction.Begin();
   call.Run(
       "insert into DcEnumDevices "
       "(EnumDevId,DeviceName,DevGuid,DevTypeId,Description,VendorId,VendorName,ProductId,"

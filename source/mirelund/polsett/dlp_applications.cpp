@@ -1,10 +1,14 @@
+#include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "grppol/schema.h"
 #include "polsett/columns.h"
 #include "polsett/dlp_category_lists.h"
 #include "polsett/selection_steps.h"
 #include "polsett/section_rows.h"
+#include "polsett/sql_values.h"
 
 namespace polsett {
 
@@ -27,7 +31,45 @@ const Column kIdentifierColumns[] = {ElementColumn<std::string>("ApplicationId")
 constexpr SelectionTable kAppSettings = {"DlpAppSettings", POLSETT_TABLE_ID_DLP_APP_SETTINGS,
                                          "delete from DlpAppSettings where PolicyId =%d;"};
 
-bool ReadApplications(SectionCall& call, WORD wPolicyId, DLP_APP_CATEGORY_STATUS& category) {
+// Every application identifier of the catalogue, read with one statement
+// and grouped by LocalAppId in the catalogue's row order: what a look-up of
+// one application's identifiers gives, without one statement an application.
+class ApplicationIdentifiers {
+ public:
+  explicit ApplicationIdentifiers(SectionCall& call) : m_call(call) {}
+
+  bool Read(DLP_APPLICATION_STATUS& app) {
+    if (!m_bLoaded) Load();
+    const auto it = m_rowsOf.find(app.LocalAppId);
+    if (it == m_rowsOf.end()) return true;
+    const ColumnReader reader(m_call, "DlpGlobalApplications", m_rows, kIdentifierColumns);
+    for (int nRow : it->second) {
+      m_rows.setRow(nRow);
+      app.vtApplicationId.emplace_back();
+      if (!reader.Read(&app.vtApplicationId.back())) return false;
+    }
+    return true;
+  }
+
+ private:
+  void Load() {
+    m_rows = m_call.Load("select LocalAppId,ApplicationId from DlpGlobalApplications;", {});
+    for (int nRow = 0; nRow < m_rows.numRows(); ++nRow) {
+      m_rows.setRow(nRow);
+      uint32_t dwId = 0;
+      if (StoredId(m_rows.fieldText(0), dwId)) m_rowsOf[dwId].push_back(nRow);
+    }
+    m_bLoaded = true;
+  }
+
+  SectionCall& m_call;
+  bool m_bLoaded = false;
+  CppSQLite3Table m_rows;
+  std::unordered_map<uint32_t, std::vector<int>> m_rowsOf;
+};
+
+bool ReadApplications(SectionCall& call, WORD wPolicyId, ApplicationIdentifiers& identifiers,
+                      DLP_APP_CATEGORY_STATUS& category) {
   CppSQLite3Table apps = call.Load(
       "select LocalAppId,AppName,Platform,status from (select * from DlpGlobalApplications AS app "
       "LEFT JOIN (select * from DlpAppSettings where PolicyId=%d) AS SelectedApp ON app.LocalAppId= "
@@ -38,10 +80,7 @@ bool ReadApplications(SectionCall& call, WORD wPolicyId, DLP_APP_CATEGORY_STATUS
                   category.vtApplications))
     return false;
   for (DLP_APPLICATION_STATUS& app : category.vtApplications) {
-    CppSQLite3Table ids = call.Load(
-        "select ApplicationId from DlpGlobalApplications where LocalAppId= %lu", {app.LocalAppId});
-    if (!ReadRows(call, "DlpGlobalApplications", ids, kIdentifierColumns, app.vtApplicationId))
-      return false;
+    if (!identifiers.Read(app)) return false;
   }
   return true;
 }
@@ -55,9 +94,10 @@ bool ReadAppCategories(SectionCall& call, WORD wPolicyId,
                      {{"DlpGlobalAppCat", "TABLE_NAME_DLP_GLOBAL_APP_CAT does not exist."},
                       {"DlpGlobalApplications", "TABLE_NAME_DLP_GLOBAL_APPLICATIONS does not exist."}}))
     return true;
+  ApplicationIdentifiers identifiers(call);
   return ReadCatalogue(call, "select * from DlpGlobalAppCat;", "DlpGlobalAppCat", kCategoryColumns,
                        vtCategories, [&](DLP_APP_CATEGORY_STATUS& category) {
-                         return ReadApplications(call, wPolicyId, category);
+                         return ReadApplications(call, wPolicyId, identifiers, category);
                        });
 }
 

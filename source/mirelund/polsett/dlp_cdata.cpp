@@ -1,6 +1,8 @@
 #include "polsett/dlp_cdata.h"
 
+#include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "grppol/schema.h"
 #include "polsett/columns.h"
@@ -41,7 +43,43 @@ std::string CountryIdList(CppSQLite3Table& map) {
   return strList;
 }
 
-bool ReadCountries(SectionCall& call, const CDataLevel& country, DLP_CATEGORY_STATUS& sub) {
+// The (SubCatId, CountryId) pairs a selection holds, read with one
+// statement the first time a country asks: matching the tree's countries in
+// memory instead of one look-up each. A selection the tree never asks about
+// is not read at all.
+class SelectedCountries {
+ public:
+  SelectedCountries(SectionCall& call, const CDataLevel& country) : m_call(call), m_country(country) {}
+
+  bool Has(DWORD dwSubCatId, DWORD dwCountryId) {
+    if (!m_bLoaded) Load();
+    return m_pairs.count(Pair(dwSubCatId, dwCountryId)) != 0;
+  }
+
+ private:
+  static uint64_t Pair(DWORD dwSubCatId, DWORD dwCountryId) {
+    return (static_cast<uint64_t>(dwSubCatId) << 32) | dwCountryId;
+  }
+
+  void Load() {
+    CppSQLite3Table rows = m_call.Load(m_country.pszRead, m_country.key);
+    for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
+      rows.setRow(nRow);
+      uint32_t dwSubCatId = 0;
+      uint32_t dwCountryId = 0;
+      if (StoredId(rows.fieldText(0), dwSubCatId) && StoredId(rows.fieldText(1), dwCountryId))
+        m_pairs.insert(Pair(dwSubCatId, dwCountryId));
+    }
+    m_bLoaded = true;
+  }
+
+  SectionCall& m_call;
+  const CDataLevel& m_country;
+  bool m_bLoaded = false;
+  std::unordered_set<uint64_t> m_pairs;
+};
+
+bool ReadCountries(SectionCall& call, SelectedCountries& selected, DLP_CATEGORY_STATUS& sub) {
   CppSQLite3Table map =
       call.Load("select CountryId from DlpGlobalCDataCountryMap where SubCatId=%lu;", {sub.Id});
   if (map.numRows() == 0) return true;
@@ -50,12 +88,13 @@ bool ReadCountries(SectionCall& call, const CDataLevel& country, DLP_CATEGORY_ST
   if (!ReadRows(call, "DlpGlobalCDataCountry", countries, kCountryColumns, sub.vtCountries))
     return false;
   for (DLP_CDATA_COUNTRY_STATUS& entry : sub.vtCountries) {
-    entry.status = HasRow(call, country.pszRead, KeyAnd(country.key, {sub.Id, entry.CountryId}));
+    entry.status = selected.Has(sub.Id, entry.CountryId);
   }
   return true;
 }
 
-bool ReadCategory(SectionCall& call, const CDataSelection& selection, DLP_CATEGORY_STATUS& category) {
+bool ReadCategory(SectionCall& call, const CDataSelection& selection, SelectedCountries& selected,
+                  DLP_CATEGORY_STATUS& category) {
   if (selection.category.pszRead != nullptr) {
     category.status =
         HasRow(call, selection.category.pszRead, KeyAnd(selection.category.key, {category.Id}));
@@ -66,7 +105,7 @@ bool ReadCategory(SectionCall& call, const CDataSelection& selection, DLP_CATEGO
                   category.vtSubCategories))
     return false;
   for (DLP_CATEGORY_STATUS& sub : category.vtSubCategories) {
-    if (!ReadCountries(call, selection.country, sub)) return false;
+    if (!ReadCountries(call, selected, sub)) return false;
   }
   return true;
 }
@@ -89,9 +128,10 @@ bool ReadCDataTree(SectionCall& call, const CDataSelection& selection,
                      {{"DlpGlobalCDataCat", "TABLE_NAME_DLP_GLOBAL_CDATA_CAT does not exist."},
                       {"DlpGlobalCDataSubCat", "TABLE_NAME_DLP_GLOBAL_CDATA_SUBCAT does not exist."}}))
     return true;
+  SelectedCountries selected(call, selection.country);
   return ReadCatalogue(call, "select * from DlpGlobalCDataCat;", "DlpGlobalCDataCat",
                        kCategoryColumns, vtCategories, [&](DLP_CATEGORY_STATUS& category) {
-                         return ReadCategory(call, selection, category);
+                         return ReadCategory(call, selection, selected, category);
                        });
 }
 

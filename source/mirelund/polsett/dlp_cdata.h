@@ -22,8 +22,9 @@ namespace polsett {
 // One level of the tree: how its statuses are read and stored. Each
 // statement takes the key values first, then the entry's ids.
 struct CDataLevel {
-  const char* pszRead;    // category, country: a row means selected;
-                          // sub-category: the category's sub-categories with status
+  const char* pszRead;    // category: a row means selected; sub-category: the
+                          // category's sub-categories with status; country:
+                          // every selected (SubCatId, CountryId) of the key
   const char* pszInsert;  // one selected entry
   SqlValues key;
 };
@@ -33,7 +34,8 @@ struct CDataLevel {
 struct CDataSelection {
   CDataLevel category;     // then the category id
   CDataLevel subCategory;  // then the category id (read) or the sub-category id (insert)
-  CDataLevel country;      // then the sub-category id and the country id
+  CDataLevel country;      // the key alone (read), then the sub-category id
+                           // and the country id (insert)
 };
 
 // Appends the tree with the selection's statuses. A missing

@@ -102,8 +102,7 @@ CDataSelection ConfData(BYTE bySettType) {
        "tSltdSubCat.Value where tSubCat.CategoryId=%lu);",
        "insert into DlpODSettingIDs (SettType,SettingID,Value ) values (%d, %d, %lu);",
        {bySettType, kSubCategoriesId}},
-      {"select * from DlpODCDataCountrySettings where SettType=%d AND SubCatId=%lu AND "
-       "CountryId=%lu;",
+      {"select SubCatId,CountryId from DlpODCDataCountrySettings where SettType=%d;",
        "insert into DlpODCDataCountrySettings (SettType,SubCatId,CountryId ) values (%d, %lu, %lu);",
        {bySettType}},
   };

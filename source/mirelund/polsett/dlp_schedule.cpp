@@ -90,8 +90,7 @@ CDataSelection ConfData(WORD wPolicyId) {
        "tSltdSubCat.SubCatId where tSubCat.CategoryId=%lu);",
        "insert into DlpSchdCDataSubCatSettings (PolicyId,SubCatId ) values (%d, %lu);",
        {wPolicyId}},
-      {"select * from DlpSchdCDataCountrySettings where PolicyId=%d AND SubCatId=%lu AND "
-       "CountryId=%lu;",
+      {"select SubCatId,CountryId from DlpSchdCDataCountrySettings where PolicyId=%d;",
        "insert into DlpSchdCDataCountrySettings (PolicyId,SubCatId,CountryId ) values (%d, %lu, "
        "%lu);",
        {wPolicyId}},

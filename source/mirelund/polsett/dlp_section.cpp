@@ -62,7 +62,7 @@ CDataSelection ConfDataSelection(WORD wPolicyId) {
        "tSltdSubCat.SubCatId where tSubCat.CategoryId=%lu);",
        "insert into DlpCDataSubCatSettings (PolicyId,SubCatId ) values (%d, %lu);",
        {wPolicyId}},
-      {"select * from DlpCDataCountrySettings where PolicyId=%d AND SubCatId=%lu AND CountryId=%lu;",
+      {"select SubCatId,CountryId from DlpCDataCountrySettings where PolicyId=%d;",
        "insert into DlpCDataCountrySettings (PolicyId,SubCatId,CountryId ) values (%d, %lu, %lu);",
        {wPolicyId}},
   };

@@ -110,4 +110,16 @@ std::string FormatSql(const char* pszTemplate, const SqlValues& values) {
   return strOut;
 }
 
+bool StoredId(const char* pszText, uint32_t& dwId) {
+  if (pszText == nullptr || *pszText == '\0') return false;
+  uint64_t qwValue = 0;
+  for (const char* p = pszText; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    qwValue = qwValue * 10 + static_cast<uint64_t>(*p - '0');
+    if (qwValue > UINT32_MAX) return false;
+  }
+  dwId = static_cast<uint32_t>(qwValue);
+  return true;
+}
+
 }  // namespace polsett

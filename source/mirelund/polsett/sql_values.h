@@ -46,6 +46,11 @@ using SqlValues = std::vector<SqlValue>;
 // "%%" is a percent sign.
 std::string FormatSql(const char* pszTemplate, const SqlValues& values);
 
+// A stored id column's text as a statement's "=%lu" with a 32-bit id
+// compares it: only a stored integer from 0 to 4294967295 can equal one.
+// False for anything else (NULL, a negative or real number, a text).
+bool StoredId(const char* pszText, uint32_t& dwId);
+
 }  // namespace polsett
 
 #endif

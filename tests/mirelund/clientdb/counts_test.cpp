@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,83 @@ TEST_F(ClientCounts, DashboardOnAFixedClock) {
     std::memcpy(got.data(), counts.dwCount, sizeof(counts.dwCount));
     EXPECT_EQ(got, expected);
   }
+}
+
+// The dashboard's counts as one statement each, the date asked in every
+// row: the reference the single statement must agree with.
+std::array<long long, 12> DashboardOneByOne(const std::function<long long(const std::string&)>& number,
+                                            unsigned uDays) {
+  const std::string strBase =
+      "select count(*) from client_master, clientav, clientos where (client_master.guid = "
+      "clientav.guid AND client_master.guid = clientos.guid AND ";
+  const std::string strSignature =
+      "client_master.client_status & 8 != 8 AND ( client_master.client_type & 1 = 1) AND "
+      "(client_master.client_type & 4 != 4) AND (clientav.InstallationStatus = 1) AND ";
+  auto back = [](unsigned d) {
+    return "unix_timestamp(GetCurrentDateTime() + interval -" + std::to_string(d) + " day)";
+  };
+  auto band = [&](unsigned from, unsigned to) {
+    return strBase + strSignature + "(clientav.VdbDate <= " + back(from) +
+           " AND clientav.VdbDate > " + back(to) + ") );";
+  };
+  auto bit = [&](int n) {
+    return strBase + "client_master.client_status & " + std::to_string(n) +
+           " AND client_master.client_status & 8 != 8);";
+  };
+  const std::string statements[12] = {
+      strBase + "client_master.client_status & 8 != 8);",
+      strBase + "clientav.InstallationStatus = 2 AND client_master.client_status & 8 != 8);",
+      bit(1),
+      strBase + strSignature + "(clientav.VdbDate > " + back(uDays) + " ) );",
+      band(uDays, 3),
+      bit(2),
+      bit(32),
+      band(uDays, 3),
+      band(3, 7),
+      band(7, 15),
+      band(15, 30),
+      strBase + strSignature + "(clientav.VdbDate <= " + back(30) + ") );",
+  };
+  std::array<long long, 12> counts{};
+  for (int i = 0; i < 12; ++i) counts[i] = number(statements[i]);
+  return counts;
+}
+
+// Signature dates on and beside every band's edges, for thresholds below,
+// inside and beyond the bands, with the other values a client row may hold.
+TEST_F(ClientCounts, DashboardAgreesWithOneCountAStatementOnTheEdges) {
+  db_.exec("update server_clock set fixed_time = '2026-01-31 12:00:00'");
+  int nClient = 0;
+  for (long long llDays : {0LL, 1LL, 2LL, 3LL, 5LL, 7LL, 15LL, 30LL, 31LL}) {
+    for (long long llSeconds : {-1LL, 0LL, 1LL}) {
+      const std::string guid = "c" + std::to_string(nClient++);
+      const DWORD status = static_cast<DWORD>(nClient % 4 == 0 ? 1 : nClient % 4 == 1 ? 34 : 2);
+      AddClient(guid, status, 0, nClient % 5 == 0 ? 5 : 1, 1, kNow - llDays * kDay + llSeconds);
+    }
+  }
+  AddClient("never", 1, 0);  // signatures of 1970
+  AddClient("installing", 3, 1, 1, 3, kNow - 4 * kDay);
+  AddClient("future", 2, 1, 1, 1, kNow + kDay);
+  AddClient("failed", 0, 2, 1, 2, kNow - 4 * kDay);
+  AddClient("deleted", 9, 0, 1, 1, kNow - 4 * kDay);
+  for (DWORD hours : {0u, 23u, 24u, 48u, 72u, 100u, 200u, 1000u}) {
+    SCOPED_TRACE(hours);
+    CLIENT_DASHBOARD_COUNTS counts;
+    std::memset(&counts, 0xFF, sizeof(counts));
+    DWORD dwError = 77;
+    ASSERT_TRUE(DBGetClientCountForDashbord(&counts, hours, &dwError)) << dwError;
+    EXPECT_EQ(dwError, 0u);
+    const std::array<long long, 12> expected = DashboardOneByOne([this](const std::string& q) { return Number(q); }, hours / 24);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(counts.dwCount[i], expected[i]) << "count " << i;
+  }
+}
+
+TEST_F(ClientCounts, DashboardOfNoClientsIsAllZero) {
+  CLIENT_DASHBOARD_COUNTS counts;
+  std::memset(&counts, 0xFF, sizeof(counts));
+  DWORD dwError = 77;
+  ASSERT_TRUE(DBGetClientCountForDashbord(&counts, 48, &dwError)) << dwError;
+  for (DWORD dwCount : counts.dwCount) EXPECT_EQ(dwCount, 0u);
 }
 
 class PolicyStatus : public ClientCounts {

@@ -275,6 +275,56 @@ TEST_F(DlpSectionTest, SelectedChildrenOfUnselectedParentsAreStored) {
   EXPECT_EQ(Text("select group_concat(CategoryId) from DlpCDataSettings where PolicyId=0;"), "1");
 }
 
+// The statuses and identifiers the reader matches in memory against what a
+// look-up of each entry finds, on rows that only a careless match would get
+// wrong: another policy's pairs, a country outside the sub-category's map,
+// ids that are no integers or lie beyond 32 bits, an identifier of an
+// application kept under another category.
+TEST_F(DlpSectionTest, InMemoryMatchesEqualOneLookUpPerEntry) {
+  Seed();
+  DLP_SETTINGS settings = Read(0);
+  DWORD dwError = 99;
+  ASSERT_TRUE(Write(settings, 3, &dwError)) << dwError;
+  // No row selects anything new; most would turn SSN's GB (11:2) on if
+  // matched carelessly.
+  Exec("insert into DlpCDataCountrySettings values (4, 11, 2), (3, 11, 99), (3, 'x', 2), "
+       "(3, 11.5, 2), (3, 4294967307, 2), (3, 11, 4294967298), (3, '11x', 2), (3, 12, 2);");
+  Exec("insert into DlpGlobalApplications values (100, 'Zeta', 'D', 2, 2), "
+       "('abc', 'Odd', 'E', 2, 1), (4294967396, 'Wide', 'F', 2, 1), (101, 'alpha', 'G', 1, 1);");
+
+  const DLP_SETTINGS read = Read(3);
+  int nCountries = 0;
+  for (const DLP_CATEGORY_STATUS& category : read.vtCDataCategories) {
+    for (const DLP_CATEGORY_STATUS& sub : category.vtSubCategories) {
+      for (const DLP_CDATA_COUNTRY_STATUS& country : sub.vtCountries) {
+        ++nCountries;
+        const int nRows = Count("select count(*) from DlpCDataCountrySettings where PolicyId=3 AND "
+                                "SubCatId=" + std::to_string(sub.Id) +
+                                " AND CountryId=" + std::to_string(country.CountryId) + ";");
+        EXPECT_EQ(country.status, nRows > 0 ? 1 : 0) << sub.Id << ":" << country.CountryId;
+      }
+    }
+  }
+  EXPECT_EQ(nCountries, 3);
+  int nApps = 0;
+  for (const DLP_APP_CATEGORY_STATUS& category : read.vtAppCategories) {
+    for (const DLP_APPLICATION_STATUS& app : category.vtApplications) {
+      ++nApps;
+      std::string strIds;
+      for (const std::string& strId : app.vtApplicationId) strIds += (strIds.empty() ? "" : ",") + strId;
+      EXPECT_EQ(strIds, Text("select coalesce(group_concat(ApplicationId), '') from (select "
+                             "ApplicationId from DlpGlobalApplications where LocalAppId= " +
+                             std::to_string(app.LocalAppId) + ");"))
+          << app.LocalAppId;
+    }
+  }
+  EXPECT_GE(nApps, 4);
+  EXPECT_EQ(Describe(read.vtCDataCategories),
+            "PII:1[SSN:1(US:1,GB:0),Passport:0(GB:1)] Finance:0[IBAN:1()]");
+  const std::string strApps = Describe(read.vtAppCategories);
+  EXPECT_EQ(strApps.rfind("Browsers:0[alpha:2/p1{C,G},Zeta:1/p2{A,B,D}] Mail:0[", 0), 0u) << strApps;
+}
+
 TEST_F(DlpSectionTest, WhiteListAppsOfOneNameAndPlatformReadAsOne) {
   Seed();
   Exec("insert into DlpGlobalAppWhiteList values (4, 'a2.exe', 'Alpha', 'id-4', 1), "

@@ -202,8 +202,16 @@ bool WINAPI DBGetORVSecurityKey(int nKeyId, char** ppszValue, DWORD* pdwError) {
                        [&] { return unguarded::DBGetORVSecurityKey(nKeyId, ppszValue, pdwError); });
 }
 
-void WINAPI DBFreeOrvSecurityKey(char* pszValue) {
+namespace unguarded {
+
+void DBFreeOrvSecurityKey(char* pszValue) {
   DBLOG(DBLOG_INFO, "Entry.");
   std::free(pszValue);
   DBLOG(DBLOG_INFO, "Exit.");
+}
+
+}  // namespace unguarded
+
+void WINAPI DBFreeOrvSecurityKey(char* pszValue) {
+  return RunExport({__func__}, nullptr, [&] { return unguarded::DBFreeOrvSecurityKey(pszValue); });
 }

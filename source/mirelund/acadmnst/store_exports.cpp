@@ -141,7 +141,9 @@ bool FreeSetting(DWORD dwModuleId, const HESTORIL_FILTER* pFilter, void* pRecord
     DBLOG(DBLOG_INFO, "Success.");       \
   } while (0)
 
-bool WINAPI DBGetACAdminSetting(DWORD dwModuleId, HESTORIL_FILTER* pcFilter, BYTE bSubType,
+namespace unguarded {
+
+bool DBGetACAdminSetting(DWORD dwModuleId, HESTORIL_FILTER* pcFilter, BYTE bSubType,
                                 void** ppOut, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Called...");
   const bool bRead = AdminExport(__func__, pdwError, [&] {
@@ -151,7 +153,18 @@ bool WINAPI DBGetACAdminSetting(DWORD dwModuleId, HESTORIL_FILTER* pcFilter, BYT
   return bRead;
 }
 
-bool WINAPI DBSetACAdminSetting(DWORD dwModuleId, HESTORIL_FILTER* pcFilter, void* pRecord,
+}  // namespace unguarded
+
+bool WINAPI DBGetACAdminSetting(DWORD dwModuleId, HESTORIL_FILTER* pcFilter, BYTE bSubType,
+                                void** ppOut, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBGetACAdminSetting(dwModuleId, pcFilter, bSubType, ppOut, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBSetACAdminSetting(DWORD dwModuleId, HESTORIL_FILTER* pcFilter, void* pRecord,
                                 DWORD dwSubType, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Called...");
   const bool bWritten = AdminExport(__func__, pdwError, [&] {
@@ -161,7 +174,18 @@ bool WINAPI DBSetACAdminSetting(DWORD dwModuleId, HESTORIL_FILTER* pcFilter, voi
   return bWritten;
 }
 
-bool WINAPI DBFreeACAdminSetting(DWORD dwModuleId, HESTORIL_FILTER* pcFilter, void* pRecord,
+}  // namespace unguarded
+
+bool WINAPI DBSetACAdminSetting(DWORD dwModuleId, HESTORIL_FILTER* pcFilter, void* pRecord,
+                                DWORD dwSubType, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBSetACAdminSetting(dwModuleId, pcFilter, pRecord, dwSubType, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBFreeACAdminSetting(DWORD dwModuleId, HESTORIL_FILTER* pcFilter, void* pRecord,
                                  DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Called...");
   const bool bFreed = AdminExport(__func__, pdwError, [&] {
@@ -169,4 +193,13 @@ bool WINAPI DBFreeACAdminSetting(DWORD dwModuleId, HESTORIL_FILTER* pcFilter, vo
   });
   if (bFreed) ADMIN_SUCCESS(pdwError);
   return bFreed;
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBFreeACAdminSetting(DWORD dwModuleId, HESTORIL_FILTER* pcFilter, void* pRecord,
+                                 DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBFreeACAdminSetting(dwModuleId, pcFilter, pRecord, pdwError);
+  });
 }

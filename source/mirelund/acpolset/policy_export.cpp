@@ -44,7 +44,18 @@ bool WINAPI DBExportPoliciesEx(const std::vector<WORD>* pvtPolicyIds, WCHAR* pws
   });
 }
 
-bool WINAPI DBExportPolicies(const std::vector<WORD>* pvtPolicyIds, WCHAR* pwszExportFile,
+namespace unguarded {
+
+bool DBExportPolicies(const std::vector<WORD>* pvtPolicyIds, WCHAR* pwszExportFile,
                              DWORD dwCapacity, DWORD* pdwError) {
   return DBExportPoliciesEx(pvtPolicyIds, pwszExportFile, dwCapacity, pdwError);
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBExportPolicies(const std::vector<WORD>* pvtPolicyIds, WCHAR* pwszExportFile,
+                             DWORD dwCapacity, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBExportPolicies(pvtPolicyIds, pwszExportFile, dwCapacity, pdwError);
+  });
 }

@@ -127,7 +127,9 @@ bool WINAPI DBReadDBForPolicies(const WCHAR* pcwszImportFile, std::vector<ACPOLI
   });
 }
 
-bool WINAPI DBFreePolicyVector(std::vector<ACPOLICY>* pvtPolicies) {
+namespace unguarded {
+
+bool DBFreePolicyVector(std::vector<ACPOLICY>* pvtPolicies) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pvtPolicies == nullptr) {
     DBLOG(DBLOG_ERROR, "pvtPolicies == NULL.");
@@ -136,4 +138,10 @@ bool WINAPI DBFreePolicyVector(std::vector<ACPOLICY>* pvtPolicies) {
   delete pvtPolicies;
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBFreePolicyVector(std::vector<ACPOLICY>* pvtPolicies) {
+  return RunExport({__func__}, nullptr, [&] { return unguarded::DBFreePolicyVector(pvtPolicies); });
 }

@@ -79,7 +79,9 @@ bool WINAPI DBGetPolicySettingsInXML(WORD wPolicyId, std::string** ppstrXml,
   });
 }
 
-bool WINAPI DBFreePolicySettingsInXML(std::string* pstrXml) {
+namespace unguarded {
+
+bool DBFreePolicySettingsInXML(std::string* pstrXml) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pstrXml == nullptr) {
     DBLOG(DBLOG_ERROR, "NULL parameter received.");
@@ -88,4 +90,11 @@ bool WINAPI DBFreePolicySettingsInXML(std::string* pstrXml) {
   delete pstrXml;
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBFreePolicySettingsInXML(std::string* pstrXml) {
+  return RunExport({__func__}, nullptr,
+                   [&] { return unguarded::DBFreePolicySettingsInXML(pstrXml); });
 }

@@ -13,6 +13,7 @@
 #include "shared/exportlist.h"
 #include "grppol/grppol.h"
 #include "internal/internal.h"
+#include "shared/exportguard.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;
@@ -119,7 +120,9 @@ struct ArrayDeleter {
 
 }  // namespace
 
-bool WINAPI DBAddGroupSync(ACSYNCGROUP* pSyncGroup, DWORD* pdwError) {
+namespace unguarded {
+
+bool DBAddGroupSync(ACSYNCGROUP* pSyncGroup, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "pdwError == NULL.");
@@ -189,7 +192,16 @@ bool WINAPI DBAddGroupSync(ACSYNCGROUP* pSyncGroup, DWORD* pdwError) {
   return true;
 }
 
-bool WINAPI DBGetSyncGroupsDetails(ACSYNCGROUP** ppSyncGroups, DWORD* pdwCount, DWORD* pdwError) {
+}  // namespace unguarded
+
+bool WINAPI DBAddGroupSync(ACSYNCGROUP* pSyncGroup, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBAddGroupSync(pSyncGroup, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBGetSyncGroupsDetails(ACSYNCGROUP** ppSyncGroups, DWORD* pdwCount, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "pdwError == NULL.");
@@ -240,7 +252,17 @@ bool WINAPI DBGetSyncGroupsDetails(ACSYNCGROUP** ppSyncGroups, DWORD* pdwCount, 
   return true;
 }
 
-bool WINAPI DBFreeSyncGroupsArray(ACSYNCGROUP** ppSyncGroups) {
+}  // namespace unguarded
+
+bool WINAPI DBGetSyncGroupsDetails(ACSYNCGROUP** ppSyncGroups, DWORD* pdwCount, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBGetSyncGroupsDetails(ppSyncGroups, pdwCount, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBFreeSyncGroupsArray(ACSYNCGROUP** ppSyncGroups) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (ppSyncGroups == nullptr || *ppSyncGroups == nullptr) {
     DBLOG(DBLOG_ERROR, "NULL parameter found.");
@@ -251,7 +273,16 @@ bool WINAPI DBFreeSyncGroupsArray(ACSYNCGROUP** ppSyncGroups) {
   return true;
 }
 
-bool WINAPI DBGetGroupSync(WORD wGroupId, ACSYNCGROUP* pSyncGroup, DWORD* pdwError) {
+}  // namespace unguarded
+
+bool WINAPI DBFreeSyncGroupsArray(ACSYNCGROUP** ppSyncGroups) {
+  return RunExport({__func__}, nullptr,
+                   [&] { return unguarded::DBFreeSyncGroupsArray(ppSyncGroups); });
+}
+
+namespace unguarded {
+
+bool DBGetGroupSync(WORD wGroupId, ACSYNCGROUP* pSyncGroup, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "pdwError == NULL.");
@@ -289,7 +320,16 @@ bool WINAPI DBGetGroupSync(WORD wGroupId, ACSYNCGROUP* pSyncGroup, DWORD* pdwErr
   return true;
 }
 
-bool WINAPI DBDeleteGroupSync(WORD wGroupId, DWORD* pdwError) {
+}  // namespace unguarded
+
+bool WINAPI DBGetGroupSync(WORD wGroupId, ACSYNCGROUP* pSyncGroup, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBGetGroupSync(wGroupId, pSyncGroup, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBDeleteGroupSync(WORD wGroupId, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "pdwError == NULL.");
@@ -327,4 +367,11 @@ bool WINAPI DBDeleteGroupSync(WORD wGroupId, DWORD* pdwError) {
   *pdwError = ERR_MIRELUND_SUCCESS;
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBDeleteGroupSync(WORD wGroupId, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBDeleteGroupSync(wGroupId, pdwError); });
 }

@@ -9,6 +9,7 @@
 #include "shared/dbscope.h"
 #include "shared/exportlist.h"
 #include "internal/internal.h"
+#include "shared/exportguard.h"
 
 using dbscope::CMySqlHandle;
 
@@ -47,7 +48,9 @@ bool RunDelete(const char* pszSql, DWORD* pdwError) {
 
 }  // namespace
 
-bool WINAPI DBGetSyncClientInfo(const char* pcszGuid, SYNC_CLIENT_INFO* pClientInfo,
+namespace unguarded {
+
+bool DBGetSyncClientInfo(const char* pcszGuid, SYNC_CLIENT_INFO* pClientInfo,
                                 DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
@@ -82,7 +85,17 @@ bool WINAPI DBGetSyncClientInfo(const char* pcszGuid, SYNC_CLIENT_INFO* pClientI
   return true;
 }
 
-bool WINAPI DBSetSyncClientInfo(SYNC_CLIENT_INFO* pClientInfo, DWORD* pdwError) {
+}  // namespace unguarded
+
+bool WINAPI DBGetSyncClientInfo(const char* pcszGuid, SYNC_CLIENT_INFO* pClientInfo,
+                                DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBGetSyncClientInfo(pcszGuid, pClientInfo, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBSetSyncClientInfo(SYNC_CLIENT_INFO* pClientInfo, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "pdwError == NULL.");
@@ -154,7 +167,16 @@ bool WINAPI DBSetSyncClientInfo(SYNC_CLIENT_INFO* pClientInfo, DWORD* pdwError) 
   return true;
 }
 
-bool WINAPI DBRemoveSyncClientInfo(const char* pcszGuid, DWORD* pdwError) {
+}  // namespace unguarded
+
+bool WINAPI DBSetSyncClientInfo(SYNC_CLIENT_INFO* pClientInfo, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBSetSyncClientInfo(pClientInfo, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBRemoveSyncClientInfo(const char* pcszGuid, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "pdwError == NULL.");
@@ -169,7 +191,16 @@ bool WINAPI DBRemoveSyncClientInfo(const char* pcszGuid, DWORD* pdwError) {
   return RunDelete(bufSql.format("delete from clntsync where guid=%Q  ;", pcszGuid), pdwError);
 }
 
-bool WINAPI DBRemoveSyncClientInfoByGroupId(WORD wGroupId, DWORD* pdwError) {
+}  // namespace unguarded
+
+bool WINAPI DBRemoveSyncClientInfo(const char* pcszGuid, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBRemoveSyncClientInfo(pcszGuid, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBRemoveSyncClientInfoByGroupId(WORD wGroupId, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "pdwError == NULL.");
@@ -179,4 +210,11 @@ bool WINAPI DBRemoveSyncClientInfoByGroupId(WORD wGroupId, DWORD* pdwError) {
   return RunDelete(
       bufSql.format("delete from clntsync where GroupId=%d;", static_cast<int>(wGroupId)),
       pdwError);
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBRemoveSyncClientInfoByGroupId(WORD wGroupId, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBRemoveSyncClientInfoByGroupId(wGroupId, pdwError); });
 }

@@ -14,6 +14,7 @@
 #include "shared/exportlist.h"
 #include "internal/internal.h"
 #include "internal/textconv.h"
+#include "shared/exportguard.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;
@@ -156,7 +157,9 @@ bool DBIsComputerApplicableToInstall(CppMySqlDB* pHandle, WORD wSyncedGroupId,
   return true;
 }
 
-bool WINAPI DBAddSyncComputers(WORD wGroupId, std::vector<AD_COMPUTER_INFO*>* pvtComputers,
+namespace unguarded {
+
+bool DBAddSyncComputers(WORD wGroupId, std::vector<AD_COMPUTER_INFO*>* pvtComputers,
                                DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
@@ -194,7 +197,17 @@ bool WINAPI DBAddSyncComputers(WORD wGroupId, std::vector<AD_COMPUTER_INFO*>* pv
   return true;
 }
 
-bool WINAPI DBDeleteExistingSyncClients(WORD wGroupId, DWORD* pdwError) {
+}  // namespace unguarded
+
+bool WINAPI DBAddSyncComputers(WORD wGroupId, std::vector<AD_COMPUTER_INFO*>* pvtComputers,
+                               DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBAddSyncComputers(wGroupId, pvtComputers, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBDeleteExistingSyncClients(WORD wGroupId, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "NULL parameter received.");
@@ -216,7 +229,16 @@ bool WINAPI DBDeleteExistingSyncClients(WORD wGroupId, DWORD* pdwError) {
   return true;
 }
 
-bool WINAPI DBIsApplicableToInstallClient(const WCHAR* pcwszComputerName, WORD wGroupId,
+}  // namespace unguarded
+
+bool WINAPI DBDeleteExistingSyncClients(WORD wGroupId, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBDeleteExistingSyncClients(wGroupId, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBIsApplicableToInstallClient(const WCHAR* pcwszComputerName, WORD wGroupId,
                                           BYTE* pbDecision, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
@@ -269,7 +291,18 @@ bool WINAPI DBIsApplicableToInstallClient(const WCHAR* pcwszComputerName, WORD w
   return true;
 }
 
-bool WINAPI DBGetSyncedGroupFlag(const WCHAR* pcwszAdsPath, BYTE* pbFlag, DWORD* pdwError) {
+}  // namespace unguarded
+
+bool WINAPI DBIsApplicableToInstallClient(const WCHAR* pcwszComputerName, WORD wGroupId,
+                                          BYTE* pbDecision, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBIsApplicableToInstallClient(pcwszComputerName, wGroupId, pbDecision, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBGetSyncedGroupFlag(const WCHAR* pcwszAdsPath, BYTE* pbFlag, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "NULL parameter received.");
@@ -312,7 +345,16 @@ bool WINAPI DBGetSyncedGroupFlag(const WCHAR* pcwszAdsPath, BYTE* pbFlag, DWORD*
   return true;
 }
 
-bool WINAPI DBGetParentSyncedGroupOfRmInstlClients(std::set<WORD>* psetGroupIds,
+}  // namespace unguarded
+
+bool WINAPI DBGetSyncedGroupFlag(const WCHAR* pcwszAdsPath, BYTE* pbFlag, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBGetSyncedGroupFlag(pcwszAdsPath, pbFlag, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBGetParentSyncedGroupOfRmInstlClients(std::set<WORD>* psetGroupIds,
                                                    std::map<WORD, WORD>** ppmapSynced,
                                                    DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
@@ -354,9 +396,28 @@ bool WINAPI DBGetParentSyncedGroupOfRmInstlClients(std::set<WORD>* psetGroupIds,
   return true;
 }
 
-bool WINAPI DBFreeParentSyncedGroupOfRmInstlClients(std::map<WORD, WORD>* pmapSynced) {
+}  // namespace unguarded
+
+bool WINAPI DBGetParentSyncedGroupOfRmInstlClients(std::set<WORD>* psetGroupIds,
+                                                   std::map<WORD, WORD>** ppmapSynced,
+                                                   DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBGetParentSyncedGroupOfRmInstlClients(psetGroupIds, ppmapSynced, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBFreeParentSyncedGroupOfRmInstlClients(std::map<WORD, WORD>* pmapSynced) {
   DBLOG(DBLOG_INFO, "Entry.");
   delete pmapSynced;
   DBLOG(DBLOG_INFO, "Exit");
   return true;
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBFreeParentSyncedGroupOfRmInstlClients(std::map<WORD, WORD>* pmapSynced) {
+  return RunExport({__func__}, nullptr,
+                   [&] { return unguarded::DBFreeParentSyncedGroupOfRmInstlClients(pmapSynced); });
 }

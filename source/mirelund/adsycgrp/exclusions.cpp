@@ -11,6 +11,7 @@
 #include "shared/dbscope.h"
 #include "shared/exportlist.h"
 #include "internal/internal.h"
+#include "shared/exportguard.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;
@@ -56,7 +57,9 @@ bool InsertExclusions(CppMySqlDB* pHandle, const std::vector<AD_EXCLUSION_RECORD
 
 }  // namespace
 
-bool WINAPI DBReadAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>** ppvtAdExclRecords,
+namespace unguarded {
+
+bool DBReadAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>** ppvtAdExclRecords,
                                      DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
@@ -106,7 +109,18 @@ bool WINAPI DBReadAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>** ppvtAdEx
   return true;
 }
 
-bool WINAPI DBWriteAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>* pvtAdExclRecords,
+}  // namespace unguarded
+
+bool WINAPI DBReadAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>** ppvtAdExclRecords,
+                                     DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBReadAdExclusionRecords(ppvtAdExclRecords, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBWriteAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>* pvtAdExclRecords,
                                       DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
@@ -141,7 +155,25 @@ bool WINAPI DBWriteAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>* pvtAdExc
   return true;
 }
 
-bool WINAPI DBFreeAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>* pvtAdExclRecords) {
+}  // namespace unguarded
+
+bool WINAPI DBWriteAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>* pvtAdExclRecords,
+                                      DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBWriteAdExclusionRecords(pvtAdExclRecords, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBFreeAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>* pvtAdExclRecords) {
   DBLOG(DBLOG_INFO, "Entry.");
   return exportlist::FreeResult(DBLOG_HERE, pvtAdExclRecords, "pvtAdExclRecords == NULL.");
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBFreeAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>* pvtAdExclRecords) {
+  return RunExport({__func__}, nullptr,
+                   [&] { return unguarded::DBFreeAdExclusionRecords(pvtAdExclRecords); });
 }

@@ -9,6 +9,7 @@
 #include "shared/exportlist.h"
 #include "shared/fieldconv.h"
 #include "internal/internal.h"
+#include "shared/exportguard.h"
 
 using dbscope::CMySqlHandle;
 
@@ -24,7 +25,9 @@ int SignedFlag(DWORD dwFlag) { return static_cast<int>(dwFlag); }
 
 }  // namespace
 
-bool WINAPI DBApplyMigrationForGroup(GROUP_MIGRATION* pGroupMigration, DWORD* pdwError) {
+namespace unguarded {
+
+bool DBApplyMigrationForGroup(GROUP_MIGRATION* pGroupMigration, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "NULL == pdwError");
@@ -68,7 +71,16 @@ bool WINAPI DBApplyMigrationForGroup(GROUP_MIGRATION* pGroupMigration, DWORD* pd
   return true;
 }
 
-bool WINAPI DBGetMigrationFlagForGroup(WORD wGroupId, DWORD* pdwMigrationFlag, DWORD* pdwError) {
+}  // namespace unguarded
+
+bool WINAPI DBApplyMigrationForGroup(GROUP_MIGRATION* pGroupMigration, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBApplyMigrationForGroup(pGroupMigration, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBGetMigrationFlagForGroup(WORD wGroupId, DWORD* pdwMigrationFlag, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwMigrationFlag == nullptr || pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "NULL parameter(s) found.");
@@ -108,7 +120,17 @@ bool WINAPI DBGetMigrationFlagForGroup(WORD wGroupId, DWORD* pdwMigrationFlag, D
   return true;
 }
 
-bool WINAPI DBUpdateMigrationFlapForGroup(WORD wGroupId, DWORD dwMigrationFlag, DWORD* pdwError) {
+}  // namespace unguarded
+
+bool WINAPI DBGetMigrationFlagForGroup(WORD wGroupId, DWORD* pdwMigrationFlag, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBGetMigrationFlagForGroup(wGroupId, pdwMigrationFlag, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBUpdateMigrationFlapForGroup(WORD wGroupId, DWORD dwMigrationFlag, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "NULL parameter found.");
@@ -133,4 +155,12 @@ bool WINAPI DBUpdateMigrationFlapForGroup(WORD wGroupId, DWORD dwMigrationFlag, 
   *pdwError = ERR_MIRELUND_SUCCESS;
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBUpdateMigrationFlapForGroup(WORD wGroupId, DWORD dwMigrationFlag, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBUpdateMigrationFlapForGroup(wGroupId, dwMigrationFlag, pdwError);
+  });
 }

@@ -21,6 +21,7 @@
 #include "internal/guidres.h"
 #include "internal/internal.h"
 #include "internal/textconv.h"
+#include "shared/exportguard.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;
@@ -348,7 +349,9 @@ bool SyncGroupWithADSyncObjectList(CppMySqlDB* pHandle, const AD_OBJECT_INFO* pO
   return true;
 }
 
-bool WINAPI DBSyncGroupWithADSyncObjectList(AD_OBJECT_INFO* pObjInfoList, WORD wGroupId,
+namespace unguarded {
+
+bool DBSyncGroupWithADSyncObjectList(AD_OBJECT_INFO* pObjInfoList, WORD wGroupId,
                                             DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
@@ -403,4 +406,13 @@ bool WINAPI DBSyncGroupWithADSyncObjectList(AD_OBJECT_INFO* pObjInfoList, WORD w
   }
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBSyncGroupWithADSyncObjectList(AD_OBJECT_INFO* pObjInfoList, WORD wGroupId,
+                                            DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBSyncGroupWithADSyncObjectList(pObjInfoList, wGroupId, pdwError);
+  });
 }

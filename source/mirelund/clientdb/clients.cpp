@@ -39,6 +39,8 @@ bool UpdatePart(const mirelund_log::Site& site, const char* pszGuid, const void*
   return clientdb::Succeed(site, pdwError);
 }
 
+}  // namespace
+
 namespace unguarded {
 
 bool DBInsertClientRecord(CLIENTTABLEREC* pRecord, DWORD* pdwError) {
@@ -109,8 +111,6 @@ bool DBDeleteAllClientRecords(DWORD* pdwError) {
 
 }  // namespace unguarded
 
-}  // namespace
-
 bool WINAPI DBInsertClientRecord(CLIENTTABLEREC* pRecord, DWORD* pdwError) {
   return GuardedExport(__func__, pdwError,
                        [&] { return unguarded::DBInsertClientRecord(pRecord, pdwError); });
@@ -123,8 +123,17 @@ bool WINAPI DBUpdateClientRecord(const char* pszGuid, CLIENTTABLEREC* pRecord, B
   });
 }
 
-bool WINAPI DBSetClientInfo(const char* pszGuid, CLIENTAGENTINFO* pAgent, DWORD* pdwError) {
+namespace unguarded {
+
+bool DBSetClientInfo(const char* pszGuid, CLIENTAGENTINFO* pAgent, DWORD* pdwError) {
   return DBSetClientInfoEx(pszGuid, pAgent, 0, pdwError);
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBSetClientInfo(const char* pszGuid, CLIENTAGENTINFO* pAgent, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBSetClientInfo(pszGuid, pAgent, pdwError); });
 }
 
 // Logs as DBSetClientInfo, the name both forms are known by.

@@ -210,27 +210,90 @@ bool WINAPI DBIsClientExistInDomain(const WCHAR* pcwszClientName, const WCHAR* p
   });
 }
 
-bool WINAPI DBDeleteClientArr(CLIENTAGENTINFO** ppClients) {
+namespace {
+namespace unguarded {
+
+bool DBDeleteClientArr(CLIENTAGENTINFO** ppClients) {
   return clientdb::DeleteArray(DBLOG_HERE, ppClients);
 }
 
-bool WINAPI DBDeleteClientAgntUTFArr(CLIENTAGENTINFO_UTF** ppClients) {
+}  // namespace unguarded
+}  // namespace
+
+bool WINAPI DBDeleteClientArr(CLIENTAGENTINFO** ppClients) {
+  return RunExport({__func__}, nullptr, [&] { return unguarded::DBDeleteClientArr(ppClients); });
+}
+
+namespace {
+namespace unguarded {
+
+bool DBDeleteClientAgntUTFArr(CLIENTAGENTINFO_UTF** ppClients) {
   const mirelund_log::Site site{"DBDeleteClientArr", DBLOG_SOURCE, __LINE__};
   return clientdb::DeleteArray(site, ppClients);
 }
 
-bool WINAPI DBDeleteClientUTFArr(CLIENTTABLEREC_UTF** ppClients) {
+}  // namespace unguarded
+}  // namespace
+
+bool WINAPI DBDeleteClientAgntUTFArr(CLIENTAGENTINFO_UTF** ppClients) {
+  return RunExport({__func__}, nullptr,
+                   [&] { return unguarded::DBDeleteClientAgntUTFArr(ppClients); });
+}
+
+namespace {
+namespace unguarded {
+
+bool DBDeleteClientUTFArr(CLIENTTABLEREC_UTF** ppClients) {
   return clientdb::DeleteArray(DBLOG_HERE, ppClients);
 }
+
+}  // namespace unguarded
+}  // namespace
+
+bool WINAPI DBDeleteClientUTFArr(CLIENTTABLEREC_UTF** ppClients) {
+  return RunExport({__func__}, nullptr, [&] { return unguarded::DBDeleteClientUTFArr(ppClients); });
+}
+
+namespace {
+namespace unguarded {
+
+bool DBDeleteClientArrEx(CLIENTTABLEREC_EX** ppClients) {
+  return clientdb::DeleteArray(DBLOG_HERE, ppClients);
+}
+
+}  // namespace unguarded
+}  // namespace
 
 bool WINAPI DBDeleteClientArrEx(CLIENTTABLEREC_EX** ppClients) {
+  return RunExport({__func__}, nullptr, [&] { return unguarded::DBDeleteClientArrEx(ppClients); });
+}
+
+namespace {
+namespace unguarded {
+
+bool DBDeleteClientArrForGroupWithAction(CLIENTS_FOR_ACTION** ppClients) {
   return clientdb::DeleteArray(DBLOG_HERE, ppClients);
 }
+
+}  // namespace unguarded
+}  // namespace
 
 bool WINAPI DBDeleteClientArrForGroupWithAction(CLIENTS_FOR_ACTION** ppClients) {
+  return RunExport({__func__}, nullptr,
+                   [&] { return unguarded::DBDeleteClientArrForGroupWithAction(ppClients); });
+}
+
+namespace {
+namespace unguarded {
+
+bool DBDeleteClientArrForGroupWithActionForUI(CLIENTS_FOR_ACTION_UTF** ppClients) {
   return clientdb::DeleteArray(DBLOG_HERE, ppClients);
 }
 
+}  // namespace unguarded
+}  // namespace
+
 bool WINAPI DBDeleteClientArrForGroupWithActionForUI(CLIENTS_FOR_ACTION_UTF** ppClients) {
-  return clientdb::DeleteArray(DBLOG_HERE, ppClients);
+  return RunExport({__func__}, nullptr,
+                   [&] { return unguarded::DBDeleteClientArrForGroupWithActionForUI(ppClients); });
 }

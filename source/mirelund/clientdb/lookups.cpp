@@ -158,7 +158,10 @@ bool WINAPI DBGetClientsInfoFor(DWORD, const WORD* pwPolicyId, const void*, CLIE
   });
 }
 
-bool WINAPI DBFreeClientInfo(CLIENT_INFO* pClients) {
+namespace {
+namespace unguarded {
+
+bool DBFreeClientInfo(CLIENT_INFO* pClients) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pClients == nullptr) {
     DBLOG(DBLOG_ERROR, "Invalid parameter.");
@@ -169,6 +172,13 @@ bool WINAPI DBFreeClientInfo(CLIENT_INFO* pClients) {
   return true;
 }
 
+}  // namespace unguarded
+}  // namespace
+
+bool WINAPI DBFreeClientInfo(CLIENT_INFO* pClients) {
+  return RunExport({__func__}, nullptr, [&] { return unguarded::DBFreeClientInfo(pClients); });
+}
+
 bool WINAPI DBGetClientOSPlatformInfo(WORD wGroupId, CLIENT_OS_PLATFORM_INFO** ppInfo,
                                       DWORD* pdwCount, BYTE bRecursive, DWORD* pdwError) {
   return GuardedExport(__func__, pdwError, [&] {
@@ -176,6 +186,17 @@ bool WINAPI DBGetClientOSPlatformInfo(WORD wGroupId, CLIENT_OS_PLATFORM_INFO** p
   });
 }
 
-bool WINAPI DBFreeClientOSPlatformInfo(CLIENT_OS_PLATFORM_INFO** ppInfo) {
+namespace {
+namespace unguarded {
+
+bool DBFreeClientOSPlatformInfo(CLIENT_OS_PLATFORM_INFO** ppInfo) {
   return clientdb::DeleteArray(DBLOG_HERE, ppInfo);
+}
+
+}  // namespace unguarded
+}  // namespace
+
+bool WINAPI DBFreeClientOSPlatformInfo(CLIENT_OS_PLATFORM_INFO** ppInfo) {
+  return RunExport({__func__}, nullptr,
+                   [&] { return unguarded::DBFreeClientOSPlatformInfo(ppInfo); });
 }

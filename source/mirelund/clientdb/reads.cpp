@@ -200,22 +200,54 @@ bool WINAPI DBGetOSInfo(const char* pszGuid, CLIENTOSINFO* pOs, DWORD* pdwError)
   });
 }
 
-void* WINAPI DBGetFirstClientRecord(void*, void*) {
+namespace {
+namespace unguarded {
+
+void* DBGetFirstClientRecord(void*, void*) {
   DBLOG(DBLOG_INFO, "Entry.");
   DBLOG(DBLOG_INFO, "Exit.");
   return nullptr;
 }
 
-bool WINAPI DBGetNextClientRecord(void*, void*, void*) {
+}  // namespace unguarded
+}  // namespace
+
+void* WINAPI DBGetFirstClientRecord(void*, void*) {
+  return RunExport({__func__}, nullptr,
+                   [&] { return unguarded::DBGetFirstClientRecord(nullptr, nullptr); });
+}
+
+namespace {
+namespace unguarded {
+
+bool DBGetNextClientRecord(void*, void*, void*) {
   DBLOG(DBLOG_INFO, "Entry.");
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
 }
 
-bool WINAPI DBCloseClientHandle(void*) {
+}  // namespace unguarded
+}  // namespace
+
+bool WINAPI DBGetNextClientRecord(void*, void*, void*) {
+  return RunExport({__func__}, nullptr,
+                   [&] { return unguarded::DBGetNextClientRecord(nullptr, nullptr, nullptr); });
+}
+
+namespace {
+namespace unguarded {
+
+bool DBCloseClientHandle(void*) {
   DBLOG(DBLOG_INFO, "Entry.");
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
+}
+
+}  // namespace unguarded
+}  // namespace
+
+bool WINAPI DBCloseClientHandle(void*) {
+  return RunExport({__func__}, nullptr, [&] { return unguarded::DBCloseClientHandle(nullptr); });
 }
 
 bool WINAPI DBGetClientRecordRange(int nStart, int nEnd, CLIENTTABLEREC** ppRecords,
@@ -225,7 +257,10 @@ bool WINAPI DBGetClientRecordRange(int nStart, int nEnd, CLIENTTABLEREC** ppReco
   });
 }
 
-bool WINAPI DBFreeClientTableRecords(CLIENTTABLEREC* pRecords) {
+namespace {
+namespace unguarded {
+
+bool DBFreeClientTableRecords(CLIENTTABLEREC* pRecords) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pRecords == nullptr) {
     DBLOG(DBLOG_ERROR, "Invalid parameter.");
@@ -234,4 +269,12 @@ bool WINAPI DBFreeClientTableRecords(CLIENTTABLEREC* pRecords) {
   std::free(pRecords);
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
+}
+
+}  // namespace unguarded
+}  // namespace
+
+bool WINAPI DBFreeClientTableRecords(CLIENTTABLEREC* pRecords) {
+  return RunExport({__func__}, nullptr,
+                   [&] { return unguarded::DBFreeClientTableRecords(pRecords); });
 }

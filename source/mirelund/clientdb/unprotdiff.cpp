@@ -113,7 +113,9 @@ bool WINAPI DBGetUnprotectedListDiff(DiffList** ppvtDiff, int64_t* ptLastUpdate,
   });
 }
 
-void WINAPI DBFreeUnprotectedListDiff(DiffList* pvtDiff) { delete pvtDiff; }
+void WINAPI DBFreeUnprotectedListDiff(DiffList* pvtDiff) {
+  RunExport({__func__}, nullptr, [&] { delete pvtDiff; });
+}
 
 bool WINAPI DBClearUnprotectedDiff(DWORD* pdwError) {
   return GuardedExport(__func__, pdwError,

@@ -3,8 +3,11 @@
 #include "dbconn/dbconn.h"
 #include "shared/dblog.h"
 #include "internal/internal.h"
+#include "shared/exportguard.h"
 
-bool WINAPI DBOpenMySQLDatabase(CppMySqlDB** phMySqlDb) {
+namespace unguarded {
+
+bool DBOpenMySQLDatabase(CppMySqlDB** phMySqlDb) {
   DBLOG(DBLOG_INFO, "Enter.");
   if (phMySqlDb == nullptr) {
     DBLOG(DBLOG_ERROR, "hTranscation is NULL. Exit.");
@@ -29,7 +32,15 @@ bool WINAPI DBOpenMySQLDatabase(CppMySqlDB** phMySqlDb) {
   return true;
 }
 
-bool WINAPI DBCloseMySQLDatabase(CppMySqlDB** phMySqlDb) {
+}  // namespace unguarded
+
+bool WINAPI DBOpenMySQLDatabase(CppMySqlDB** phMySqlDb) {
+  return RunExport({__func__}, nullptr, [&] { return unguarded::DBOpenMySQLDatabase(phMySqlDb); });
+}
+
+namespace unguarded {
+
+bool DBCloseMySQLDatabase(CppMySqlDB** phMySqlDb) {
   DBLOG(DBLOG_INFO, "Enter.");
   if (phMySqlDb == nullptr || *phMySqlDb == nullptr) {
     DBLOG(DBLOG_ERROR, "phMySqlDb is invalid - NULL. Exit.");
@@ -46,4 +57,10 @@ bool WINAPI DBCloseMySQLDatabase(CppMySqlDB** phMySqlDb) {
   *phMySqlDb = nullptr;
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBCloseMySQLDatabase(CppMySqlDB** phMySqlDb) {
+  return RunExport({__func__}, nullptr, [&] { return unguarded::DBCloseMySQLDatabase(phMySqlDb); });
 }

@@ -11,6 +11,7 @@
 #include "grppol/grppol.h"
 #include "grppol/util.h"
 #include "internal/internal.h"
+#include "shared/exportguard.h"
 
 using namespace grppol;
 
@@ -53,7 +54,9 @@ bool IsParentInOwnSubtree(CppMySqlDB* pHandle, WORD wGroupId, WORD wNewParentId)
 
 }  // namespace
 
-bool WINAPI DBGetNewGroupId(WORD* pwGroupId, DWORD* pdwError) {
+namespace unguarded {
+
+bool DBGetNewGroupId(WORD* pwGroupId, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "NULL == pdwError.");
@@ -92,7 +95,16 @@ bool WINAPI DBGetNewGroupId(WORD* pwGroupId, DWORD* pdwError) {
   return true;
 }
 
-bool WINAPI DBInsertGroup(ACGROUP_INFO* pGroup, DWORD* pdwError) {
+}  // namespace unguarded
+
+bool WINAPI DBGetNewGroupId(WORD* pwGroupId, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBGetNewGroupId(pwGroupId, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBInsertGroup(ACGROUP_INFO* pGroup, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "NULL == pdwError");
@@ -123,7 +135,16 @@ bool WINAPI DBInsertGroup(ACGROUP_INFO* pGroup, DWORD* pdwError) {
   return true;
 }
 
-bool WINAPI DBGetGroupId(void*, void*, DWORD* pdwError) {
+}  // namespace unguarded
+
+bool WINAPI DBInsertGroup(ACGROUP_INFO* pGroup, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBInsertGroup(pGroup, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBGetGroupId(void*, void*, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "NULL == pdwError");
@@ -132,18 +153,36 @@ bool WINAPI DBGetGroupId(void*, void*, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
 }
+
+}  // namespace unguarded
+
+bool WINAPI DBGetGroupId(void*, void*, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBGetGroupId(nullptr, nullptr, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBSetGroupByName(void*, void*, DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+    return false;
+  }
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+}  // namespace unguarded
 
 bool WINAPI DBSetGroupByName(void*, void*, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
-    return false;
-  }
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBSetGroupByName(nullptr, nullptr, pdwError); });
 }
 
-bool WINAPI DBSetGroupById(WORD wGroupId, ACGROUP_INFO* pGroup, DWORD* pdwError) {
+namespace unguarded {
+
+bool DBSetGroupById(WORD wGroupId, ACGROUP_INFO* pGroup, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "NULL == pdwError");
@@ -215,6 +254,13 @@ bool WINAPI DBSetGroupById(WORD wGroupId, ACGROUP_INFO* pGroup, DWORD* pdwError)
   return true;
 }
 
+}  // namespace unguarded
+
+bool WINAPI DBSetGroupById(WORD wGroupId, ACGROUP_INFO* pGroup, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBSetGroupById(wGroupId, pGroup, pdwError); });
+}
+
 namespace {
 
 // The MySQL part of DBDeleteGroup, in one transaction: clients of the
@@ -263,7 +309,9 @@ void DeleteGroupsInMySql(CppMySqlDB* pHandle, const std::vector<WORD>& vtIds, WO
 
 }  // namespace
 
-bool WINAPI DBDeleteGroup(WORD wGroupId, DWORD* pdwError) {
+namespace unguarded {
+
+bool DBDeleteGroup(WORD wGroupId, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "NULL == pdwError");
@@ -304,4 +352,11 @@ bool WINAPI DBDeleteGroup(WORD wGroupId, DWORD* pdwError) {
   *pdwError = ERR_MIRELUND_SUCCESS;
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBDeleteGroup(WORD wGroupId, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBDeleteGroup(wGroupId, pdwError); });
 }

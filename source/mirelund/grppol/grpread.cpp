@@ -13,6 +13,7 @@
 #include "grppol/rows.h"
 #include "grppol/util.h"
 #include "internal/internal.h"
+#include "shared/exportguard.h"
 
 using namespace grppol;
 
@@ -91,7 +92,9 @@ bool LoadOneGroup(const char* pszSql, ACGROUP_INFO* pGroup, DWORD* pdwError) {
 
 }  // namespace
 
-bool WINAPI DBGetGroupsByPolicyId(WORD wPolicyId, ACGROUP_INFO** ppGroups, DWORD* pdwCount,
+namespace unguarded {
+
+bool DBGetGroupsByPolicyId(WORD wPolicyId, ACGROUP_INFO** ppGroups, DWORD* pdwCount,
                                   DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (RefuseNulls({ppGroups, pdwCount}, pdwError, "NULL parameter found.")) return false;
@@ -109,7 +112,18 @@ bool WINAPI DBGetGroupsByPolicyId(WORD wPolicyId, ACGROUP_INFO** ppGroups, DWORD
   return bResult;
 }
 
-bool WINAPI DBGetLimitedGroupsInfoByPolicyId(WORD wPolicyId, ACGROUP_LIMITED_INFO** ppGroups,
+}  // namespace unguarded
+
+bool WINAPI DBGetGroupsByPolicyId(WORD wPolicyId, ACGROUP_INFO** ppGroups, DWORD* pdwCount,
+                                  DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBGetGroupsByPolicyId(wPolicyId, ppGroups, pdwCount, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBGetLimitedGroupsInfoByPolicyId(WORD wPolicyId, ACGROUP_LIMITED_INFO** ppGroups,
                                              DWORD* pdwCount, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (RefuseNulls({ppGroups, pdwCount}, pdwError, "NULL parameter found.")) return false;
@@ -162,7 +176,18 @@ bool WINAPI DBGetLimitedGroupsInfoByPolicyId(WORD wPolicyId, ACGROUP_LIMITED_INF
   return true;
 }
 
-bool WINAPI DBGetGroupDetails(WORD wGroupId, ACGROUP_INFO* pGroup, DWORD* pdwError) {
+}  // namespace unguarded
+
+bool WINAPI DBGetLimitedGroupsInfoByPolicyId(WORD wPolicyId, ACGROUP_LIMITED_INFO** ppGroups,
+                                             DWORD* pdwCount, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBGetLimitedGroupsInfoByPolicyId(wPolicyId, ppGroups, pdwCount, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBGetGroupDetails(WORD wGroupId, ACGROUP_INFO* pGroup, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (RefuseNulls({pGroup}, pdwError, "NULL parameter(s) found.")) return false;
   CppSQLite3FormatBuffer bufSql;
@@ -172,7 +197,16 @@ bool WINAPI DBGetGroupDetails(WORD wGroupId, ACGROUP_INFO* pGroup, DWORD* pdwErr
   return bResult;
 }
 
-bool WINAPI DBGetGroupDetailsByGroupGUID(const char* pcszGuid, ACGROUP_INFO* pGroup,
+}  // namespace unguarded
+
+bool WINAPI DBGetGroupDetails(WORD wGroupId, ACGROUP_INFO* pGroup, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBGetGroupDetails(wGroupId, pGroup, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBGetGroupDetailsByGroupGUID(const char* pcszGuid, ACGROUP_INFO* pGroup,
                                          DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (RefuseNulls({pcszGuid, pGroup}, pdwError, "NULL parameter(s) found.")) return false;
@@ -182,7 +216,18 @@ bool WINAPI DBGetGroupDetailsByGroupGUID(const char* pcszGuid, ACGROUP_INFO* pGr
   return bResult;
 }
 
-bool WINAPI DBGetSubGroupsForGroup(WORD wGroupId, BYTE bRecursive, ACGROUP_INFO** ppGroups,
+}  // namespace unguarded
+
+bool WINAPI DBGetGroupDetailsByGroupGUID(const char* pcszGuid, ACGROUP_INFO* pGroup,
+                                         DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBGetGroupDetailsByGroupGUID(pcszGuid, pGroup, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBGetSubGroupsForGroup(WORD wGroupId, BYTE bRecursive, ACGROUP_INFO** ppGroups,
                                    DWORD* pdwCount, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (RefuseNulls({ppGroups, pdwCount}, pdwError, "NULL parameter(s) found.")) {
@@ -211,15 +256,43 @@ bool WINAPI DBGetSubGroupsForGroup(WORD wGroupId, BYTE bRecursive, ACGROUP_INFO*
   return bResult;
 }
 
-bool WINAPI DBFreeGroupArray(ACGROUP_INFO** ppGroups) {
+}  // namespace unguarded
+
+bool WINAPI DBGetSubGroupsForGroup(WORD wGroupId, BYTE bRecursive, ACGROUP_INFO** ppGroups,
+                                   DWORD* pdwCount, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBGetSubGroupsForGroup(wGroupId, bRecursive, ppGroups, pdwCount, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBFreeGroupArray(ACGROUP_INFO** ppGroups) {
   return exportlist::FreeArray(DBLOG_HERE, ppGroups, "NULL parameter(s) found.");
 }
+
+}  // namespace unguarded
+
+bool WINAPI DBFreeGroupArray(ACGROUP_INFO** ppGroups) {
+  return RunExport({__func__}, nullptr, [&] { return unguarded::DBFreeGroupArray(ppGroups); });
+}
+
+namespace unguarded {
+
+bool DBFreeLimitedGroupsInfoArray(ACGROUP_LIMITED_INFO** ppGroups) {
+  return exportlist::FreeArray(DBLOG_HERE, ppGroups, "NULL parameter(s) found.");
+}
+
+}  // namespace unguarded
 
 bool WINAPI DBFreeLimitedGroupsInfoArray(ACGROUP_LIMITED_INFO** ppGroups) {
-  return exportlist::FreeArray(DBLOG_HERE, ppGroups, "NULL parameter(s) found.");
+  return RunExport({__func__}, nullptr,
+                   [&] { return unguarded::DBFreeLimitedGroupsInfoArray(ppGroups); });
 }
 
-bool WINAPI GetGroupDetailsByGroupIDs(std::vector<WORD>* pvtGroupIDs,
+namespace unguarded {
+
+bool GetGroupDetailsByGroupIDs(std::vector<WORD>* pvtGroupIDs,
                                       std::vector<ACGROUP_BASIC_INFO>* pvtGroups,
                                       DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
@@ -260,4 +333,14 @@ bool WINAPI GetGroupDetailsByGroupIDs(std::vector<WORD>* pvtGroupIDs,
   *pdwError = ERR_MIRELUND_SUCCESS;
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
+}
+
+}  // namespace unguarded
+
+bool WINAPI GetGroupDetailsByGroupIDs(std::vector<WORD>* pvtGroupIDs,
+                                      std::vector<ACGROUP_BASIC_INFO>* pvtGroups,
+                                      DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::GetGroupDetailsByGroupIDs(pvtGroupIDs, pvtGroups, pdwError);
+  });
 }

@@ -10,6 +10,7 @@
 #include "grppol/rows.h"
 #include "grppol/util.h"
 #include "internal/internal.h"
+#include "shared/exportguard.h"
 
 using namespace grppol;
 
@@ -107,6 +108,11 @@ bool LoadPolicyList(const char* pszSql, ACPOLICY_LIST** ppList, DWORD* pdwError)
     FreePolicyList(ppList);
     *pdwError = ERR_MIRELUND_QUERY;
     return false;
+  } catch (...) {
+    // A row that could not be read (memory ran out): the export's frame
+    // reports it; the nodes made so far must not stay behind.
+    FreePolicyList(ppList);
+    throw;
   }
   *pdwError = ERR_MIRELUND_SUCCESS;
   return true;
@@ -114,7 +120,9 @@ bool LoadPolicyList(const char* pszSql, ACPOLICY_LIST** ppList, DWORD* pdwError)
 
 }  // namespace
 
-bool WINAPI DBGetPolicyDetailsByName(const WCHAR* pcwszName, ACPOLICY* pPolicy, DWORD* pdwError) {
+namespace unguarded {
+
+bool DBGetPolicyDetailsByName(const WCHAR* pcwszName, ACPOLICY* pPolicy, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!AcceptPolicyInputs(DBLOG_HERE, pdwError, {pcwszName, pPolicy}) ||
       !OpenSharedDatabase(DBLOG_HERE, pdwError)) {
@@ -138,7 +146,17 @@ bool WINAPI DBGetPolicyDetailsByName(const WCHAR* pcwszName, ACPOLICY* pPolicy, 
   return true;
 }
 
-bool WINAPI DBGetPolicyDetailsById(WORD wPolicyId, ACPOLICY* pPolicy, DWORD* pdwError) {
+}  // namespace unguarded
+
+bool WINAPI DBGetPolicyDetailsByName(const WCHAR* pcwszName, ACPOLICY* pPolicy, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBGetPolicyDetailsByName(pcwszName, pPolicy, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBGetPolicyDetailsById(WORD wPolicyId, ACPOLICY* pPolicy, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!AcceptPolicyInputs(DBLOG_HERE, pdwError, {pPolicy}) ||
       !OpenSharedDatabase(DBLOG_HERE, pdwError)) {
@@ -165,7 +183,16 @@ bool WINAPI DBGetPolicyDetailsById(WORD wPolicyId, ACPOLICY* pPolicy, DWORD* pdw
   return true;
 }
 
-bool WINAPI DBGetAllPolicies(ACPOLICY_LIST** ppAcpolicyList, DWORD* pdwError) {
+}  // namespace unguarded
+
+bool WINAPI DBGetPolicyDetailsById(WORD wPolicyId, ACPOLICY* pPolicy, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBGetPolicyDetailsById(wPolicyId, pPolicy, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBGetAllPolicies(ACPOLICY_LIST** ppAcpolicyList, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "pdwError == NULL.");
@@ -185,7 +212,16 @@ bool WINAPI DBGetAllPolicies(ACPOLICY_LIST** ppAcpolicyList, DWORD* pdwError) {
   return bResult;
 }
 
-bool WINAPI DBGetPoliciesByIDs(std::vector<WORD>* pvtPolicyIDs, ACPOLICY_LIST** ppAcpolicyList,
+}  // namespace unguarded
+
+bool WINAPI DBGetAllPolicies(ACPOLICY_LIST** ppAcpolicyList, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBGetAllPolicies(ppAcpolicyList, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBGetPoliciesByIDs(std::vector<WORD>* pvtPolicyIDs, ACPOLICY_LIST** ppAcpolicyList,
                                DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
@@ -226,11 +262,28 @@ bool WINAPI DBGetPoliciesByIDs(std::vector<WORD>* pvtPolicyIDs, ACPOLICY_LIST** 
   return bResult;
 }
 
-bool WINAPI DBFreePolicy(ACPOLICY_LIST* pAcpolicyList) {
+}  // namespace unguarded
+
+bool WINAPI DBGetPoliciesByIDs(std::vector<WORD>* pvtPolicyIDs, ACPOLICY_LIST** ppAcpolicyList,
+                               DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBGetPoliciesByIDs(pvtPolicyIDs, ppAcpolicyList, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBFreePolicy(ACPOLICY_LIST* pAcpolicyList) {
   if (pAcpolicyList == nullptr) {
     DBLOG(DBLOG_ERROR, "NULL parameter found.");
     return false;
   }
   FreePolicyList(&pAcpolicyList);
   return true;
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBFreePolicy(ACPOLICY_LIST* pAcpolicyList) {
+  return RunExport({__func__}, nullptr, [&] { return unguarded::DBFreePolicy(pAcpolicyList); });
 }

@@ -7,6 +7,7 @@
 #include "grppol/util.h"
 #include "internal/guidres.h"
 #include "internal/internal.h"
+#include "shared/exportguard.h"
 
 bool ChangePolicyGUID(CppSQLite3DB* pDB, WORD wPolicyId, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry");
@@ -47,7 +48,9 @@ bool ChangePolicyGUID(CppSQLite3DB* pDB, WORD wPolicyId, DWORD* pdwError) {
   return true;
 }
 
-bool WINAPI DBChangePolicyGUID(WORD wPolicyId, DWORD* pdwError) {
+namespace unguarded {
+
+bool DBChangePolicyGUID(WORD wPolicyId, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "pdwError == NULL.");
@@ -79,4 +82,11 @@ bool WINAPI DBChangePolicyGUID(WORD wPolicyId, DWORD* pdwError) {
   *pdwError = ERR_MIRELUND_SUCCESS;
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBChangePolicyGUID(WORD wPolicyId, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBChangePolicyGUID(wPolicyId, pdwError); });
 }

@@ -8,6 +8,7 @@
 #include "grppol/policy.h"
 #include "grppol/util.h"
 #include "internal/internal.h"
+#include "shared/exportguard.h"
 
 using namespace grppol;
 
@@ -47,7 +48,9 @@ void RunFlaggedUpdates(CppSQLite3DB* pDB, DWORD dwFlags, WORD wPolicyId,
 
 // The name is found as DBGetPolicyDetailsByName finds it (decoded, letter
 // case ignored); the row is then changed by its id.
-bool WINAPI DBSetPolicyDetailsByName(const WCHAR* pcwszName, ACPOLICY* pPolicy, DWORD* pdwError) {
+namespace unguarded {
+
+bool DBSetPolicyDetailsByName(const WCHAR* pcwszName, ACPOLICY* pPolicy, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!AcceptPolicyInputs(DBLOG_HERE, pdwError, {pcwszName, pPolicy}) ||
       !OpenSharedDatabase(DBLOG_HERE, pdwError)) {
@@ -85,7 +88,17 @@ bool WINAPI DBSetPolicyDetailsByName(const WCHAR* pcwszName, ACPOLICY* pPolicy, 
   return true;
 }
 
-bool WINAPI DBSetPolicyDetailsByIdEx(DWORD dwFlags, WORD wPolicyId, ACPOLICY* pPolicy,
+}  // namespace unguarded
+
+bool WINAPI DBSetPolicyDetailsByName(const WCHAR* pcwszName, ACPOLICY* pPolicy, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBSetPolicyDetailsByName(pcwszName, pPolicy, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBSetPolicyDetailsByIdEx(DWORD dwFlags, WORD wPolicyId, ACPOLICY* pPolicy,
                                      DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!AcceptPolicyInputs(DBLOG_HERE, pdwError, {pPolicy})) return false;
@@ -125,16 +138,36 @@ bool WINAPI DBSetPolicyDetailsByIdEx(DWORD dwFlags, WORD wPolicyId, ACPOLICY* pP
   return true;
 }
 
-bool WINAPI DBSetPolicyDetailsById(WORD wPolicyId, ACPOLICY* pPolicy, DWORD* pdwError) {
+}  // namespace unguarded
+
+bool WINAPI DBSetPolicyDetailsByIdEx(DWORD dwFlags, WORD wPolicyId, ACPOLICY* pPolicy,
+                                     DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBSetPolicyDetailsByIdEx(dwFlags, wPolicyId, pPolicy, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBSetPolicyDetailsById(WORD wPolicyId, ACPOLICY* pPolicy, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   const bool bResult =
-      DBSetPolicyDetailsByIdEx(POLICY_SET_NAMES_FLAGS_DESC, wPolicyId, pPolicy, pdwError);
+      ::DBSetPolicyDetailsByIdEx(POLICY_SET_NAMES_FLAGS_DESC, wPolicyId, pPolicy, pdwError);
   if (!bResult) DBLOG(DBLOG_ERROR, "DBSetPolicyDetailsByIdEx failed.");
   DBLOG(DBLOG_INFO, "Exit.");
   return bResult;
 }
 
-bool WINAPI DBSetPolicyExclusionById(WORD wPolicyId, DWORD dwExFlags, DWORD* pdwError) {
+}  // namespace unguarded
+
+bool WINAPI DBSetPolicyDetailsById(WORD wPolicyId, ACPOLICY* pPolicy, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBSetPolicyDetailsById(wPolicyId, pPolicy, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBSetPolicyExclusionById(WORD wPolicyId, DWORD dwExFlags, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!AcceptPolicyInputs(DBLOG_HERE, pdwError, {}) ||
       !OpenSharedDatabase(DBLOG_HERE, pdwError)) {
@@ -153,4 +186,12 @@ bool WINAPI DBSetPolicyExclusionById(WORD wPolicyId, DWORD dwExFlags, DWORD* pdw
   *pdwError = ERR_MIRELUND_SUCCESS;
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBSetPolicyExclusionById(WORD wPolicyId, DWORD dwExFlags, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBSetPolicyExclusionById(wPolicyId, dwExFlags, pdwError);
+  });
 }

@@ -13,6 +13,7 @@
 #include "internal/internal.h"
 #include "grppol/copy.h"
 #include "grppol/writedb.h"
+#include "shared/exportguard.h"
 
 using namespace grppol;
 
@@ -59,7 +60,9 @@ DELETED_POLICY_INFO DeletedInfoOf(CppSQLite3Table& tbl) {
 
 }  // namespace
 
-bool WINAPI DBGetNewPolicyId(WORD* pwPolicyId, DWORD* pdwError) {
+namespace unguarded {
+
+bool DBGetNewPolicyId(WORD* pwPolicyId, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "NULL == pdwError.");
@@ -96,6 +99,13 @@ bool WINAPI DBGetNewPolicyId(WORD* pwPolicyId, DWORD* pdwError) {
   *pdwError = ERR_MIRELUND_SUCCESS;
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBGetNewPolicyId(WORD* pwPolicyId, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBGetNewPolicyId(pwPolicyId, pdwError); });
 }
 
 namespace {
@@ -152,7 +162,9 @@ bool InsertPolicyWithSettings(CppSQLite3DB* pDB, const ACPOLICY& policy,
 
 // The MySQL mirror follows the commit; when it fails the refill or the next
 // synchronisation repairs it, so the insert still succeeds.
-bool WINAPI DBInsertPolicy(ACPOLICY* pPolicy, WORD wRefPolicyId, DWORD* pdwError) {
+namespace unguarded {
+
+bool DBInsertPolicy(ACPOLICY* pPolicy, WORD wRefPolicyId, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!AcceptPolicyInputs(DBLOG_HERE, pdwError, {pPolicy}) ||
       !AcceptMirrorableName(DBLOG_HERE, WideFieldText(pPolicy->PolicyName, 256), pdwError) ||
@@ -182,10 +194,19 @@ bool WINAPI DBInsertPolicy(ACPOLICY* pPolicy, WORD wRefPolicyId, DWORD* pdwError
   return true;
 }
 
+}  // namespace unguarded
+
+bool WINAPI DBInsertPolicy(ACPOLICY* pPolicy, WORD wRefPolicyId, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBInsertPolicy(pPolicy, wRefPolicyId, pdwError); });
+}
+
 // The test whether a group uses a policy and the deletion run in one
 // transaction, so a group can't take up a policy between the two. The
 // fixed policies 0 and 1 are never deleted.
-bool WINAPI DBDeletePolicy(std::vector<WORD>* pvtPolicyIDs,
+namespace unguarded {
+
+bool DBDeletePolicy(std::vector<WORD>* pvtPolicyIDs,
                            std::vector<DELETED_POLICY_INFO>* pvtDeleted, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
@@ -266,4 +287,12 @@ bool WINAPI DBDeletePolicy(std::vector<WORD>* pvtPolicyIDs,
   *pdwError = ERR_MIRELUND_SUCCESS;
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBDeletePolicy(std::vector<WORD>* pvtPolicyIDs,
+                           std::vector<DELETED_POLICY_INFO>* pvtDeleted, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBDeletePolicy(pvtPolicyIDs, pvtDeleted, pdwError); });
 }

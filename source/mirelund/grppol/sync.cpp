@@ -12,6 +12,7 @@
 #include "grppol/util.h"
 #include "internal/internal.h"
 #include "internal/textconv.h"
+#include "shared/exportguard.h"
 
 using namespace grppol;
 
@@ -105,7 +106,9 @@ void SyncOneGroup(CppSQLite3DB* pDB, CppMySqlTable& tbl, WORD wId,
 
 }  // namespace
 
-bool WINAPI DBGetPolicyStatusCount(WORD wPolicyId, POLICY_STATUS_COUNT* pPolicyStatusCount,
+namespace unguarded {
+
+bool DBGetPolicyStatusCount(WORD wPolicyId, POLICY_STATUS_COUNT* pPolicyStatusCount,
                                    DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Policy ID : %u ", static_cast<unsigned>(wPolicyId));
   if (pdwError == nullptr) {
@@ -163,9 +166,20 @@ bool WINAPI DBGetPolicyStatusCount(WORD wPolicyId, POLICY_STATUS_COUNT* pPolicyS
   return true;
 }
 
+}  // namespace unguarded
+
+bool WINAPI DBGetPolicyStatusCount(WORD wPolicyId, POLICY_STATUS_COUNT* pPolicyStatusCount,
+                                   DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBGetPolicyStatusCount(wPolicyId, pPolicyStatusCount, pdwError);
+  });
+}
+
 // Both transactions stay open until the end: a failure before the MySQL
 // commit leaves both databases as they were.
-bool WINAPI DBSyncGroupsAndPolicies(DWORD* pdwError) {
+namespace unguarded {
+
+bool DBSyncGroupsAndPolicies(DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "Invalid inputs.");
@@ -231,4 +245,11 @@ bool WINAPI DBSyncGroupsAndPolicies(DWORD* pdwError) {
   *pdwError = ERR_MIRELUND_SUCCESS;
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBSyncGroupsAndPolicies(DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBSyncGroupsAndPolicies(pdwError); });
 }

@@ -207,13 +207,21 @@ bool WINAPI DBGetUpdateClientInfo(const DWORD* pdwClientTypeMask, UPDATE_CLIENT_
   });
 }
 
-bool WINAPI DBFreeUpdateClientInfo(UPDATE_CLIENT_INFO* pInfo) {
+namespace unguarded {
+
+bool DBFreeUpdateClientInfo(UPDATE_CLIENT_INFO* pInfo) {
   if (pInfo == nullptr) {
     DBLOG(DBLOG_ERROR, "Invalid parameter.");
     return false;
   }
   std::free(pInfo);
   return true;
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBFreeUpdateClientInfo(UPDATE_CLIENT_INFO* pInfo) {
+  return RunExport({__func__}, nullptr, [&] { return unguarded::DBFreeUpdateClientInfo(pInfo); });
 }
 
 bool WINAPI MysqlExecuteGivenCommand(const char* pszCommand, DWORD* pdwError) {

@@ -12,6 +12,7 @@
 #include "internal/internal.h"
 #include "orvaltum/orvaltum.h"
 #include "orvaltum/util.h"
+#include "shared/exportguard.h"
 
 using orvaltum::FormatSql;
 using orvaltum::NumberOf;
@@ -211,7 +212,9 @@ bool WriteSections(CppMySqlDB* pHandle, const char* pszGuid, DWORD dwFlags, cons
 
 }  // namespace
 
-ORV_EXPORT bool WINAPI DBGetUpdateManagerDetails(const char* pszGuid, DWORD dwFlags,
+namespace unguarded {
+
+bool DBGetUpdateManagerDetails(const char* pszGuid, DWORD dwFlags,
                                                  ALT_UM_DETAILS** ppDetails, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
@@ -251,11 +254,31 @@ ORV_EXPORT bool WINAPI DBGetUpdateManagerDetails(const char* pszGuid, DWORD dwFl
   return exportlist::HandOut(DBLOG_HERE, pDetails, ppDetails, mysql, pdwError);
 }
 
-ORV_EXPORT bool WINAPI DBFreeUpdateManagerDetails(ALT_UM_DETAILS* pDetails) {
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBGetUpdateManagerDetails(const char* pszGuid, DWORD dwFlags,
+                                                 ALT_UM_DETAILS** ppDetails, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBGetUpdateManagerDetails(pszGuid, dwFlags, ppDetails, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBFreeUpdateManagerDetails(ALT_UM_DETAILS* pDetails) {
   return exportlist::FreeResult(DBLOG_HERE, pDetails, "Invalid parameter.");
 }
 
-ORV_EXPORT bool WINAPI DBSetUpdateManagerDetails(const char* pszGuid, DWORD dwFlags,
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBFreeUpdateManagerDetails(ALT_UM_DETAILS* pDetails) {
+  return RunExport({__func__}, nullptr,
+                   [&] { return unguarded::DBFreeUpdateManagerDetails(pDetails); });
+}
+
+namespace unguarded {
+
+bool DBSetUpdateManagerDetails(const char* pszGuid, DWORD dwFlags,
                                                  const ALT_UM_DETAILS* pDetails, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid, pDetails})) return false;
@@ -285,4 +308,13 @@ ORV_EXPORT bool WINAPI DBSetUpdateManagerDetails(const char* pszGuid, DWORD dwFl
   *pdwError = ERR_MIRELUND_SUCCESS;
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
+}
+
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBSetUpdateManagerDetails(const char* pszGuid, DWORD dwFlags,
+                                                 const ALT_UM_DETAILS* pDetails, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBSetUpdateManagerDetails(pszGuid, dwFlags, pDetails, pdwError);
+  });
 }

@@ -12,6 +12,7 @@
 #include "orvaltum/orvaltum.h"
 #include "orvaltum/util.h"
 #include "internal/textconv.h"
+#include "shared/exportguard.h"
 
 using orvaltum::FormatSql;
 using orvaltum::NumberOf;
@@ -163,7 +164,9 @@ bool FillAssociation(CppMySqlTable& tbl, GA_GROUP_ASSOCIATION& entry) {
 
 }  // namespace
 
-ORV_EXPORT bool WINAPI DBGetGroupAdminSettings(const char* pszAdminGuid, GA_SETTINGS** ppSettings,
+namespace unguarded {
+
+bool DBGetGroupAdminSettings(const char* pszAdminGuid, GA_SETTINGS** ppSettings,
                                                DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr || ppSettings == nullptr || pszAdminGuid == nullptr) {
@@ -179,7 +182,18 @@ ORV_EXPORT bool WINAPI DBGetGroupAdminSettings(const char* pszAdminGuid, GA_SETT
   return true;
 }
 
-ORV_EXPORT bool WINAPI DBGetGroupAdminSettingsFromGrpName(const WCHAR* pcwszAdminName,
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBGetGroupAdminSettings(const char* pszAdminGuid, GA_SETTINGS** ppSettings,
+                                               DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBGetGroupAdminSettings(pszAdminGuid, ppSettings, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBGetGroupAdminSettingsFromGrpName(const WCHAR* pcwszAdminName,
                                                           GA_SETTINGS** ppSettings,
                                                           DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
@@ -201,11 +215,32 @@ ORV_EXPORT bool WINAPI DBGetGroupAdminSettingsFromGrpName(const WCHAR* pcwszAdmi
   return true;
 }
 
-ORV_EXPORT bool WINAPI DBFreeGroupAdminSettings(GA_SETTINGS* pSettings) {
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBGetGroupAdminSettingsFromGrpName(const WCHAR* pcwszAdminName,
+                                                          GA_SETTINGS** ppSettings,
+                                                          DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBGetGroupAdminSettingsFromGrpName(pcwszAdminName, ppSettings, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBFreeGroupAdminSettings(GA_SETTINGS* pSettings) {
   return exportlist::FreeResult(DBLOG_HERE, pSettings, "Invalid parameter.");
 }
 
-ORV_EXPORT bool WINAPI DBSetGroupAdminSettings(const GA_SETTINGS* pSettings, DWORD* pdwError) {
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBFreeGroupAdminSettings(GA_SETTINGS* pSettings) {
+  return RunExport({__func__}, nullptr,
+                   [&] { return unguarded::DBFreeGroupAdminSettings(pSettings); });
+}
+
+namespace unguarded {
+
+bool DBSetGroupAdminSettings(const GA_SETTINGS* pSettings, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pSettings})) return false;
   char szGuid[40] = {};
@@ -224,7 +259,16 @@ ORV_EXPORT bool WINAPI DBSetGroupAdminSettings(const GA_SETTINGS* pSettings, DWO
   return true;
 }
 
-ORV_EXPORT bool WINAPI DBDeleteGroupAdminSettings(const char* pszAdminGuid, DWORD* pdwError) {
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBSetGroupAdminSettings(const GA_SETTINGS* pSettings, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBSetGroupAdminSettings(pSettings, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBDeleteGroupAdminSettings(const char* pszAdminGuid, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr || pszAdminGuid == nullptr) {
     DBLOG(DBLOG_ERROR, "Invalid parameter.");
@@ -239,7 +283,16 @@ ORV_EXPORT bool WINAPI DBDeleteGroupAdminSettings(const char* pszAdminGuid, DWOR
   return true;
 }
 
-ORV_EXPORT bool WINAPI DBGetGroupAssociationInfoList(std::vector<GA_GROUP_ASSOCIATION>** ppvtList,
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBDeleteGroupAdminSettings(const char* pszAdminGuid, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBDeleteGroupAdminSettings(pszAdminGuid, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBGetGroupAssociationInfoList(std::vector<GA_GROUP_ASSOCIATION>** ppvtList,
                                                      DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr || ppvtList == nullptr) {
@@ -277,11 +330,30 @@ ORV_EXPORT bool WINAPI DBGetGroupAssociationInfoList(std::vector<GA_GROUP_ASSOCI
   return exportlist::HandOut(DBLOG_HERE, pvtList, ppvtList, mysql, pdwError);
 }
 
-ORV_EXPORT bool WINAPI DBFreeGroupAssociationInfoList(std::vector<GA_GROUP_ASSOCIATION>* pvtList) {
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBGetGroupAssociationInfoList(std::vector<GA_GROUP_ASSOCIATION>** ppvtList,
+                                                     DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBGetGroupAssociationInfoList(ppvtList, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBFreeGroupAssociationInfoList(std::vector<GA_GROUP_ASSOCIATION>* pvtList) {
   return exportlist::FreeResult(DBLOG_HERE, pvtList, "NULL parameter(s) found.");
 }
 
-ORV_EXPORT bool WINAPI DBSetGAGroupInfo(const GA_GROUP_INFO* pInfo, DWORD* pdwError) {
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBFreeGroupAssociationInfoList(std::vector<GA_GROUP_ASSOCIATION>* pvtList) {
+  return RunExport({__func__}, nullptr,
+                   [&] { return unguarded::DBFreeGroupAssociationInfoList(pvtList); });
+}
+
+namespace unguarded {
+
+bool DBSetGAGroupInfo(const GA_GROUP_INFO* pInfo, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pInfo})) return false;
   char szGroupGuid[40] = {};
@@ -299,7 +371,16 @@ ORV_EXPORT bool WINAPI DBSetGAGroupInfo(const GA_GROUP_INFO* pInfo, DWORD* pdwEr
   return true;
 }
 
-ORV_EXPORT bool WINAPI DBGetGAGroupInfo(const char* pszGuid, BYTE byIsGroupGuid,
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBSetGAGroupInfo(const GA_GROUP_INFO* pInfo, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBSetGAGroupInfo(pInfo, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBGetGAGroupInfo(const char* pszGuid, BYTE byIsGroupGuid,
                                         GA_GROUP_INFO** ppInfo, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr || pszGuid == nullptr) {
@@ -346,11 +427,30 @@ ORV_EXPORT bool WINAPI DBGetGAGroupInfo(const char* pszGuid, BYTE byIsGroupGuid,
   return orvaltum::ReleaseAndSucceed(DBLOG_HERE, mysql, pdwError);
 }
 
-ORV_EXPORT bool WINAPI DBFreeGAGroupInfo(GA_GROUP_INFO* pInfo) {
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBGetGAGroupInfo(const char* pszGuid, BYTE byIsGroupGuid,
+                                        GA_GROUP_INFO** ppInfo, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBGetGAGroupInfo(pszGuid, byIsGroupGuid, ppInfo, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBFreeGAGroupInfo(GA_GROUP_INFO* pInfo) {
   return exportlist::FreeResult(DBLOG_HERE, pInfo, "Invalid parameter.");
 }
 
-ORV_EXPORT bool WINAPI DBDeleteGAGroupInfo(const char* pszGuid, BYTE byIsGroupGuid,
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBFreeGAGroupInfo(GA_GROUP_INFO* pInfo) {
+  return RunExport({__func__}, nullptr, [&] { return unguarded::DBFreeGAGroupInfo(pInfo); });
+}
+
+namespace unguarded {
+
+bool DBDeleteGAGroupInfo(const char* pszGuid, BYTE byIsGroupGuid,
                                            DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr || pszGuid == nullptr) {
@@ -367,7 +467,18 @@ ORV_EXPORT bool WINAPI DBDeleteGAGroupInfo(const char* pszGuid, BYTE byIsGroupGu
   return true;
 }
 
-ORV_EXPORT bool WINAPI DBGetGroupIDfromGAName(const WCHAR* pcwszAdminName, WORD* pwGroupId,
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBDeleteGAGroupInfo(const char* pszGuid, BYTE byIsGroupGuid,
+                                           DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBDeleteGAGroupInfo(pszGuid, byIsGroupGuid, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBGetGroupIDfromGAName(const WCHAR* pcwszAdminName, WORD* pwGroupId,
                                               DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr || pcwszAdminName == nullptr) {
@@ -414,4 +525,13 @@ ORV_EXPORT bool WINAPI DBGetGroupIDfromGAName(const WCHAR* pcwszAdminName, WORD*
   mysql.Release();
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
+}
+
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBGetGroupIDfromGAName(const WCHAR* pcwszAdminName, WORD* pwGroupId,
+                                              DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBGetGroupIDfromGAName(pcwszAdminName, pwGroupId, pdwError);
+  });
 }

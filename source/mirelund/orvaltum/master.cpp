@@ -12,6 +12,7 @@
 #include "internal/internal.h"
 #include "orvaltum/orvaltum.h"
 #include "orvaltum/util.h"
+#include "shared/exportguard.h"
 
 using orvaltum::FormatSql;
 using orvaltum::NumberOf;
@@ -190,7 +191,9 @@ void RemoveFromPolicies(const std::vector<UM_BASIC_INFO>& vtRemoved) {
 
 }  // namespace
 
-ORV_EXPORT bool WINAPI DBAddUpdateManagerMaster(const ALT_UM_MASTER* pUmMaster, DWORD* pdwError) {
+namespace unguarded {
+
+bool DBAddUpdateManagerMaster(const ALT_UM_MASTER* pUmMaster, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "pdwError == NULL.");
@@ -226,7 +229,16 @@ ORV_EXPORT bool WINAPI DBAddUpdateManagerMaster(const ALT_UM_MASTER* pUmMaster, 
   return true;
 }
 
-ORV_EXPORT bool WINAPI DBGetUpdateManagerInfoList(BYTE byListKind,
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBAddUpdateManagerMaster(const ALT_UM_MASTER* pUmMaster, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBAddUpdateManagerMaster(pUmMaster, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBGetUpdateManagerInfoList(BYTE byListKind,
                                                   std::vector<ALT_UM_MASTER>** ppvtUmList,
                                                   DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
@@ -281,11 +293,32 @@ ORV_EXPORT bool WINAPI DBGetUpdateManagerInfoList(BYTE byListKind,
   return exportlist::HandOut(DBLOG_HERE, pvtList, ppvtUmList, mysql, pdwError);
 }
 
-ORV_EXPORT bool WINAPI DBFreeUpdateManagerInfoList(std::vector<ALT_UM_MASTER>* pvtUmList) {
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBGetUpdateManagerInfoList(BYTE byListKind,
+                                                  std::vector<ALT_UM_MASTER>** ppvtUmList,
+                                                  DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBGetUpdateManagerInfoList(byListKind, ppvtUmList, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBFreeUpdateManagerInfoList(std::vector<ALT_UM_MASTER>* pvtUmList) {
   return exportlist::FreeResult(DBLOG_HERE, pvtUmList, "NULL parameter(s) found.");
 }
 
-ORV_EXPORT bool WINAPI DBValidateUpdateManagerDetails(const char* pszGuid, BYTE byValue,
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBFreeUpdateManagerInfoList(std::vector<ALT_UM_MASTER>* pvtUmList) {
+  return RunExport({__func__}, nullptr,
+                   [&] { return unguarded::DBFreeUpdateManagerInfoList(pvtUmList); });
+}
+
+namespace unguarded {
+
+bool DBValidateUpdateManagerDetails(const char* pszGuid, BYTE byValue,
                                                       DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid})) return false;
@@ -301,7 +334,18 @@ ORV_EXPORT bool WINAPI DBValidateUpdateManagerDetails(const char* pszGuid, BYTE 
   return orvaltum::ReleaseAndSucceed(DBLOG_HERE, mysql, pdwError);
 }
 
-ORV_EXPORT bool WINAPI DBDeleteUpdateManager(const std::vector<std::string>* pvtGuids,
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBValidateUpdateManagerDetails(const char* pszGuid, BYTE byValue,
+                                                      DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBValidateUpdateManagerDetails(pszGuid, byValue, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBDeleteUpdateManager(const std::vector<std::string>* pvtGuids,
                                              DWORD dwRemoveClientUm, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pvtGuids})) return false;
@@ -339,7 +383,18 @@ ORV_EXPORT bool WINAPI DBDeleteUpdateManager(const std::vector<std::string>* pvt
   return true;
 }
 
-ORV_EXPORT bool WINAPI DBSetUpdateManagerMasterData(const char* pszGuid, BYTE byColumnId,
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBDeleteUpdateManager(const std::vector<std::string>* pvtGuids,
+                                             DWORD dwRemoveClientUm, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBDeleteUpdateManager(pvtGuids, dwRemoveClientUm, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBSetUpdateManagerMasterData(const char* pszGuid, BYTE byColumnId,
                                                     BYTE byValue, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid})) return false;
@@ -359,4 +414,13 @@ ORV_EXPORT bool WINAPI DBSetUpdateManagerMasterData(const char* pszGuid, BYTE by
     return orvaltum::UpdateFailed(DBLOG_HERE, e, strQuery, pdwError);
   }
   return orvaltum::ReleaseAndSucceed(DBLOG_HERE, mysql, pdwError);
+}
+
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBSetUpdateManagerMasterData(const char* pszGuid, BYTE byColumnId,
+                                                    BYTE byValue, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBSetUpdateManagerMasterData(pszGuid, byColumnId, byValue, pdwError);
+  });
 }

@@ -12,6 +12,7 @@
 #include "internal/internal.h"
 #include "orvaltum/orvaltum.h"
 #include "orvaltum/util.h"
+#include "shared/exportguard.h"
 
 using orvaltum::FormatSql;
 using orvaltum::NumberOf;
@@ -93,7 +94,9 @@ void ReadHistoryRow(CppMySqlTable& tbl, UM_UPDATE_DETAILS& d) {
 
 }  // namespace
 
-ORV_EXPORT bool WINAPI DBSetUpdateManagerSchedulerSett(const char* pszGuid,
+namespace unguarded {
+
+bool DBSetUpdateManagerSchedulerSett(const char* pszGuid,
                                                        const UM_SCHEDULER_INFO* pSchedule,
                                                        DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
@@ -111,7 +114,19 @@ ORV_EXPORT bool WINAPI DBSetUpdateManagerSchedulerSett(const char* pszGuid,
   return orvaltum::ReleaseAndSucceed(DBLOG_HERE, mysql, pdwError);
 }
 
-ORV_EXPORT bool WINAPI DBGetUpdateManagerSchedulerSett(const char* pszGuid,
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBSetUpdateManagerSchedulerSett(const char* pszGuid,
+                                                       const UM_SCHEDULER_INFO* pSchedule,
+                                                       DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBSetUpdateManagerSchedulerSett(pszGuid, pSchedule, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBGetUpdateManagerSchedulerSett(const char* pszGuid,
                                                        UM_SCHEDULER_INFO** ppSchedule,
                                                        DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
@@ -150,11 +165,32 @@ ORV_EXPORT bool WINAPI DBGetUpdateManagerSchedulerSett(const char* pszGuid,
   return exportlist::HandOut(DBLOG_HERE, pSchedule, ppSchedule, mysql, pdwError);
 }
 
-ORV_EXPORT bool WINAPI DBFreeUpdateManagerSchedulerSett(UM_SCHEDULER_INFO* pSchedule) {
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBGetUpdateManagerSchedulerSett(const char* pszGuid,
+                                                       UM_SCHEDULER_INFO** ppSchedule,
+                                                       DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBGetUpdateManagerSchedulerSett(pszGuid, ppSchedule, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBFreeUpdateManagerSchedulerSett(UM_SCHEDULER_INFO* pSchedule) {
   return exportlist::FreeResult(DBLOG_HERE, pSchedule, "Invalid parameter.");
 }
 
-ORV_EXPORT bool WINAPI DBSetUMupdtDetails(const char* pszGuid,
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBFreeUpdateManagerSchedulerSett(UM_SCHEDULER_INFO* pSchedule) {
+  return RunExport({__func__}, nullptr,
+                   [&] { return unguarded::DBFreeUpdateManagerSchedulerSett(pSchedule); });
+}
+
+namespace unguarded {
+
+bool DBSetUMupdtDetails(const char* pszGuid,
                                           const std::vector<UM_UPDATE_DETAILS>* pvtDetails,
                                           DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
@@ -170,7 +206,18 @@ ORV_EXPORT bool WINAPI DBSetUMupdtDetails(const char* pszGuid,
   return orvaltum::ReleaseAndSucceed(DBLOG_HERE, mysql, pdwError);
 }
 
-ORV_EXPORT bool WINAPI DBGetUpdtInfoList(const char* pszGuid,
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBSetUMupdtDetails(const char* pszGuid,
+                                          const std::vector<UM_UPDATE_DETAILS>* pvtDetails,
+                                          DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBSetUMupdtDetails(pszGuid, pvtDetails, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBGetUpdtInfoList(const char* pszGuid,
                                          std::vector<UM_UPDATE_DETAILS>** ppvtDetails,
                                          DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
@@ -211,6 +258,24 @@ ORV_EXPORT bool WINAPI DBGetUpdtInfoList(const char* pszGuid,
   return exportlist::HandOut(DBLOG_HERE, pvtList, ppvtDetails, mysql, pdwError);
 }
 
-ORV_EXPORT bool WINAPI DBFreeUMupdtInfoList(std::vector<UM_UPDATE_DETAILS>* pvtDetails) {
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBGetUpdtInfoList(const char* pszGuid,
+                                         std::vector<UM_UPDATE_DETAILS>** ppvtDetails,
+                                         DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBGetUpdtInfoList(pszGuid, ppvtDetails, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBFreeUMupdtInfoList(std::vector<UM_UPDATE_DETAILS>* pvtDetails) {
   return exportlist::FreeResult(DBLOG_HERE, pvtDetails, "NULL parameter(s) found.");
+}
+
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBFreeUMupdtInfoList(std::vector<UM_UPDATE_DETAILS>* pvtDetails) {
+  return RunExport({__func__}, nullptr,
+                   [&] { return unguarded::DBFreeUMupdtInfoList(pvtDetails); });
 }

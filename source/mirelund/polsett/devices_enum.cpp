@@ -132,7 +132,9 @@ Outcome WriteReport(SectionCall& call, std::vector<DC_DEVTYPE_DEVICE_INFO>& vtDe
 
 }  // namespace
 
-bool WINAPI DBWriteEnumeratedDevicesByComputer(std::vector<DC_DEVTYPE_DEVICE_INFO>* vtDeviceInfo,
+namespace unguarded {
+
+bool DBWriteEnumeratedDevicesByComputer(std::vector<DC_DEVTYPE_DEVICE_INFO>* vtDeviceInfo,
                                                DWORD* pdwError) {
   return polsett::devices::RunOwnFileExport(
       DBLOG_HERE, "Entry", kWriterCatch, vtDeviceInfo, pdwError,
@@ -141,6 +143,15 @@ bool WINAPI DBWriteEnumeratedDevicesByComputer(std::vector<DC_DEVTYPE_DEVICE_INF
           return Outcome::Failed;
         return WriteReport(call, *vtDeviceInfo);
       });
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBWriteEnumeratedDevicesByComputer(std::vector<DC_DEVTYPE_DEVICE_INFO>* vtDeviceInfo,
+                                               DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBWriteEnumeratedDevicesByComputer(vtDeviceInfo, pdwError);
+  });
 }
 
 bool WINAPI GetEnumeratedDevicesInfo(DWORD* pdwEnumDevCount, int64_t* ptmMergingTime,

@@ -77,31 +77,49 @@ bool ByComputer(const mirelund_log::Site& site, const DeviceFamily& family,
 
 bool WINAPI GetGlobalDevicesByName(DC_GLOBAL_DEVICE_LIST** ppList, const DC_DEVICE_FILTER* pcFilter,
                                    DWORD* pdwError) {
-  return ByName(DBLOG_HERE, polsett::devices::kCatalogue, ppList, pcFilter, pdwError);
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    return ByName(site, polsett::devices::kCatalogue, ppList, pcFilter, pdwError);
+  });
 }
 
 bool WINAPI GetGlobalDevicesByDeviceType(DC_DEVTYPE_DEVICE_LIST** ppList,
                                          const DC_DEVICE_FILTER* /*pcFilter*/, DWORD* pdwError) {
-  return ByType(DBLOG_HERE, polsett::devices::kCatalogue, ppList, pdwError);
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    return ByType(site, polsett::devices::kCatalogue, ppList, pdwError);
+  });
 }
 
 bool WINAPI GetGlobalDevicesByComputer(DC_COMPUTER_DEVICE_LIST** ppList,
                                        const DC_DEVICE_FILTER* pcFilter, DWORD* pdwError) {
-  return ByComputer(DBLOG_HERE, polsett::devices::kCatalogue, ppList, pcFilter, pdwError);
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    return ByComputer(site, polsett::devices::kCatalogue, ppList, pcFilter, pdwError);
+  });
 }
 
 bool WINAPI GetEnumeratedDevicesByName(DC_GLOBAL_DEVICE_LIST** ppList,
                                        const DC_DEVICE_FILTER* pcFilter, DWORD* pdwError) {
-  return ByName(DBLOG_HERE, polsett::devices::kEnumerated, ppList, pcFilter, pdwError);
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    return ByName(site, polsett::devices::kEnumerated, ppList, pcFilter, pdwError);
+  });
 }
 
 bool WINAPI GetEnumeratedDevicesByDeviceType(DC_DEVTYPE_DEVICE_LIST** ppList,
                                              const DC_DEVICE_FILTER* /*pcFilter*/,
                                              DWORD* pdwError) {
-  return ByType(DBLOG_HERE, polsett::devices::kEnumerated, ppList, pdwError);
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    return ByType(site, polsett::devices::kEnumerated, ppList, pdwError);
+  });
 }
 
 bool WINAPI GetEnumeratedDevicesByComputer(DC_COMPUTER_DEVICE_LIST** ppList,
                                            const DC_DEVICE_FILTER* pcFilter, DWORD* pdwError) {
-  return ByComputer(DBLOG_HERE, polsett::devices::kEnumerated, ppList, pcFilter, pdwError);
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    return ByComputer(site, polsett::devices::kEnumerated, ppList, pcFilter, pdwError);
+  });
 }

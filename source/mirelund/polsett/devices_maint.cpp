@@ -13,6 +13,7 @@
 #include "polsett/errors.h"
 #include "polsett/policy_renewal.h"
 #include "shared/dbscope.h"
+#include "shared/exportguard.h"
 
 namespace {
 
@@ -166,7 +167,9 @@ void ChangeDevices(SectionCall& call, const DeviceVector& vtDevices) {
 
 }  // namespace
 
-bool WINAPI AddDeviceInfo(std::vector<DC_GLOBAL_DEVICE_INFO>* vtDeviceInfo, DWORD* pdwError) {
+namespace unguarded {
+
+bool AddDeviceInfo(std::vector<DC_GLOBAL_DEVICE_INFO>* vtDeviceInfo, DWORD* pdwError) {
   return polsett::devices::RunOwnFileExport(
       DBLOG_HERE, "Entry", kAddCatch, vtDeviceInfo, pdwError,
       [&](SectionCall& call, dbscope::CSqliteFile& file) {
@@ -176,12 +179,37 @@ bool WINAPI AddDeviceInfo(std::vector<DC_GLOBAL_DEVICE_INFO>* vtDeviceInfo, DWOR
       });
 }
 
-bool WINAPI DeleteDeviceInfo(std::vector<DC_GLOBAL_DEVICE_INFO>* vtDeviceInfo, DWORD* pdwError) {
+}  // namespace unguarded
+
+bool WINAPI AddDeviceInfo(std::vector<DC_GLOBAL_DEVICE_INFO>* vtDeviceInfo, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::AddDeviceInfo(vtDeviceInfo, pdwError); });
+}
+
+namespace unguarded {
+
+bool DeleteDeviceInfo(std::vector<DC_GLOBAL_DEVICE_INFO>* vtDeviceInfo, DWORD* pdwError) {
   return ChangeCatalogue(DBLOG_HERE, kDeleteCatch, vtDeviceInfo, pdwError, DeleteDevices);
 }
 
-bool WINAPI ChangeDeviceInfo(std::vector<DC_GLOBAL_DEVICE_INFO>* vtDeviceInfo, DWORD* pdwError) {
+}  // namespace unguarded
+
+bool WINAPI DeleteDeviceInfo(std::vector<DC_GLOBAL_DEVICE_INFO>* vtDeviceInfo, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DeleteDeviceInfo(vtDeviceInfo, pdwError); });
+}
+
+namespace unguarded {
+
+bool ChangeDeviceInfo(std::vector<DC_GLOBAL_DEVICE_INFO>* vtDeviceInfo, DWORD* pdwError) {
   return ChangeCatalogue(
       DBLOG_HERE, kChangeCatch, vtDeviceInfo, pdwError,
       [&](SectionCall& call, const std::string&) { ChangeDevices(call, *vtDeviceInfo); });
+}
+
+}  // namespace unguarded
+
+bool WINAPI ChangeDeviceInfo(std::vector<DC_GLOBAL_DEVICE_INFO>* vtDeviceInfo, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::ChangeDeviceInfo(vtDeviceInfo, pdwError); });
 }

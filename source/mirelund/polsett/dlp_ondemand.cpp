@@ -249,7 +249,16 @@ bool WINAPI DBSetDLPOnDemandSetting(const DLP_OD_SETTINGS* pSettings, BYTE bySet
   });
 }
 
-bool WINAPI DBFreeDLPOnDemandSetting(DLP_OD_SETTINGS* pSettings) {
+namespace unguarded {
+
+bool DBFreeDLPOnDemandSetting(DLP_OD_SETTINGS* pSettings) {
   DBLOG(DBLOG_INFO, "Entry.");
   return exportlist::FreeResult(DBLOG_HERE, pSettings, "NULL parameter received.");
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBFreeDLPOnDemandSetting(DLP_OD_SETTINGS* pSettings) {
+  return RunExport({__func__}, nullptr,
+                   [&] { return unguarded::DBFreeDLPOnDemandSetting(pSettings); });
 }

@@ -119,7 +119,9 @@ bool WINAPI DBSetPolicySettings(WORD wPolicyId, DWORD icSettingID, const void* p
 // Releasing throws nothing, and the code is never written.
 bool WINAPI DBFreePolicySettings(DWORD icSettingID, void** pvData,
                                  const POLICY_SETTINGS_FILTER* pFilter, DWORD* pdwError) {
-  return unguarded::DBFreePolicySettings(icSettingID, pvData, pFilter, pdwError);
+  return RunExport({__func__}, nullptr, [&] {
+    return unguarded::DBFreePolicySettings(icSettingID, pvData, pFilter, pdwError);
+  });
 }
 
 bool WINAPI DBGetClientSettings(const char* pszClientGuid, DWORD icSettingID, void** pvData,

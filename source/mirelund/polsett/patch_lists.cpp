@@ -254,10 +254,8 @@ bool WINAPI DBGetPMMissingDownloadPatches(const char* pszClientGuid, BYTE byScan
 
 // Any exception on the way gives FALSE with "exception caught.".
 bool WINAPI DBClearPatchInfoList(PATCH_INFO_LIST* pPMPatchInfoList) {
-  try {
-    return unguarded::DBClearPatchInfoList(pPMPatchInfoList);
-  } catch (...) {
-    DBLOG(DBLOG_ERROR, "exception caught.");
-    return false;
-  }
+  const ExportFrame frame{__func__, ERR_MIRELUND_QUERY, ERR_MIRELUND_INVALID_PARAM,
+                          "exception caught."};
+  return RunExport(frame, nullptr,
+                   [&] { return unguarded::DBClearPatchInfoList(pPMPatchInfoList); });
 }

@@ -126,32 +126,35 @@ bool WINAPI DBGetGlobalCustomAppCtrlData(std::vector<CUSTOMIZED_APPLICATION>* pv
 }
 
 bool WINAPI GetUpdateURL(void* pData, DWORD* pdwError) {
-  return UpdateUrlStub(DBLOG_HERE, pData != nullptr, pdwError);
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] { return UpdateUrlStub(site, pData != nullptr, pdwError); });
 }
 
 bool WINAPI AddUpdateURL(void* /*pData*/, DWORD* pdwError) {
-  return UpdateUrlStub(DBLOG_HERE, true, pdwError);
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] { return UpdateUrlStub(site, true, pdwError); });
 }
 
 bool WINAPI EditUpdateURL(void* /*pOldData*/, void* /*pNewData*/, DWORD* pdwError) {
-  return UpdateUrlStub(DBLOG_HERE, true, pdwError);
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] { return UpdateUrlStub(site, true, pdwError); });
 }
 
 bool WINAPI DeleteUpdateURL(void* /*pData*/, DWORD* pdwError) {
-  return UpdateUrlStub(DBLOG_HERE, true, pdwError);
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] { return UpdateUrlStub(site, true, pdwError); });
 }
 
 void WINAPI FreePointer(void** ppMemory) {
-  if (ppMemory == nullptr || *ppMemory == nullptr) return;
-  ::operator delete(*ppMemory);
-  *ppMemory = nullptr;
+  RunExport({__func__}, nullptr, [&] {
+    if (ppMemory == nullptr || *ppMemory == nullptr) return;
+    ::operator delete(*ppMemory);
+    *ppMemory = nullptr;
+  });
 }
 
 void WINAPI FreePointerEx(void* pMemory, DWORD dwType) {
   // A release must not throw across the boundary; the log line is all that
   // could, and losing it loses nothing else.
-  try {
-    unguarded::FreePointerEx(pMemory, dwType);
-  } catch (...) {
-  }
+  RunExport({__func__}, nullptr, [&] { unguarded::FreePointerEx(pMemory, dwType); });
 }

@@ -1,20 +1,38 @@
-// The outermost frame of an export: nothing thrown inside an export may
+// The outermost frame of every export: nothing thrown inside an export may
 // cross the library boundary. The body handles the failures it expects and
-// sets their codes; whatever still escapes it (an SQLite or MySQL++
-// exception the body did not look for, a failed allocation in a text
-// conversion or a container) ends here as FALSE with error 9, logged under
-// the export's name.
+// sets their codes; whatever still escapes it ends here, logged under the
+// export's name, as the export's failure value (FALSE, a null pointer or
+// nothing) with the export's code for that kind of failure:
+// - an SQLite or MySQL++ exception the body did not look for: the export's
+//   query code (9 unless it names another);
+// - anything else (a failed allocation in a text conversion or a container,
+//   a length error, something that is not even a std::exception): the
+//   export's code for an unexpected failure.
+// A null pdwError receives nothing; the body refuses that itself.
 #ifndef MIRELUND_EXPORTGUARD_H
 #define MIRELUND_EXPORTGUARD_H
 
 #include <platform/types.h>
 
 #include <exception>
+#include <type_traits>
 #include <utility>
+
+#include <mysql++.h>
 
 #include "wrappers/CppSQLite3.h"
 #include "shared/dblog.h"
 #include "internal/internal.h"
+
+// How one export fails when an exception escapes its body.
+struct ExportFrame {
+  const char* pszExport;              // the name the frame's lines are logged under
+  DWORD dwQueryError = ERR_MIRELUND_QUERY;  // an SQLite or MySQL++ exception
+  DWORD dwUnexpectedError = ERR_MIRELUND_INVALID_PARAM;  // every other exception
+  // The line logged for any escaped exception instead of its kind and
+  // message, for the exports whose callers know that line.
+  const char* pszEscapedLine = nullptr;
+};
 
 namespace mirelund_guard {
 
@@ -27,23 +45,62 @@ inline void LogEscaped(const char* pszExport, const char* pszKind, const char* p
   }
 }
 
+// The export's own line for an escaped exception, or its kind and message.
+inline void LogEscaped(const ExportFrame& frame, const char* pszKind,
+                       const char* pszMessage) noexcept {
+  if (frame.pszEscapedLine == nullptr) {
+    LogEscaped(frame.pszExport, pszKind, pszMessage);
+    return;
+  }
+  try {
+    WriteToLogExA(DBLOG_ERROR, "mirelund.dll", frame.pszExport, DBLOG_SOURCE, __LINE__, "%s",
+                  frame.pszEscapedLine);
+  } catch (...) {
+  }
+}
+
+// What an export returns when it fails: FALSE, a null pointer, or nothing.
+template <typename Result>
+Result FailureValue() noexcept {
+  if constexpr (!std::is_void_v<Result>) return Result{};
+}
+
+inline void SetCode(DWORD* pdwError, DWORD dwCode) noexcept {
+  if (pdwError != nullptr) *pdwError = dwCode;
+}
+
 }  // namespace mirelund_guard
 
-// Runs body() (returning bool) for the export pszExport. pdwError may be
-// null: the body refuses that itself, and the handler then writes nothing.
+// Runs body() for the export described by frame and returns its result; an
+// exception that escapes the body becomes the export's failure.
 template <typename Body>
-bool GuardedExport(const char* pszExport, DWORD* pdwError, Body&& body) noexcept {
+auto RunExport(const ExportFrame& frame, DWORD* pdwError, Body&& body) noexcept
+    -> decltype(std::forward<Body>(body)()) {
+  using Result = decltype(std::forward<Body>(body)());
   try {
     return std::forward<Body>(body)();
   } catch (const CppSQLite3Exception& e) {
-    mirelund_guard::LogEscaped(pszExport, "CppSQLite3Exception", e.message());
-  } catch (const std::exception& e) {  // mysqlpp::Exception and the standard library's
-    mirelund_guard::LogEscaped(pszExport, "Exception", e.what());
+    mirelund_guard::LogEscaped(frame, "CppSQLite3Exception", e.message());
+    mirelund_guard::SetCode(pdwError, frame.dwQueryError);
+  } catch (const mysqlpp::Exception& e) {
+    mirelund_guard::LogEscaped(frame, "Exception", e.what());
+    mirelund_guard::SetCode(pdwError, frame.dwQueryError);
+  } catch (const std::exception& e) {
+    mirelund_guard::LogEscaped(frame, "Exception", e.what());
+    mirelund_guard::SetCode(pdwError, frame.dwUnexpectedError);
   } catch (...) {
-    mirelund_guard::LogEscaped(pszExport, "Exception", "unknown");
+    mirelund_guard::LogEscaped(frame, "Exception", "unknown");
+    mirelund_guard::SetCode(pdwError, frame.dwUnexpectedError);
   }
-  if (pdwError != nullptr) *pdwError = ERR_MIRELUND_QUERY;
-  return false;
+  return mirelund_guard::FailureValue<Result>();
+}
+
+// The frame of the exports whose every escaped exception is a failed query
+// (error 9).
+template <typename Body>
+bool GuardedExport(const char* pszExport, DWORD* pdwError, Body&& body) noexcept {
+  return RunExport(ExportFrame{pszExport, ERR_MIRELUND_QUERY, ERR_MIRELUND_QUERY}, pdwError,
+                   std::forward<Body>(body));
 }
 
 #endif

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "slavemgtdbimpl/blocks.h"
+#include "shared/exportguard.h"
 
 using slavemgt::Site;
 
@@ -151,7 +152,9 @@ bool WriteDigest(const Site& site, CppMySqlDB* pHandle, const Block& block, DWOR
 
 }  // namespace
 
-ORV_EXPORT bool WINAPI DBGetSlaveChangedData(SLAVE_STATUS_DATA** ppStatus,
+namespace unguarded {
+
+bool DBGetSlaveChangedData(SLAVE_STATUS_DATA** ppStatus,
                                              SLAVE_SECURITY_DATA** ppSecurity,
                                              SLAVE_ASSET_DATA** ppAsset, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
@@ -179,7 +182,19 @@ ORV_EXPORT bool WINAPI DBGetSlaveChangedData(SLAVE_STATUS_DATA** ppStatus,
       slavemgt::kCountFailed);
 }
 
-ORV_EXPORT bool WINAPI DBFreeSlaveChangedData(SLAVE_STATUS_DATA* pStatus,
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBGetSlaveChangedData(SLAVE_STATUS_DATA** ppStatus,
+                                             SLAVE_SECURITY_DATA** ppSecurity,
+                                             SLAVE_ASSET_DATA** ppAsset, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBGetSlaveChangedData(ppStatus, ppSecurity, ppAsset, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBFreeSlaveChangedData(SLAVE_STATUS_DATA* pStatus,
                                               SLAVE_SECURITY_DATA* pSecurity,
                                               SLAVE_ASSET_DATA* pAsset) {
   BlockPtr<SLAVE_STATUS_DATA> status(pStatus);
@@ -188,7 +203,18 @@ ORV_EXPORT bool WINAPI DBFreeSlaveChangedData(SLAVE_STATUS_DATA* pStatus,
   return true;
 }
 
-ORV_EXPORT bool WINAPI DBWriteSlaveMd5Info(const SLAVE_STATUS_DATA* pStatus,
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBFreeSlaveChangedData(SLAVE_STATUS_DATA* pStatus,
+                                              SLAVE_SECURITY_DATA* pSecurity,
+                                              SLAVE_ASSET_DATA* pAsset) {
+  return RunExport({__func__}, nullptr,
+                   [&] { return unguarded::DBFreeSlaveChangedData(pStatus, pSecurity, pAsset); });
+}
+
+namespace unguarded {
+
+bool DBWriteSlaveMd5Info(const SLAVE_STATUS_DATA* pStatus,
                                            const SLAVE_SECURITY_DATA* pSecurity,
                                            const SLAVE_ASSET_DATA* pAsset, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
@@ -199,4 +225,14 @@ ORV_EXPORT bool WINAPI DBWriteSlaveMd5Info(const SLAVE_STATUS_DATA* pStatus,
                (pSecurity == nullptr || WriteDigest(DBLOG_HERE, pHandle, *pSecurity, pdwError)) &&
                (pAsset == nullptr || WriteDigest(DBLOG_HERE, pHandle, *pAsset, pdwError));
       });
+}
+
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBWriteSlaveMd5Info(const SLAVE_STATUS_DATA* pStatus,
+                                           const SLAVE_SECURITY_DATA* pSecurity,
+                                           const SLAVE_ASSET_DATA* pAsset, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBWriteSlaveMd5Info(pStatus, pSecurity, pAsset, pdwError);
+  });
 }

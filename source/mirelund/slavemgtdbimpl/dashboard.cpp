@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "slavemgtdbimpl/dashboard.h"
+#include "shared/exportguard.h"
 
 namespace {
 
@@ -111,7 +112,9 @@ bool RunQuery(DWORD dwId, const DASHBOARD_SELECTOR* pSel, void** ppResult, DWORD
 
 }  // namespace
 
-ORV_EXPORT bool WINAPI DBGetDashboardDetails(DWORD dwId, const DASHBOARD_SELECTOR* pSelector,
+namespace unguarded {
+
+bool DBGetDashboardDetails(DWORD dwId, const DASHBOARD_SELECTOR* pSelector,
                                              void** ppResult, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (pdwError == nullptr || ppResult == nullptr) {
@@ -146,7 +149,18 @@ ORV_EXPORT bool WINAPI DBGetDashboardDetails(DWORD dwId, const DASHBOARD_SELECTO
   return true;
 }
 
-ORV_EXPORT bool WINAPI DBFreeDashboardDetails(DWORD dwId, void* pResult, DWORD* pdwError) {
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBGetDashboardDetails(DWORD dwId, const DASHBOARD_SELECTOR* pSelector,
+                                             void** ppResult, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBGetDashboardDetails(dwId, pSelector, ppResult, pdwError);
+  });
+}
+
+namespace unguarded {
+
+bool DBFreeDashboardDetails(DWORD dwId, void* pResult, DWORD* pdwError) {
   if (pResult == nullptr || pdwError == nullptr) {
     DBLOG(DBLOG_INFO, "Invalid Parameter.");
     return false;
@@ -158,4 +172,11 @@ ORV_EXPORT bool WINAPI DBFreeDashboardDetails(DWORD dwId, void* pResult, DWORD* 
   *pdwError = ERR_MIRELUND_SUCCESS;
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
+}
+
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBFreeDashboardDetails(DWORD dwId, void* pResult, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBFreeDashboardDetails(dwId, pResult, pdwError); });
 }

@@ -4,6 +4,7 @@
 
 #include "slavemgtdbimpl/blocks.h"
 #include "slavemgtdbimpl/slavemgtdbimpl.h"
+#include "shared/exportguard.h"
 
 namespace {
 
@@ -19,7 +20,9 @@ bool IsDigestText(const char* pszHash) {
 
 }  // namespace
 
-ORV_EXPORT bool WINAPI DBSetSlaveDataHash(DWORD dwDataId, const char* pszHash, DWORD* pdwError) {
+namespace unguarded {
+
+bool DBSetSlaveDataHash(DWORD dwDataId, const char* pszHash, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {pszHash}, kInvalidInput)) return false;
   if (!IsDigestText(pszHash)) {
@@ -37,11 +40,27 @@ ORV_EXPORT bool WINAPI DBSetSlaveDataHash(DWORD dwDataId, const char* pszHash, D
       });
 }
 
-ORV_EXPORT bool WINAPI DBGetSlaveDataHash(DWORD dwDataId, char* pszHash, DWORD* pdwError) {
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBSetSlaveDataHash(DWORD dwDataId, const char* pszHash, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBSetSlaveDataHash(dwDataId, pszHash, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBGetSlaveDataHash(DWORD dwDataId, char* pszHash, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {pszHash}, kInvalidInput)) return false;
   return slavemgt::WithPooledConnection(
       DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
         return DBGetSlaveMd5Info(pHandle, dwDataId, pszHash, pdwError);
       });
+}
+
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBGetSlaveDataHash(DWORD dwDataId, char* pszHash, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBGetSlaveDataHash(dwDataId, pszHash, pdwError); });
 }

@@ -8,6 +8,7 @@
 
 #include "clientdb/unprotected.h"
 #include "slavemgtdbimpl/dashboard.h"
+#include "shared/exportguard.h"
 
 using slavemgt::Site;
 
@@ -258,7 +259,9 @@ bool DBUpdateTotalMonthCntOfMaster(CppMySqlDB* pHandle, uint64_t slave_id,
   });
 }
 
-ORV_EXPORT bool WINAPI DBUpdateMasterStatusToSlaveTable(const char* pszProdGuid,
+namespace unguarded {
+
+bool DBUpdateMasterStatusToSlaveTable(const char* pszProdGuid,
                                                         const std::vector<SLAVE_DASH_ITEM>* pItems,
                                                         DWORD dwVulnAffected, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
@@ -287,4 +290,14 @@ ORV_EXPORT bool WINAPI DBUpdateMasterStatusToSlaveTable(const char* pszProdGuid,
         if (!bItemsWritten) *pdwError = ERR_MIRELUND_QUERY;
         return bItemsWritten;
       });
+}
+
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBUpdateMasterStatusToSlaveTable(const char* pszProdGuid,
+                                                        const std::vector<SLAVE_DASH_ITEM>* pItems,
+                                                        DWORD dwVulnAffected, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError, [&] {
+    return unguarded::DBUpdateMasterStatusToSlaveTable(pszProdGuid, pItems, dwVulnAffected, pdwError);
+  });
 }

@@ -7,6 +7,7 @@
 
 #include "slavemgtdbimpl/skeleton.h"
 #include "slavemgtdbimpl/slavemgtdbimpl.h"
+#include "shared/exportguard.h"
 
 using slavemgt::Site;
 
@@ -76,7 +77,9 @@ bool MasterEntryTerminated(const MASTER_ENTRY_INFO& entry) {
 
 }  // namespace
 
-ORV_EXPORT bool WINAPI DBGetSlaveServerList(std::vector<SLAVE_SERVER_INFO>** ppList, BYTE bAll,
+namespace unguarded {
+
+bool DBGetSlaveServerList(std::vector<SLAVE_SERVER_INFO>** ppList, BYTE bAll,
                                             DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {ppList}, kInvalidInput)) return false;
@@ -107,12 +110,30 @@ ORV_EXPORT bool WINAPI DBGetSlaveServerList(std::vector<SLAVE_SERVER_INFO>** ppL
       });
 }
 
-ORV_EXPORT bool WINAPI DBFreeSlaveServerList(std::vector<SLAVE_SERVER_INFO>* pList) {
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBGetSlaveServerList(std::vector<SLAVE_SERVER_INFO>** ppList, BYTE bAll,
+                                            DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBGetSlaveServerList(ppList, bAll, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBFreeSlaveServerList(std::vector<SLAVE_SERVER_INFO>* pList) {
   delete pList;
   return true;
 }
 
-ORV_EXPORT bool WINAPI DBGetSlaveServerInfo(uint64_t slave_id, SLAVE_SERVER_INFO* pInfo,
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBFreeSlaveServerList(std::vector<SLAVE_SERVER_INFO>* pList) {
+  return RunExport({__func__}, nullptr, [&] { return unguarded::DBFreeSlaveServerList(pList); });
+}
+
+namespace unguarded {
+
+bool DBGetSlaveServerInfo(uint64_t slave_id, SLAVE_SERVER_INFO* pInfo,
                                             DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {pInfo}, kInvalidInput)) return false;
@@ -130,7 +151,17 @@ ORV_EXPORT bool WINAPI DBGetSlaveServerInfo(uint64_t slave_id, SLAVE_SERVER_INFO
       });
 }
 
-ORV_EXPORT bool WINAPI DBEditSlaveServer(const SLAVE_EDIT_INFO* pEdit, DWORD* pdwError) {
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBGetSlaveServerInfo(uint64_t slave_id, SLAVE_SERVER_INFO* pInfo,
+                                            DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBGetSlaveServerInfo(slave_id, pInfo, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBEditSlaveServer(const SLAVE_EDIT_INFO* pEdit, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {pEdit}, kInvalidInput)) return false;
   if (!slavemgt::IsTerminated(pEdit->slave_name, sizeof(pEdit->slave_name))) {
@@ -159,7 +190,16 @@ ORV_EXPORT bool WINAPI DBEditSlaveServer(const SLAVE_EDIT_INFO* pEdit, DWORD* pd
       });
 }
 
-ORV_EXPORT bool WINAPI DBDeleteSlaveServer(uint64_t slave_id, DWORD* pdwError) {
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBEditSlaveServer(const SLAVE_EDIT_INFO* pEdit, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBEditSlaveServer(pEdit, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBDeleteSlaveServer(uint64_t slave_id, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {}, kInvalidInput)) return false;
   const unsigned long long ullId = slave_id;
@@ -174,7 +214,16 @@ ORV_EXPORT bool WINAPI DBDeleteSlaveServer(uint64_t slave_id, DWORD* pdwError) {
       });
 }
 
-ORV_EXPORT bool WINAPI DBCreateMasterEntryForSlaveTables(const MASTER_ENTRY_INFO* pEntry,
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBDeleteSlaveServer(uint64_t slave_id, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBDeleteSlaveServer(slave_id, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBCreateMasterEntryForSlaveTables(const MASTER_ENTRY_INFO* pEntry,
                                                          DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {pEntry}, "Invalid parameters provided."))
@@ -191,7 +240,17 @@ ORV_EXPORT bool WINAPI DBCreateMasterEntryForSlaveTables(const MASTER_ENTRY_INFO
       });
 }
 
-ORV_EXPORT bool WINAPI DBGetMasterGUID(char* pszGuid, int cchGuid, DWORD* pdwError) {
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBCreateMasterEntryForSlaveTables(const MASTER_ENTRY_INFO* pEntry,
+                                                         DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBCreateMasterEntryForSlaveTables(pEntry, pdwError); });
+}
+
+namespace unguarded {
+
+bool DBGetMasterGUID(char* pszGuid, int cchGuid, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {pszGuid}, "NULL parameter passed."))
     return false;
@@ -212,4 +271,11 @@ ORV_EXPORT bool WINAPI DBGetMasterGUID(char* pszGuid, int cchGuid, DWORD* pdwErr
         DBLOG(DBLOG_DEBUG, "Master GUID(%s).", pszGuid);
         return true;
       });
+}
+
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBGetMasterGUID(char* pszGuid, int cchGuid, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBGetMasterGUID(pszGuid, cchGuid, pdwError); });
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "slavemgtdbimpl/dashboard.h"
+#include "shared/exportguard.h"
 
 using slavemgt::Site;
 
@@ -176,7 +177,9 @@ bool FormatSlaveTabInfo(void* pBlock, CppMySqlTable& tbl, DWORD dwTabId) {
   return true;
 }
 
-ORV_EXPORT bool WINAPI DBGetMastSlaveTabInfo(DWORD dwTabId, void* pBlock, DWORD* pdwError) {
+namespace unguarded {
+
+bool DBGetMastSlaveTabInfo(DWORD dwTabId, void* pBlock, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {pBlock}, "Invalid input to function."))
     return false;
@@ -200,6 +203,13 @@ ORV_EXPORT bool WINAPI DBGetMastSlaveTabInfo(DWORD dwTabId, void* pBlock, DWORD*
         }
         return true;
       });
+}
+
+}  // namespace unguarded
+
+ORV_EXPORT bool WINAPI DBGetMastSlaveTabInfo(DWORD dwTabId, void* pBlock, DWORD* pdwError) {
+  return RunExport({__func__}, pdwError,
+                   [&] { return unguarded::DBGetMastSlaveTabInfo(dwTabId, pBlock, pdwError); });
 }
 
 bool DBGetSlaveAssetOsWiseCount(std::vector<SLAVE_OS_COUNT>** ppList, DWORD* pdwError,

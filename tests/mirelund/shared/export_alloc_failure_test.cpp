@@ -1,0 +1,184 @@
+// Exports of every unit when an allocation fails: for each export of the
+// table, the k-th allocation of its call fails, for every k until the call
+// makes no failing allocation. Each such call must return (no exception may
+// leave the library) its failure value with a code, and the next normal
+// call must succeed: no pooled MySQL connection may stay broken or in use,
+// no transaction may stay open and "rizuvu.db" must stay sound.
+#include <gtest/gtest.h>
+
+#include <platform/win32.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "alloc_failure.h"
+#include "grppol_fixture.h"
+#include "mysql_core_fixture.h"
+#include "adsycgrp/adsycgrp.h"
+#include "clientdb/clientdb.h"
+#include "dbconn/dbconn.h"
+#include "grppol/grppol.h"
+#include "internal/internal.h"
+#include "msqlpool/msqlpool.h"
+#include "orvaltum/orvaltum.h"
+
+namespace grppol_test {
+namespace {
+
+using mirelund_test::DisarmAllocationFailure;
+using mirelund_test::FailAllocation;
+
+const long kMaxAllocations = 20000;
+
+// One export's call: true when it succeeded, with its code in *pdwError
+// (exports without a code leave it alone). What it hands out it frees.
+struct ExportCase {
+  const char* pszName;
+  std::function<bool(DWORD*)> call;
+};
+
+std::vector<ExportCase> Cases() {
+  return {
+      {"DBGetAllPolicies",
+       [](DWORD* pdwError) {
+         ACPOLICY_LIST* pList = nullptr;
+         const bool bOk = DBGetAllPolicies(&pList, pdwError);
+         if (pList != nullptr) DBFreePolicy(pList);
+         return bOk;
+       }},
+      {"DBGetPolicyDetailsById",
+       [](DWORD* pdwError) {
+         ACPOLICY policy{};
+         return DBGetPolicyDetailsById(1, &policy, pdwError);
+       }},
+      {"DBSetPolicyDetailsById",
+       [](DWORD* pdwError) {
+         ACPOLICY policy = MakePolicy(1, u"Default");
+         return DBSetPolicyDetailsById(1, &policy, pdwError);
+       }},
+      {"DBGetPolicyStatusCount",
+       [](DWORD* pdwError) {
+         POLICY_STATUS_COUNT counts{};
+         return DBGetPolicyStatusCount(1, &counts, pdwError);
+       }},
+      {"DBGetSubGroupsForGroup",
+       [](DWORD* pdwError) {
+         ACGROUP_INFO* pGroups = nullptr;
+         DWORD dwCount = 0;
+         const bool bOk = DBGetSubGroupsForGroup(0, 1, &pGroups, &dwCount, pdwError);
+         DBFreeGroupArray(&pGroups);
+         return bOk;
+       }},
+      {"DBGetMigrationFlagForGroup",
+       [](DWORD* pdwError) {
+         DWORD dwFlag = 0;
+         return DBGetMigrationFlagForGroup(1, &dwFlag, pdwError);
+       }},
+      {"DBGetUpdateManagerInfoList",
+       [](DWORD* pdwError) {
+         std::vector<ALT_UM_MASTER>* pList = nullptr;
+         const bool bOk = DBGetUpdateManagerInfoList(1, &pList, pdwError);
+         if (pList != nullptr) DBFreeUpdateManagerInfoList(pList);
+         return bOk;
+       }},
+      {"DBGetGroupAssociationInfoList",
+       [](DWORD* pdwError) {
+         std::vector<GA_GROUP_ASSOCIATION>* pList = nullptr;
+         const bool bOk = DBGetGroupAssociationInfoList(&pList, pdwError);
+         if (pList != nullptr) DBFreeGroupAssociationInfoList(pList);
+         return bOk;
+       }},
+      {"DBOpenMySQLDatabase",
+       [](DWORD* pdwError) {
+         CppMySqlDB* pHandle = nullptr;
+         if (!DBOpenMySQLDatabase(&pHandle)) return false;
+         const bool bOk = DBCloseMySQLDatabase(&pHandle);
+         if (bOk) *pdwError = 0;
+         return bOk;
+       }},
+      {"DBGetClientRecordCountByType",
+       [](DWORD* pdwError) {
+         DWORD dwCount = 0;
+         return DBGetClientRecordCountByType(0, &dwCount, pdwError);
+       }},
+      {"DBGetMySqlSettings",
+       [](DWORD* pdwError) {
+         MYSQL_SETTINGS settings;
+         return DBGetMySqlSettings(&settings, pdwError);
+       }},
+  };
+}
+
+class ExportAllocFailureTest : public GrpPolTest, public ::testing::WithParamInterface<size_t> {
+ protected:
+  // One pooled connection: a call that broke it or kept it in use makes
+  // the next call fail.
+  void SetUp() override {
+    mirelund_test::SetPoolLimit(1);
+    GrpPolTest::SetUp();
+  }
+
+  void ExpectStoresSound(const char* pszName, long nIndex) {
+    EXPECT_EQ(SqliteText("PRAGMA integrity_check;"), "ok") << pszName << ", allocation " << nIndex;
+    // A write transaction left open by the library would hold the lock.
+    EXPECT_NO_THROW({
+      Sqlite().runStatement("BEGIN IMMEDIATE;");
+      Sqlite().runStatement("ROLLBACK;");
+    }) << pszName << ", allocation " << nIndex;
+    PooledHandle handle;
+    ASSERT_TRUE(handle.ok()) << pszName << ", allocation " << nIndex;
+    EXPECT_EQ(handle.get()->runScalar("select @@in_transaction;"), 0)
+        << pszName << ", allocation " << nIndex;
+  }
+};
+
+TEST_P(ExportAllocFailureTest, FailsCleanlyAtEveryAllocation) {
+  const ExportCase c = Cases()[GetParam()];
+  // The outcome of a normal call (some find no row in a fresh database); it
+  // must reach the stores, and every later normal call must repeat it.
+  DWORD dwError = 77;
+  const bool bNormal = c.call(&dwError);
+  const DWORD dwNormal = bNormal ? 0 : dwError;
+  ASSERT_TRUE(bNormal || dwError == ERR_MIRELUND_NO_RECORD)
+      << c.pszName << " fails without any injected failure: " << dwError;
+  for (long n = 0; n < kMaxAllocations; ++n) {
+    dwError = 77;
+    bool bResult = false;
+    bool bThrew = false;
+    FailAllocation(n);
+    try {
+      bResult = c.call(&dwError);
+    } catch (...) {
+      bThrew = true;
+    }
+    const bool bFired = DisarmAllocationFailure();
+    ASSERT_FALSE(bThrew) << c.pszName << ": an exception left the export at allocation " << n;
+    if (bResult) {
+      EXPECT_EQ(dwError, 0u) << c.pszName << ", allocation " << n;
+    } else {
+      EXPECT_NE(dwError, 0u) << c.pszName << ", allocation " << n;
+    }
+    if (!bFired) return;
+    dwError = 77;
+    const bool bNext = c.call(&dwError);
+    ASSERT_EQ(bNext, bNormal) << c.pszName << ": the call after allocation " << n
+                              << " failed (" << dwError << ")";
+    if (!bNext) {
+      ASSERT_EQ(dwError, dwNormal) << c.pszName << ": the call after allocation " << n;
+    }
+    ExpectStoresSound(c.pszName, n);
+    if (HasFailure()) return;
+  }
+  ADD_FAILURE() << c.pszName << " makes more than " << kMaxAllocations << " allocations";
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, ExportAllocFailureTest,
+                         ::testing::Range<size_t>(0, Cases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return std::string(Cases()[info.param].pszName);
+                         });
+
+}  // namespace
+}  // namespace grppol_test

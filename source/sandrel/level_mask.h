@@ -5,6 +5,7 @@
 #define SANDREL_LEVEL_MASK_H
 
 #include <platform/win32.h>
+#include <sandrel/sandrel.h>
 
 #include <atomic>
 
@@ -12,8 +13,8 @@ namespace sandrel {
 
 // Name of the shared value and its value when the first process maps it
 // (error and information).
-inline constexpr const char* kLevelMaskName = ".ORV_Log";
-inline constexpr DWORD kInitialLevelMask = 3;
+inline constexpr const char* kLevelMaskName = ORV_LOG_LEVEL_MASK_NAME;
+inline constexpr DWORD kInitialLevelMask = ORV_LOG_LEVEL_MASK_INITIAL;
 
 // The shared value; mapped on first use (the library maps it at load).
 std::atomic<DWORD>& SharedLevelMask();

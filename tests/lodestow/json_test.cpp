@@ -10,6 +10,7 @@
 
 #include "lodestow_policy/jsonfile.h"
 #include "lodestow_policy/jsonwrite.h"
+#include "lodestow_policy/utf8text.h"
 #include "tool_log_fixture.h"
 
 namespace {
@@ -119,6 +120,46 @@ TEST(JsonFile, ReplacesAnOldFileWholeAndNeverFollowsALink) {
   EXPECT_EQ(orvtest::ReadText(elsewhere), "keep");
   EXPECT_FALSE(fs::is_symlink(folder.Path() / "Custapp.dat"));
   EXPECT_EQ(orvtest::ReadText(folder.Path() / "Custapp.dat"), "{}");
+}
+
+// Ill-formed sequences become one U+FFFD for each maximal part that could
+// begin a character; well-formed text, ASCII and 4-byte characters, stays.
+TEST(Utf8Text, IllFormedBytesAreReplaced) {
+  const std::string R = "\xEF\xBF\xBD";
+  struct Case {
+    std::string in, out;
+  } const cases[] = {
+      {"plain ASCII", "plain ASCII"},
+      {"K\xC3\xB6ln \xE2\x82\xAC \xF0\x9F\x98\x80", "K\xC3\xB6ln \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"M\xFCller", "M" + R + "ller"},                      // Latin-1
+      {"\x80\xBF", R + R},                                  // lone continuation bytes
+      {"\xC0\xAF", R + R},                                  // overlong '/'
+      {"\xE0\x80\xAF", R + R + R},                          // overlong 3-byte form
+      {"\xED\xA0\x80", R + R + R},                          // a surrogate
+      {"\xF4\x90\x80\x80", R + R + R + R},                  // above U+10FFFF
+      {"\xE2\x82", R},                                      // cut at the end
+      {"\xE2\x82x", R + "x"},                               // cut before ASCII
+      {"\xF0\x9F\x98", R},                                  // 4-byte form cut
+      {"a\xFF" "b\xFE" "c", "a" + R + "b" + R + "c"},
+      {std::string("nul\0in", 6), std::string("nul\0in", 6)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(ValidUtf8(c.in), c.out);
+    EXPECT_EQ(IsValidUtf8(c.in), c.in == c.out);
+    EXPECT_TRUE(IsValidUtf8(ValidUtf8(c.in)));
+  }
+}
+
+TEST(JsonFile, NarrowTextsThatAreNotUtf8AreReplacedInTheFile) {
+  ToolLogFile log;
+  orvtest::TempFolder folder("lodestow-json");
+  const fs::path file = folder.Path() / "Device.dat";
+  ASSERT_TRUE(WriteJsonFile(W(file), "[{\"dvnm\": \"USB \xE4\xF6\xFC\", \"n\": \"\xC3\xA4\"}]"));
+  EXPECT_EQ(orvtest::ReadText(file),
+            "[{\"dvnm\":\"USB \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\",\"n\":\"\xC3\xA4\"}]");
+  EXPECT_EQ(log.Messages(u"WriteJsonFile"),
+            std::vector<std::u16string>{u"Bytes that are not UTF-8 replaced in " + W(file) + u"."});
 }
 
 TEST(JsonFile, TextsThatDoNotParseWriteNothing) {

@@ -170,13 +170,47 @@ TEST(ProgressLine, EveryCountEndsAt100AndNeverGoesBack) {
   }
 }
 
-TEST(ProgressLine, OverwritesItselfThenEndsTheLine) {
+std::string ItemsLine(size_t nDone, size_t nTotal) { return "Items: " + CountText(nDone, nTotal); }
+
+// On a terminal the line is redrawn in place (at most every tenth of a
+// second, and always for the last item) and ended by "\n" also when the
+// step stops; elsewhere one line when the step is whole, nothing when not.
+TEST(StepProgress, RedrawnOnATerminalOneLineElsewhere) {
+  struct Case {
+    bool bTerminal;
+    size_t nTotal, nShown;
+    const char* printed;
+  } const cases[] = {
+      {true, 3, 3, "\rItems: 1 of 3\rItems: 3 of 3\n"},
+      {true, 3, 2, "\rItems: 1 of 3\n"},
+      {true, 12, 12, "\rItems: 1 of 12\rItems: 12 of 12\n"},
+      {false, 3, 3, "Items: 3 of 3\n"},
+      {false, 3, 2, ""},
+      {true, 0, 0, ""},
+      {false, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bTerminal) + " " + std::to_string(c.nShown));
+    testing::internal::CaptureStdout();
+    {
+      CStepProgress progress(&ItemsLine, c.nTotal, c.bTerminal);
+      for (size_t i = 1; i <= c.nShown; ++i) progress.Show(i);
+      progress.End();
+      progress.End();  // once only
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+  }
+}
+
+TEST(StepProgress, AShorterTextBlanksOutTheLongerOne) {
   testing::internal::CaptureStdout();
-  for (size_t i = 0; i < 4; ++i) ShowPolicyProgress(i, 4);
-  EndPolicyProgress();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "\rPolicy Export in Progress: [25%]\rPolicy Export in Progress: [50%]"
-            "\rPolicy Export in Progress: [75%]\rPolicy Export in Progress: [100%]\n");
+  CStepProgress progress(
+      [](size_t nDone, size_t nTotal) { return nDone == 1 ? std::string("long text") : CountText(nDone, nTotal); },
+      2, true);
+  progress.Show(1);
+  progress.Show(2);
+  progress.End();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\rlong text\r2 of 2   \n");
 }
 
 }  // namespace

@@ -74,10 +74,8 @@ TEST_F(PolicyStep, OneFileAPolicyInsideThePolicyFolder) {
                                                    u"__.dat", u"DEFAULT (2).dat", u"a_b.dat"}));
   EXPECT_EQ(orvtest::ReadText(Folder() / "DEFAULT (2).dat"), R"({"id":"4"})");
   EXPECT_EQ(orvtest::ReadText(Folder() / ".._.._etc_passwd.dat"), R"({"id":"2"})");
-  EXPECT_EQ(printed,
-            "\rPolicy Export in Progress: [20%]\rPolicy Export in Progress: [40%]"
-            "\rPolicy Export in Progress: [60%]\rPolicy Export in Progress: [80%]"
-            "\rPolicy Export in Progress: [100%]\n");
+  // Not a terminal: one line when the step ends.
+  EXPECT_EQ(printed, "Policy Export in Progress: [100%] (5 of 5)\n");
 }
 
 TEST_F(PolicyStep, NinetySevenPoliciesEndAt100Percent) {
@@ -86,11 +84,7 @@ TEST_F(PolicyStep, NinetySevenPoliciesEndAt100Percent) {
   const auto [bOk, printed] = Run(policies);
   EXPECT_TRUE(bOk);
   EXPECT_EQ(Files().size(), 98u);
-  const std::string last = "\rPolicy Export in Progress: [100%]\n";
-  ASSERT_GE(printed.size(), last.size());
-  EXPECT_EQ(printed.substr(printed.size() - last.size()), last);
-  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
-  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\r'), 97);
+  EXPECT_EQ(printed, "Policy Export in Progress: [100%] (97 of 97)\n");
 }
 
 TEST_F(PolicyStep, ADocumentThatCannotBeBuiltStopsTheStep) {
@@ -100,7 +94,7 @@ TEST_F(PolicyStep, ADocumentThatCannotBeBuiltStopsTheStep) {
   EXPECT_FALSE(bOk);
   EXPECT_EQ(Files(), (std::vector<std::string>{"Policy", "Policy/first.dat", "Policy/second.dat"}));
   EXPECT_EQ(written_, (std::vector<std::u16string>{u"first.dat", u"second.dat"}));
-  EXPECT_EQ(printed, "\rPolicy Export in Progress: [25%]\rPolicy Export in Progress: [50%]");
+  EXPECT_EQ(printed, "") << "a step that stops leaves no progress line on a pipe";
   EXPECT_EQ(log_.Messages(u"GetPolicyJsonFromORVServer").back(),
             u"GetPolicySettingsInJson failed Error(7)");
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <sstream>
 #include <thread>
 
 #include "lodestow_child.h"
@@ -23,6 +25,20 @@ const char kGroupsFailed[] =
     "Error: Failed to export Groups from the ORV server.\n"
     "Press Enter to exit.";
 
+// The output without the lines a failed step adds under its error line
+// (which server was tried, where the logs are); a test of their own checks
+// them.
+std::string WithoutDetails(const std::string& output) {
+  std::istringstream in(output);
+  std::string line, kept;
+  while (std::getline(in, line)) {
+    if (line.rfind("The database ", 0) == 0 || line.rfind("See the database library's log ", 0) == 0)
+      continue;
+    kept += line + (in.eof() ? "" : "\n");
+  }
+  return kept;
+}
+
 class Program : public ::testing::Test {
  protected:
   Program() {
@@ -32,8 +48,10 @@ class Program : public ::testing::Test {
   std::string DefaultFolder() const { return installation_.Root().string() + "/Export/"; }
   fs::path Typed() const { return installation_.Base() / "typed folder"; }
   fs::path OutputFile() const { return installation_.Base() / "console.txt"; }
-  std::pair<int, std::string> Run(const std::string& input) {
-    return lodestow_test::RunLodestow(OutputFile(), input);
+  std::pair<int, std::string> Run(const std::string& input,
+                                  const lodestow_test::ChildOptions& options = {}) {
+    auto [status, output] = lodestow_test::RunLodestow(OutputFile(), input, options);
+    return {status, WithoutDetails(output)};
   }
   std::string Header() const {
     return std::string(kBanner) + "Default export path: " + DefaultFolder() + "\n" + kPrompt;
@@ -122,11 +140,152 @@ TEST_F(Program, ASecondRunIsRefusedWhileTheFirstWaits) {
   EXPECT_EQ(after, 1);
 }
 
-TEST_F(Program, WithoutAServerNothingButTheBanner) {
-  ASSERT_TRUE(plat::SetRegValueW(HKEY_LOCAL_MACHINE, orvtest::kAppPathKey, u"Path", nullptr));
+// Without a root folder the banner is followed by what the tool read and
+// what to check, on standard error.
+TEST_F(Program, WithoutAServerTheBannerAndWhatWasTried) {
+  const std::string store = (installation_.Base() / "registry.ini").string();
+  const std::string section =
+      "[HKEY_LOCAL_MACHINE|SOFTWARE|Microsoft|Windows|CurrentVersion|App Paths|gantrel704.EXE]";
+  const std::string tooLong(300, 'r');
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string errors;
+  } const cases[] = {
+      {"no Path value",
+       [] { plat::SetRegValueW(HKEY_LOCAL_MACHINE, orvtest::kAppPathKey, u"Path", nullptr); },
+       "Error: The registry store " + store + " has no \"Path\" value in " + section +
+           ", so the ORV server's root folder is not known.\n"
+           "Check that the ORV server is installed on this machine.\n"},
+      {"a Path too long",
+       [&] { orvtest::ServerInstallation::SetRootValue(plat::ToU16("/" + tooLong)); },
+       "Error: The \"Path\" value in " + section + " of " + store + " is \"/" + tooLong +
+           "\", which cannot be used as the server's root folder.\n"},
+      {"no registry store", [&] { fs::remove(store); },
+       "Error: The registry store " + store +
+           " cannot be read, so the ORV server's root folder is not known.\n"
+           "Run the tool on the ORV server's machine, or name the store in "
+           "ORV_REGISTRY_FILE.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    LodestowChild child(OutputFile(), {{}, {}, true});
+    child.Send("n\n");
+    EXPECT_EQ(child.Wait(), 3);
+    EXPECT_EQ(child.Output(), kBanner);
+    EXPECT_EQ(child.Errors(), c.errors);
+  }
+}
+
+// --help and --version answer and end; anything else is refused with the
+// usage on standard error. None of them starts the dialogue or a log.
+TEST_F(Program, TheCommandLineOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string output;      // the start of standard output
+    std::string errors;      // the start of standard error
+  } const cases[] = {
+      {{"--help"}, 0, "Usage: lodestow [--help | --version]\n", ""},
+      {{"-h"}, 0, "Usage: lodestow [--help | --version]\n", ""},
+      {{"--version"}, 0, "lodestow (ORV Migration export tool) 7.4", ""},
+      {{"--verbose"}, 1, "", "lodestow: unknown option \"--verbose\"\n\nUsage: lodestow"},
+      {{"/tmp/export"}, 1, "", "lodestow: unknown option \"/tmp/export\"\n\nUsage: lodestow"},
+      {{"--help", "extra"}, 1, "", "lodestow: unknown option \"extra\"\n\nUsage: lodestow"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    LodestowChild child(OutputFile(), {c.args, {}, true});
+    EXPECT_EQ(child.Wait(), c.status);
+    const std::string output = child.Output(), errors = child.Errors();
+    EXPECT_EQ(output.substr(0, c.output.size()), c.output) << output;
+    EXPECT_EQ(errors.substr(0, c.errors.size()), c.errors) << errors;
+    EXPECT_EQ(output.empty() + errors.empty(), 1) << "one stream only";
+    EXPECT_EQ((output + errors).find(kBanner), std::string::npos);
+    EXPECT_FALSE(fs::exists(DefaultFolder()));
+    EXPECT_FALSE(log_.Exists());
+  }
+}
+
+// The user's answers and the progress on standard output; the error line
+// and what was tried on standard error.
+TEST_F(Program, ErrorsGoToStandardError) {
+  const fs::path libraryLog = log_.Folder() / "lodestow-library.log";
+  LodestowChild child(OutputFile(), {{}, {}, true});
+  child.Send("n\n\n");
+  EXPECT_EQ(child.Wait(), 1);
+  EXPECT_EQ(child.Output(), Header() + Chosen(DefaultFolder()) +
+                                "Exporting Groups from ORV server...\nPress Enter to exit.");
+  const std::string errors = child.Errors();
+  EXPECT_EQ(errors.rfind("Error: Failed to export Groups from the ORV server.\nThe database ", 0), 0u)
+      << errors;
+  EXPECT_NE(errors.find("\nSee the database library's log " + libraryLog.string() +
+                        " and the tool's log " + log_.Path().string() + ".\n"),
+            std::string::npos)
+      << errors;
+  // The library's log is opened beside the tool's, owner-only.
+  EXPECT_TRUE(fs::exists(libraryLog));
+  EXPECT_EQ(orvtest::OwnershipOf(libraryLog).mode, 0600u);
+
+  const fs::path elsewhere = installation_.Base() / "library.log";
+  orvtest::ScopedEnv setting("ORV_LODESTOW_LIBRARY_LOG_FILE", elsewhere.string());
+  LodestowChild again(OutputFile(), {{}, {}, true});
+  again.Send("n\n\n");
+  EXPECT_EQ(again.Wait(), 1);
+  EXPECT_NE(again.Errors().find("See the database library's log " + elsewhere.string() + " "),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists(elsewhere));
+}
+
+// A typed folder becomes one absolute path, whatever the user typed, taken
+// from the folder the tool was started in.
+TEST_F(Program, TypedFoldersBecomeAbsolute) {
+  const fs::path work = installation_.Base() / "work";
+  const fs::path odd = installation_.Base() / "it's a \"folder\" with blanks";
+  for (const fs::path& folder : {work / "out", installation_.Base() / "up", odd})
+    fs::create_directories(folder);
+  struct Case {
+    std::string typed;
+    fs::path chosen;
+  } const cases[] = {
+      {"out", work / "out"},
+      {"./out/", work / "out"},
+      {"../up", installation_.Base() / "up"},
+      {"out/../../up", installation_.Base() / "up"},
+      {"\"../it's a folder with blanks\"", odd},
+      {odd.string(), odd},
+  };
+  // The quotes a user types are removed, so the folder with quotes in its
+  // name is reached through a link without them.
+  fs::create_directory_symlink(odd, installation_.Base() / "it's a folder with blanks");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const auto [status, output] = Run("y\n" + c.typed + "\n", {{}, work, false});
+    EXPECT_EQ(output, Header() + "Enter the folder path:" +
+                          Chosen(fs::canonical(c.chosen).string() + "/") + kGroupsFailed);
+    EXPECT_EQ(status, 1);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 1)
+      << "nothing written where the tool was started";
+}
+
+// What dead runs left (temporary files and archives) goes when the next
+// run has its folder; nothing else is touched.
+TEST_F(Program, TheTemporariesOfDeadRunsAreRemoved) {
+  const std::string folder = DefaultFolder();
+  fs::create_directories(fs::path(folder) / "Policy" / ".lodestow-folder");
+  const std::vector<std::string> stale = {".Export.4242.zip", ".lodestow-Export.4242.zip",
+                                          ".lodestow-4242-0.part", "Policy/.lodestow-4242-7.part"};
+  const std::vector<std::string> kept = {"Export.zip", ".Export.zip", ".Export.12a.zip",
+                                         "Group.dat", "Policy/Default.dat", "notes.txt"};
+  for (const std::string& name : stale) orvtest::WriteText(folder + name, "stale");
+  for (const std::string& name : kept) orvtest::WriteText(folder + name, "kept");
   const auto [status, output] = Run("n\n");
-  EXPECT_EQ(output, kBanner);
-  EXPECT_EQ(status, 3);
+  EXPECT_EQ(status, 1);
+  for (const std::string& name : stale) EXPECT_FALSE(fs::exists(folder + name)) << name;
+  for (const std::string& name : kept) EXPECT_EQ(orvtest::ReadText(folder + name), "kept") << name;
+  EXPECT_TRUE(fs::is_directory(folder + "Policy/.lodestow-folder"));
 }
 
 }  // namespace

@@ -93,10 +93,7 @@ TEST_F(ServerPolicies, OneFileAPolicyOfTheServerInsideThePolicyFolder) {
                                                "__.dat", "a_b.dat"}));
   EXPECT_EQ(orvtest::ReadText(Folder() / "a_b.dat"), R"({"id":"2"})");
   EXPECT_EQ(orvtest::ReadText(Folder() / "__.dat"), R"({"id":"3"})");
-  EXPECT_EQ(printed_,
-            "\rPolicy Export in Progress: [20%]\rPolicy Export in Progress: [40%]"
-            "\rPolicy Export in Progress: [60%]\rPolicy Export in Progress: [80%]"
-            "\rPolicy Export in Progress: [100%]\n");
+  EXPECT_EQ(printed_, "Policy Export in Progress: [100%] (5 of 5)\n");
   const auto messages = log_.Messages(u"GetPolicyJsonFromORVServer");
   EXPECT_EQ(messages.front(), u"Start");
   EXPECT_EQ(messages.back(), u"End.");

@@ -1,7 +1,8 @@
 #include "lodestow_policy/archive.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@
 #include <system_error>
 
 #include "common/textconv.h"
+#include "lodestow_policy/folderpath.h"
+#include "lodestow_policy/tempfiles.h"
 #include "lodestow_policy/toollog.h"
 
 extern char** environ;
@@ -24,32 +27,69 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// posix_spawn's file actions for one child, released at the end of scope.
-class SpawnActions {
+// Both ends of a pipe that closes on exec: the child reports through it why
+// it could not start the program, and an exec that succeeds closes it.
+class ExecReportPipe {
  public:
-  SpawnActions() { m_bOk = posix_spawn_file_actions_init(&m_actions) == 0; }
-  SpawnActions(const SpawnActions&) = delete;
-  SpawnActions& operator=(const SpawnActions&) = delete;
-  ~SpawnActions() {
-    if (m_bOk) posix_spawn_file_actions_destroy(&m_actions);
+  ExecReportPipe() { m_bOk = pipe2(m_fds, O_CLOEXEC) == 0; }
+  ExecReportPipe(const ExecReportPipe&) = delete;
+  ExecReportPipe& operator=(const ExecReportPipe&) = delete;
+  ~ExecReportPipe() {
+    CloseWriteEnd();
+    if (m_bOk) close(m_fds[0]);
   }
-  // The child starts in that folder (none: the caller's).
-  bool StartIn(const char* pszFolder) {
-    return pszFolder == nullptr ||
-           (m_bOk && posix_spawn_file_actions_addchdir_np(&m_actions, pszFolder) == 0);
+  bool Ok() const { return m_bOk; }
+  int WriteEnd() const { return m_fds[1]; }
+  void CloseWriteEnd() {
+    if (m_bOk && m_fds[1] >= 0) close(m_fds[1]);
+    m_fds[1] = -1;
   }
-  // Standard input, output and error of the child on /dev/null.
-  bool Quiet() {
-    return m_bOk &&
-           posix_spawn_file_actions_addopen(&m_actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
-           posix_spawn_file_actions_addopen(&m_actions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
-           posix_spawn_file_actions_adddup2(&m_actions, 1, 2) == 0;
+  // After the child started: true when its exec succeeded.
+  bool ExecSucceeded() {
+    CloseWriteEnd();
+    int nError = 0;
+    ssize_t n = 0;
+    while ((n = read(m_fds[0], &nError, sizeof(nError))) < 0 && errno == EINTR) {
+    }
+    return n == 0;
   }
-  const posix_spawn_file_actions_t* get() const { return &m_actions; }
 
  private:
-  posix_spawn_file_actions_t m_actions;
+  int m_fds[2] = {-1, -1};
   bool m_bOk = false;
+};
+
+// In the child between fork and exec (async-signal-safe calls only): the
+// folder, standard streams on /dev/null, and the end of the child when the
+// tool ends, so a killed run leaves no archiver writing behind it.
+[[noreturn]] void ExecChild(char* const* argv, const char* pszFolder, pid_t parent,
+                            int nReportFd) {
+  int nError = 0;
+  const int nNull = open("/dev/null", O_RDWR);
+  if ((pszFolder != nullptr && chdir(pszFolder) != 0) || nNull < 0 ||
+      dup2(nNull, 0) < 0 || dup2(nNull, 1) < 0 || dup2(nNull, 2) < 0 ||
+      prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+    nError = errno;
+  } else {
+    execve(argv[0], argv, environ);
+    nError = errno;
+  }
+  ssize_t nIgnored = write(nReportFd, &nError, sizeof(nError));
+  (void)nIgnored;
+  _exit(127);
+}
+
+// The process's umask set to owner-only for one scope; a child started
+// inside it creates its files owner-only from their first byte.
+class OwnerOnlyUmask {
+ public:
+  OwnerOnlyUmask() : m_old(umask(S_IRWXG | S_IRWXO)) {}
+  OwnerOnlyUmask(const OwnerOnlyUmask&) = delete;
+  OwnerOnlyUmask& operator=(const OwnerOnlyUmask&) = delete;
+  ~OwnerOnlyUmask() { umask(m_old); }
+
+ private:
+  mode_t m_old;
 };
 
 std::string ArchiverPath() {
@@ -57,11 +97,10 @@ std::string ArchiverPath() {
   return pszSetting != nullptr && *pszSetting != 0 ? pszSetting : ORV_LODESTOW_7ZIP_DEFAULT;
 }
 
-// The folder's native form ending in '/'; empty when it cannot be had.
+// The folder's absolute native form ending in '/'; empty when it cannot be
+// had.
 std::string NativeFolder(const WCHAR* pwszFolder) {
-  std::string strFolder = plat::NativePath(std::u16string_view(pwszFolder));
-  if (!strFolder.empty() && strFolder.back() != '/') strFolder += '/';
-  return strFolder;
+  return AbsoluteFolder(plat::NativePath(std::u16string_view(pwszFolder)));
 }
 
 void RemoveEntry(CToolLog& log, const fs::path& path) {
@@ -86,6 +125,9 @@ bool RunArchiver(CToolLog& log, const std::string& strFolder, const std::string&
     return false;
   }
   int nExit = 0;
+  // The archive holds the policies' passwords: never readable by others,
+  // not even while it is being written.
+  OwnerOnlyUmask ownerOnly;
   if (!RunProcessAndWait(vtArgs, &nExit, strFolder.c_str())) {
     log.Write(TOOLLOG_ERROR, u"failed to create Export.zip");
     return false;
@@ -123,15 +165,18 @@ bool RunProcessAndWait(const std::vector<std::string>& vtArgs, int* pnExitStatus
   std::vector<char*> vtArgv;
   for (const std::string& arg : vtArgs) vtArgv.push_back(const_cast<char*>(arg.c_str()));
   vtArgv.push_back(nullptr);
-  SpawnActions actions;
-  if (!actions.StartIn(pszFolder) || !actions.Quiet()) return false;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, vtArgv[0], actions.get(), nullptr, vtArgv.data(), environ) != 0)
-    return false;
+  ExecReportPipe report;
+  if (!report.Ok()) return false;
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) ExecChild(vtArgv.data(), pszFolder, parent, report.WriteEnd());
+  const bool bStarted = report.ExecSucceeded();
   int nStatus = 0;
   while (waitpid(pid, &nStatus, 0) < 0) {
     if (errno != EINTR) return false;
   }
+  if (!bStarted) return false;
   *pnExitStatus = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
   return true;
 }
@@ -159,8 +204,9 @@ bool CompressExportedFiles(const WCHAR* pwszExportDir, const std::vector<std::st
   const std::string strFolder = NativeFolder(pwszExportDir);
   const std::string strArchive = strFolder + "Export.zip";
   // A name of this run: an archive left by a run that was killed is never
-  // added to, and "Export.zip" changes only once the new one is whole.
-  const std::string strTemporary = strFolder + ".Export." + std::to_string(getpid()) + ".zip";
+  // added to, and "Export.zip" changes only once the new one is whole. The
+  // name is absolute, as the archiver runs inside the folder.
+  const std::string strTemporary = TemporaryArchivePath(strFolder);
   log.Write(TOOLLOG_PROGRESS, u"szReportDir: %hs", strFolder.c_str());
   log.Write(TOOLLOG_PROGRESS, u"pcwszCompExportPath: %hs", strArchive.c_str());
   std::error_code ec;

@@ -14,7 +14,8 @@
 
 // Runs the program (vtArgs[0], an absolute path) with these arguments, no
 // shell, its output and input kept off the console, in pszFolder (null: the
-// current folder); waits for its end. False when it cannot be started;
+// current folder); waits for its end. The program is killed when the
+// calling process ends first, so a killed run leaves nothing running. False when it cannot be started;
 // otherwise *pnExitStatus gets its exit status (-1 when a signal ended it).
 bool RunProcessAndWait(const std::vector<std::string>& vtArgs, int* pnExitStatus,
                        const char* pszFolder = nullptr);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "clientdb/clientdb.h"
+#include "lodestow_policy/console.h"
 #include "lodestow_policy/jsonfields.h"
 #include "lodestow_policy/listtext.h"
 #include "lodestow_policy/rootlib.h"
@@ -141,6 +142,8 @@ bool ReadEnableMac(CToolLog& log, bool* pbEnableMac) {
   return true;
 }
 
+std::string ClientLine(size_t nDone, size_t nTotal) { return "Clients: " + CountText(nDone, nTotal); }
+
 }  // namespace
 
 bool KeepClient(const CLIENTTABLEREC_EX& client, bool bEnableMac, std::set<DWORD>* pUnsupported,
@@ -169,12 +172,16 @@ DWORD ClientAddress(const CLIENTAGENTINFO& agent) {
   return agent.ip_add_from_rp_client;
 }
 
-std::string ClientArrayJson(const std::vector<const CLIENTTABLEREC_EX*>& vtClients) {
+std::string ClientArrayJson(const std::vector<const CLIENTTABLEREC_EX*>& vtClients,
+                            CStepProgress* pProgress) {
   JsonText text;
   JsonWriter writer(text);
   CJsonOut out(writer);
   writer.StartArray();
-  for (const CLIENTTABLEREC_EX* pClient : vtClients) WriteClient(out, writer, *pClient);
+  for (size_t i = 0; i < vtClients.size(); ++i) {
+    WriteClient(out, writer, *vtClients[i]);
+    if (pProgress != nullptr) pProgress->Show(i + 1);
+  }
   out.EndArray();
   return std::string(text.GetString(), text.GetSize());
 }
@@ -234,11 +241,13 @@ bool GetClientJsonFromORVServer(std::string* pstrJson, DWORD* pdwError,
       vtKept.push_back(&clients.get()[i]);
   }
   log.Write(TOOLLOG_PROGRESS, u"ClientCnt(%d)", static_cast<int>(vtKept.size()));
-  if (!MakeListText(log, vtKept.size(), pstrJson, [&](std::string* pstrText) {
-        *pstrText = ClientArrayJson(vtKept);
-        return true;
-      }))
-    return false;
+  CStepProgress progress(&ClientLine, vtKept.size(), OutputIsTerminal());
+  const bool bMade = MakeListText(log, vtKept.size(), pstrJson, [&](std::string* pstrText) {
+    *pstrText = ClientArrayJson(vtKept, &progress);
+    return true;
+  });
+  progress.End();
+  if (!bMade) return false;
   *pdwError = 0;
   log.Write(TOOLLOG_PROGRESS, u"End");
   return true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "internal/clientrec.h"
+#include "lodestow_policy/progress.h"
 #include "lodestow_policy/toollog.h"
 
 // The codes of the unsupported-platform set and their warning lines.
@@ -28,8 +29,10 @@ bool KeepClient(const CLIENTTABLEREC_EX& client, bool bEnableMac, std::set<DWORD
 // The address "ipfcl" carries (first octet in the lowest byte).
 DWORD ClientAddress(const CLIENTAGENTINFO& agent);
 
-// The text of "Client.dat" for these clients, in their order.
-std::string ClientArrayJson(const std::vector<const CLIENTTABLEREC_EX*>& vtClients);
+// The text of "Client.dat" for these clients, in their order; pProgress,
+// when given, is shown after each client.
+std::string ClientArrayJson(const std::vector<const CLIENTTABLEREC_EX*>& vtClients,
+                            CStepProgress* pProgress = nullptr);
 
 // Reads every endpoint (DBGetClientsForGroupOrPolicyEx of group 0,
 // recursive), keeps those KeepClient keeps (Mac clients only when the

@@ -13,8 +13,13 @@
 #include <string>
 
 #include "common/textconv.h"
+#include "lodestow_policy/console.h"
 #include "lodestow_policy/exportrun.h"
+#include "lodestow_policy/folderpath.h"
+#include "lodestow_policy/librarylog.h"
+#include "lodestow_policy/options.h"
 #include "lodestow_policy/rootlib.h"
+#include "lodestow_policy/tempfiles.h"
 #include "lodestow_policy/toollog.h"
 
 namespace {
@@ -39,11 +44,6 @@ class InstanceMutex {
   bool m_bFirst = false;
 };
 
-void Print(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
-  std::fflush(stdout);
-}
-
 // The y/n prompt: 'y' or 'n', or 0 at the end of input.
 char AskChangeFolder() {
   for (;;) {
@@ -60,11 +60,6 @@ bool IsFolder(const std::string& path, bool* pbExists) {
   struct stat st;
   *pbExists = stat(path.c_str(), &st) == 0;
   return *pbExists && S_ISDIR(st.st_mode);
-}
-
-std::string WithSeparator(std::string path) {
-  if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += '/';
-  return path;
 }
 
 // The folder the user types, without its double quotes; empty (after the
@@ -88,7 +83,7 @@ std::string TypedFolder(CToolLog& log, std::string* pstrError) {
     return std::string();
   }
   log.Write(TOOLLOG_PROGRESS, u"Provided directory path is vaild.");
-  return WithSeparator(path);
+  return AbsoluteFolder(path);
 }
 
 // The default folder, made (one level, owner only) when it is missing.
@@ -122,7 +117,7 @@ std::string ChooseExportFolder(CToolLog& log, const std::string& defaultFolder,
   } else if (chAnswer == 'y') {
     folder = TypedFolder(log, pstrError);
   } else if (MakeDefaultFolder(log, defaultFolder)) {
-    folder = defaultFolder;
+    folder = AbsoluteFolder(defaultFolder);
   } else {
     *pstrError = "Error: Failed to create default folder path.\n";
   }
@@ -136,39 +131,63 @@ std::string ChooseExportFolder(CToolLog& log, const std::string& defaultFolder,
 }
 
 int ErrorExit(const std::string& line) {
-  Print(line);
+  PrintError(line);
   Print("Press Enter to exit.");
   std::getchar();
   return EXPORT_EXIT_FAILED;
 }
 
+// --help, --version or a refused argument: what to print and the status.
+int AnswerCommandLine(const ToolCommand& command) {
+  switch (command.action) {
+    case ToolAction::Help:
+      Print(UsageText());
+      return EXPORT_EXIT_DONE;
+    case ToolAction::Version:
+      Print(VersionText());
+      return EXPORT_EXIT_DONE;
+    case ToolAction::Refused:
+      PrintError("lodestow: unknown option \"" + command.strRefused + "\"\n\n" + UsageText());
+      return EXPORT_EXIT_USAGE;
+    case ToolAction::Export:
+      break;
+  }
+  return EXPORT_EXIT_DONE;
+}
+
 }  // namespace
 
-int RunExportTool() {
+int RunExportTool(int argc, const char* const* argv) {
+  const ToolCommand command = ParseCommandLine(argc, argv);
+  if (command.action != ToolAction::Export) return AnswerCommandLine(command);
   CToolLog log(u"main");
   log.Write(TOOLLOG_PROGRESS, u"Entry.");
   InstanceMutex instance;
   if (!instance.Made()) {
     log.Write(TOOLLOG_ERROR, u"CreateMutex failed(%lu).", static_cast<unsigned long>(GetLastError()));
-    Print("Error: ORV Migration export tool could not start.\n");
+    PrintError("Error: ORV Migration export tool could not start.\n");
     return EXPORT_EXIT_FAILED;
   }
   if (!instance.First()) {
     log.Write(TOOLLOG_PROGRESS, u"second instance. so exiting...");
-    Print("ORV Migration export tool is already running.\n");
+    PrintError("ORV Migration export tool is already running.\n");
     return EXPORT_EXIT_RUNNING;
   }
   log.Write(TOOLLOG_PROGRESS, u"first instance");
   Print("This utility will help you to export data from ORV 7.4 server.\n\n");
+  // The database library's own error texts reach a file of this process.
+  OpenLibraryLog(log);
   WCHAR wszRoot[MAX_PATH] = {};
   std::string strRoot;
   if (!GetAdminRootDir(wszRoot) || !ConvertWideCharToUTF8(wszRoot, strRoot)) {
     log.Write(TOOLLOG_PROGRESS, u"GetAdminRootDir Failed.");
+    PrintError(RootFolderFailureText());
     return EXPORT_EXIT_NO_SERVER;
   }
   std::string strError;
   const std::string folder = ChooseExportFolder(log, strRoot + "Export/", &strError);
   if (folder.empty()) return ErrorExit(strError);
+  RemoveDeadRunFiles(log, folder);
 
   CExportRun run(log, folder);
   if (!run.ExportAll(&strError)) return ErrorExit(strError);

@@ -8,12 +8,14 @@
 enum ExportExit : int {
   EXPORT_EXIT_DONE = 0,         // every step done, "Export.zip" made
   EXPORT_EXIT_FAILED = 1,       // the dialogue or an export step failed
+  EXPORT_EXIT_USAGE = 1,        // an argument the tool does not know
   EXPORT_EXIT_RUNNING = 2,      // another run is going on
   EXPORT_EXIT_NO_SERVER = 3,    // the server's root folder is not known
   EXPORT_EXIT_INCOMPLETE = 4,   // the run ended, but the users or the archive failed
 };
 
-// Runs the whole export on standard input and output.
-int RunExportTool();
+// Runs the whole export on standard input and output; the arguments are
+// main's (--help, --version).
+int RunExportTool(int argc, const char* const* argv);
 
 #endif

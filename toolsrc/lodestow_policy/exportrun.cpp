@@ -12,7 +12,9 @@
 #include "lodestow_policy/archive.h"
 #include "lodestow_policy/catalogjson.h"
 #include "lodestow_policy/clientjson.h"
+#include "lodestow_policy/console.h"
 #include "lodestow_policy/dictjson.h"
+#include "lodestow_policy/failuretext.h"
 #include "lodestow_policy/groupjson.h"
 #include "lodestow_policy/jsonfile.h"
 #include "lodestow_policy/ownerfile.h"
@@ -22,17 +24,14 @@ namespace {
 
 const char kPoliciesFailed[] = "Error: Failed to export Policies from the ORV server.\n";
 
-void Print(const char* pszText) {
-  std::fputs(pszText, stdout);
-  std::fflush(stdout);
-}
-
 }  // namespace
 
 bool CExportRun::WriteJson(const char* pszName, const std::string& strJson) {
   if (strJson.empty()) return true;  // nothing to export: no file
   if (!WriteJsonFile(plat::ToU16(m_folder + pszName), strJson)) {
     m_log.Write(TOOLLOG_ERROR, u"%hs could not be written.", pszName);
+    m_strCause = "Error: " + std::string(pszName) + " could not be written into " + m_folder + ".\n" +
+                 LogFilesText();
     return false;
   }
   m_written.push_back(pszName);
@@ -50,7 +49,7 @@ bool CExportRun::Groups(std::string* pstrError) {
   }
   m_log.Write(TOOLLOG_PROGRESS, u"dwGrpCount:%d", dwCount);
   if (dwCount > 1000)
-    Print("Warning: No. of Groups are more than 1000 on ORV 7.4 sever.\n"
+    PrintError("Warning: No. of Groups are more than 1000 on ORV 7.4 sever.\n"
           "Maximum 1000 groups can be imported on ORV 8.3.\n"
           "For more information, please refer Migration Help on console.\n");
   if (strJson.empty()) return true;
@@ -78,8 +77,8 @@ bool CExportRun::Clients(std::string* pstrError) {
   }
   m_log.Write(TOOLLOG_PROGRESS, u"Unsupported os count: %d", static_cast<int>(unsupported.size()));
   if (unsupported.empty()) return true;
-  for (DWORD dwCode : unsupported) Print(UnsupportedPlatformLine(dwCode));
-  Print("\n");
+  for (DWORD dwCode : unsupported) PrintError(UnsupportedPlatformLine(dwCode));
+  PrintError("\n");
   return true;
 }
 
@@ -148,6 +147,7 @@ bool CExportRun::Policies(std::string* pstrError) {
   if (stat(folder.c_str(), &st) != 0 && mkdir(folder.c_str(), S_IRWXU) != 0) {
     m_log.Write(TOOLLOG_PROGRESS, u"CreateDirectory failed for:%hs", folder.c_str());
     *pstrError = "Error: Failed to create policy folder path.\n";
+    m_strCause = "Error: The folder " + folder + " could not be created.\n";
     return false;
   }
   Print("Please wait, exporting the policies may take some time.\n");
@@ -164,9 +164,14 @@ bool CExportRun::Policies(std::string* pstrError) {
 }
 
 bool CExportRun::ExportAll(std::string* pstrError) {
-  return Groups(pstrError) && Clients(pstrError) && Notifications(pstrError) &&
-         Devices(pstrError) && Dictionaries(pstrError) && CustomApps(pstrError) &&
-         DlpCustomApps(pstrError) && Policies(pstrError);
+  if (Groups(pstrError) && Clients(pstrError) && Notifications(pstrError) &&
+      Devices(pstrError) && Dictionaries(pstrError) && CustomApps(pstrError) &&
+      DlpCustomApps(pstrError) && Policies(pstrError))
+    return true;
+  // Under the step's own line: what failed, or else the database the step
+  // was reading, and where the details are.
+  *pstrError += m_strCause.empty() ? DatabaseFailureText() : m_strCause;
+  return false;
 }
 
 bool CExportRun::Users() {
@@ -174,14 +179,15 @@ bool CExportRun::Users() {
   std::string strCsv;
   if (!GetUserDataFromORVServer(&dwError, &strCsv)) {
     m_log.Write(TOOLLOG_ERROR, u"GetUserDataFromORVServer failed. Error(%d)", dwError);
-    Print("Warning: Failed to export the web-console users; User.csv is not part of the export.\n");
+    PrintError("Warning: Failed to export the web-console users; User.csv is not part of the "
+               "export.\n" + DatabaseFailureText());
     return false;
   }
   if (strCsv.empty()) return true;
   if (WriteOwnerOnlyFile(plat::ToU16(m_folder + "User.csv"), strCsv.data(), strCsv.size()) !=
       FileWriteResult::Written) {
     m_log.Write(TOOLLOG_ERROR, u"User.csv could not be written.");
-    Print("Warning: Failed to write User.csv; it is not part of the export.\n");
+    PrintError("Warning: Failed to write User.csv; it is not part of the export.\n");
     return false;
   }
   m_written.push_back("User.csv");
@@ -192,12 +198,11 @@ bool CExportRun::Archive() {
   Print("Creating Export.zip...\n");
   if (!CompressExportedFiles(plat::ToU16(m_folder).c_str(), m_written)) {
     m_log.Write(TOOLLOG_PROGRESS, u"CompressExportedFiles failed...");
-    Print("Warning: Export.zip could not be created; the exported files stay in the export "
-          "folder.\n");
+    PrintError("Warning: Export.zip could not be created; the exported files stay in the export "
+               "folder.\n" + LogFilesText());
     return false;
   }
-  const std::string line = "Exported data: " + m_folder + "Export.zip\n";
-  Print(line.c_str());
+  Print("Exported data: " + m_folder + "Export.zip\n");
   Print("The archive holds the policies' passwords encrypted under the export key; keep it "
         "private.\n\n");
   return true;

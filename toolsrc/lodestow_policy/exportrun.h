@@ -44,6 +44,9 @@ class CExportRun {
   CToolLog& m_log;
   std::string m_folder;
   std::vector<std::string> m_written;
+  // Why the failed step failed when it was not the database (a file or
+  // folder of the export): the lines to add under its own.
+  std::string m_strCause;
 };
 
 #endif

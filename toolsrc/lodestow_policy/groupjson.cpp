@@ -1,5 +1,6 @@
 #include "lodestow_policy/groupjson.h"
 
+#include "lodestow_policy/console.h"
 #include "lodestow_policy/jsonfields.h"
 #include "lodestow_policy/listtext.h"
 #include "lodestow_policy/rootlib.h"
@@ -37,14 +38,19 @@ class GroupArray {
   ACGROUP_INFO* m_pGroups = nullptr;
 };
 
+std::string GroupLine(size_t nDone, size_t nTotal) { return "Groups: " + CountText(nDone, nTotal); }
+
 }  // namespace
 
-std::string GroupArrayJson(const ACGROUP_INFO* pGroups, DWORD dwCount) {
+std::string GroupArrayJson(const ACGROUP_INFO* pGroups, DWORD dwCount, CStepProgress* pProgress) {
   JsonText text;
   JsonWriter writer(text);
   CJsonOut out(writer);
   writer.StartArray();
-  for (DWORD i = 0; i < dwCount; ++i) WriteGroup(out, pGroups[i]);
+  for (DWORD i = 0; i < dwCount; ++i) {
+    WriteGroup(out, pGroups[i]);
+    if (pProgress != nullptr) pProgress->Show(i + 1);
+  }
   out.EndArray();
   return std::string(text.GetString(), text.GetSize());
 }
@@ -73,11 +79,13 @@ bool GetGroupJsonFromORVServer(DWORD* pdwGrpCount, std::string* pstrJson, DWORD*
     return false;
   }
   *pdwError = 1;
-  if (!MakeListText(log, dwCount, pstrJson, [&](std::string* pstrText) {
-        *pstrText = GroupArrayJson(groups.get(), dwCount);
-        return true;
-      }))
-    return false;
+  CStepProgress progress(&GroupLine, dwCount, OutputIsTerminal());
+  const bool bMade = MakeListText(log, dwCount, pstrJson, [&](std::string* pstrText) {
+    *pstrText = GroupArrayJson(groups.get(), dwCount, &progress);
+    return true;
+  });
+  progress.End();
+  if (!bMade) return false;
   *pdwGrpCount = dwCount;
   *pdwError = 0;
   log.Write(TOOLLOG_ERROR, u"End");

@@ -6,9 +6,12 @@
 #include <string>
 
 #include "grppol/grppol.h"
+#include "lodestow_policy/progress.h"
 
-// The text of "Group.dat" for these groups, in their order.
-std::string GroupArrayJson(const ACGROUP_INFO* pGroups, DWORD dwCount);
+// The text of "Group.dat" for these groups, in their order; pProgress,
+// when given, is shown after each group.
+std::string GroupArrayJson(const ACGROUP_INFO* pGroups, DWORD dwCount,
+                           CStepProgress* pProgress = nullptr);
 
 // Reads every group (DBGetSubGroupsForGroup of group 0, recursive), gives
 // their number in *pdwGrpCount and their text in *pstrJson (empty when

@@ -7,11 +7,21 @@
 
 #include "lodestow_policy/ownerfile.h"
 #include "lodestow_policy/toollog.h"
+#include "lodestow_policy/utf8text.h"
 
 bool WriteJsonFile(const std::u16string& wstrPath, const std::string& strJson) {
   CToolLog log(u"WriteJsonFile");
+  // Narrow fields are copied into the texts as stored; whatever of them is
+  // not UTF-8 becomes U+FFFD here, the one door of every JSON file.
+  std::string strValid;
+  const bool bValid = IsValidUtf8(strJson);
+  if (!bValid) {
+    strValid = ValidUtf8(strJson);
+    log.Write(TOOLLOG_PROGRESS, u"Bytes that are not UTF-8 replaced in %s.", wstrPath.c_str());
+  }
+  const std::string& strText = bValid ? strJson : strValid;
   rapidjson::Document document;
-  document.Parse(strJson.data(), strJson.size());
+  document.Parse(strText.data(), strText.size());
   if (document.HasParseError()) {
     log.Write(TOOLLOG_ERROR, u"Json of %s does not parse at offset %u: %hs", wstrPath.c_str(),
               static_cast<unsigned>(document.GetErrorOffset()),

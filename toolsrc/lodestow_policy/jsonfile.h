@@ -1,6 +1,8 @@
 // The one way the export tool writes a JSON file: the text an exporter built
 // (pretty or not) is parsed and written compact, as one line without a final
 // line end, UTF-8 without byte-order mark, non-ASCII characters as raw bytes.
+// Bytes of the text that are not UTF-8 (narrow fields hold what was stored)
+// are replaced by U+FFFD (utf8text.h), so every file is valid UTF-8.
 // The file is readable by its owner only and is replaced whole or not at all
 // (ownerfile.h).
 //

@@ -1,7 +1,10 @@
 #include "lodestow_policy/ownerfile.h"
 
+#include <cerrno>
 #include <climits>
 #include <utility>
+
+#include "lodestow_policy/tempfiles.h"
 
 namespace {
 
@@ -42,15 +45,21 @@ bool WriteAll(int fd, const void* pData, size_t nBytes) {
 
 FileWriteResult WriteOwnerOnlyFile(const std::u16string& wstrPath, const void* pData,
                                    size_t nBytes) {
-  const std::u16string wstrTemp = wstrPath + u".part";
-  // A temporary file left by a run that was killed is stale.
-  DeleteFileW(wstrTemp.c_str());
-  int fd = -1;
+  // What a killed run of the time before temporary names had their own
+  // prefix left under the file's name.
+  DeleteFileW((wstrPath + u".part").c_str());
   // Created new, so the owner-only mode holds and a link planted under the
-  // temporary name is not followed.
-  if (_wsopen_s(&fd, wstrTemp.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYNO,
-                _S_IREAD | _S_IWRITE) != 0)
-    return FileWriteResult::OpenFailed;
+  // temporary name is not followed; a name left by a dead run of the same
+  // process id is passed over.
+  std::u16string wstrTemp;
+  int fd = -1;
+  for (int nTry = 0; fd < 0; ++nTry) {
+    wstrTemp = TemporaryPathBeside(wstrPath, ".part");
+    const errno_t nError = _wsopen_s(&fd, wstrTemp.c_str(),
+                                     _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYNO,
+                                     _S_IREAD | _S_IWRITE);
+    if (nError != 0 && (nError != EEXIST || nTry == 100)) return FileWriteResult::OpenFailed;
+  }
   TemporaryFile temp(wstrTemp);
   plat::UniqueFd file(fd);
   if (!WriteAll(file.get(), pData, nBytes) || !file.Close()) return FileWriteResult::WriteFailed;

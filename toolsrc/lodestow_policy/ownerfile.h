@@ -15,8 +15,8 @@ enum class FileWriteResult {
   WriteFailed,  // the bytes or the replacement did not reach the disk
 };
 
-// Writes the bytes into "<path>.part" (created new, owner read and write
-// only), then renames it over the path, replacing a file of that name. On
+// Writes the bytes into a temporary file beside it (tempfiles.h; created
+// new, owner read and write only), then renames it over the path, replacing a file of that name. On
 // failure the path keeps its old file (or stays absent), the temporary file
 // is removed and the last error tells why.
 FileWriteResult WriteOwnerOnlyFile(const std::u16string& wstrPath, const void* pData,

@@ -13,7 +13,10 @@
 bool GetPolicyJsonById(const ACPOLICY* pPolicy, DWORD* pdwError, std::string* pstrJson);
 
 // One file a policy of the server in pszPolicyFolder (ExportServerPolicies
-// with GetPolicyJsonById); *pvtWritten, when given, gets the file names.
+// with GetPolicyJsonById); *pvtWritten, when given, gets the file names. A
+// policy whose read took a second or more makes the step ask whether the
+// MySQL server answers (DBCheckMySqlConnectivity): when it does not, the
+// step fails with its code instead of waiting one time-out a policy.
 bool GetPolicyJsonFromORVServer(const char* pszPolicyFolder, DWORD* pdwError,
                                 std::vector<std::u16string>* pvtWritten = nullptr);
 

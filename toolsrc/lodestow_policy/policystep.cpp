@@ -1,24 +1,34 @@
 #include "lodestow_policy/policystep.h"
 
+#include "lodestow_policy/console.h"
 #include "lodestow_policy/policyfiles.h"
 #include "lodestow_policy/progress.h"
 
 namespace {
 
+std::string PolicyLine(size_t nDone, size_t nTotal) {
+  return PolicyProgressText(nDone - 1, nTotal).substr(1) + " (" + CountText(nDone, nTotal) + ")";
+}
+
 bool WriteEveryPolicy(CToolLog& log, CPolicyFileWriter& files,
                       const std::vector<ACPOLICY>& vtPolicies, PolicyJsonBuilder pfnBuild) {
+  CStepProgress progress(&PolicyLine, vtPolicies.size(), OutputIsTerminal());
   for (size_t i = 0; i < vtPolicies.size(); ++i) {
     const ACPOLICY& policy = vtPolicies[i];
     DWORD dwError = 1;
     std::string strJson;
     if (!pfnBuild(&policy, &dwError, &strJson)) {
       log.Write(TOOLLOG_ERROR, u"GetPolicySettingsInJson failed Error(%d)", dwError);
+      progress.End();
       return false;
     }
-    if (!files.Write(log, PolicyNameOf(policy), strJson)) return false;
-    ShowPolicyProgress(i, vtPolicies.size());
+    if (!files.Write(log, PolicyNameOf(policy), strJson)) {
+      progress.End();
+      return false;
+    }
+    progress.Show(i + 1);
   }
-  if (!vtPolicies.empty()) EndPolicyProgress();
+  progress.End();
   return true;
 }
 

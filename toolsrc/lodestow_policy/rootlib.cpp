@@ -1,10 +1,14 @@
 #include "lodestow_policy/rootlib.h"
 
+#include <unistd.h>
+
 #include <platform/files.h>
 #include <platform/modules.h>
 #include <platform/registry.h>
+#include <platform/text.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -13,7 +17,29 @@ namespace {
 const WCHAR kAppPathsKey[] =
     u"SOFTWARE|Microsoft|Windows|CurrentVersion|App Paths|gantrel704.EXE";
 
+// The key as the registry store's section names it.
+std::string StoreSection() {
+  return "[HKEY_LOCAL_MACHINE|" + plat::ToUtf8(kAppPathsKey) + "]";
+}
+
 }  // namespace
+
+std::string RootFolderFailureText() {
+  const std::string store = plat::RegistryFile();
+  if (access(store.c_str(), R_OK) != 0)
+    return "Error: The registry store " + store +
+           " cannot be read, so the ORV server's root folder is not known.\n"
+           "Run the tool on the ORV server's machine, or name the store in ORV_REGISTRY_FILE.\n";
+  // Longer than any root folder the tool takes, to show what is there.
+  std::vector<WCHAR> value(4 * MAX_PATH, 0);
+  if (!GetRegValueW(HKEY_LOCAL_MACHINE, kAppPathsKey, u"Path", value.data(),
+                    static_cast<DWORD>((value.size() - 1) * sizeof(WCHAR))))
+    return "Error: The registry store " + store + " has no \"Path\" value in " + StoreSection() +
+           ", so the ORV server's root folder is not known.\n"
+           "Check that the ORV server is installed on this machine.\n";
+  return "Error: The \"Path\" value in " + StoreSection() + " of " + store + " is \"" +
+         plat::ToUtf8(value.data()) + "\", which cannot be used as the server's root folder.\n";
+}
 
 bool GetAdminRootDir(WCHAR* pwszRootDir) {
   CToolLog log(u"GetAdminRootDir");

@@ -5,12 +5,19 @@
 
 #include <platform/win32.h>
 
+#include <string>
+
 #include "lodestow_policy/toollog.h"
 
 // Fills pwszRootDir (MAX_PATH characters, zeroed by the caller) with the
 // root folder, ending in a separator. False, with a log line, when the
 // value is missing or the folder with its separator does not fit.
 bool GetAdminRootDir(WCHAR* pwszRootDir);
+
+// For the user, after GetAdminRootDir failed: the registry store the tool
+// read and the "Path" it found there (or that it found none), and what to
+// check; lines ending in "\n".
+std::string RootFolderFailureText();
 
 // Loads the named library (a Windows name: "mirelund.dll") from the root
 // folder; the caller releases it with FreeLibrary. Null on failure, logged.

@@ -23,6 +23,10 @@
 //                                      numbered after FIRSTPOLICY and
 //                                      FIRSTCLIENT (default 0), so a second
 //                                      seeding can add more
+//   lodestow_seed policy CNF NAME      one more policy named NAME (UTF-8)
+//   lodestow_seed narrow CNF           a device and a dictionary whose narrow
+//                                      texts hold bytes that are not UTF-8
+#include <platform/text.h>
 #include <platform/win32.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -208,22 +212,29 @@ bool AddClients(int nClients, int nGroups, int nFirst) {
   return true;
 }
 
-// One device, one custom application with a signature and one application
-// of the DLP white list; a second seeding finds them there.
-bool AddCatalogueEntries() {
+// One device of the global catalogue (a USB drive of an authenticated
+// vendor); a second seeding finds it there.
+bool AddDevice(const std::string& serial, const std::string& name, const std::string& vendor) {
   std::vector<DC_GLOBAL_DEVICE_INFO> devices(1);
   DC_GLOBAL_DEVICE_INFO& device = devices[0];
-  SetText(device.SerialNo, "SN-0001");
-  SetText(device.DeviceName, "Backup drive");
-  SetText(device.VendorName, "Acme");
+  SetText(device.SerialNo, serial);
+  SetText(device.DeviceName, name);
+  SetText(device.VendorName, vendor);
   device.AuthenticationStatus = 1;
   device.DevTypeId = 1;
   device.VendorId = 0x0781;
   device.ProductId = 0x5581;
   DWORD dwError = 0;
   // 10 and 17: a second seeding finds the device there.
-  if (!AddDeviceInfo(&devices, &dwError) && dwError != 10 && dwError != 17)
-    return Fail("AddDeviceInfo", dwError);
+  return AddDeviceInfo(&devices, &dwError) || dwError == 10 || dwError == 17 ||
+         Fail("AddDeviceInfo", dwError);
+}
+
+// One device, one custom application with a signature and one application
+// of the DLP white list; a second seeding finds them there.
+bool AddCatalogueEntries() {
+  if (!AddDevice("SN-0001", "Backup drive", "Acme")) return false;
+  DWORD dwError = 0;
 
   CUSTOMIZED_APPLICATION app;
   app.CategoryId = 2;
@@ -328,6 +339,31 @@ bool Seed(const char* pszSettings, const SeedCounts& c) {
   return true;
 }
 
+bool AddNamedPolicy(const char* pszSettings, const std::string& name) {
+  if (!UseDatabase(pszSettings)) return false;
+  ACPOLICY policy;
+  std::memset(&policy, 0, sizeof(policy));
+  DWORD dwError = 0;
+  if (!DBGetNewPolicyId(&policy.PolicyId, &dwError)) return Fail("DBGetNewPolicyId", dwError);
+  SetWide(policy.PolicyName, 256, plat::ToU16(name));
+  return DBInsertPolicy(&policy, 1, &dwError) || Fail("DBInsertPolicy", dwError);
+}
+
+// Latin-1 bytes and a character cut in half, as an older console stored them.
+bool AddNarrowTexts(const char* pszSettings) {
+  if (!UseDatabase(pszSettings) ||
+      !AddDevice("SN-\xFF\xFE", "USB-Stick M\xFCller \xE2\x82", "Acme \xC0\xAF"))
+    return false;
+  DWORD dwError = 0;
+  DLP_DICTIONARY_INFO dictionary;
+  dictionary.DictionaryName = "Kunden \xE4\xF6\xFC";
+  dictionary.Keywords = "Stra\xDF" "e\nK\xC3\xB6ln\n\xED\xA0\x80";
+  dictionary.KeywordCount = 3;
+  dictionary.Description = "Gr\xFC\xDF" "e";
+  return DlpAddDictionary(&dictionary, &dwError) || dwError == 10 ||
+         Fail("DlpAddDictionary", dwError);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -336,8 +372,12 @@ int main(int argc, char** argv) {
     const auto arg = [&](int i, int nDefault) { return argc > i ? std::atoi(argv[i]) : nDefault; };
     return Seed(argv[2], {arg(3, 0), arg(4, 0), arg(5, 2), arg(6, 0), arg(7, 0)}) ? 0 : 1;
   }
+  if (argc == 4 && std::strcmp(argv[1], "policy") == 0) return AddNamedPolicy(argv[2], argv[3]) ? 0 : 1;
+  if (argc == 3 && std::strcmp(argv[1], "narrow") == 0) return AddNarrowTexts(argv[2]) ? 0 : 1;
   std::fprintf(stderr,
                "usage: lodestow_seed install DIR LIBDIR\n"
-               "       lodestow_seed seed CONNECTION_FILE POLICIES GROUPS [CLIENTS [FIRSTPOLICY FIRSTCLIENT]]\n");
+               "       lodestow_seed seed CONNECTION_FILE POLICIES GROUPS [CLIENTS [FIRSTPOLICY FIRSTCLIENT]]\n"
+               "       lodestow_seed policy CONNECTION_FILE NAME\n"
+               "       lodestow_seed narrow CONNECTION_FILE\n");
   return 2;
 }

@@ -29,12 +29,14 @@
 #include "log_env.h"
 #include "orv_test_env.h"
 #include "pooled_fixture.h"
+#include "stopped_server.h"
 
 namespace mirelund_test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using orvtest::ChildProcess;
+using orvtest::StoppedServer;
 
 ::testing::Environment* const g_log =
     ::testing::AddGlobalTestEnvironment(new log_test::LogEnvironment());
@@ -55,32 +57,6 @@ const int kFirstCallFailed = 10;
 const int kCallSucceeded = 11;
 const int kCallTooSlow = 12;
 const int kNoRecovery = 13;
-
-pid_t ServerPid() {
-  const std::filesystem::path cnf = std::getenv("ORV_TEST_MYSQL_CNF");
-  std::ifstream in(cnf.parent_path() / "mariadbd.pid");
-  pid_t pid = 0;
-  in >> pid;
-  return pid;
-}
-
-// The server's process stopped for the life of the object.
-class StoppedServer {
- public:
-  StoppedServer() : pid_(ServerPid()) { stopped_ = pid_ > 0 && kill(pid_, SIGSTOP) == 0; }
-  ~StoppedServer() { Resume(); }
-  StoppedServer(const StoppedServer&) = delete;
-  StoppedServer& operator=(const StoppedServer&) = delete;
-  bool stopped() const { return stopped_; }
-  void Resume() {
-    if (stopped_) kill(pid_, SIGCONT);
-    stopped_ = false;
-  }
-
- private:
-  pid_t pid_;
-  bool stopped_ = false;
-};
 
 // A call that takes a pooled connection: true when it succeeded.
 bool CallMySql(DWORD* pdwError) {

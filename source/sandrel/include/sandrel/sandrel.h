@@ -18,6 +18,13 @@
 #define ORV_LOG_WARN 0x4u
 #define ORV_LOG_DEBUG 0x8u
 
+// The level mask every process shares (platform/sync.h MapSharedDword), and
+// its value when the first process maps it (error and information). A
+// process that opens its log without wanting to change the other processes'
+// verbosity hands SetEventLoggerOptions the mask it reads there.
+#define ORV_LOG_LEVEL_MASK_NAME ".ORV_Log"
+#define ORV_LOG_LEVEL_MASK_INITIAL 3u
+
 // Opens (appends to) the process's log file, stores the level mask for every
 // process, the rotation limit (0 is refused here) and the backup path.
 // False for a null or over-long path, a limit of 0 or a file that can't be

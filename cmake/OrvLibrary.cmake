@@ -7,7 +7,9 @@
 #                 .def file (a generated linker version script) and an
 #                 ordinal table {ordinal, name, address} reached through the
 #                 exported C function OrvOrdinalTable, which GetProcAddress
-#                 uses when it is handed an ordinal.
+#                 uses when it is handed an ordinal. It is versioned
+#                 (libX.so -> libX.so.MAJOR -> libX.so.VERSION) and finds
+#                 the libraries it needs beside itself (OrvInstall.cmake).
 set(ORV_EXPORTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/OrvExports.cmake)
 
 function(orv_add_library name)
@@ -30,7 +32,18 @@ function(orv_add_library name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/source/platform/include)
   target_link_libraries(${name} PRIVATE
     -Wl,--whole-archive ${name}_core -Wl,--no-whole-archive)
-  target_link_libraries(${name} PUBLIC ${ARG_LINK})
+  # Static libraries reach the shared one through the core; its callers get
+  # only the shared libraries it needs.
+  foreach(dep IN LISTS ARG_LINK)
+    if(TARGET ${dep})
+      get_target_property(dep_type ${dep} TYPE)
+      if(dep_type STREQUAL "STATIC_LIBRARY")
+        continue()
+      endif()
+    endif()
+    target_link_libraries(${name} PUBLIC ${dep})
+  endforeach()
+  orv_version_library(${name})
   target_link_options(${name} PRIVATE
     -Wl,--version-script=${map} -Wl,--no-undefined)
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${map})

@@ -10,7 +10,7 @@
 
 // The installation setting naming the archiver (an absolute path).
 #define ORV_LODESTOW_7ZIP_ENV "ORV_LODESTOW_7ZIP"
-#define ORV_LODESTOW_7ZIP_DEFAULT "/usr/bin/7zz"
+#include <orv_defaults.h>  // ORV_LODESTOW_7ZIP_DEFAULT, the build's default
 
 // Runs the program (vtArgs[0], an absolute path) with these arguments, no
 // shell, its output and input kept off the console, in pszFolder (null: the

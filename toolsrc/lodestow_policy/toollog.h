@@ -15,7 +15,7 @@
 // ("%08X "), module ("%12s "), the function name and a blank, the message.
 //
 // Where the file lives is an installation setting: the environment variable
-// ORV_LODESTOW_LOG_FILE, or /var/log/orv/lodestow.log when it is unset or
+// ORV_LODESTOW_LOG_FILE, or the build's default (/var/log/orv/lodestow.log) when unset or
 // empty. The folder is never created: without it (or with a path of 260
 // characters or more, which is refused rather than cut) lines are dropped.
 // The file is opened, appended to and closed for each line, under one
@@ -28,7 +28,7 @@
 #include <string>
 
 #define ORV_LODESTOW_LOG_ENV "ORV_LODESTOW_LOG_FILE"
-#define ORV_LODESTOW_LOG_DEFAULT "/var/log/orv/lodestow.log"
+#include <orv_defaults.h>  // ORV_LODESTOW_LOG_DEFAULT
 
 // The two levels the tool writes. A level is written when it has bit 0 or
 // bit 1 set; every other level is dropped.

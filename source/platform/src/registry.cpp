@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <orv_defaults.h>
+
 #include "platform/misc.h"
 #include "platform/profile.h"
 #include "platform/text.h"
@@ -64,7 +66,7 @@ namespace plat {
 
 std::string RegistryFile() {
   const char* env = std::getenv("ORV_REGISTRY_FILE");
-  return env && *env ? std::string(env) : std::string("/etc/orv/registry.ini");
+  return env && *env ? std::string(env) : std::string(ORV_REGISTRY_FILE_DEFAULT);
 }
 
 bool SetRegValueW(HKEY root, LPCWSTR keyPath, LPCWSTR valueName, LPCWSTR value) {

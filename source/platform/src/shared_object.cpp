@@ -12,6 +12,8 @@
 #include <map>
 #include <mutex>
 
+#include <orv_defaults.h>
+
 #include "platform/files.h"
 #include "platform/misc.h"
 #include "platform/sync.h"
@@ -230,9 +232,13 @@ namespace plat {
 std::string RuntimeDir() {
   const char* env = std::getenv("ORV_RUNTIME_DIR");
   if (env && *env) return NativePath(std::string_view(env));
+  // The default lives in a memory file system where there is one.
+  static const std::string fallback = "/tmp/orv";
+  const std::string configured = ORV_RUNTIME_DIR_DEFAULT;
+  const std::string parent = configured.substr(0, configured.find_last_of('/'));
   struct stat st;
-  if (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode)) return "/dev/shm/orv";
-  return "/tmp/orv";
+  if (stat(parent.empty() ? "/" : parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return configured;
+  return fallback;
 }
 
 }  // namespace plat

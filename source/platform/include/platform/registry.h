@@ -2,7 +2,7 @@
 // registry from a file-backed store.
 //
 // The store is an INI file (profile.h rules) named by the environment
-// variable ORV_REGISTRY_FILE, else /etc/orv/registry.ini. Each registry key
+// variable ORV_REGISTRY_FILE, else the build's default (/etc/orv/registry.ini). Each key
 // is a section named "<root>|<key path>" with '|' between levels, for example
 // [HKEY_LOCAL_MACHINE|SOFTWARE|Microsoft|Windows|CurrentVersion|App Paths|gantrel704.exe]
 // and each value a line "<value name>=<text>" ("@" names the unnamed

@@ -3,8 +3,8 @@
 // Named objects are visible to every process of the machine. A name such as
 // "Global\Orv_Eventlog_Reload_Event" (the prefix "Global\" or "Local\" is
 // dropped; both mean this machine) maps to a small shared-memory file in the
-// runtime folder: $ORV_RUNTIME_DIR, or /dev/shm/orv when it is not set
-// (/tmp/orv where /dev/shm does not exist). The folder is created with mode
+// runtime folder: $ORV_RUNTIME_DIR, or the build's default (/dev/shm/orv) when
+// it is not set (/tmp/orv where the default's parent folder does not exist). The folder is created with mode
 // 1777. Files are named "mutex.<name>", "event.<name>" and "value.<name>",
 // other characters than letters, digits, '.', '_' and '-' written as %XX,
 // so mutexes, events and values have separate name spaces. An object lives

@@ -456,6 +456,39 @@ TEST_F(SinglePolicyImportTest, CallersNameAndDescription) {
   EXPECT_EQ(Count("select count(*) from policy;"), 5);
 }
 
+// The single import's hostile files and names: refused with 1, nothing
+// written.
+TEST_F(SinglePolicyImportTest, HostileFilesAndNamesAreRefused) {
+  const fs::path file = Export({3});
+  BecomeImportingServer();
+  const std::u16string wstrSurrogate = std::u16string(u"A") + char16_t(0xDC00);
+  struct Case {
+    const char* pszName;
+    std::string strSpoil;
+    const WCHAR* pcwszName;
+  };
+  const Case cases[] = {
+      {"a PolicyId above 65535", "update policy set PolicyId = 65539 where PolicyId = 3;", nullptr},
+      {"a blob PolicyName",
+       "update policy set PolicyName = cast(char(0) || 'x' as blob) where PolicyId = 3;", nullptr},
+      {"a lone surrogate in the file's name",
+       "update policy set PolicyName = " + NameLiteral(wstrSurrogate) + " where PolicyId = 3;",
+       nullptr},
+      {"a lone surrogate in the caller's name", "update policy set ExFlags = ExFlags where 0;",
+       wstrSurrogate.c_str()},
+      {"a Protocol of 100,000 bytes",
+       "update FirewallException set Protocol = '" + std::string(100000, '7') + "';", u"Cloud"},
+  };
+  const std::string strBefore = LiveTables();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    DWORD dwError = 99;
+    EXPECT_FALSE(Import(Spoiled(file, c.strSpoil), c.pcwszName, nullptr, &dwError));
+    EXPECT_EQ(dwError, 1u);
+    EXPECT_TRUE(LiveTables() == strBefore);
+  }
+}
+
 TEST_F(SinglePolicyImportTest, UnreachableMySqlKeepsThePolicy) {
   const fs::path file = Export({3});
   BecomeImportingServer();

@@ -83,44 +83,44 @@ const EXISTING_GROUP* FindGroup(const ExistingGroups& groups, const std::u16stri
   return nullptr;
 }
 
-// The existing sub-group that the database itself takes for the same name.
-// Its comparison may ignore more than letter case (accents, trailing
-// blanks); a group it holds equal is one it would refuse to create beside
-// the other, so that group is the container's. Only the sub-groups read for
-// the level are candidates, as for the comparison above.
-const EXISTING_GROUP* FindGroupAsTheDatabaseDoes(CppMySqlDB* pHandle, WORD wParentId,
-                                                 const ExistingGroups& groups,
+// The sub-groups of wParentId that the database itself takes for the same
+// name, in id order. Its comparison may ignore more than letter case
+// (accents, trailing blanks); a group it holds equal is one it would refuse
+// to create beside the other. None for a name MySQL cannot hold.
+std::vector<WORD> GroupsOfTheSameName(CppMySqlDB* pHandle, WORD wParentId,
                                                  const std::u16string& wstrName) {
+  std::vector<WORD> vtIds;
   std::string strName;
-  if (!FitsMySqlUtf8(wstrName) || !adsync::ToUtf8(wstrName, strName)) return nullptr;
+  if (!FitsMySqlUtf8(wstrName) || !adsync::ToUtf8(wstrName, strName)) return vtIds;
   CppSQLite3FormatBuffer bufSql;
   CppMySqlTable tbl = pHandle->runQuery(bufSql.format(
       "SELECT GroupId FROM groups WHERE ParentGrpId=%d AND GroupName=%Q ORDER BY GroupId;",
       static_cast<int>(wParentId), strName.c_str()));
   for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
     tbl.setRow(nRow);
-    const WORD wGroupId = adsync::ColumnWord(tbl, "GroupId");
+    vtIds.push_back(adsync::ColumnWord(tbl, "GroupId"));
+  }
+  return vtIds;
+}
+
+// The existing sub-group that the database takes for the container's name:
+// that group is the container's. Only the sub-groups read for the level are
+// candidates, as for the comparison above.
+const EXISTING_GROUP* FindGroupAsTheDatabaseDoes(CppMySqlDB* pHandle, WORD wParentId,
+                                                 const ExistingGroups& groups,
+                                                 const std::u16string& wstrName) {
+  for (WORD wGroupId : GroupsOfTheSameName(pHandle, wParentId, wstrName))
     for (const EXISTING_GROUP& group : groups)
       if (group.wGroupId == wGroupId) return &group;
-  }
   return nullptr;
 }
 
 // A group this run created under wParentId that the database takes for the
-// same name (letter case, trailing blanks, accents): sibling containers
-// whose names it holds equal share that one group, since it would refuse
-// to create the second beside the first.
+// same name: sibling containers whose names it holds equal share that one
+// group, since it would refuse to create the second beside the first.
 bool FindCreatedSibling(CppMySqlDB* pHandle, WORD wParentId, const std::u16string& wstrName,
                         const std::set<WORD>& created, WORD* pwGroupId) {
-  std::string strName;
-  if (!FitsMySqlUtf8(wstrName) || !adsync::ToUtf8(wstrName, strName)) return false;
-  CppSQLite3FormatBuffer bufSql;
-  CppMySqlTable tbl = pHandle->runQuery(bufSql.format(
-      "SELECT GroupId FROM groups WHERE ParentGrpId=%d AND GroupName=%Q ORDER BY GroupId;",
-      static_cast<int>(wParentId), strName.c_str()));
-  for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
-    tbl.setRow(nRow);
-    const WORD wGroupId = adsync::ColumnWord(tbl, "GroupId");
+  for (WORD wGroupId : GroupsOfTheSameName(pHandle, wParentId, wstrName)) {
     if (created.count(wGroupId) == 0) continue;
     *pwGroupId = wGroupId;
     return true;

@@ -4,12 +4,15 @@
 // row fetched. The counts (DBGetClientCountForDashbord,
 // DBGetClientRecordCountByType for all clients and for every platform) and
 // DBGetOrvStatisticsData at 10,000 and at 20,000 clients, whose cost should
-// grow no faster than the clients (20,000 at most 2.2 x 10,000).
+// grow no faster than the clients (20,000 at most 2.2 x 10,000). The
+// dashboard also against its limit: the same twelve counts in one statement
+// of conditional sums through the C API, the dates as numbers.
 //
 // The program starts its own MariaDB server and a private installation and
 // logs as a server does by default. At the end the medians are printed as
 // ratios.
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -145,12 +148,42 @@ bool Statistics() {
   return DBFreeOrvStatisticsData(pStats, 1, &dwError);
 }
 
+// The dashboard's counts (threshold 48 hours) in one statement.
+bool DashboardLimit() {
+  const long long llNow = static_cast<long long>(std::time(nullptr));
+  auto back = [llNow](int nDays) { return std::to_string(llNow - nDays * 86400LL); };
+  const std::string strSignature =
+      "(cm.client_type & 1 = 1) AND (cm.client_type & 4 != 4) AND (av.InstallationStatus = 1)";
+  auto band = [&](int nFrom, int nTo) {
+    return "sum(CASE WHEN " + strSignature + " AND av.VdbDate <= " + back(nFrom) +
+           " AND av.VdbDate > " + back(nTo) + " THEN 1 ELSE 0 END)";
+  };
+  const std::string sql =
+      "select count(*), sum(CASE WHEN av.InstallationStatus = 2 THEN 1 ELSE 0 END), "
+      "sum(CASE WHEN cm.client_status & 1 THEN 1 ELSE 0 END), sum(CASE WHEN " + strSignature +
+      " AND av.VdbDate > " + back(2) + " THEN 1 ELSE 0 END), " + band(2, 3) +
+      ", sum(CASE WHEN cm.client_status & 2 THEN 1 ELSE 0 END), sum(CASE WHEN cm.client_status & "
+      "32 THEN 1 ELSE 0 END), " + band(3, 7) + ", " + band(7, 15) + ", " + band(15, 30) +
+      ", sum(CASE WHEN " + strSignature + " AND av.VdbDate <= " + back(30) +
+      " THEN 1 ELSE 0 END) from client_master cm, clientav av, clientos os where cm.guid = "
+      "av.guid AND cm.guid = os.guid AND cm.client_status & 8 != 8;";
+  MYSQL* m = g_setup->floor;
+  if (mysql_real_query(m, sql.data(), sql.size()) != 0) return false;
+  MYSQL_RES* result = mysql_store_result(m);
+  if (result == nullptr) return false;
+  MYSQL_ROW row = mysql_fetch_row(result);
+  benchmark::DoNotOptimize(row);
+  mysql_free_result(result);
+  return row != nullptr;
+}
+
 struct LinearRead {
   const char* name;
   bool (*read)();
 };
 constexpr LinearRead kLinearReads[] = {
     {"BM_ClientCountForDashbord", Dashboard},
+    {"BM_DashboardLimit", DashboardLimit},
     {"BM_ClientRecordCountByType0", CountAll},
     {"BM_ClientRecordCountByType7", CountPlatforms},
     {"BM_OrvStatisticsData", Statistics},
@@ -199,6 +232,11 @@ std::vector<clientbench::Ratio> Ratios() {
     const std::string name = std::string("BM_ClientRecordRange") + page.name;
     ratios.push_back(
         {name, name + "CApi", "ClientRecordRange " + std::string(page.name), "x the C API", 1.3});
+  }
+  for (int nClients : kLinearSizes) {
+    const std::string size = "_" + std::to_string(nClients);
+    ratios.push_back({"BM_ClientCountForDashbord" + size, "BM_DashboardLimit" + size,
+                      "ClientCountForDashbord " + size.substr(1) + " clients", "x its limit", 3.0});
   }
   for (const LinearRead& linear : kLinearReads)
     ratios.push_back({std::string(linear.name) + "_20000", std::string(linear.name) + "_10000",

@@ -4,7 +4,7 @@
 //   then every device with its type name in name order), and for a 25-row
 //   page of a search ("usb", about a quarter of the catalogue);
 // - DBWriteEnumeratedDevicesByComputer with a report of 50 devices, new to
-//   both tables (each taking an id, behind a commit of its own) and
+//   both tables (each taking an id inside the report's one transaction) and
 //   reported again (each moving to the reporting computer).
 //
 // Each beside its floor: the same statements through the SQLite C API, every
@@ -327,9 +327,9 @@ int Scalar(sqlite3* db, const char* pszSql) {
   return nValue;
 }
 
-// The writer's statements on a connection of its own: per device the two
-// lookups, then the update, or a commit, the next id, a new transaction
-// and the insert; the summary rewritten at the end.
+// The writer's statements on a connection of its own, in one transaction:
+// per device the two lookups, then the update, or the next id and the
+// insert; the summary rewritten at the end.
 void WriteFloor(const std::vector<DC_DEVTYPE_DEVICE_INFO>& vtDevices) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(RizuvuPath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -358,10 +358,8 @@ void WriteFloor(const std::vector<DC_DEVTYPE_DEVICE_INFO>& vtDevices) {
           "update DcEnumDevices set ComputerName=%Q,ComputerGuid=%Q where EnumDevId=%d;",
           d.ComputerName, d.ComputerGuid, nKnown);
     } else {
-      Exec(db, "commit transaction;");
       Scalar(db, "select count(EnumDevId) from DcEnumDevices;");
       const int nId = Scalar(db, "select max(EnumDevId) from DcEnumDevices;") + 1;
-      Exec(db, "begin transaction;");
       pszWrite = sqlite3_mprintf(
           "insert into DcEnumDevices (EnumDevId,DeviceName,DevGuid,DevTypeId,Description,"
           "VendorId,VendorName,ProductId,ProductName,SerialNo,Size,ComputerName,ComputerGuid,"

@@ -15,17 +15,24 @@
 // C API on one open connection, every column of every row read as text;
 // a write's statements include its own transaction.
 //
+// The whole read also against BM_PolicyLimit: the same rows read the
+// fastest honest way (limit_read.h), one query a table the read's
+// statements name, the country statuses matched in memory.
+//
 // Repetitions are interleaved; the report gives median, minimum and maximum
 // beside the floor's and the ratio of the medians.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/support/dlp_catalogue.h"
+#include "bench/support/limit_read.h"
 #include "bench/support/mirelund_bench.h"
 #include "bench/support/statement_floor.h"
 #include "grppol/copy.h"
@@ -167,15 +174,34 @@ void BM_PolicyFloor(benchmark::State& state) {
     return;
   }
   sqlite3_busy_timeout(pDB, 60000);
+  if (std::getenv("ORV_BENCH_COSTLIEST") != nullptr) statementfloor::PrintCostliest(pDB, vtStatements, 15);
   for (auto _ : state) statementfloor::Replay(pDB, vtStatements);
   state.counters["statements"] = static_cast<double>(vtStatements.size());
   sqlite3_close(pDB);
 }
 
+// The rows of the whole read, one query a table it touches.
+void BM_PolicyLimit(benchmark::State& state) {
+  const std::vector<std::string> vtStatements = statementfloor::Record(&ReadWhole);
+  sqlite3* pDB = nullptr;
+  const std::string strFile = (orvbench::ConfigFolder() / "rizuvu.db").string();
+  if (vtStatements.empty() || sqlite3_open(strFile.c_str(), &pDB) != SQLITE_OK) {
+    sqlite3_close(pDB);
+    state.SkipWithError("cannot record the statements");
+    return;
+  }
+  const std::vector<limitread::Table> vtTables = limitread::TablesOf(pDB, vtStatements);
+  for (auto _ : state) limitread::Read(pDB, vtTables, kPolicy);
+  state.counters["tables"] = static_cast<double>(vtTables.size());
+  sqlite3_close(pDB);
+}
+
 void Register(int nPolicies, int nWhat) {
-  for (auto* pFunction : {&BM_Policy, &BM_PolicyFloor}) {
-    benchmark::RegisterBenchmark(pFunction == &BM_Policy ? "BM_Policy" : "BM_PolicyFloor",
-                                 pFunction)
+  const std::pair<const char*, void (*)(benchmark::State&)> functions[] = {
+      {"BM_Policy", &BM_Policy}, {"BM_PolicyFloor", &BM_PolicyFloor}, {"BM_PolicyLimit", &BM_PolicyLimit}};
+  for (const auto& [pszName, pFunction] : functions) {
+    if (pFunction == &BM_PolicyLimit && nWhat != kWholeRead) continue;
+    benchmark::RegisterBenchmark(pszName, pFunction)
         ->Args({nPolicies, nWhat})
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
@@ -189,7 +215,7 @@ int Run(int argc, char** argv) {
        nSection <= static_cast<int>(SECTION_SCHD_PATCH_MANAGEMENT_SETTINGS);
        ++nSection)
     Register(1000, 100 + nSection);
-  orvbench::FloorReporter reporter("BM_Policy", {"BM_PolicyFloor"});
+  orvbench::FloorReporter reporter("BM_Policy", {"BM_PolicyFloor", "BM_PolicyLimit"});
   try {
     return orvbench::RunSizes(argc, argv, {10, 100, 1000}, LoadPolicies, reporter);
   } catch (const CppSQLite3Exception& e) {

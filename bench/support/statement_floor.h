@@ -8,7 +8,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace statementfloor {
@@ -66,6 +71,29 @@ inline void Replay(sqlite3* pDB, const std::vector<std::string>& vtStatements) {
     sqlite3_finalize(pStmt);
     benchmark::DoNotOptimize(vtValues.data());
   }
+}
+
+// The statements' shapes (digits dropped) with the time each took in one
+// replay, the costliest first, on standard error: where a call's time goes.
+inline void PrintCostliest(sqlite3* pDB, const std::vector<std::string>& vtStatements, size_t nTop) {
+  std::map<std::string, std::pair<double, int>> shapes;
+  for (const std::string& strSql : vtStatements) {
+    const auto start = std::chrono::steady_clock::now();
+    Replay(pDB, {strSql});
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::string strShape;
+    for (char ch : strSql.substr(0, 160))
+      if (ch < '0' || ch > '9') strShape += ch;
+    shapes[strShape].first += ms;
+    ++shapes[strShape].second;
+  }
+  std::vector<std::pair<double, std::string>> vtByCost;
+  for (const auto& [strShape, cost] : shapes)
+    vtByCost.emplace_back(cost.first, std::to_string(cost.second) + "x " + strShape);
+  std::sort(vtByCost.rbegin(), vtByCost.rend());
+  for (size_t i = 0; i < vtByCost.size() && i < nTop; ++i)
+    std::fprintf(stderr, "%8.3f ms  %s\n", vtByCost[i].first, vtByCost[i].second.c_str());
 }
 
 }  // namespace statementfloor

@@ -134,7 +134,7 @@ bool RenderPolicyXml(const mirelund_log::Site& site, const ALL_POLICY_SETTINGS& 
                      const ACPOLICY& policy, std::string* pstrDoc) {
   *pstrDoc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
   std::string strName;
-  if (!ConvertWStringToUTF8(polsett::WideFieldText(policy.PolicyName, 256), strName)) {
+  if (!ConvertWStringToUTF8(WideFieldText(policy.PolicyName, 256), strName)) {
     DBLOG_AS(site, DBLOG_ERROR, "ConvertWideCharToUTF8 (wszPolicyname) failed.");
     return false;
   }

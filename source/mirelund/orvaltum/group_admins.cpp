@@ -14,7 +14,6 @@
 #include "internal/textconv.h"
 
 using orvaltum::FormatSql;
-using orvaltum::NumberOf;
 using orvaltum::TextOf;
 
 namespace {
@@ -403,7 +402,7 @@ ORV_EXPORT bool WINAPI DBGetGroupIDfromGAName(const WCHAR* pcwszAdminName, WORD*
       return false;
     }
     DBLOG(DBLOG_DEBUG, "Query: %s", strQuery.c_str());
-    *pwGroupId = static_cast<WORD>(NumberOf(tbl, "GroupId"));
+    *pwGroupId = static_cast<WORD>(ParseInt64Text(tbl.fieldText("GroupId")));
     DBLOG(DBLOG_DEBUG, "Root GroupID=(%d)", static_cast<int>(*pwGroupId));
   } catch (const std::exception& e) {
     DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.what());

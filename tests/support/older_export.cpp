@@ -82,7 +82,7 @@ void Rebuild(File& file, const std::string& strTable, const std::vector<std::str
 void NarrowNames(File& file) {
   for (const std::vector<std::string>& vtRow : file.Rows("select PolicyId, PolicyName from policy;")) {
     std::string strNarrow;
-    for (char16_t ch : polsett::DecodeWideText(vtRow[1].c_str())) strNarrow += static_cast<char>(ch);
+    for (char16_t ch : DecodeWideText(vtRow[1].c_str())) strNarrow += static_cast<char>(ch);
     char* pszSql = sqlite3_mprintf("update policy set PolicyName = %Q where PolicyId = %s;",
                                    strNarrow.c_str(), vtRow[0].c_str());
     const std::string strSql = pszSql;
@@ -101,7 +101,7 @@ std::vector<std::string> TablesStartingWith(File& file, const std::string& strPr
 }
 
 std::string EncodedName(const std::string& strName) {
-  return "'" + polsett::EncodeWideText(std::u16string(strName.begin(), strName.end())) + "'";
+  return "'" + EncodeWideText(std::u16string(strName.begin(), strName.end())) + "'";
 }
 
 // The catalogue and selections described in the header, in old ids.

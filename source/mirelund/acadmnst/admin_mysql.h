@@ -12,9 +12,6 @@
 
 #include "internal/patchsrv.h"
 
-// Bits of client_master.client_status that the redirection lists set.
-#define CLIENT_STATUS_REDIRECTION 16u
-#define CLIENT_STATUS_AUTO_REBOOT 128u
 
 // The redirection lists' code for a failed MySQL statement (the whole call
 // is rolled back).

@@ -179,7 +179,7 @@ bool BindColumn(const FIELD_COLUMN& column, CppSQLite3Statement& stmt, int nPara
     }
     case FieldForm::Narrow: {
       stmt.bind(nParam,
-                NarrowFieldText(reinterpret_cast<const char*>(pField), column.uSize).c_str());
+                FieldText(reinterpret_cast<const char*>(pField), column.uSize).c_str());
       return true;
     }
     case FieldForm::Bytes: {

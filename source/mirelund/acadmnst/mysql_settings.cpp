@@ -8,6 +8,7 @@
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
+#include "shared/fieldtext.h"
 #include "internal/internal.h"
 #include "msqlpool/msqlpool.h"
 
@@ -16,12 +17,6 @@ namespace {
 // The stored password field holds at most this many characters of cipher
 // text and its terminator.
 const size_t kMaxStoredPassword = sizeof(MYSQL_SETTINGS::password) - 1;
-
-// A fixed char field as a terminated text, even when the caller filled it
-// to the last byte.
-std::string FieldText(const char* pField, size_t nSize) {
-  return std::string(pField, strnlen(pField, nSize));
-}
 
 void SetField(char* pField, size_t nSize, const std::string& strText) {
   std::memset(pField, 0, nSize);

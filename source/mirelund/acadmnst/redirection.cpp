@@ -10,6 +10,7 @@
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
 #include "internal/internal.h"
+#include "shared/domain.h"
 
 namespace {
 
@@ -66,13 +67,13 @@ bool DBSetRedirectionClientList(std::vector<std::string>* pvtAddRedirection,
   // Removals first: a GUID in both lists of one bit ends with the bit set.
   const BitPass passes[] = {
       {"Removing clients form redirection", pvtRemoveRedirection, kClearBitSql,
-       CLIENT_STATUS_REDIRECTION},
+       kClientStatusRedirection},
       {"Removing clients form auto reboot.", pvtRemoveAutoReboot, kClearBitSql,
-       CLIENT_STATUS_AUTO_REBOOT},
+       kClientStatusAutoReboot},
       {"New clients added for redirection", pvtAddRedirection, kSetBitSql,
-       CLIENT_STATUS_REDIRECTION},
+       kClientStatusRedirection},
       {"New clients added for auto reboot.", pvtAddAutoReboot, kSetBitSql,
-       CLIENT_STATUS_AUTO_REBOOT},
+       kClientStatusAutoReboot},
   };
   dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {

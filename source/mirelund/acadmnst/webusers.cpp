@@ -28,7 +28,7 @@ const char* const kCopyLines[] = {
 };
 
 std::string FilterGuid(const HESTORIL_FILTER* pFilter) {
-  return NarrowFieldText(pFilter->UserGUID, sizeof(pFilter->UserGUID));
+  return FieldText(pFilter->UserGUID, sizeof(pFilter->UserGUID));
 }
 
 // The query of one user by name, through the stored form of the name;

@@ -77,7 +77,7 @@ bool ResolveAddress(CppSQLite3DB* pDB, const HESTORIL_FILTER* pFilter, USER_ADDR
                     DWORD* pdwError) {
   const std::u16string wstrName = WideFieldText(pFilter->Username, WIDE_CHARS(pFilter->Username));
   if (wstrName.empty()) {
-    address.strKey = NarrowFieldText(pFilter->UserGUID, sizeof(pFilter->UserGUID));
+    address.strKey = FieldText(pFilter->UserGUID, sizeof(pFilter->UserGUID));
     return true;
   }
   STORED_USER_NAME stored;

@@ -16,18 +16,6 @@ WCHAR FoldAscii(WCHAR ch) { return (ch >= u'a' && ch <= u'z') ? WCHAR(ch - u'a' 
 
 }  // namespace
 
-std::u16string WideFieldText(const void* pvField, size_t cchField) {
-  const unsigned char* pBytes = static_cast<const unsigned char*>(pvField);
-  std::u16string wstrText;
-  for (size_t i = 0; i < cchField; ++i) {
-    WCHAR ch;
-    std::memcpy(&ch, pBytes + i * sizeof(WCHAR), sizeof(WCHAR));
-    if (ch == 0) break;
-    wstrText.push_back(ch);
-  }
-  return wstrText;
-}
-
 void CopyWideToField(const char* pszColumn, const std::u16string& wstrText, void* pvField,
                      size_t cchField, const char* pszCutLine) {
   if (pvField == nullptr || cchField == 0) return;
@@ -87,10 +75,6 @@ void WipeText(std::u16string& wstrText) {
   volatile WCHAR* p = wstrText.empty() ? nullptr : &wstrText[0];
   for (size_t i = 0; i < wstrText.size(); ++i) p[i] = 0;
   wstrText.clear();
-}
-
-std::string NarrowFieldText(const char* pszField, size_t cbField) {
-  return std::string(pszField, strnlen(pszField, cbField));
 }
 
 bool WideFieldUtf8(const void* pvField, size_t cchField, std::string& strOut) {

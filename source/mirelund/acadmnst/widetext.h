@@ -4,18 +4,20 @@
 #ifndef MIRELUND_ACADMNST_WIDETEXT_H
 #define MIRELUND_ACADMNST_WIDETEXT_H
 
+#include <common/widefield.h>
 #include <platform/types.h>
 
 #include <cstddef>
 #include <string>
 
+#include "shared/fieldtext.h"
+
 // Characters of a UTF-16 field of a packed record (std::size would bind a
 // reference to the unaligned array).
 #define WIDE_CHARS(field) (sizeof(field) / sizeof(WCHAR))
 
-// The text of a field of cchField characters, up to its first NUL (all of
-// it when the caller filled it to the end).
-std::u16string WideFieldText(const void* pvField, size_t cchField);
+// WideFieldText (a field's text up to its first NUL) comes from
+// common/widefield.h.
 
 // The text into a field of cchField characters with its terminator. A text
 // that does not fit is cut (never inside a surrogate pair) and the cut is
@@ -42,8 +44,8 @@ bool EqualIgnoringAsciiCase(const std::u16string& wstrA, const std::u16string& w
 // valid UTF-16.
 bool WideFieldUtf8(const void* pvField, size_t cchField, std::string& strOut);
 
-// The text of a char field of cbField bytes, up to its first NUL.
-std::string NarrowFieldText(const char* pszField, size_t cbField);
+// FieldText (a char field's text up to its first NUL) comes from
+// shared/fieldtext.h.
 
 // Overwrites a clear-text password before its memory is given back.
 void WipeText(std::u16string& wstrText);

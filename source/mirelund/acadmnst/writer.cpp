@@ -192,13 +192,13 @@ void InsertContacts(CppSQLite3Statement& stmt, const EVTNOTIF_SETTINGS& settings
   for (const HESTORIL_MAIL_ID& entry : settings.vtEmailContacts) {
     stmt.bind(stmt.bindParameterIndex("@p1"), 0);
     stmt.bind(stmt.bindParameterIndex("@p2"),
-              NarrowFieldText(entry.szMailId, sizeof(entry.szMailId)).c_str());
+              FieldText(entry.szMailId, sizeof(entry.szMailId)).c_str());
     stmt.runStatement();
   }
   for (const HESTORIL_SMS_CONTACT& entry : settings.vtSmsContacts) {
     stmt.bind(stmt.bindParameterIndex("@p1"), 1);
     stmt.bind(stmt.bindParameterIndex("@p2"),
-              NarrowFieldText(entry.szContact, sizeof(entry.szContact)).c_str());
+              FieldText(entry.szContact, sizeof(entry.szContact)).c_str());
     stmt.runStatement();
   }
 }
@@ -206,7 +206,7 @@ void InsertContacts(CppSQLite3Statement& stmt, const EVTNOTIF_SETTINGS& settings
 void InsertReportContacts(CppSQLite3Statement& stmt, const REPORT_SETTINGS_INFO& report) {
   for (const HESTORIL_MAIL_ID& entry : report.vtRptMailIds) {
     stmt.bind(stmt.bindParameterIndex("@p1"),
-              NarrowFieldText(entry.szMailId, sizeof(entry.szMailId)).c_str());
+              FieldText(entry.szMailId, sizeof(entry.szMailId)).c_str());
     stmt.runStatement();
   }
 }

@@ -41,9 +41,9 @@ std::vector<FIREWALL_EXCEPTION> ChooseExceptions(SectionCall& call,
                                                  const std::vector<FIREWALL_EXCEPTION>& vtStored) {
   std::vector<FIREWALL_EXCEPTION> vtChosen;
   for (const FIREWALL_EXCEPTION& wanted : vtWanted) {
-    const std::u16string wstrName = polsett::WideFieldText(wanted.ExceptionName);
+    const std::u16string wstrName = WideFieldText(wanted.ExceptionName);
     for (const FIREWALL_EXCEPTION& stored : vtStored) {
-      if (polsett::WideFieldText(stored.ExceptionName) != wstrName) continue;
+      if (WideFieldText(stored.ExceptionName) != wstrName) continue;
       call.LogWide(DBLOG_ERROR, "Copying Exception (%S)", wstrName);
       vtChosen.push_back(stored);
       break;

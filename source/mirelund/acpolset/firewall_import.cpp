@@ -21,8 +21,8 @@ namespace {
 using ExceptionList = std::vector<FIREWALL_EXCEPTION>;
 
 bool SameName(const FIREWALL_EXCEPTION& left, const FIREWALL_EXCEPTION& right) {
-  return _wcsicmp(polsett::WideFieldText(left.ExceptionName).c_str(),
-                  polsett::WideFieldText(right.ExceptionName).c_str()) == 0;
+  return _wcsicmp(WideFieldText(left.ExceptionName).c_str(),
+                  WideFieldText(right.ExceptionName).c_str()) == 0;
 }
 
 // The statuses of the file's one ICMP row of that stored name, given to

@@ -98,7 +98,7 @@ bool InsertNewGroup(GroupWalk& walk, const GroupRow& row, WORD wPolicy) {
   walk.Write(
       "insert into groups (GroupId,ParentGrpId,PolicyId,GroupName,GroupGUID ) values (%d, %d, "
       "%d, %Q, %Q);",
-      {dwNewId, wParent, wPolicy, polsett::EncodeWideText(wstrName), row.strGuid},
+      {dwNewId, wParent, wPolicy, EncodeWideText(wstrName), row.strGuid},
       static_cast<WORD>(dwNewId));
   return true;
 }

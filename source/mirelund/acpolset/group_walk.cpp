@@ -25,7 +25,7 @@ WORD IdField(const CppSQLite3Table& tbl, const char* pszColumn) {
 
 std::u16string DecodeGroupName(const char* pszStored) {
   if (pszStored == nullptr) return std::u16string();
-  std::u16string wstrName = polsett::DecodeWideText(pszStored);
+  std::u16string wstrName = DecodeWideText(pszStored);
   if (wstrName.size() > kGroupNameUnits)
     throw CppSQLite3Exception(CPPSQLITE_ERROR, "Group name does not fit its 520-byte field");
   return wstrName;

@@ -104,7 +104,7 @@ bool DBImportGroupsAndPolicies(std::vector<WORD>* pvtPolicyIds, const WCHAR* pcw
     call.SetError(ERR_MIRELUND_INVALID_PARAM);
     return false;
   }
-  const bool bPolicies = acpolset::MirrorPolicies(call, pvtPolicyIds);
+  const bool bPolicies = acpolset::MirrorImportedPolicies(call, pvtPolicyIds);
   const bool bGroups = MirrorGroups(call, &vtGroupIds);
   if (!bPolicies || !bGroups) {
     call.SetError(ERR_MIRELUND_MIRROR_PENDING);

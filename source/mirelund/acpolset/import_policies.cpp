@@ -53,7 +53,7 @@ bool DBImportPolicies(std::vector<WORD>* pvtPolicyIds, const WCHAR* pcwszImportF
     call.SetError(ERR_MIRELUND_INVALID_PARAM);
     return false;  // the frame rolls back as it ends
   }
-  if (!acpolset::MirrorPolicies(call, pvtPolicyIds)) return false;
+  if (!acpolset::MirrorImportedPolicies(call, pvtPolicyIds)) return false;
   return call.Succeed() != FALSE;
 }
 

@@ -61,7 +61,7 @@ bool ImportRow(acpolset::ImportFrame& frame, CppSQLite3Table& row, const WCHAR* 
   acpolset::KnownPolicies known;
   known.Load(frame.Rizuvu());
   call.LogWide(DBLOG_DEBUG, "PolicyShortDesc: %S", wstrDescription);
-  const std::string strDescription = polsett::EncodeWideText(wstrDescription);
+  const std::string strDescription = EncodeWideText(wstrDescription);
   const DWORD dwExFlags =
       row.fieldIsNull("ExFlags") ? 0 : static_cast<DWORD>(row.getInt64Field("ExFlags"));
   const char* pszOldName = row.fieldIsNull("OldPolicyName") ? nullptr : row.fieldText("OldPolicyName");
@@ -78,7 +78,7 @@ bool ImportRow(acpolset::ImportFrame& frame, CppSQLite3Table& row, const WCHAR* 
     if (!acpolset::NewPolicyId(frame, pwTarget)) return false;
     const std::string strZeros = acpolset::ZeroPolicyInfo();
     strStatement = polsett::FormatSql(
-        acpolset::kInsertPolicy, {*pwTarget, dwExFlags, polsett::EncodeWideText(wstrName),
+        acpolset::kInsertPolicy, {*pwTarget, dwExFlags, EncodeWideText(wstrName),
                                   pszOldName, pszGuid, strZeros, strZeros, strDescription});
   }
   return acpolset::WritePolicy(frame, strStatement, wFileId, *pwTarget);

@@ -45,7 +45,7 @@ bool ReadName(SectionCall& call, const char* pszStored, bool bNarrow, ACPOLICY& 
       return Fail(call, "StringCchCopyA failed (policy name).", ERR_MIRELUND_INVALID_PARAM);
     return true;
   }
-  const std::u16string wstrName = polsett::DecodeWideText(pszStored);
+  const std::u16string wstrName = DecodeWideText(pszStored);
   if (wstrName.size() >= kNameChars)
     return Fail(call, "Policy name does not fit its field.", ERR_MIRELUND_INVALID_PARAM);
   std::copy(wstrName.begin(), wstrName.end(), policy.PolicyName);
@@ -68,7 +68,7 @@ bool ListPolicies(SectionCall& call, PolicyList& vtPolicies) {
     policy.PolicyId = static_cast<WORD>(rows.getIntField("PolicyId"));
     policy.ExFlags = static_cast<DWORD>(rows.getInt64Field("ExFlags"));
     if (!ReadName(call, pszName, bNarrow, policy)) return false;
-    call.LogWide(DBLOG_DEBUG, "Policy name: %S", polsett::WideFieldText(policy.PolicyName));
+    call.LogWide(DBLOG_DEBUG, "Policy name: %S", WideFieldText(policy.PolicyName));
     vtPolicies.push_back(policy);
   }
   return true;

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "acpolset/acpolset.h"
+#include "grppol/mirror.h"
 #include "internal/polimport.h"
 #include "internal/textconv.h"
 #include "polsett/blob_text.h"
@@ -84,9 +85,9 @@ class RowImport {
                    "PolicyDescription"))
       return false;
     if (!ReadTexts(rows, texts)) return false;
-    const std::string strOldName = polsett::EncodeBlobText(texts.OldPolicyName, sizeof(texts.OldPolicyName));
+    const std::string strOldName = EncodeBlobText(texts.OldPolicyName, sizeof(texts.OldPolicyName));
     const std::string strDescription =
-        polsett::EncodeBlobText(texts.PolicyDescription, sizeof(texts.PolicyDescription));
+        EncodeBlobText(texts.PolicyDescription, sizeof(texts.PolicyDescription));
     const DWORD dwExFlags = rows.fieldIsNull("ExFlags")
                                 ? 0
                                 : static_cast<DWORD>(rows.getInt64Field("ExFlags"));
@@ -101,7 +102,7 @@ class RowImport {
       if (!NewPolicyId(m_frame, &wTarget)) return false;
       const polsett::SqlValue name = m_frame.NamesInBlob() != 0
                                          ? polsett::SqlValue(pszStoredName)
-                                         : polsett::SqlValue(polsett::EncodeWideText(wstrName));
+                                         : polsett::SqlValue(EncodeWideText(wstrName));
       const std::string strZeros = ZeroPolicyInfo();
       strStatement = polsett::FormatSql(kInsertPolicy, {wTarget, dwExFlags, name, strOldName,
                                                          pszGuid, strZeros, strZeros,
@@ -134,7 +135,7 @@ class RowImport {
 
 bool DecodeFieldText(polsett::SectionCall& call, const char* pszStored, size_t cchField,
                      const char* pszColumn, std::u16string& wstrText) {
-  wstrText = pszStored != nullptr ? polsett::DecodeWideText(pszStored) : std::u16string();
+  wstrText = pszStored != nullptr ? DecodeWideText(pszStored) : std::u16string();
   return wstrText.size() < cchField || Fail(call, pszColumn);
 }
 
@@ -144,10 +145,10 @@ void KnownPolicies::Load(CppSQLite3DB& rizuvu) {
     rows.setRow(nRow);
     const WORD wId = static_cast<WORD>(rows.getIntField("PolicyId"));
     const char* pszName = StoredText(rows, "PolicyName");
-    Add(wId, pszName != nullptr ? polsett::DecodeWideText(pszName) : std::u16string());
+    Add(wId, pszName != nullptr ? DecodeWideText(pszName) : std::u16string());
     const char* pszDescription = StoredText(rows, "PolicyDescription");
     if (wId == 1 && pszDescription != nullptr)
-      m_wstrDefaultDescription = polsett::DecodeWideText(pszDescription);
+      m_wstrDefaultDescription = DecodeWideText(pszDescription);
   }
 }
 
@@ -170,7 +171,7 @@ bool KnownPolicies::Find(const std::u16string& wstrName, WORD* pwId) const {
 
 std::string ZeroPolicyInfo() {
   const BYTE abZeros[kPolicyInfoBytes] = {};
-  return polsett::EncodeBlobText(abZeros, sizeof(abZeros));
+  return EncodeBlobText(abZeros, sizeof(abZeros));
 }
 
 bool NewPolicyId(ImportFrame& frame, WORD* pwId) {
@@ -299,12 +300,12 @@ bool ImportPolicyRows(ImportFrame& frame, CppSQLite3Table& rows, std::vector<WOR
   return true;
 }
 
-bool MirrorPolicies(polsett::SectionCall& call, std::vector<WORD>* pvtIds) {
-  if (UpdatePolicyMetaDataToMySQL(pvtIds, DB_ACTION_UPDATE, call.ErrorCode())) return true;
-  call.Log(DBLOG_ERROR,
-           "UpdatePolicyMetaDataToMySQL failed, Error: %lu. The policies are imported into "
-           "rizuvu.db only; run the import again once MySQL is reachable.",
-           static_cast<unsigned long>(*call.ErrorCode()));
+bool MirrorImportedPolicies(polsett::SectionCall& call, std::vector<WORD>* pvtIds) {
+  if (MirrorPolicies(call.Site(), pvtIds, DBLOG_ERROR,
+                     "The policies are imported into rizuvu.db only; run the import again once "
+                     "MySQL is reachable.",
+                     call.ErrorCode()))
+    return true;
   call.SetError(ERR_MIRELUND_MIRROR_PENDING);
   return false;
 }

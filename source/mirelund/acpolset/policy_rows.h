@@ -83,7 +83,7 @@ bool ImportPolicyRows(ImportFrame& frame, CppSQLite3Table& rows, std::vector<WOR
 
 // UpdatePolicyMetaDataToMySQL for the imported policies; false with
 // ERR_MIRELUND_MIRROR_PENDING (logged) when MySQL could not be updated.
-bool MirrorPolicies(polsett::SectionCall& call, std::vector<WORD>* pvtIds);
+bool MirrorImportedPolicies(polsett::SectionCall& call, std::vector<WORD>* pvtIds);
 
 }  // namespace acpolset
 

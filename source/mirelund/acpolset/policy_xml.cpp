@@ -136,7 +136,7 @@ bool RenderPolicyXml(const mirelund_log::Site& site, const ALL_POLICY_SETTINGS& 
   std::string strName;
   // Escaped before the conversion: a lone surrogate becomes U+FFFD there
   // instead of failing the whole document.
-  if (!ConvertWStringToUTF8(EscapeXmlStringW(polsett::WideFieldText(policy.PolicyName, 256)),
+  if (!ConvertWStringToUTF8(EscapeXmlStringW(WideFieldText(policy.PolicyName, 256)),
                             strName)) {
     DBLOG_AS(site, DBLOG_ERROR, "ConvertWideCharToUTF8 (wszPolicyname) failed.");
     return false;

@@ -15,14 +15,13 @@
 #include "internal/internal.h"
 #include "internal/textconv.h"
 #include "shared/exportguard.h"
+#include "shared/domain.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;
 
 namespace {
 
-const WORD kRootGroupId = 0;
-const WORD kDefaultGroupId = 1;
 // Longest computer name and ADS path the lookups take, terminator included.
 const int kComputerNameBytes = 65;
 const int kAdsPathBytes = 1024;

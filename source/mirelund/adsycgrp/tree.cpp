@@ -22,16 +22,13 @@
 #include "internal/internal.h"
 #include "internal/textconv.h"
 #include "shared/exportguard.h"
+#include "shared/domain.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;
 
 namespace {
 
-const WORD kRootGroupId = 0;
-const WORD kDefaultGroupId = 1;
-const UINT kIdsRootGroup = 3038;
-const UINT kIdsDefaultGroup = 3039;
 const int kResourceNameChars = 256;
 const size_t kGroupNameChars = sizeof(ACGROUP_INFO::GroupName) / sizeof(WCHAR);
 const size_t kContainerNameChars = sizeof(AD_OBJECT_INFO::ContainerData) / sizeof(WCHAR);
@@ -244,10 +241,10 @@ bool LoadReservedNames(AD_SYNC_CONTEXT& ctx) {
           static_cast<unsigned long>(GetLastError()));
     return false;
   }
-  return LoadResourceName(module.get(), kIdsRootGroup,
+  return LoadResourceName(module.get(), kIdsRootGroupName,
                           "LoadString failed for IDS_ROOT_GROUP... with error (%lu)",
                           ctx.wstrRootName) &&
-         LoadResourceName(module.get(), kIdsDefaultGroup,
+         LoadResourceName(module.get(), kIdsDefaultGroupName,
                           "LoadString failed for IDS_DEFAULT_GROUP... with error (%lu)",
                           ctx.wstrDefaultName);
 }

@@ -58,7 +58,7 @@ bool FormatAvThrottleData(const AVTHROTTLE_INFO* pInfo, const char* pszGuid, Cpp
 
 // The insert's work under the mutex; false with 1 for a row let through.
 bool WriteUnderLock(CppMySqlDB* pHandle, const AVTHROTTLE_INFO& info, DWORD* pdwError) {
-  const std::string strGuid = clientdb::FieldText(info.guid, sizeof(info.guid) - 1);
+  const std::string strGuid = FieldText(info.guid, sizeof(info.guid) - 1);
   const ThrottleValues values(info);
   CppSQLite3FormatBuffer sql;
   CppMySqlTable tbl =

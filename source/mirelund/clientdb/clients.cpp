@@ -47,7 +47,7 @@ bool DBInsertClientRecord(CLIENTTABLEREC* pRecord, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pRecord})) return false;
   const std::string strGuid =
-      clientdb::FieldText(pRecord->AgentInfo.guid, sizeof(pRecord->AgentInfo.guid));
+      FieldText(pRecord->AgentInfo.guid, sizeof(pRecord->AgentInfo.guid));
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   // The twin rows go first, also when the insert then finds the client.
@@ -80,7 +80,7 @@ bool DBDeleteClientRecord(const char* pszGuid, DWORD* pdwError) {
   try {
     CppSQLite3FormatBuffer sql;
     const char* pszSql = sql.format("update client_master set client_status=%d where guid=%Q;",
-                                    static_cast<int>(clientdb::kStatusDeleted), pszGuid);
+                                    static_cast<int>(kClientStatusDeleted), pszGuid);
     DBLOG(DBLOG_INFO, "Query: %s", pszSql);
     handle.get()->runStatement(pszSql);
     DBLOG(DBLOG_INFO, "Adding to ORV statistic table..");

@@ -119,7 +119,7 @@ bool DBGetOrvStatisticsData(std::vector<ORV_STAT_OS_INFO>** ppvtStats, DWORD* pd
         "clientos, client_master where clientos.guid=client_master.guid AND "
         "client_master.client_status & %d != %d GROUP BY clientos.OsVersion) as tClientOs ON "
         "tOrvStatInfo.OsVersion= tClientOs.OsVersion;",
-        clientdb::kStatusDeleted, clientdb::kStatusDeleted);
+        kClientStatusDeleted, kClientStatusDeleted);
     CppMySqlTable tbl = handle.get()->runQuery(pszSql);
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_ERROR, "No record found.");
@@ -153,7 +153,7 @@ bool DBFreeOrvStatisticsData(std::vector<ORV_STAT_OS_INFO>* pvtStats, BYTE bDele
     if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
     std::vector<std::string> vtVersions;
     for (const ORV_STAT_OS_INFO& info : *pvtStats)
-      vtVersions.push_back(clientdb::FieldText(info.OsVersion, sizeof(info.OsVersion)));
+      vtVersions.push_back(FieldText(info.OsVersion, sizeof(info.OsVersion)));
     // An empty list forgets nothing: no statement is sent for it.
     const std::string strList = BuildQuotedListText(vtVersions);
     if (!strList.empty()) {

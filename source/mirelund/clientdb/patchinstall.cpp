@@ -31,7 +31,7 @@ bool RunStatements(const mirelund_log::Site& site, DWORD* pdwError, const char* 
 }
 
 std::string PatchGuid(const PATCH_INFO& patch) {
-  return clientdb::FieldText(patch.patch_guid, sizeof(patch.patch_guid));
+  return FieldText(patch.patch_guid, sizeof(patch.patch_guid));
 }
 
 // The client's id, or -1 when the client is unknown.

@@ -20,7 +20,7 @@ using TimeList = std::vector<PATCH_TIME_DATA>;
 
 // The client's row rewritten, or made at its first write.
 void WriteTimes(CppMySqlDB* pHandle, const PATCH_TIME_DATA& rec) {
-  const std::string strGuid = clientdb::FieldText(rec.szClientGuid, sizeof(rec.szClientGuid) - 1);
+  const std::string strGuid = FieldText(rec.szClientGuid, sizeof(rec.szClientGuid) - 1);
   CppSQLite3FormatBuffer sql;
   const bool bExists = clientdb::QueryHasRow(
       DBLOG_HERE, pHandle,

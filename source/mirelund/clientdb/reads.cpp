@@ -22,7 +22,7 @@ bool Int_DBGetClientRecordCount(DWORD* pdwCount, DWORD* pdwError, CppMySqlDB* pH
     CppSQLite3FormatBuffer sql;
     CppMySqlTable tbl = pHandle->runQuery(sql.format(
         "select guid from client_master where client_status& %d != %d;",
-        static_cast<int>(clientdb::kStatusDeleted), static_cast<int>(clientdb::kStatusDeleted)));
+        static_cast<int>(kClientStatusDeleted), static_cast<int>(kClientStatusDeleted)));
     *pdwCount = static_cast<DWORD>(tbl.numRows());
   } catch (const mysqlpp::Exception& e) {
     return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception (Error -> %s)",

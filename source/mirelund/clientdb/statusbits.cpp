@@ -113,7 +113,7 @@ bool DBDeleteClientRecordsByGUIDs(std::vector<std::string>* pvtGuids, DWORD* pdw
     CppSQLite3FormatBuffer sql;
     handle.get()->runStatement(
         sql.format("update client_master set client_status=client_status | %d where guid in %s;",
-                   static_cast<int>(clientdb::kStatusDeleted), strGuidList.c_str()));
+                   static_cast<int>(kClientStatusDeleted), strGuidList.c_str()));
     DBLOG(DBLOG_INFO, "Adding to ORV statistic table..");
     RecordOsVersions(DBLOG_HERE, handle.get(), strGuidList, pdwError);
     for (const std::string& strGuid : *pvtGuids)

@@ -108,7 +108,7 @@ bool RpDBAddClientTableRecByGUID(CLIENTTABLEREC* pRecord, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pRecord})) return false;
   const std::string strGuid =
-      clientdb::FieldText(pRecord->AgentInfo.guid, sizeof(pRecord->AgentInfo.guid));
+      FieldText(pRecord->AgentInfo.guid, sizeof(pRecord->AgentInfo.guid));
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   // Every part with the overwrite flag: a twin is written whatever its status.

@@ -40,10 +40,6 @@ bool Succeed(const mirelund_log::Site& site, DWORD* pdwError, const char* pszExi
   return true;
 }
 
-std::string FieldText(const char* pszField, size_t cbField) {
-  return std::string(pszField, strnlen(pszField, cbField));
-}
-
 const char* ReadClientRecord(CppMySqlTable& tbl, CLIENTTABLEREC* pRecord) {
   if (!GetDataFromTable(tbl, TABLE_ID_CLIENTS, &pRecord->AgentInfo)) return "TABLE_ID_CLIENTS";
   if (!GetDataFromTable(tbl, TABLE_ID_CLIENTAV, &pRecord->AVInfo)) return "TABLE_ID_CLIENTAV";

@@ -12,12 +12,11 @@
 
 #include "wrappers/CppMySql.h"
 #include "shared/dblog.h"
+#include "shared/fieldtext.h"
 #include "internal/clientrec.h"
+#include "shared/domain.h"
 
 namespace clientdb {
-
-// client_status bit of a client marked deleted.
-constexpr DWORD kStatusDeleted = 8;
 
 // Error codes of the client exports beyond the core's (internal.h).
 constexpr DWORD kErrUpdate = 7;
@@ -48,8 +47,7 @@ bool TableHasRows(const mirelund_log::Site& site, CppMySqlDB* pHandle, const cha
 // The successful end: code 0 and pszExit logged under site. Always true.
 bool Succeed(const mirelund_log::Site& site, DWORD* pdwError, const char* pszExit = "Exit.");
 
-// The text of a char field of cbField bytes, up to its terminator or end.
-std::string FieldText(const char* pszField, size_t cbField);
+// FieldText (a char field's text) comes from shared/fieldtext.h.
 
 // Fills the three parts of a client record from the current row with
 // GetDataFromTable (agent, AV, OS). The name of the part that failed, or

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "internal/textconv.h"
+#include "shared/domain.h"
 
 namespace {
 
@@ -20,9 +21,6 @@ const BYTE kProductTypeDomainController = 2;
 const BYTE kProductTypeServer = 3;
 const WORD kPlatformMac = 2;
 
-const DWORD kStatusOnline = 1;
-const DWORD kStatusDisconnected = 2;
-const DWORD kStatusRoaming = 32;
 
 DWORD VersionNumber(const CLIENTOSINFO& os, size_t nOffset) {
   DWORD dwValue = 0;
@@ -49,7 +47,8 @@ namespace clientdb {
 std::string ClientAddressText(const CLIENTAGENTINFO& agent) {
   const DWORD dwStatus = agent.client_status;
   const bool bRoamingOnly =
-      (dwStatus & kStatusRoaming) != 0 && (dwStatus & (kStatusOnline | kStatusDisconnected)) == 0;
+      (dwStatus & kClientStatusRoaming) != 0 &&
+      (dwStatus & (kClientStatusOnline | kClientStatusDisconnected)) == 0;
   if (bRoamingOnly) return IPv4Text(agent.ip_add_from_rp_client);
   for (DWORD dwAddress :
        {agent.ip_address_from_client, agent.ip_address, agent.ip_add_from_rp_client}) {

@@ -124,13 +124,13 @@ bool FormatClientData(const char* pszGuid, const CLIENTAGENTINFO* pAgent, CppMyS
   DBLOG(DBLOG_INFO, "calling..");
   if (!ValidWriterInputs(pszGuid, pAgent, pHandle)) return false;
   const bool bTwin = bRoamingProxy == 1;
-  const bool bGuardDeleted = bOverwrite != 1 && pAgent->client_status == clientdb::kStatusDeleted;
+  const bool bGuardDeleted = bOverwrite != 1 && pAgent->client_status == kClientStatusDeleted;
   try {
     const std::string& strSql = AgentStatements().For(bInsert == 1, bGuardDeleted, bTwin);
     if (!WritePart(DBLOG_HERE, DBLOG_ERROR, clientdb::kAgentColumns, strSql, bInsert == 1, pszGuid,
                    pAgent, pHandle))
       return false;
-    if (!bTwin && (pAgent->client_status & clientdb::kStatusDeleted) != 0) {
+    if (!bTwin && (pAgent->client_status & kClientStatusDeleted) != 0) {
       DBLOG(DBLOG_DEBUG, "Client is deleted so calling DoActionOnClientDeletion...");
       DWORD dwError = 0;
       clientdb::CleanUpDeletedClient(DBLOG_HERE, pszGuid, pHandle, &dwError);

@@ -12,13 +12,12 @@
 #include "grppol/util.h"
 #include "internal/internal.h"
 #include "shared/exportguard.h"
+#include "shared/domain.h"
 
 using namespace grppol;
 
 namespace {
 
-const WORD kRootGroupId = 0;
-const WORD kDefaultGroupId = 1;
 const int kLastGroupId = 65535;
 
 struct GROUP_PLACE {
@@ -36,8 +35,8 @@ GROUP_PLACE ReadGroupPlace(CppMySqlDB* pHandle, WORD wGroupId) {
   if (tbl.numRows() == 0) return place;
   tbl.setRow(0);
   place.bExists = true;
-  place.wParentId = static_cast<WORD>(ParseDecimal(tbl.fieldText("ParentGrpId")));
-  place.wPolicyId = static_cast<WORD>(ParseDecimal(tbl.fieldText("PolicyId")));
+  place.wParentId = static_cast<WORD>(ParseInt64Text(tbl.fieldText("ParentGrpId")));
+  place.wPolicyId = static_cast<WORD>(ParseInt64Text(tbl.fieldText("PolicyId")));
   return place;
 }
 
@@ -75,7 +74,7 @@ bool DBGetNewGroupId(WORD* pwGroupId, DWORD* pdwError) {
         "select GroupId from groups where GroupId >= 2 order by GroupId ASC;");
     for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
       tbl.setRow(nRow);
-      if (ParseDecimal(tbl.fieldText("GroupId")) != nCandidate) break;
+      if (ParseInt64Text(tbl.fieldText("GroupId")) != nCandidate) break;
       if (nCandidate == kLastGroupId) break;
       ++nCandidate;
     }

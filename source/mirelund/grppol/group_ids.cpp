@@ -7,16 +7,13 @@
 #include "shared/dblog.h"
 #include "grppol/grppol.h"
 #include "grppol/util.h"
-
-using grppol::ParseDecimal;
+#include "shared/domain.h"
 
 namespace {
 
-const WORD kRootGroupId = 0;
-
 WORD GroupIdOf(CppMySqlTable& tbl, int nRow) {
   tbl.setRow(nRow);
-  return static_cast<WORD>(ParseDecimal(tbl.fieldText("GroupId")));
+  return static_cast<WORD>(ParseInt64Text(tbl.fieldText("GroupId")));
 }
 
 // One level of the walk below wGroupId. Every group listed in this walk is

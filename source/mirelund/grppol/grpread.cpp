@@ -14,12 +14,11 @@
 #include "grppol/util.h"
 #include "internal/internal.h"
 #include "shared/exportguard.h"
+#include "shared/domain.h"
 
 using namespace grppol;
 
 namespace {
-
-const WORD kRootGroupId = 0;
 
 // True (with a log line and code 1 where it can be written) when one of the
 // pointers is null.
@@ -158,8 +157,8 @@ bool DBGetLimitedGroupsInfoByPolicyId(WORD wPolicyId, ACGROUP_LIMITED_INFO** ppG
     for (int nRow = 0; nRow < nRows; ++nRow) {
       DBLOG(DBLOG_DEBUG, "iLoop.=%d", nRow);
       tbl.setRow(nRow);
-      groups[nRow].GroupID = static_cast<WORD>(ParseDecimal(tbl.fieldText("GroupID")));
-      groups[nRow].ParentGrpID = static_cast<WORD>(ParseDecimal(tbl.fieldText("ParentGrpID")));
+      groups[nRow].GroupID = static_cast<WORD>(ParseInt64Text(tbl.fieldText("GroupID")));
+      groups[nRow].ParentGrpID = static_cast<WORD>(ParseInt64Text(tbl.fieldText("ParentGrpID")));
       if (!tbl.fieldIsNull("GroupName")) {
         Utf8ToWideField(tbl.fieldText("GroupName"), groups[nRow].GroupName, 256);
       }

@@ -12,6 +12,7 @@
 #include "shared/dbscope.h"
 #include "shared/exportlist.h"
 #include "grppol/grppol.h"
+#include "grppol/mirror.h"
 #include "grppol/policy.h"
 #include "grppol/util.h"
 #include "internal/guidres.h"
@@ -65,7 +66,7 @@ bool MirrorOnePolicy(CppMySqlDB* pHandle, const ACPOLICY& policy, std::vector<WO
 // Inserts or updates the listed policies and marks the clients of the
 // groups whose policy MySQL already had. False when a policy could not be
 // written (the others are written all the same).
-bool MirrorPolicies(CppMySqlDB* pHandle, const ACPOLICY_LIST* pList) {
+bool MirrorPolicyRows(CppMySqlDB* pHandle, const ACPOLICY_LIST* pList) {
   bool bAllWritten = true;
   std::vector<WORD> vtUpdatedIds;
   dbscope::CMySqlTransaction transaction(pHandle);
@@ -111,9 +112,9 @@ void MirrorOneGroup(CppSQLite3DB* pDB, const ACGROUP_BASIC_INFO& group) {
 
 // Inserts or updates one group of a "rizuvu.db" row in MySQL.
 bool CopyGroupRowToMySql(CppMySqlDB* pHandle, CppSQLite3Table& tbl) {
-  const int32_t nId = static_cast<int32_t>(ParseDecimal(tbl.fieldText("GroupId")));
-  const int32_t nParent = static_cast<int32_t>(ParseDecimal(tbl.fieldText("ParentGrpId")));
-  const int32_t nPolicy = static_cast<int32_t>(ParseDecimal(tbl.fieldText("PolicyId")));
+  const int32_t nId = static_cast<int32_t>(ParseInt64Text(tbl.fieldText("GroupId")));
+  const int32_t nParent = static_cast<int32_t>(ParseInt64Text(tbl.fieldText("ParentGrpId")));
+  const int32_t nPolicy = static_cast<int32_t>(ParseInt64Text(tbl.fieldText("PolicyId")));
   WCHAR wszName[256];
   DecodeToField(tbl.fieldText("GroupName"), wszName, sizeof(wszName), true);
   std::string strName;
@@ -173,7 +174,7 @@ bool UpdatePolicyMetaDataToMySQL(std::vector<WORD>* pvtPolicyIDs, DB_ACTION eAct
         return false;
       }
       PolicyListPtr list(pRawList);
-      if (!MirrorPolicies(handle.get(), list.get())) {
+      if (!MirrorPolicyRows(handle.get(), list.get())) {
         *pdwError = ERR_MIRELUND_INSERT;
         return false;
       }
@@ -186,6 +187,18 @@ bool UpdatePolicyMetaDataToMySQL(std::vector<WORD>* pvtPolicyIDs, DB_ACTION eAct
   *pdwError = ERR_MIRELUND_SUCCESS;
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
+}
+
+bool MirrorPolicies(const mirelund_log::Site& site, std::vector<WORD>* pvtIds, DWORD dwLevel,
+                    const char* pszAfter, DWORD* pdwError) {
+  DWORD dwMirror = ERR_MIRELUND_SUCCESS;
+  const bool bMirrored = UpdatePolicyMetaDataToMySQL(pvtIds, DB_ACTION_UPDATE, &dwMirror);
+  if (pdwError != nullptr) *pdwError = dwMirror;
+  if (bMirrored) return true;
+  DBLOG_AS(site, dwLevel, "UpdatePolicyMetaDataToMySQL failed, Error: %lu.%s%s",
+           static_cast<unsigned long>(dwMirror), pszAfter != nullptr ? " " : "",
+           pszAfter != nullptr ? pszAfter : "");
+  return false;
 }
 
 bool UpdateSinglePolicyMetaDataToMySQL(WORD wPolicyId, DWORD* pdwError) {

@@ -28,18 +28,18 @@ void RunFlaggedUpdates(CppSQLite3DB* pDB, DWORD dwFlags, WORD wPolicyId,
         EncodeWideText(WideFieldText(pPolicy->PolicyName, 256)).c_str(),
         EncodeWideText(WideFieldText(pPolicy->OldPolicyName, 256)).c_str(),
         static_cast<unsigned>(pPolicy->ExFlags),
-        EncodeBytes(pPolicy->PolicyDescription, sizeof(pPolicy->PolicyDescription)).c_str(),
+        EncodeBlobText(pPolicy->PolicyDescription, sizeof(pPolicy->PolicyDescription)).c_str(),
         nId));
   }
   if (dwFlags & POLICY_SET_RP_INFO) {
     pDB->runStatement(bufSql.format(
         "update policy set RpPolicyInfo=%Q where PolicyId=%d;",
-        EncodeBytes(pPolicy->RpPolicyInfo, sizeof(pPolicy->RpPolicyInfo)).c_str(), nId));
+        EncodeBlobText(pPolicy->RpPolicyInfo, sizeof(pPolicy->RpPolicyInfo)).c_str(), nId));
   }
   if (dwFlags & POLICY_SET_CP_INFO) {
     pDB->runStatement(bufSql.format(
         "update policy set CpPolicyInfo=%Q where PolicyId=%d;",
-        EncodeBytes(pPolicy->CpPolicyInfo, sizeof(pPolicy->CpPolicyInfo)).c_str(), nId));
+        EncodeBlobText(pPolicy->CpPolicyInfo, sizeof(pPolicy->CpPolicyInfo)).c_str(), nId));
   }
   transaction.Commit();
 }
@@ -63,15 +63,15 @@ bool DBSetPolicyDetailsByName(const WCHAR* pcwszName, ACPOLICY* pPolicy, DWORD* 
       *pdwError = ERR_MIRELUND_NO_RECORD;
       return false;
     }
-    const int nFoundId = static_cast<int>(ParseDecimal(tbl.fieldText("PolicyId")));
+    const int nFoundId = static_cast<int>(ParseInt64Text(tbl.fieldText("PolicyId")));
     CppSQLite3FormatBuffer bufSql;
     g_RizUvuDB.runStatement(bufSql.format(
         "update policy set PolicyId=%d, ExFlags=%u , RpPolicyInfo=%Q , CpPolicyInfo=%Q , "
         "PolicyDescription=%Q where PolicyId=%d;",
         static_cast<int>(pPolicy->PolicyId), static_cast<unsigned>(pPolicy->ExFlags),
-        EncodeBytes(pPolicy->RpPolicyInfo, sizeof(pPolicy->RpPolicyInfo)).c_str(),
-        EncodeBytes(pPolicy->CpPolicyInfo, sizeof(pPolicy->CpPolicyInfo)).c_str(),
-        EncodeBytes(pPolicy->PolicyDescription, sizeof(pPolicy->PolicyDescription)).c_str(),
+        EncodeBlobText(pPolicy->RpPolicyInfo, sizeof(pPolicy->RpPolicyInfo)).c_str(),
+        EncodeBlobText(pPolicy->CpPolicyInfo, sizeof(pPolicy->CpPolicyInfo)).c_str(),
+        EncodeBlobText(pPolicy->PolicyDescription, sizeof(pPolicy->PolicyDescription)).c_str(),
         nFoundId));
   } catch (CppSQLite3Exception& e) {
     DBLOG(DBLOG_ERROR, "Update failed (Error -> %s)", e.message());

@@ -140,9 +140,9 @@ bool InsertPolicyWithSettings(CppSQLite3DB* pDB, const ACPOLICY& policy,
         static_cast<int>(wPolicyId), static_cast<unsigned>(policy.ExFlags),
         EncodeWideText(wstrName).c_str(),
         EncodeWideText(WideFieldText(policy.OldPolicyName, 256)).c_str(), szGuid,
-        EncodeBytes(policy.RpPolicyInfo, sizeof(policy.RpPolicyInfo)).c_str(),
-        EncodeBytes(policy.CpPolicyInfo, sizeof(policy.CpPolicyInfo)).c_str(),
-        EncodeBytes(policy.PolicyDescription, sizeof(policy.PolicyDescription)).c_str()));
+        EncodeBlobText(policy.RpPolicyInfo, sizeof(policy.RpPolicyInfo)).c_str(),
+        EncodeBlobText(policy.CpPolicyInfo, sizeof(policy.CpPolicyInfo)).c_str(),
+        EncodeBlobText(policy.PolicyDescription, sizeof(policy.PolicyDescription)).c_str()));
     if (wPolicyId == kPreConfigPolicyId || wPolicyId == kDefaultPolicyId) {
       DBLOG(DBLOG_INFO, "You cannot set defaul/preconfig policy settings. Exit.");
     } else if (!CopySettingsInTransaction(pDB, wPolicyId, wRefPolicyId, pdwError)) {
@@ -260,7 +260,7 @@ bool DBDeletePolicy(std::vector<WORD>* pvtPolicyIDs,
     for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
       tbl.setRow(nRow);
       vtDeletedInfo.push_back(DeletedInfoOf(tbl));
-      vtDeletedIds.push_back(static_cast<WORD>(ParseDecimal(tbl.fieldText("PolicyId"))));
+      vtDeletedIds.push_back(static_cast<WORD>(ParseInt64Text(tbl.fieldText("PolicyId"))));
     }
     if (!DeletePolicySettings(pDB, vtDeletedIds, pdwError)) {
       DBLOG(DBLOG_ERROR, "DeletePolicySettings failed.");

@@ -50,7 +50,7 @@ void FillPolicy(const ValueOf& valueOf, const IntegerOf& integerOf, ACPOLICY* pP
 
 bool GetDataFromTable(CppSQLite3Table& tbl, ACPOLICY* pPolicy) {
   auto valueOf = [&](int nColumn) { return tbl.fieldText(kPolicyColumnNames[nColumn]); };
-  FillPolicy(valueOf, [&](int nColumn) { return grppol::ParseDecimal(valueOf(nColumn)); },
+  FillPolicy(valueOf, [&](int nColumn) { return ParseInt64Text(valueOf(nColumn)); },
              pPolicy);
   return true;
 }
@@ -68,7 +68,7 @@ void CPolicyRowReader::Read(ACPOLICY* pPolicy) {
   auto integerOf = [&](int nColumn) -> long long {
     const int nIndex = m_anColumns[nColumn];
     if (m_query.typeOfField(nIndex) == SQLITE_INTEGER) return m_query.getInt64Field(nIndex);
-    return grppol::ParseDecimal(valueOf(nColumn));
+    return ParseInt64Text(valueOf(nColumn));
   };
   FillPolicy(valueOf, integerOf, pPolicy);
 }
@@ -94,9 +94,9 @@ const char kSelectGroupsByIdList[] = GROUP_COLUMNS_BEFORE_POLICY_NAME
     " " GROUP_COLUMNS_FROM_POLICY_NAME "GroupId IN %s;";
 
 void FillGroupInfo(CppMySqlTable& tbl, ACGROUP_INFO* pGroup) {
-  pGroup->GroupID = static_cast<WORD>(ParseDecimal(tbl.fieldText("GroupID")));
-  pGroup->ParentID = static_cast<WORD>(ParseDecimal(tbl.fieldText("ParentID")));
-  pGroup->PolicyID = static_cast<WORD>(ParseDecimal(tbl.fieldText("PolicyID")));
+  pGroup->GroupID = static_cast<WORD>(ParseInt64Text(tbl.fieldText("GroupID")));
+  pGroup->ParentID = static_cast<WORD>(ParseInt64Text(tbl.fieldText("ParentID")));
+  pGroup->PolicyID = static_cast<WORD>(ParseInt64Text(tbl.fieldText("PolicyID")));
   if (!tbl.fieldIsNull("GroupName")) {
     Utf8ToWideField(tbl.fieldText("GroupName"), pGroup->GroupName, 256);
   }
@@ -104,14 +104,14 @@ void FillGroupInfo(CppMySqlTable& tbl, ACGROUP_INFO* pGroup) {
   if (!tbl.fieldIsNull("PolicyName")) {
     Utf8ToWideField(tbl.fieldText("PolicyName"), pGroup->PolicyName, 256);
   }
-  pGroup->SubGroups = static_cast<BYTE>(ParseDecimal(tbl.fieldText("SubGroups")));
-  pGroup->SyncStatus = static_cast<BYTE>(ParseDecimal(tbl.fieldText("SyncStatus")));
+  pGroup->SubGroups = static_cast<BYTE>(ParseInt64Text(tbl.fieldText("SubGroups")));
+  pGroup->SyncStatus = static_cast<BYTE>(ParseInt64Text(tbl.fieldText("SyncStatus")));
 }
 
 void FillGroupBasicInfo(CppMySqlTable& tbl, ACGROUP_BASIC_INFO* pGroup) {
-  pGroup->GroupID = static_cast<WORD>(ParseDecimal(tbl.fieldText("GroupId")));
-  pGroup->ParentID = static_cast<WORD>(ParseDecimal(tbl.fieldText("ParentGrpId")));
-  pGroup->PolicyID = static_cast<WORD>(ParseDecimal(tbl.fieldText("PolicyId")));
+  pGroup->GroupID = static_cast<WORD>(ParseInt64Text(tbl.fieldText("GroupId")));
+  pGroup->ParentID = static_cast<WORD>(ParseInt64Text(tbl.fieldText("ParentGrpId")));
+  pGroup->PolicyID = static_cast<WORD>(ParseInt64Text(tbl.fieldText("PolicyId")));
   if (!tbl.fieldIsNull("GroupName")) {
     Utf8ToWideField(tbl.fieldText("GroupName"), pGroup->GroupName, 256);
   }

@@ -34,7 +34,7 @@ struct LAST_SQL {
 // MySQL can't store is left as the mirror has it, so that it doesn't keep
 // every other row from being repaired.
 bool SyncOnePolicy(CppMySqlDB* pHandle, CppSQLite3Table& tbl, LAST_SQL& last) {
-  const int32_t nId = static_cast<int32_t>(ParseDecimal(tbl.fieldText("PolicyId")));
+  const int32_t nId = static_cast<int32_t>(ParseInt64Text(tbl.fieldText("PolicyId")));
   const bool bNameIsNull = tbl.fieldIsNull("PolicyName");
   WCHAR wszName[256];
   DecodeToField(tbl.fieldText("PolicyName"), wszName, sizeof(wszName), true);
@@ -74,7 +74,7 @@ bool SyncOnePolicy(CppMySqlDB* pHandle, CppSQLite3Table& tbl, LAST_SQL& last) {
 // repaired.
 void SyncOneGroup(CppSQLite3DB* pDB, CppMySqlTable& tbl, WORD wId,
                   const std::set<WORD>& setPolicyIds, LAST_SQL& last) {
-  const int nPolicy = static_cast<int>(ParseDecimal(tbl.fieldText("PolicyId")));
+  const int nPolicy = static_cast<int>(ParseInt64Text(tbl.fieldText("PolicyId")));
   if (nPolicy < 0 || nPolicy > 0xFFFF || setPolicyIds.count(static_cast<WORD>(nPolicy)) == 0) {
     DBLOG(DBLOG_WARN, "Policy %d of group id: %d is not in rizuvu.db, so skipping...", nPolicy,
           static_cast<int>(wId));
@@ -84,7 +84,7 @@ void SyncOneGroup(CppSQLite3DB* pDB, CppMySqlTable& tbl, WORD wId,
   Utf8ToWideField(tbl.fieldIsNull("GroupName") ? nullptr : tbl.fieldText("GroupName"), wszName,
                   256);
   const std::string strName = EncodeWideText(WideFieldText(wszName, 256));
-  const int nParent = static_cast<int>(ParseDecimal(tbl.fieldText("ParentGrpId")));
+  const int nParent = static_cast<int>(ParseInt64Text(tbl.fieldText("ParentGrpId")));
 
   CppSQLite3FormatBuffer bufSql;
   CppSQLite3Table existing = pDB->loadTable(
@@ -137,8 +137,8 @@ bool DBGetPolicyStatusCount(WORD wPolicyId, POLICY_STATUS_COUNT* pPolicyStatusCo
     DBLOG(DBLOG_INFO, "Number of rows retrieved : %d", tbl.numRows());
     for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
       tbl.setRow(nRow);
-      const long long llStatus = ParseDecimal(tbl.fieldText("policy_status"));
-      const DWORD dwCount = static_cast<DWORD>(ParseDecimal(tbl.fieldText("count")));
+      const long long llStatus = ParseInt64Text(tbl.fieldText("policy_status"));
+      const DWORD dwCount = static_cast<DWORD>(ParseInt64Text(tbl.fieldText("count")));
       switch (llStatus) {
         case 1:
         case 4:
@@ -202,7 +202,7 @@ bool DBSyncGroupsAndPolicies(DWORD* pdwError) {
     dbscope::CMySqlTransaction mysqlTransaction(pMySql);
     for (int nRow = 0; nRow < policies.numRows(); ++nRow) {
       policies.setRow(nRow);
-      vtPolicyIds.push_back(static_cast<WORD>(ParseDecimal(policies.fieldText("PolicyId"))));
+      vtPolicyIds.push_back(static_cast<WORD>(ParseInt64Text(policies.fieldText("PolicyId"))));
       if (!SyncOnePolicy(pMySql, policies, last)) {
         DBLOG(DBLOG_ERROR, "BindAndExecute Failed.");
         *pdwError = ERR_MIRELUND_INVALID_PARAM;
@@ -216,7 +216,7 @@ bool DBSyncGroupsAndPolicies(DWORD* pdwError) {
     dbscope::CSqliteTransaction sqliteTransaction(pDB);
     for (int nRow = 0; nRow < groups.numRows(); ++nRow) {
       groups.setRow(nRow);
-      const WORD wId = static_cast<WORD>(ParseDecimal(groups.fieldText("GroupId")));
+      const WORD wId = static_cast<WORD>(ParseInt64Text(groups.fieldText("GroupId")));
       vtGroupIds.push_back(wId);
       SyncOneGroup(pDB, groups, wId, setPolicyIds, last);
     }

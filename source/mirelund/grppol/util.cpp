@@ -83,16 +83,6 @@ void SetWideField(void* pvField, size_t cchField, const std::u16string& wstrText
   if (cch > 0) std::memcpy(pvField, wstrText.data(), cch * 2);
 }
 
-std::string EncodeBytes(const void* pvBytes, size_t cbBytes) {
-  CppSQLite3BlobBuffer blob;
-  blob.setBinary(static_cast<const unsigned char*>(pvBytes), static_cast<int>(cbBytes));
-  return blob.getEncoded();
-}
-
-std::string EncodeWideText(const std::u16string& wstrText) {
-  return EncodeBytes(wstrText.data(), wstrText.size() * 2);
-}
-
 // Decodes straight into the field when the value can't be longer than the
 // field allows, else through a buffer of its own.
 void DecodeToField(const char* pszEncoded, void* pvField, size_t cbField, bool bText) {
@@ -116,19 +106,6 @@ void DecodeToField(const char* pszEncoded, void* pvField, size_t cbField, bool b
   throw CppSQLite3Exception(CPPSQLITE_ERROR, "Cannot decode binary");
 }
 
-std::u16string DecodeWideText(const char* pszEncoded) {
-  if (pszEncoded == nullptr) return std::u16string();
-  CppSQLite3BlobBuffer blob;
-  blob.setEncoded(pszEncoded);
-  const unsigned char* pBytes = blob.getBinary();
-  std::u16string wstrText(static_cast<size_t>(blob.binaryLength()) / 2, u'\0');
-  if (!wstrText.empty()) std::memcpy(&wstrText[0], pBytes, wstrText.size() * 2);
-  // A stored name has no terminator; an embedded one ends the text.
-  const size_t nEnd = wstrText.find(u'\0');
-  if (nEnd != std::u16string::npos) wstrText.resize(nEnd);
-  return wstrText;
-}
-
 bool Utf8ToWideField(const char* pszText, void* pvField, size_t cchField) {
   std::memset(pvField, 0, cchField * 2);
   if (pszText == nullptr) return false;
@@ -148,11 +125,6 @@ void SetCharField(char* pszField, size_t cbField, const char* pszText) {
   if (pszText == nullptr) return;
   const size_t cch = strnlen(pszText, cbField - 1);
   std::memcpy(pszField, pszText, cch);
-}
-
-long long ParseDecimal(const char* pszText) {
-  if (pszText == nullptr) return 0;
-  return std::strtoll(pszText, nullptr, 10);
 }
 
 }  // namespace grppol

@@ -14,7 +14,9 @@
 
 #include "wrappers/CppMySql.h"
 #include "wrappers/CppSQLite3.h"
+#include "shared/blobtext.h"
 #include "shared/dblog.h"
+#include "shared/fieldconv.h"
 
 namespace grppol {
 
@@ -49,17 +51,14 @@ bool OpenSharedDatabase(const mirelund_log::Site& site, DWORD* pdwError);
 // characters and always a terminator; the rest of the field is zero.
 void SetWideField(void* pvField, size_t cchField, const std::u16string& wstrText);
 
-// The text form of a name: its UTF-16 code units without the terminator.
-std::string EncodeWideText(const std::u16string& wstrText);
-// The text form of cbBytes raw bytes.
-std::string EncodeBytes(const void* pvBytes, size_t cbBytes);
+// EncodeWideText, DecodeWideText and EncodeBlobText (the text forms of
+// names and raw bytes) come from shared/blobtext.h.
+
 // Decodes a stored text form into a zeroed field of cbField bytes (at most
 // cbField bytes). With bText the last UTF-16 unit of the field is kept zero,
 // so that the field always holds a terminated text. A null value leaves the
 // field zero; a malformed one throws CppSQLite3Exception.
 void DecodeToField(const char* pszEncoded, void* pvField, size_t cbField, bool bText);
-// A stored name as text (an empty text for NULL).
-std::u16string DecodeWideText(const char* pszEncoded);
 
 // UTF-8 text into a UTF-16 field of cchField characters; a text that can't
 // be converted or doesn't fit leaves the field empty (false).
@@ -70,9 +69,6 @@ bool WideToUtf8(const std::u16string& wstrText, std::string& strOut);
 // Text with its terminator into a char field: at most cbField - 1
 // characters, the rest zero. A null text gives an empty field.
 void SetCharField(char* pszField, size_t cbField, const char* pszText);
-
-// The decimal value of a stored id text (0 for NULL or no digits).
-long long ParseDecimal(const char* pszText);
 
 }  // namespace grppol
 

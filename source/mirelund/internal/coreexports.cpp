@@ -15,12 +15,12 @@
 #include "shared/recordarray.h"
 #include "internal/internal.h"
 #include "internal/textconv.h"
+#include "shared/domain.h"
 
 namespace {
 
 const char kProcInsertUpdErrInfo[] = "pr_insert_clntav_upderrinfo";
 // client_status bit of a client marked deleted.
-const int kClientStatusDeleted = 8;
 
 struct FreeDeleter {
   void operator()(UPDATE_CLIENT_INFO* p) const { std::free(p); }

@@ -84,7 +84,7 @@ void CopyIcmpRows(SectionCall& call, const std::vector<FIREWALL_EXCEPTION>& vtRe
   for (const FIREWALL_EXCEPTION& record : vtRecords) {
     if (record.Protocol != 1) continue;
     call.Log(DBLOG_DEBUG, "Protocol is ICMP");
-    const std::string strName = polsett::EncodeWideText(polsett::WideFieldText(record.ExceptionName));
+    const std::string strName = EncodeWideText(WideFieldText(record.ExceptionName));
     call.Run(kCopyIcmpRenamed, {strName, wNewPolicyId, strAttach, wImportPolicyId, pszStoredName});
   }
 }

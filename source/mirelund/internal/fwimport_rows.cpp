@@ -152,7 +152,7 @@ bool ReadName(const CppSQLite3Table& row, FIREWALL_EXCEPTION& rule, DWORD* pdwEr
     DBLOG(DBLOG_INFO, "(%s.%s) is NULL.", kTable, "ExceptionName");
     return false;
   }
-  const std::u16string wstrName = polsett::DecodeWideText(row.fieldText("ExceptionName"));
+  const std::u16string wstrName = DecodeWideText(row.fieldText("ExceptionName"));
   if (wstrName.size() > sizeof(rule.ExceptionName) / sizeof(WCHAR)) {
     DBLOG(DBLOG_ERROR, "(%s.%s) holds %zu bytes; the field takes %zu.", kTable, "ExceptionName",
           wstrName.size() * sizeof(WCHAR), sizeof(rule.ExceptionName));
@@ -210,7 +210,7 @@ void AppendMappedDefaults(CppSQLite3DB* pDB, FIREWALL_EXCEPTION rule,
                           std::vector<FIREWALL_EXCEPTION>& vtReference) {
   const BYTE byOldDirection = rule.Direction;
   rule.Direction = 0;
-  std::u16string wstrName = polsett::WideFieldText(rule.ExceptionName);
+  std::u16string wstrName = WideFieldText(rule.ExceptionName);
   StrTrimW(&wstrName[0], u" ");
   wstrName.resize(std::char_traits<char16_t>::length(wstrName.c_str()));
   std::string strName;
@@ -241,7 +241,7 @@ void AppendMappedDefaults(CppSQLite3DB* pDB, FIREWALL_EXCEPTION rule,
     rule.ApplicationType = match->ApplicationType;
     std::memcpy(rule.ApplicationName, match->ApplicationName, sizeof(rule.ApplicationName));
     DBLOGW(DBLOG_DEBUG, u"Matched with FW Exception: %s, direction: %d.",
-           polsett::WideFieldText(rule.ExceptionName).c_str(), nMappedDirection);
+           WideFieldText(rule.ExceptionName).c_str(), nMappedDirection);
     vtReference.erase(match);
     if (byOldDirection == kBothWays && nMappedDirection == kOutbound) {
       // The imported addresses sit on the remote side of this record only.
@@ -258,7 +258,7 @@ void AppendMappedDefaults(CppSQLite3DB* pDB, FIREWALL_EXCEPTION rule,
 // The two records of an older IN-OUT rule.
 bool AppendSplit(FIREWALL_EXCEPTION rule, const WCHAR* pcwszInbound, const WCHAR* pcwszOutbound,
                  std::vector<FIREWALL_EXCEPTION>& vtOut, DWORD* pdwError) {
-  std::u16string wstrKept = polsett::WideFieldText(rule.ExceptionName);
+  std::u16string wstrKept = WideFieldText(rule.ExceptionName);
   if (wstrKept.size() > kKeptNameChars) wstrKept.resize(kKeptNameChars);
   DBLOGW(DBLOG_DEBUG, u"Exception: %s  %s  %s ", wstrKept.c_str(), pcwszInbound, pcwszOutbound);
   const size_t cchName = sizeof(rule.ExceptionName) / sizeof(WCHAR);
@@ -364,7 +364,7 @@ BOOL GetImportedFirewallExceptionList(std::vector<FIREWALL_EXCEPTION>* pvtOut,
           static_cast<unsigned long>(*pdwError));
     return FALSE;
   }
-  DBLOGW(DBLOG_DEBUG, u"FW Exception: %s.", polsett::WideFieldText(rule.ExceptionName).c_str());
+  DBLOGW(DBLOG_DEBUG, u"FW Exception: %s.", WideFieldText(rule.ExceptionName).c_str());
   const char* pszText = pszVersion != nullptr ? pszVersion : "";
   try {
     if (rule.DefaultException == 1) {

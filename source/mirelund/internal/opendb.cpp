@@ -14,6 +14,7 @@
 #include "internal/internal.h"
 #include "msqlpool/msqlpool.h"
 #include "internal/textconv.h"
+#include "shared/domain.h"
 
 // Made at load in this order and undone in the reverse order at unload: the
 // two shared connections, then the lock and the pool (the pool reads its
@@ -29,7 +30,6 @@ bool g_bSQLiteDBOpen = false;
 
 const WCHAR kRizuvuFile[] = u"rizuvu.db";
 const WCHAR kAdminSettingsFile[] = u"hestoril.db";
-const UINT kIdRootGroup = 3038;
 const UINT kIdDefaultName = 3039;
 const int kPolicyInfoSize = 145;
 const int kPolicyDescriptionSize = 520;
@@ -360,7 +360,7 @@ bool InsertDefaultGroups(CppSQLite3DB* pDB, DWORD* pdwError) {
       }
       plat::UniqueModule dorwin(hDorwin);
       std::u16string wstrRoot, wstrDefault;
-      if (!LoadResourceString(hDorwin, kIdRootGroup, wstrRoot)) return false;
+      if (!LoadResourceString(hDorwin, kIdsRootGroupName, wstrRoot)) return false;
       char szGuid[40] = {};
       if (!GenerateGUID(szGuid)) return false;
       pDB->runStatement(sql.format(

@@ -33,7 +33,7 @@ Password ConvertPassword(PolicyCopy& copy, const char* pszSelect, const char* ps
   if (row.numRows() == 0) return Password::NoRow;
   strOut.reset();
   if (row.fieldIsNull(0)) return Password::Converted;
-  std::u16string wstrPlain = polsett::DecodeWideText(row.fieldText(0));
+  std::u16string wstrPlain = DecodeWideText(row.fieldText(0));
   if (wstrPlain.size() * sizeof(WCHAR) >= kPasswordBytes) {
     DBLOG(DBLOG_ERROR, "The stored password takes %zu bytes; at most %zu fit.",
           wstrPlain.size() * sizeof(WCHAR), kPasswordBytes - sizeof(WCHAR));
@@ -46,7 +46,7 @@ Password ConvertPassword(PolicyCopy& copy, const char* pszSelect, const char* ps
     DBLOG(DBLOG_ERROR, "%s", pszFailed);
     return Password::Failed;
   }
-  strOut = polsett::EncodeWideText(wstrCipher);
+  strOut = EncodeWideText(wstrCipher);
   return Password::Converted;
 }
 

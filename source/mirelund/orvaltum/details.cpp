@@ -15,7 +15,6 @@
 #include "shared/exportguard.h"
 
 using orvaltum::FormatSql;
-using orvaltum::NumberOf;
 using orvaltum::TextOf;
 
 namespace {
@@ -26,7 +25,7 @@ const int kClientTypeDefaultClient = 4;
 
 SYSTEMTIME TimeOf(CppMySqlTable& tbl, const char* pszColumn) {
   SYSTEMTIME st{};
-  ConvertTime64ToSystemTime(NumberOf(tbl, pszColumn), &st);  // no time: all zero
+  ConvertTime64ToSystemTime(ParseInt64Text(tbl.fieldText(pszColumn)), &st);  // no time: all zero
   return st;
 }
 
@@ -58,37 +57,40 @@ void ReadMaster(CppMySqlTable& tbl, const char* pszGuid, ALT_UM_DETAILS& details
   orvaltum::CopyGuid(details.szGuid, pszGuid);
   details.strUmName = TextOf(tbl, "um_name");
   details.strUrl = TextOf(tbl, "url");
-  details.byIsAddedToOrv = static_cast<BYTE>(NumberOf(tbl, "is_added_to_orv"));
-  details.byIsDefaultUm = static_cast<BYTE>(NumberOf(tbl, "is_default_um"));
-  details.byIsAssocClient = static_cast<BYTE>(NumberOf(tbl, "is_assoc_client"));
-  details.byIsUrlAssocToUm = static_cast<BYTE>(NumberOf(tbl, "is_url_assoc_to_UM"));
+  details.byIsAddedToOrv = static_cast<BYTE>(ParseInt64Text(tbl.fieldText("is_added_to_orv")));
+  details.byIsDefaultUm = static_cast<BYTE>(ParseInt64Text(tbl.fieldText("is_default_um")));
+  details.byIsAssocClient = static_cast<BYTE>(ParseInt64Text(tbl.fieldText("is_assoc_client")));
+  details.byIsUrlAssocToUm = static_cast<BYTE>(ParseInt64Text(tbl.fieldText("is_url_assoc_to_UM")));
 }
 
 void ReadSettings(CppMySqlTable& tbl, ALT_UM_DETAILS& details) {
   details.bySettingsRead = 1;
-  details.byAutoUpdate = static_cast<BYTE>(NumberOf(tbl, "auto_update"));
-  details.byBackup = static_cast<BYTE>(NumberOf(tbl, "backup"));
-  details.byDelReports = static_cast<BYTE>(NumberOf(tbl, "del_reports"));
-  details.byDelRptsAfterDays = static_cast<BYTE>(NumberOf(tbl, "del_rpts_after_days"));
-  details.bySpDownload = static_cast<BYTE>(NumberOf(tbl, "sp_download"));
-  details.byIsLimitedDownloadSpeed = static_cast<BYTE>(NumberOf(tbl, "is_limited_download_speed"));
-  details.dwDownloadSpeedInKB = static_cast<DWORD>(NumberOf(tbl, "download_speed_inkB"));
+  details.byAutoUpdate = static_cast<BYTE>(ParseInt64Text(tbl.fieldText("auto_update")));
+  details.byBackup = static_cast<BYTE>(ParseInt64Text(tbl.fieldText("backup")));
+  details.byDelReports = static_cast<BYTE>(ParseInt64Text(tbl.fieldText("del_reports")));
+  details.byDelRptsAfterDays =
+      static_cast<BYTE>(ParseInt64Text(tbl.fieldText("del_rpts_after_days")));
+  details.bySpDownload = static_cast<BYTE>(ParseInt64Text(tbl.fieldText("sp_download")));
+  details.byIsLimitedDownloadSpeed =
+      static_cast<BYTE>(ParseInt64Text(tbl.fieldText("is_limited_download_speed")));
+  details.dwDownloadSpeedInKB =
+      static_cast<DWORD>(ParseInt64Text(tbl.fieldText("download_speed_inkB")));
 }
 
 void ReadRollbackRow(CppMySqlTable& tbl, UM_ROLLBACK_INFO& rollback) {
   rollback.strPlatformDesc = TextOf(tbl, "platform_desc");
-  rollback.dwPlatformID = static_cast<DWORD>(NumberOf(tbl, "platform_id"));
+  rollback.dwPlatformID = static_cast<DWORD>(ParseInt64Text(tbl.fieldText("platform_id")));
 }
 
 void ReadStatusRow(CppMySqlTable& tbl, UM_STATUS_INFO& status) {
   status.strPlatformDesc = TextOf(tbl, "platform_desc");
   status.strUmType = TextOf(tbl, "um_type");
   status.strVersion = TextOf(tbl, "version");
-  status.dwPlatformID = static_cast<DWORD>(NumberOf(tbl, "platform_id"));
-  status.byServicePack = static_cast<BYTE>(NumberOf(tbl, "service_pack"));
-  status.byObDownload = static_cast<BYTE>(NumberOf(tbl, "ob_download"));
+  status.dwPlatformID = static_cast<DWORD>(ParseInt64Text(tbl.fieldText("platform_id")));
+  status.byServicePack = static_cast<BYTE>(ParseInt64Text(tbl.fieldText("service_pack")));
+  status.byObDownload = static_cast<BYTE>(ParseInt64Text(tbl.fieldText("ob_download")));
   status.stSysTime = TimeOf(tbl, "systime");
-  status.byPlatformDownload = static_cast<BYTE>(NumberOf(tbl, "platform_download"));
+  status.byPlatformDownload = static_cast<BYTE>(ParseInt64Text(tbl.fieldText("platform_download")));
 }
 
 // Reads the selected sections; false (code 11 set) when one has no row.

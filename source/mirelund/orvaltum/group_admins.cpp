@@ -15,7 +15,6 @@
 #include "shared/exportguard.h"
 
 using orvaltum::FormatSql;
-using orvaltum::NumberOf;
 using orvaltum::TextOf;
 
 namespace {
@@ -514,7 +513,7 @@ bool DBGetGroupIDfromGAName(const WCHAR* pcwszAdminName, WORD* pwGroupId,
       return false;
     }
     DBLOG(DBLOG_DEBUG, "Query: %s", strQuery.c_str());
-    *pwGroupId = static_cast<WORD>(NumberOf(tbl, "GroupId"));
+    *pwGroupId = static_cast<WORD>(ParseInt64Text(tbl.fieldText("GroupId")));
     DBLOG(DBLOG_DEBUG, "Root GroupID=(%d)", static_cast<int>(*pwGroupId));
   } catch (const std::exception& e) {
     DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.what());

@@ -98,7 +98,7 @@ RowOutcome PrepareFromAltUm(CppMySqlDB* pHandle, CppSQLite3Table& tbl, UM_BASIC_
   strQuery = FormatSql("select * from um_master where guid=%Q;", um.szGuid);
   CppMySqlTable existing = pHandle->runQuery(strQuery.c_str());
   if (existing.numRows() == 0) return RowOutcome::Write;
-  if (orvaltum::NumberOf(existing, "is_added_to_orv") == 1) {
+  if (ParseInt64Text(existing.fieldText("is_added_to_orv")) == 1) {
     DBLOG(DBLOG_DEBUG, "Already exist, so skipping this Alt UM.");
     um.strUmName = orvaltum::TextOf(existing, "um_name");
     um.strUrl = orvaltum::TextOf(existing, "url");

@@ -13,26 +13,25 @@
 #include "orvaltum/orvaltum.h"
 #include "orvaltum/util.h"
 #include "shared/exportguard.h"
+#include "shared/domain.h"
 
 using orvaltum::FormatSql;
-using orvaltum::NumberOf;
 using orvaltum::TextOf;
 
 namespace {
 
 // client_master bits that the list reads.
 const int64_t kClientTypeUpdateManager = 16;
-const int64_t kClientStatusDeleted = 8;
-const int64_t kClientStatusRoaming = 32;
 
 // The address under which a client update manager is reached: through its
 // roaming proxy when it roams, else the first address that is set.
 DWORD ChooseClientAddress(CppMySqlTable& tbl, int64_t llStatus) {
-  const DWORD dwFromRp = static_cast<DWORD>(NumberOf(tbl, "ip_add_from_rp_client"));
+  const DWORD dwFromRp = static_cast<DWORD>(ParseInt64Text(tbl.fieldText("ip_add_from_rp_client")));
   if (llStatus & kClientStatusRoaming) return dwFromRp;
-  const DWORD dwFromClient = static_cast<DWORD>(NumberOf(tbl, "ip_address_from_client"));
+  const DWORD dwFromClient =
+      static_cast<DWORD>(ParseInt64Text(tbl.fieldText("ip_address_from_client")));
   if (dwFromClient != 0) return dwFromClient;
-  const DWORD dwAddress = static_cast<DWORD>(NumberOf(tbl, "ip_address"));
+  const DWORD dwAddress = static_cast<DWORD>(ParseInt64Text(tbl.fieldText("ip_address")));
   if (dwAddress != 0) return dwAddress;
   return dwFromRp;
 }
@@ -42,13 +41,13 @@ void FillUmMaster(CppMySqlTable& tbl, ALT_UM_MASTER& um) {
   orvaltum::CopyGuid(um.szGuid, strGuid.c_str());
   um.strUmName = TextOf(tbl, "um_name");
   um.strUrl = TextOf(tbl, "url");
-  um.byIsAddedToOrv = static_cast<BYTE>(NumberOf(tbl, "is_added_to_orv"));
-  um.byIsDefaultUm = static_cast<BYTE>(NumberOf(tbl, "is_default_um"));
-  um.byIsAssocClient = static_cast<BYTE>(NumberOf(tbl, "is_assoc_client"));
-  um.byIsUrlAssocToUm = static_cast<BYTE>(NumberOf(tbl, "is_url_assoc_to_UM"));
-  um.byValidDetails = static_cast<BYTE>(NumberOf(tbl, "valid_details"));
+  um.byIsAddedToOrv = static_cast<BYTE>(ParseInt64Text(tbl.fieldText("is_added_to_orv")));
+  um.byIsDefaultUm = static_cast<BYTE>(ParseInt64Text(tbl.fieldText("is_default_um")));
+  um.byIsAssocClient = static_cast<BYTE>(ParseInt64Text(tbl.fieldText("is_assoc_client")));
+  um.byIsUrlAssocToUm = static_cast<BYTE>(ParseInt64Text(tbl.fieldText("is_url_assoc_to_UM")));
+  um.byValidDetails = static_cast<BYTE>(ParseInt64Text(tbl.fieldText("valid_details")));
   if (um.byIsAssocClient != 1) return;
-  const int64_t llStatus = NumberOf(tbl, "client_status");
+  const int64_t llStatus = ParseInt64Text(tbl.fieldText("client_status"));
   um.dwClientStatus = static_cast<DWORD>(llStatus);
   if (llStatus & kClientStatusDeleted) {
     um.byIsAssocClient = 0;
@@ -150,9 +149,9 @@ bool RemoveUpdateManager(CppMySqlDB* pHandle, const std::string& strGuid, bool b
     DBLOG(DBLOG_ERROR, "No record exists...for guid :%s.", strGuid.c_str());
     return false;
   }
-  bWasAdded = NumberOf(tbl, "is_added_to_orv") == 1;
-  const bool bAssocClient = NumberOf(tbl, "is_assoc_client") != 0;
-  const bool bUrlAssoc = NumberOf(tbl, "is_url_assoc_to_UM") != 0;
+  bWasAdded = ParseInt64Text(tbl.fieldText("is_added_to_orv")) == 1;
+  const bool bAssocClient = ParseInt64Text(tbl.fieldText("is_assoc_client")) != 0;
+  const bool bUrlAssoc = ParseInt64Text(tbl.fieldText("is_url_assoc_to_UM")) != 0;
 
   dbscope::CMySqlTransaction transaction(pHandle);
   static const char* const kSideTables[] = {

@@ -8,6 +8,7 @@
 #include "shared/dbscope.h"
 #include "shared/exportlist.h"
 #include "grppol/grppol.h"
+#include "grppol/mirror.h"
 #include "internal/internal.h"
 #include "orvaltum/orvaltum.h"
 #include "orvaltum/util.h"
@@ -23,13 +24,6 @@ const int kUpdateModeAltUm = 4;
 
 // The preconfigured policy never lists update managers.
 const int kPreConfigPolicyId = 0;
-
-void MirrorPolicies(std::vector<WORD>& vtPolicyIds) {
-  DWORD dwMirrorError = 0;
-  if (!UpdatePolicyMetaDataToMySQL(&vtPolicyIds, DB_ACTION_UPDATE, &dwMirrorError))
-    DBLOG(DBLOG_WARN, "UpdatePolicyMetaDataToMySQL failed, Error: %lu.",
-          static_cast<unsigned long>(dwMirrorError));
-}
 
 void ChangeGuidOf(CppSQLite3DB* pDB, WORD wPolicyId, std::vector<WORD>& vtMirror) {
   DWORD dwGuidError = 0;
@@ -167,7 +161,7 @@ bool AddUMInfoListToPolicies(const std::vector<UM_BASIC_INFO>& vtUmList, DWORD* 
       return false;
     }
   }
-  MirrorPolicies(vtMirror);
+  MirrorPolicies(DBLOG_HERE, &vtMirror, DBLOG_WARN);
   *pdwError = ERR_MIRELUND_SUCCESS;
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
@@ -209,7 +203,7 @@ bool UpdateUMInfoListToPolicies(const std::vector<UM_BASIC_INFO>& vtUmList, DWOR
       return false;
     }
   }
-  MirrorPolicies(vtMirror);
+  MirrorPolicies(DBLOG_HERE, &vtMirror, DBLOG_WARN);
   *pdwError = ERR_MIRELUND_SUCCESS;
   DBLOG(DBLOG_INFO, "Exit.");
   return true;

@@ -15,14 +15,13 @@
 #include "shared/exportguard.h"
 
 using orvaltum::FormatSql;
-using orvaltum::NumberOf;
 using orvaltum::TextOf;
 
 namespace {
 
 SYSTEMTIME TimeOf(CppMySqlTable& tbl, const char* pszColumn) {
   SYSTEMTIME st{};
-  ConvertTime64ToSystemTime(NumberOf(tbl, pszColumn), &st);  // no time: all zero
+  ConvertTime64ToSystemTime(ParseInt64Text(tbl.fieldText(pszColumn)), &st);  // no time: all zero
   return st;
 }
 
@@ -49,13 +48,13 @@ std::string ScheduleStatement(CppMySqlDB* pHandle, const char* pszGuid, const UM
 }
 
 void ReadSchedule(CppMySqlTable& tbl, UM_SCHEDULER_INFO& s) {
-  s.byIsDefault = static_cast<BYTE>(NumberOf(tbl, "isDefault"));
-  s.byFrequency = static_cast<BYTE>(NumberOf(tbl, "frequency"));
-  s.byRepeateDayHr = static_cast<BYTE>(NumberOf(tbl, "repeateDay_hr"));
-  s.byIsRepeateUpdate = static_cast<BYTE>(NumberOf(tbl, "IsRepeateUpdate"));
-  s.wWeekDay = static_cast<WORD>(NumberOf(tbl, "weekDay"));
-  s.wStartHr = static_cast<WORD>(NumberOf(tbl, "start_hr"));
-  s.wStartMin = static_cast<WORD>(NumberOf(tbl, "start_min"));
+  s.byIsDefault = static_cast<BYTE>(ParseInt64Text(tbl.fieldText("isDefault")));
+  s.byFrequency = static_cast<BYTE>(ParseInt64Text(tbl.fieldText("frequency")));
+  s.byRepeateDayHr = static_cast<BYTE>(ParseInt64Text(tbl.fieldText("repeateDay_hr")));
+  s.byIsRepeateUpdate = static_cast<BYTE>(ParseInt64Text(tbl.fieldText("IsRepeateUpdate")));
+  s.wWeekDay = static_cast<WORD>(ParseInt64Text(tbl.fieldText("weekDay")));
+  s.wStartHr = static_cast<WORD>(ParseInt64Text(tbl.fieldText("start_hr")));
+  s.wStartMin = static_cast<WORD>(ParseInt64Text(tbl.fieldText("start_min")));
 }
 
 void ReplaceHistory(CppMySqlDB* pHandle, const char* pszGuid,
@@ -82,14 +81,14 @@ void ReplaceHistory(CppMySqlDB* pHandle, const char* pszGuid,
 }
 
 void ReadHistoryRow(CppMySqlTable& tbl, UM_UPDATE_DETAILS& d) {
-  d.dwPlatformID = static_cast<DWORD>(NumberOf(tbl, "platform_id"));
+  d.dwPlatformID = static_cast<DWORD>(ParseInt64Text(tbl.fieldText("platform_id")));
   d.strPlatformDesc = TextOf(tbl, "platform_desc");
   d.strFromVersion = TextOf(tbl, "from_version");
   d.strToVersion = TextOf(tbl, "to_version");
-  d.byUmType = static_cast<BYTE>(NumberOf(tbl, "um_type"));
+  d.byUmType = static_cast<BYTE>(ParseInt64Text(tbl.fieldText("um_type")));
   d.stToSysTime = TimeOf(tbl, "to_systime");
   d.stFromSysTime = TimeOf(tbl, "from_systime");
-  d.byPlatformDownload = static_cast<BYTE>(NumberOf(tbl, "platform_download"));
+  d.byPlatformDownload = static_cast<BYTE>(ParseInt64Text(tbl.fieldText("platform_download")));
 }
 
 }  // namespace

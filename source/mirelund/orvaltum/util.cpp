@@ -34,10 +34,6 @@ std::string TextOf(CppMySqlTable& tbl, const char* pszColumn) {
   return pszText ? std::string(pszText) : std::string();
 }
 
-int64_t NumberOf(CppMySqlTable& tbl, const char* pszColumn) {
-  return ParseInt64Text(tbl.fieldText(pszColumn));
-}
-
 uint64_t UnsignedOf(CppMySqlTable& tbl, const char* pszColumn) {
   const char* pszText = tbl.fieldText(pszColumn);
   if (pszText == nullptr) return 0;

@@ -14,6 +14,7 @@
 #include "wrappers/CppMySql.h"
 #include "wrappers/CppSQLite3.h"
 #include "shared/dblog.h"
+#include "shared/fieldconv.h"
 
 namespace dbscope {
 class CMySqlHandle;
@@ -31,10 +32,8 @@ void CopyGuid(char (&szField)[40], const char* pszText);
 
 // The column's text; empty for SQL NULL.
 std::string TextOf(CppMySqlTable& tbl, const char* pszColumn);
-// The column's text read as a signed decimal number; 0 for NULL or a text
-// without leading digits.
-int64_t NumberOf(CppMySqlTable& tbl, const char* pszColumn);
-// The same for an unsigned 64-bit column.
+// The column's text read as an unsigned 64-bit decimal number; 0 for NULL
+// or a text without leading digits. (Signed ones: ParseInt64Text.)
 uint64_t UnsignedOf(CppMySqlTable& tbl, const char* pszColumn);
 
 // The value of column nCol of the current row of a loaded SQLite table;

@@ -5,31 +5,15 @@
 #ifndef MIRELUND_POLSETT_BLOB_TEXT_H
 #define MIRELUND_POLSETT_BLOB_TEXT_H
 
+#include <common/widefield.h>
 #include <platform/win32.h>
 
 #include <cstddef>
 #include <string>
 
+#include "shared/blobtext.h"
+
 namespace polsett {
-
-// The units of a wide field of cchField characters up to its terminator (or
-// the whole field when it has none).
-std::u16string WideFieldText(const void* pvField, size_t cchField);
-
-// The text form of cbBytes bytes.
-std::string EncodeBlobText(const void* pBytes, size_t cbBytes);
-
-// The text form of a wide text.
-std::string EncodeWideText(const std::u16string& wstrText);
-
-// A wide text back from its text form, up to its first zero unit; a
-// malformed text throws CppSQLite3Exception ("Cannot decode binary").
-std::u16string DecodeWideText(const char* pszEncoded);
-
-template <size_t N>
-std::u16string WideFieldText(const WCHAR (&awszField)[N]) {
-  return WideFieldText(awszField, N);
-}
 
 template <size_t N>
 std::string EncodeWideField(const WCHAR (&awszField)[N]) {

@@ -16,15 +16,6 @@ namespace {
 
 bool IsHighSurrogate(WCHAR ch) { return ch >= 0xD800 && ch <= 0xDBFF; }
 
-// atoi: a signed 32-bit decimal, stopping at the first other character;
-// values past the range stop at its ends.
-int AtoiText(const char* pszText) {
-  const int64_t llValue = ParseInt64Text(pszText);
-  if (llValue > INT32_MAX) return INT32_MAX;
-  if (llValue < INT32_MIN) return INT32_MIN;
-  return static_cast<int>(llValue);
-}
-
 // Fields of up to 32 bits are unsigned; 64-bit fields are signed.
 int64_t LoadInteger(const void* pvField, size_t cbField) {
   switch (cbField) {
@@ -91,7 +82,7 @@ bool ColumnReader::Read(void* pRecord) const {
 bool ColumnReader::ReadColumn(const Column& col, const char* pszText, void* pvField) const {
   switch (col.eConv) {
     case Conv::Integer:
-      StoreIntegerField(pvField, col.cbField, AtoiText(pszText));
+      StoreIntegerField(pvField, col.cbField, ParseInt32Text(pszText));
       return true;
     case Conv::Integer64:
       StoreIntegerField(pvField, col.cbField, ParseInt64Text(pszText));

@@ -50,7 +50,7 @@ bool OpenShared(SectionCall& call, DWORD* pdwError) {
 // An entry's signatures go only with its row: an entry that no longer
 // matches (the application was changed meanwhile) deletes nothing.
 void DeleteEntry(SectionCall& call, const CUSTOM_APP_ENTRY& entry) {
-  call.LogWide(DBLOG_ERROR, "Delete Process Name  : %S", polsett::WideFieldText(entry.wszProcessName));
+  call.LogWide(DBLOG_ERROR, "Delete Process Name  : %S", WideFieldText(entry.wszProcessName));
   const SqlValues match = MatchValues(call, entry);
   if (call.Load(kFindApp, match).numRows() == 0) {
     call.Log(DBLOG_WARN, "ApplicationId (%u) does not match its row; nothing deleted.",
@@ -68,7 +68,7 @@ void ReadEntries(SectionCall& call, std::vector<CUSTOM_APP_ENTRY>& vtEntries) {
   polsett::ReadRows(call, "AppCtrlCustomApps", apps, polsett::CustomAppEntryColumns(), vtEntries,
                     polsett::SkipNone);
   for (size_t i = nFirst; i < vtEntries.size(); ++i)
-    call.LogWide(DBLOG_ERROR, "Process Name : %S", polsett::WideFieldText(vtEntries[i].wszProcessName));
+    call.LogWide(DBLOG_ERROR, "Process Name : %S", WideFieldText(vtEntries[i].wszProcessName));
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ bool EditCustomApplication(const CUSTOM_APP_ENTRY& stOld, const CUSTOM_APP_ENTRY
         }
         if (!OpenShared(call, pdwError)) return false;
         call.LogWide(DBLOG_ERROR, "stNewCustmApp.wszProcessName : %S",
-                     polsett::WideFieldText(stNew.wszProcessName));
+                     WideFieldText(stNew.wszProcessName));
         SqlValues values{polsett::EncodeWideField(stNew.ApplicationName),
                          polsett::EncodeWideField(stNew.wszProcessName), stNew.CategoryId};
         const SqlValues match = MatchValues(call, stOld);

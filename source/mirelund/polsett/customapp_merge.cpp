@@ -51,7 +51,7 @@ bool InsertImportedApp(SectionCall& call, const std::string& strSchema,
   DWORD dwNewId = 0;
   if (!polsett::FindCustomAppByName(call, app, false, &dwNewId)) {
     call.LogWide(DBLOG_ERROR, "Insert into CUSTOM_APPS(%S) Failed",
-                 polsett::WideFieldText(app.ApplicationName));
+                 WideFieldText(app.ApplicationName));
     call.SetError(ERR_MIRELUND_INVALID_PARAM);
     return false;
   }
@@ -82,7 +82,7 @@ bool AddCustomApplicationEx(CppSQLite3DB* pDB, std::vector<CUSTOMIZED_APPLICATIO
         }
         for (const CUSTOMIZED_APPLICATION& app : *pvtApps) {
           call.LogWide(DBLOG_DEBUG, "Insert Custom App:%S",
-                       polsett::WideFieldText(app.ApplicationName));
+                       WideFieldText(app.ApplicationName));
           LiveApp live;
           if (!FindLiveApp(call, app, &live)) {
             if (!InsertImportedApp(call, strSchema, app)) return false;

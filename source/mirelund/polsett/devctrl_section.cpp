@@ -11,6 +11,7 @@
 #include "polsett/section_call.h"
 #include "polsett/section_rows.h"
 #include "shared/fieldconv.h"
+#include "shared/fieldtext.h"
 
 using namespace polsett;
 
@@ -84,11 +85,6 @@ void CopyText(SectionCall& call, const CppSQLite3Table& row, const char* pszTabl
   }
   if (std::strlen(pszText) >= cbField) call.Log(DBLOG_INFO, "%s", pszCutLine);
   CopyTextToField(pszColumn, pszText, pszField, cbField, true);
-}
-
-template <size_t N>
-std::string FieldText(const char (&aszField)[N]) {
-  return std::string(aszField, strnlen(aszField, N));
 }
 
 // --- Reading.

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "grppol/schema.h"
-#include "polsett/field_text.h"
+#include "shared/fieldtext.h"
 
 namespace polsett::devices {
 

@@ -9,14 +9,13 @@
 #include "polsett/devices.h"
 #include "polsett/devices_catalogue.h"
 #include "polsett/devices_frame.h"
-#include "polsett/field_text.h"
+#include "shared/fieldtext.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
 
 namespace {
 
 using polsett::SectionCall;
-using polsett::FieldText;
 using polsett::devices::Outcome;
 
 constexpr polsett::devices::CatchLines kWriterCatch{

@@ -7,12 +7,11 @@
 #include "polsett/devices.h"
 #include "polsett/devices_catalogue.h"
 #include "polsett/devices_frame.h"
-#include "polsett/field_text.h"
+#include "shared/fieldtext.h"
 
 namespace {
 
 using polsett::SectionCall;
-using polsett::FieldText;
 
 constexpr polsett::devices::CatchLines kMergeCatch{
     {"SQL Query( %s )", true}, {"SQL operation failed (Error -> %s)", false}, 1};

@@ -8,13 +8,12 @@
 #include "polsett/devices.h"
 #include "polsett/devices_catalogue.h"
 #include "polsett/devices_frame.h"
-#include "polsett/field_text.h"
+#include "shared/fieldtext.h"
 
 namespace {
 
 using polsett::SectionCall;
 using polsett::SqlValues;
-using polsett::FieldText;
 using polsett::devices::Outcome;
 
 constexpr polsett::devices::CatchLines kRewriteCatch{

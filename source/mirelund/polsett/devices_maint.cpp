@@ -9,7 +9,7 @@
 #include "polsett/devices_catalogue.h"
 #include "polsett/devices_frame.h"
 #include "polsett/devices_request.h"
-#include "polsett/field_text.h"
+#include "shared/fieldtext.h"
 #include "polsett/errors.h"
 #include "polsett/policy_renewal.h"
 #include "shared/dbscope.h"
@@ -19,7 +19,6 @@ namespace {
 
 using polsett::SectionCall;
 using polsett::devices::CatchLines;
-using polsett::FieldText;
 using polsett::devices::Outcome;
 using DeviceVector = std::vector<DC_GLOBAL_DEVICE_INFO>;
 

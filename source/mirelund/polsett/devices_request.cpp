@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "polsett/field_text.h"
+#include "shared/fieldtext.h"
 
 namespace polsett::devices {
 

@@ -9,7 +9,7 @@
 #include "polsett/dlp_lists.h"
 #include "polsett/errors.h"
 #include "polsett/exportfile.h"
-#include "polsett/field_text.h"
+#include "shared/fieldtext.h"
 #include "polsett/id_list.h"
 #include "polsett/section_call.h"
 #include "shared/dbscope.h"
@@ -85,7 +85,7 @@ bool ImportRows(SectionCall& call, const ListKind& kind, CppSQLite3DB& live) {
     if (rows.fieldIsNull(kind.pszNameColumn)) continue;
     if (!FillRequest(call, kind, rows, request)) return false;
     call.Log(DBLOG_DEBUG, "Importing (%s).",
-             polsett::FieldText(kind.pfnName(request), kind.cbName).c_str());
+             FieldText(kind.pfnName(request), kind.cbName).c_str());
     DWORD dwRowError = 0;
     if (DlpSetAdmnSettData(&request, &dwRowError, &live)) continue;
     call.Log(DBLOG_ERROR, "DlpSetAdmnSettData Failed, (Internal Error: %lu)",

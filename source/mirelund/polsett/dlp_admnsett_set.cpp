@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "grppol/mirror.h"
 #include "polsett/dlp_admnsett.h"
 #include "polsett/dlp_app_names.h"
 #include "polsett/dlp_lists.h"
-#include "polsett/field_text.h"
+#include "shared/fieldtext.h"
 #include "polsett/id_list.h"
 #include "polsett/policy_renewal.h"
 #include "polsett/section_call.h"
@@ -34,7 +35,7 @@ bool Duplicate(SectionCall& call, const char* pszLine, const std::string& strNam
 }
 
 std::string NameOf(const ListKind& kind, DLP_ADMNSETT_REQUEST& request) {
-  return polsett::FieldText(kind.pfnName(request), kind.cbName);
+  return FieldText(kind.pfnName(request), kind.cbName);
 }
 
 // An imported application whose name is taken gets a numbered name,
@@ -44,7 +45,7 @@ void RenameImportedApp(SectionCall& call, DLP_ADMNSETT_APP_DATA& app) {
   call.Log(DBLOG_ERROR, "Application Name already exists, so updating name with alphnumeric "
                         "value..");
   std::string strFree;
-  if (polsett::dlplists::NumberedAppName(call, polsett::FieldText(app.ApplicationName),
+  if (polsett::dlplists::NumberedAppName(call, FieldText(app.ApplicationName),
                                          kAppNameChars, strFree))
     std::memcpy(app.ApplicationName, strFree.c_str(), strFree.size() + 1);
 }
@@ -53,8 +54,8 @@ void RenameImportedApp(SectionCall& call, DLP_ADMNSETT_APP_DATA& app) {
 // name, import only a known identifier (a known name is renamed).
 bool CheckNewApp(SectionCall& call, DLP_ADMNSETT_REQUEST& request) {
   DLP_ADMNSETT_APP_DATA& app = request.AppWhiteList;
-  const std::string strId = polsett::FieldText(app.ApplicationId);
-  const std::string strName = polsett::FieldText(app.ApplicationName);
+  const std::string strId = FieldText(app.ApplicationId);
+  const std::string strName = FieldText(app.ApplicationName);
   if (request.DlpOperation == DLP_ADMNSETT_OPERATION_ADD_DATA) {
     if (call.Load("select * from DlpGlobalAppWhiteList where ApplicationId =%Q OR "
                   "ApplicationName=%Q;",
@@ -134,7 +135,7 @@ bool EditEntry(SectionCall& call, const ListKind& kind, DLP_ADMNSETT_REQUEST& re
 bool DeletedIds(SectionCall& call, const ListKind& kind, DLP_ADMNSETT_REQUEST& request,
                 std::string& strIds) {
   const std::string strText =
-      polsett::FieldText(kind.pfnIdList(request), sizeof(DLP_ADMNSETT_DOMAIN_DATA::ItemIdList));
+      FieldText(kind.pfnIdList(request), sizeof(DLP_ADMNSETT_DOMAIN_DATA::ItemIdList));
   std::vector<DWORD> vtIds;
   if (!polsett::ParseIdSelection(strText.c_str(), vtIds)) {
     call.Log(DBLOG_ERROR, "ItemIdList is not a list of ids.");
@@ -157,7 +158,8 @@ bool DeleteEntries(SectionCall& call, const ListKind& kind, DLP_ADMNSETT_REQUEST
     polsett::RenewPolicyGuids(call, vtPolicies);
     transaction.Commit();
   }
-  polsett::MirrorPolicies(call, vtPolicies);
+  // Also for an empty list: the mirror then only logs that it has none.
+  MirrorPolicies(call.Site(), &vtPolicies, DBLOG_WARN);
   return true;
 }
 

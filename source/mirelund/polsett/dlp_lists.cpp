@@ -1,7 +1,7 @@
 #include "polsett/dlp_lists.h"
 
 #include "grppol/schema.h"
-#include "polsett/field_text.h"
+#include "shared/fieldtext.h"
 
 namespace polsett::dlplists {
 

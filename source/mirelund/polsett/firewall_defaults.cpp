@@ -51,7 +51,7 @@ bool CreateTables(SectionCall& call) {
 bool InsertMapping(SectionCall& call, const FIREWALL_EXCEPTION_MAPPING& mapping) {
   // The record is packed: its text is read through a plain pointer.
   const std::u16string wstrOld =
-      polsett::WideFieldText(static_cast<const void*>(mapping.old_exception),
+      WideFieldText(static_cast<const void*>(mapping.old_exception),
                              sizeof(mapping.old_exception) / sizeof(WCHAR));
   std::string strOld;
   if (!ConvertWideCharToUTF8(wstrOld.c_str(), strOld)) {

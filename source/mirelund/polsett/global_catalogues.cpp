@@ -29,7 +29,7 @@ struct CatalogueTable {
 // within the field. The packed records are taken by address: their fields
 // may sit unaligned.
 std::string StoredName(const void* pvField, size_t cbField) {
-  return polsett::EncodeWideText(polsett::WideFieldText(pvField, cbField / sizeof(WCHAR)));
+  return EncodeWideText(WideFieldText(pvField, cbField / sizeof(WCHAR)));
 }
 
 bool CreateTables(SectionCall& call, std::initializer_list<CatalogueTable> tables) {
@@ -106,7 +106,7 @@ void FillAppCtrlCatalogue(SectionCall& call, const GLOBAL_APPCTRL_CATEGORY* pCat
 // The name as the log shows it: its first 199 characters in UTF-8 (a pair
 // of surrogates is kept or dropped whole).
 std::string LoggedName(const GLOBAL_WEB_CATEGORY& category) {
-  std::u16string wstrName = polsett::WideFieldText(
+  std::u16string wstrName = WideFieldText(
       category.CategoryName, sizeof(category.CategoryName) / sizeof(WCHAR));
   if (wstrName.size() > 199) {
     size_t nKeep = 199;

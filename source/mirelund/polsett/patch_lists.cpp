@@ -11,6 +11,7 @@
 #include "polsett/sql_values.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
+#include "shared/domain.h"
 
 namespace {
 
@@ -19,7 +20,6 @@ constexpr char kInstallProcedure[] = "pm_get_patches_for_installation_pr";
 constexpr char kAutoDownloadProcedure[] = "pm_get_not_downloaded_patches_for_autodownload_pr";
 
 // The client_status bit of a roaming client.
-constexpr int kClientStatusRoaming = 32;
 // The value the installation list sends as -1.
 constexpr DWORD kInstallValueAll = 4;
 // The scan type of every patch of the scheduled download.

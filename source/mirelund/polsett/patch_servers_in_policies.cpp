@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "grppol/grppol.h"
+#include "grppol/mirror.h"
 #include "internal/internal.h"
 #include "polsett/front_door.h"
 #include "polsett/patch_lists.h"
@@ -89,10 +90,7 @@ bool DBUpdatePMSSettingsInPolicies(const char* pszPMServerGuid, WORD wPort, BYTE
     return true;
   }
   *pvtPolicyIds = vtChanged;
-  DWORD dwMirror = ERR_MIRELUND_SUCCESS;
-  if (!UpdatePolicyMetaDataToMySQL(&vtChanged, DB_ACTION_UPDATE, &dwMirror))
-    DBLOG(DBLOG_WARN, "UpdatePolicyMetaDataToMySQL failed, Error: %lu.",
-          static_cast<unsigned long>(dwMirror));
+  MirrorPolicies(DBLOG_HERE, &vtChanged, DBLOG_WARN);
   *pdwError = ERR_MIRELUND_SUCCESS;
   DBLOG(DBLOG_INFO, "Exit.");
   return true;

@@ -1,6 +1,7 @@
 #include "polsett/policy_renewal.h"
 
 #include "grppol/grppol.h"
+#include "grppol/mirror.h"
 
 namespace polsett {
 
@@ -12,15 +13,7 @@ void RenewPolicyGuids(SectionCall& call, const std::vector<WORD>& vtPolicies) {
 }
 
 void MirrorRenewedPolicies(SectionCall& call, std::vector<WORD>& vtPolicies) {
-  if (!vtPolicies.empty()) MirrorPolicies(call, vtPolicies);
-}
-
-void MirrorPolicies(SectionCall& call, std::vector<WORD>& vtPolicies) {
-  DWORD dwMirrorError = 0;
-  if (!UpdatePolicyMetaDataToMySQL(&vtPolicies, DB_ACTION_UPDATE, &dwMirrorError)) {
-    call.Log(DBLOG_WARN, "UpdatePolicyMetaDataToMySQL failed, Error: %lu.",
-             static_cast<unsigned long>(dwMirrorError));
-  }
+  if (!vtPolicies.empty()) MirrorPolicies(call.Site(), &vtPolicies, DBLOG_WARN);
 }
 
 }  // namespace polsett

@@ -22,10 +22,6 @@ void RenewPolicyGuids(SectionCall& call, const std::vector<WORD>& vtPolicies);
 // Nothing to mirror for an empty list.
 void MirrorRenewedPolicies(SectionCall& call, std::vector<WORD>& vtPolicies);
 
-// The same, also for an empty list (the mirror then only logs that it has
-// none).
-void MirrorPolicies(SectionCall& call, std::vector<WORD>& vtPolicies);
-
 }  // namespace polsett
 
 #endif

@@ -79,6 +79,8 @@ class SectionCall {
   // (IsTableExists, CreatePolicySettingTable).
   DWORD* ErrorCode() { return m_pdwError; }
   void SetError(DWORD dwCode) { *m_pdwError = dwCode; }
+  // Where the call's lines are logged, for a helper that logs on its behalf.
+  const mirelund_log::Site& Site() const { return m_site; }
 
   // Each of these formats its statement (FormatSql) as the call's current
   // statement, then runs it on the connection.

@@ -113,6 +113,13 @@ int64_t ParseInt64Text(const char* pszText) {
   return static_cast<int64_t>(std::strtoll(pszText, nullptr, 10));
 }
 
+int ParseInt32Text(const char* pszText) {
+  const int64_t llValue = ParseInt64Text(pszText);
+  if (llValue > INT32_MAX) return INT32_MAX;
+  if (llValue < INT32_MIN) return INT32_MIN;
+  return static_cast<int>(llValue);
+}
+
 void CopyTextToField(const char* pszColumn, const char* pszText, char* pszField, size_t cbField,
                      bool bKeepUtf8) {
   if (pszText == nullptr || pszField == nullptr || cbField == 0) return;

@@ -20,6 +20,9 @@ bool ConvertIPv6StringToWords(const char* pszText, WORD wWords[8]);
 
 // The decimal value of a stored integer text; 0 for NULL or no number.
 int64_t ParseInt64Text(const char* pszText);
+// The same read as atoi reads it, a signed 32-bit value: a value past the
+// range stops at its ends.
+int ParseInt32Text(const char* pszText);
 
 // A stored integer into an integer field of cbField bytes (1, 2, 4 or 8),
 // cut to its width; the field may sit unaligned in a packed record.

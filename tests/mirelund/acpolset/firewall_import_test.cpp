@@ -40,7 +40,7 @@ using HandedList = std::unique_ptr<std::vector<FIREWALL_EXCEPTION>, ListRelease>
 std::vector<std::u16string> Names(const std::vector<FIREWALL_EXCEPTION>& vtRules) {
   std::vector<std::u16string> vtNames;
   for (const FIREWALL_EXCEPTION& rule : vtRules)
-    vtNames.push_back(polsett::WideFieldText(rule.ExceptionName));
+    vtNames.push_back(WideFieldText(rule.ExceptionName));
   return vtNames;
 }
 
@@ -143,7 +143,7 @@ class FirewallImportTest : public export_test::ExportTest {
     for (int i = 0; i < rows.numRows(); ++i) {
       rows.setRow(i);
       std::string strName;
-      for (char16_t ch : polsett::DecodeWideText(rows.fieldText(0)))
+      for (char16_t ch : DecodeWideText(rows.fieldText(0)))
         strName += static_cast<char>(ch);
       strRows += strName + "|" + rows.fieldText(1) + "|" + rows.fieldText(2) + "|" +
                  rows.fieldText(3) + "\n";
@@ -159,7 +159,7 @@ class FirewallImportTest : public export_test::ExportTest {
     for (int i = 0; i < rows.numRows(); ++i) {
       rows.setRow(i);
       std::string strName;
-      for (char16_t ch : polsett::DecodeWideText(rows.fieldText(0)))
+      for (char16_t ch : DecodeWideText(rows.fieldText(0)))
         strName += static_cast<char>(ch);
       strRows += strName + ":" + rows.fieldText(1) + "\n";
     }

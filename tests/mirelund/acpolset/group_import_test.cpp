@@ -30,7 +30,7 @@ struct FileGroup {
 
 enum class Kind { Guid, Names };
 
-std::string Encoded(const std::u16string& wstrName) { return polsett::EncodeWideText(wstrName); }
+std::string Encoded(const std::u16string& wstrName) { return EncodeWideText(wstrName); }
 
 std::string IdText(int nId) { return nId == kNull ? "NULL" : std::to_string(nId); }
 
@@ -109,7 +109,7 @@ class GroupImportTest : public polsett_test::PolsettTest {
     for (int nRow = 0; nRow < t.numRows(); ++nRow) {
       t.setRow(nRow);
       strTree += std::string(t.fieldText(0)) + "|" + t.fieldText(1) + "|" + t.fieldText(2) + "|" +
-                 plat::ToUtf8(polsett::DecodeWideText(t.fieldText(3))) + "\n";
+                 plat::ToUtf8(DecodeWideText(t.fieldText(3))) + "\n";
     }
     return strTree;
   }

@@ -337,9 +337,9 @@ TEST_F(PolicyCopyTest, OlderFileConverted) {
     const bool bOld = std::string(pszVersion) == "6.4";
     if (bOld)
       OnFile(file, "update InternetSettings set Password = " +
-                       Quoted(polsett::EncodeWideText(u"pr0xy pass")) +
+                       Quoted(EncodeWideText(u"pr0xy pass")) +
                        "; update GeneralSettings set Password = " +
-                       Quoted(polsett::EncodeWideText(u"admin pass")) + ";");
+                       Quoted(EncodeWideText(u"admin pass")) + ";");
     OnFile(file,
            "insert into AppCtrlSubCategory select PolicyId, 74, CategoryId, AccessStatus from "
            "AppCtrlSubCategory; insert into AppCtrlApps select PolicyId, 77, 2128, CategoryId, "
@@ -358,7 +358,7 @@ TEST_F(PolicyCopyTest, OlderFileConverted) {
     EXPECT_EQ(Value("select count(*) from AppCtrlSubCategory where PolicyId = 7;"), "1");
     if (!bOld) continue;
     for (const char* pszTable : {"InternetSettings", "GeneralSettings"}) {
-      const std::u16string wstrCipher = polsett::DecodeWideText(
+      const std::u16string wstrCipher = DecodeWideText(
           Value(std::string("select Password from ") + pszTable + " where PolicyId = 7;").c_str());
       std::u16string wstrPlain;
       ASSERT_TRUE(DecryptDataW(wstrCipher.c_str(), wstrPlain));
@@ -394,9 +394,9 @@ TEST_F(PolicyCopyTest, PasswordsOfOlderFiles) {
     const fs::path file = Export();
     const std::u16string wstrPassword(c.nUnits, u'k');
     OnFile(file, "update InternetSettings set Password = " +
-                     Quoted(polsett::EncodeWideText(wstrPassword)) +
+                     Quoted(EncodeWideText(wstrPassword)) +
                      "; update GeneralSettings set Password = " +
-                     Quoted(polsett::EncodeWideText(wstrPassword)) + ";");
+                     Quoted(EncodeWideText(wstrPassword)) + ";");
     if (c.pszBreak != nullptr) OnFile(file, c.pszBreak);
     NewLog();
     DWORD dwError = 99;
@@ -404,7 +404,7 @@ TEST_F(PolicyCopyTest, PasswordsOfOlderFiles) {
     EXPECT_EQ(dwError, c.dwError);
     const std::string strLog = NewLog();
     EXPECT_EQ(strLog.find(std::string(c.nUnits, 'k')), std::string::npos);
-    EXPECT_EQ(strLog.find(polsett::EncodeWideText(wstrPassword)), std::string::npos);
+    EXPECT_EQ(strLog.find(EncodeWideText(wstrPassword)), std::string::npos);
     if (c.bDone) {
       const std::string strStored = Value("select Password from GeneralSettings where PolicyId = 7;");
       EXPECT_EQ(strLog.find(strStored), std::string::npos);

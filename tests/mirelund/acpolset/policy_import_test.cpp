@@ -42,7 +42,7 @@ std::u16string Wide(const fs::path& path) { return plat::ToU16(path.string()); }
 
 // The stored name of custom application n, as an SQL literal.
 std::string AppName(int n) {
-  return Quoted(polsett::EncodeWideText(u"App " + plat::ToU16(std::to_string(n))));
+  return Quoted(EncodeWideText(u"App " + plat::ToU16(std::to_string(n))));
 }
 
 class PolicyImportTest : public export_test::ExportTest {
@@ -96,18 +96,18 @@ class PolicyImportTest : public export_test::ExportTest {
       export_test::InsertIndexedRow(Db(), "DcGlobalDevCat", n);
       export_test::InsertIndexedRow(Db(), "DcGlobalDevTypes", n);
     }
-    Exec("insert into groups values (5, 0, 2, " + Quoted(polsett::EncodeWideText(u"Sales")) +
+    Exec("insert into groups values (5, 0, 2, " + Quoted(EncodeWideText(u"Sales")) +
          ", 'g-5');");
     UseMySql(true);
     mysql_.exec("replace into client_master (guid, GroupId, policy_status) values ('c5', 5, 0);");
   }
 
   void SetName(int nPolicyId, const std::u16string& wstrName) {
-    Exec("update policy set PolicyName = " + Quoted(polsett::EncodeWideText(wstrName)) +
+    Exec("update policy set PolicyName = " + Quoted(EncodeWideText(wstrName)) +
          " where PolicyId = " + std::to_string(nPolicyId) + ";");
   }
   std::u16string Name(int nPolicyId) {
-    return polsett::DecodeWideText(
+    return DecodeWideText(
         Text("select PolicyName from policy where PolicyId = " + std::to_string(nPolicyId) + ";")
             .c_str());
   }
@@ -209,7 +209,7 @@ TEST_F(PolicyImportTest, RefusalsWriteNothing) {
 }
 
 std::string NameLiteral(const std::u16string& wstrName) {
-  return Quoted(polsett::EncodeWideText(wstrName));
+  return Quoted(EncodeWideText(wstrName));
 }
 
 // A copy of policy 3 of the file under id nId and a name of its own.
@@ -366,7 +366,7 @@ TEST_F(PolicyImportTest, TextsThatDoNotFitFailTheImport) {
     const fs::path copy = file.parent_path() / "long.db";
     fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
     OnFile(copy, std::string("update policy set ") + c.pszColumn + " = " +
-                     Quoted(polsett::EncodeWideText(std::u16string(c.nChars, u'n'))) +
+                     Quoted(EncodeWideText(std::u16string(c.nChars, u'n'))) +
                      " where PolicyId = 3;");
     const std::string strBefore = Policies();
     std::vector<WORD> vtIds = {3};
@@ -402,7 +402,7 @@ class SinglePolicyImportTest : public PolicyImportTest {
     return DBImportSinglePolicyFromCloud(pcwszName, pcwszDescription, Wide(file).c_str(), pdwError);
   }
   std::u16string Description(int nPolicyId) {
-    return polsett::DecodeWideText(Text("select PolicyDescription from policy where PolicyId = " +
+    return DecodeWideText(Text("select PolicyDescription from policy where PolicyId = " +
                                         std::to_string(nPolicyId) + ";")
                                        .c_str());
   }
@@ -556,7 +556,7 @@ TEST_F(OlderFileImportTest, ConvertedThenImported) {
       // user-added application follows the server's catalogue.
       const std::string strCustom =
           Text("select ApplicationId from AppCtrlCustomApps where ApplicationName = " +
-               Quoted(polsett::EncodeWideText(u"Custom tool")) + ";");
+               Quoted(EncodeWideText(u"Custom tool")) + ";");
       EXPECT_EQ(export_test::Dump(Db(), "select ApplicationId from AppCtrlApps where PolicyId = 3 "
                                         "and ApplicationId != " + strCustom +
                                         " order by ApplicationId;"),
@@ -617,7 +617,7 @@ class GroupsImportTest : public PolicyImportTest {
   void AddGroup(int nId, int nParent, int nPolicy, const std::u16string& wstrName,
                 const std::string& strGuid) {
     Exec("insert into groups values (" + std::to_string(nId) + ", " + std::to_string(nParent) +
-         ", " + std::to_string(nPolicy) + ", " + Quoted(polsett::EncodeWideText(wstrName)) + ", " +
+         ", " + std::to_string(nPolicy) + ", " + Quoted(EncodeWideText(wstrName)) + ", " +
          Quoted(strGuid) + ");");
   }
   BOOL Import(const fs::path& file, DWORD dwMode, BYTE bAllowOlder, std::vector<WORD>* pvtIds,
@@ -630,7 +630,7 @@ class GroupsImportTest : public PolicyImportTest {
     CppSQLite3Table rows = Db().loadTable("select * from groups order by GroupId;");
     for (int i = 0; i < rows.numRows(); ++i) {
       rows.setRow(i);
-      strOut += plat::ToUtf8(polsett::DecodeWideText(rows.getStringField("GroupName"))) + ":" +
+      strOut += plat::ToUtf8(DecodeWideText(rows.getStringField("GroupName"))) + ":" +
                 rows.getStringField("ParentGrpId") + ":" + rows.getStringField("PolicyId") + ",";
     }
     return strOut;

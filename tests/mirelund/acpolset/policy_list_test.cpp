@@ -41,7 +41,7 @@ class PolicyListTest : public export_test::ExportTest {
   std::u16string Stored(int nPolicyId) {
     const std::string strWhere = " from policy where PolicyId = " + std::to_string(nPolicyId) + ";";
     return plat::ToU16(std::to_string(nPolicyId) + ":" + Text("select ExFlags" + strWhere) + ":") +
-           polsett::DecodeWideText(Text("select PolicyName" + strWhere).c_str());
+           DecodeWideText(Text("select PolicyName" + strWhere).c_str());
   }
 
   // "id:flags:name" of every listed policy.
@@ -50,7 +50,7 @@ class PolicyListTest : public export_test::ExportTest {
     for (const ACPOLICY& policy : vtPolicies) {
       const std::u16string wstrId = plat::ToU16(std::to_string(policy.PolicyId) + ":" +
                                                 std::to_string(policy.ExFlags) + ":");
-      vtListed.push_back(wstrId + polsett::WideFieldText(policy.PolicyName));
+      vtListed.push_back(wstrId + WideFieldText(policy.PolicyName));
     }
     return vtListed;
   }

@@ -69,7 +69,7 @@ class ConvertTest : public export_test::ExportTest {
       export_test::InsertIndexedRow(Db(), pszTable, 0);
     Exec(kPreConfigWebSec);
     Exec(kPreConfigGeneral);
-    Exec("update ScanExclusion set Path = " + Quoted(polsett::EncodeWideText(u"C:\\Data")) + ";");
+    Exec("update ScanExclusion set Path = " + Quoted(EncodeWideText(u"C:\\Data")) + ";");
     Exec("commit;");
     // An apostrophe in the folder's name: the attach statement quotes it.
     folder_ = catalogue_test::TempFolder() / "convert it's";
@@ -227,7 +227,7 @@ TEST_F(ConvertTest, OlderThan53RenumbersApplicationControl) {
                    "order by 1);"),
               "1,2,4,5,7,8,9,10,11,12,14,16,18,19,20\n");
     EXPECT_EQ(Rows("select CategoryName from GlobalCategory where CategoryId = 4;"),
-              polsett::EncodeWideText(u"Category 3") + "\n");
+              EncodeWideText(u"Category 3") + "\n");
     EXPECT_EQ(Rows("select SubCategoryId, CategoryId from GlobalSubCategory order by 1;"),
               "1|1\n2|4\n6|4\n803|20\n");
     EXPECT_EQ(Rows("select ApplicationId, SubCategoryId, CategoryId from GlobalApplications "
@@ -249,7 +249,7 @@ TEST_F(ConvertTest, OlderThan53RenumbersApplicationControl) {
                    "AppCtrlCustomApps;"),
               "3|1|1||2\n");
     EXPECT_EQ(Rows("select ApplicationName from AppCtrlCustomApps;"),
-              polsett::EncodeWideText(u"Custom tool") + "\n");
+              EncodeWideText(u"Custom tool") + "\n");
   }
 }
 
@@ -273,7 +273,7 @@ TEST_F(ConvertTest, From53OnApplicationControlIsKept) {
 // rest converted. A user-added application needs no map and keeps its id.
 TEST_F(ConvertTest, IdsBeyondTheMapsAreLeftOut) {
   MakeOlder("5.0");
-  const std::string strName = Quoted(polsett::EncodeWideText(u"New"));
+  const std::string strName = Quoted(EncodeWideText(u"New"));
   OnFile(Temp(), "insert into GlobalSubCategory values (329, " + strName +
                      ", 3);"
                      "insert into GlobalApplications values (50, " +
@@ -395,14 +395,14 @@ TEST_F(ConvertTest, StrayMarksLeaveFiveZeroExclusionPaths) {
   for (const char* pszVersion : {"5.0", "5.2"}) {
     SCOPED_TRACE(pszVersion);
     MakeOlder(pszVersion);
-    OnFile(Imp(), "update ScanExclusion set Path = " + Quoted(polsett::EncodeWideText(wstrMiddle)) +
+    OnFile(Imp(), "update ScanExclusion set Path = " + Quoted(EncodeWideText(wstrMiddle)) +
                       " where PolicyId = 3; update ScanExclusion set Path = " +
-                      Quoted(polsett::EncodeWideText(wstrLeading)) + " where PolicyId = 5;");
+                      Quoted(EncodeWideText(wstrLeading)) + " where PolicyId = 5;");
     ConvertOk(pszVersion);
     const bool bFiveZero = std::string(pszVersion) == "5.0";
     const std::string strPaths = Rows("select Path from ScanExclusion order by PolicyId;");
-    EXPECT_EQ(strPaths, polsett::EncodeWideText(bFiveZero ? u"C:\\Data" : wstrMiddle) + "\n" +
-                            polsett::EncodeWideText(wstrLeading) + "\n");
+    EXPECT_EQ(strPaths, EncodeWideText(bFiveZero ? u"C:\\Data" : wstrMiddle) + "\n" +
+                            EncodeWideText(wstrLeading) + "\n");
     EXPECT_EQ(Rows("select PolicyId, IncludeSubFolder, ExcludeFor from ScanExclusion order by 1;"),
               "3|3|3\n5|5|5\n");
   }
@@ -412,7 +412,7 @@ TEST_F(ConvertTest, StrayMarksLeaveFiveZeroExclusionPaths) {
 // written back whole.
 TEST_F(ConvertTest, LongestExclusionPathKeptWhole) {
   MakeOlder("5.0");
-  const std::string strPath = polsett::EncodeWideText(std::u16string(259, u'p'));
+  const std::string strPath = EncodeWideText(std::u16string(259, u'p'));
   OnFile(Imp(), "update ScanExclusion set Path = " + Quoted(strPath) + " where PolicyId = 5;");
   ConvertOk("5.0");
   EXPECT_EQ(Rows("select Path from ScanExclusion where PolicyId = 5;"), strPath + "\n");
@@ -465,7 +465,7 @@ TEST_F(ConvertTest, FailuresStopTheConversion) {
     DWORD dwError;            // 77: left as the caller set it
     const char* pszLogged;
   };
-  const std::string strLongPath = Quoted(polsett::EncodeWideText(std::u16string(260, u'p')));
+  const std::string strLongPath = Quoted(EncodeWideText(std::u16string(260, u'p')));
   const std::string strLongName =
       "update policy set PolicyName = '" + std::string(260, 'P') + "' where PolicyId = 0;";
   const std::string strExclusion =

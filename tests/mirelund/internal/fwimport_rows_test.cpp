@@ -89,7 +89,7 @@ class FirewallRowConversion : public ::testing::Test {
   void InsertRow(Layout eLayout, const std::u16string& wstrName, int nDirection, bool bDefault,
                  const char* pszAddress, int nRemotePort) {
     CppSQLite3FormatBuffer sql;
-    const std::string strName = polsett::EncodeWideText(wstrName);
+    const std::string strName = EncodeWideText(wstrName);
     const char* pszCommon =
         "ExceptionName, PolicyId, ExceptionStatus, Protocol, Direction, Action, IPAddressType, "
         "IPAddressStart, IPAddressEnd, PortType, PortStart, PortEnd, PortRange, DefaultException";
@@ -184,7 +184,7 @@ TEST_F(FirewallRowConversion, CasesOfLayoutVersionAndDirection) {
     for (size_t i = 0; i < vtOut.size(); ++i) {
       const FIREWALL_EXCEPTION& got = vtOut[i];
       const Expected& want = c.expected[i];
-      EXPECT_EQ(polsett::WideFieldText(got.ExceptionName), want.wstrName);
+      EXPECT_EQ(WideFieldText(got.ExceptionName), want.wstrName);
       EXPECT_EQ(got.Direction, want.nDirection);
       EXPECT_STREQ(got.IPAddressStart, want.pszLocal);
       EXPECT_STREQ(got.RemoteIPAddressStart, want.pszRemote);
@@ -208,7 +208,7 @@ TEST_F(FirewallRowConversion, ApplicationColumnsOfTheLayouts) {
     DWORD dwError = 99;
     ASSERT_TRUE(GetFirewallExceptionData(&row, &rule, 0, &dwError));
     EXPECT_EQ(rule.ApplicationType, eLayout == Layout::Current ? 2 : 1);
-    EXPECT_EQ(polsett::WideFieldText(rule.ApplicationName),
+    EXPECT_EQ(WideFieldText(rule.ApplicationName),
               eLayout == Layout::Current ? u"C:\\app.exe" : u"");
   }
 }
@@ -221,8 +221,8 @@ TEST_F(FirewallRowConversion, RowsThatDoNotFitTheRecord) {
     const char* pszUpdate;
     DWORD dwError;
   };
-  const std::string strLongName = polsett::EncodeWideText(std::u16string(101, u'n'));
-  const std::string strFitName = polsett::EncodeWideText(std::u16string(100, u'n'));
+  const std::string strLongName = EncodeWideText(std::u16string(101, u'n'));
+  const std::string strFitName = EncodeWideText(std::u16string(100, u'n'));
   const Bad cases[] = {
       {"address of 16 characters",
        "update FirewallException set IPAddressStart = '1234567890123456';", 1},
@@ -262,7 +262,7 @@ TEST_F(FirewallRowConversion, RowsThatDoNotFitTheRecord) {
   FIREWALL_EXCEPTION rule;
   DWORD dwError = 99;
   ASSERT_TRUE(GetFirewallExceptionData(&row, &rule, 0, &dwError));
-  EXPECT_EQ(polsett::WideFieldText(rule.ExceptionName), std::u16string(100, u'n'));
+  EXPECT_EQ(WideFieldText(rule.ExceptionName), std::u16string(100, u'n'));
   EXPECT_STREQ(rule.IPAddressStart, "123456789012345");
 }
 

@@ -26,7 +26,7 @@ void SetWide(WCHAR (&awszField)[N], const std::u16string& wstrText) {
 
 template <size_t N>
 std::u16string Wide(const WCHAR (&awszField)[N]) {
-  return polsett::WideFieldText(awszField);
+  return WideFieldText(awszField);
 }
 
 // The same for a field of a packed record, taken by address: it may sit
@@ -38,11 +38,11 @@ inline void SetWideAt(void* pvField, size_t cbField, const std::u16string& wstrT
 }
 
 inline std::u16string WideAt(const void* pvField, size_t cbField) {
-  return polsett::WideFieldText(pvField, cbField / sizeof(WCHAR));
+  return WideFieldText(pvField, cbField / sizeof(WCHAR));
 }
 
 // The stored text form of a wide text.
-inline std::string Encoded(const std::u16string& wstrText) { return polsett::EncodeWideText(wstrText); }
+inline std::string Encoded(const std::u16string& wstrText) { return EncodeWideText(wstrText); }
 
 // The server's temp folder (root\temp\), made when missing.
 fs::path TempFolder();

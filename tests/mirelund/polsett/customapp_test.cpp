@@ -156,8 +156,8 @@ TEST_F(CustomAppTest, StoredValuesLongerThanTheirFields) {
     const std::vector<unsigned char> signature(c.cbSignature, 0xA1);
     const std::vector<unsigned char> version(c.cbVersion, 0xB2);
     Exec("insert into AppCtrlCustomAppsSignature values (1, '" +
-         polsett::EncodeBlobText(signature.data(), signature.size()) + "', '" +
-         polsett::EncodeBlobText(version.data(), version.size()) + "');");
+         EncodeBlobText(signature.data(), signature.size()) + "', '" +
+         EncodeBlobText(version.data(), version.size()) + "');");
     std::vector<CUSTOMIZED_APPLICATION> apps;
     DWORD dwError = 77;
     EXPECT_EQ(GetGlobalCustomAppCtrlData(&Db(), &apps, &dwError), c.bRead);

@@ -104,6 +104,23 @@ TEST(ParseInt64Text, ReadsAsStrtollDoes) {
     EXPECT_EQ(ParseInt64Text(text), static_cast<int64_t>(std::strtoll(text, nullptr, 10))) << text;
 }
 
+// Stored 32-bit values read as atoi would: what does not fit the range
+// stops at its ends instead of wrapping.
+TEST(ParseInt32Text, StopsAtTheEndsOfTheRange) {
+  const struct {
+    const char* text;
+    int value;
+  } cases[] = {
+      {nullptr, 0},          {"", 0},
+      {"17", 17},            {"-17", -17},
+      {"12abc", 12},         {"2147483647", INT32_MAX},
+      {"2147483648", INT32_MAX}, {"-2147483648", INT32_MIN},
+      {"-2147483649", INT32_MIN}, {"99999999999999999999", INT32_MAX},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ParseInt32Text(c.text), c.value) << (c.text ? c.text : "NULL");
+}
+
 // A field of N bytes between two guards of 8 bytes each.
 template <size_t N>
 struct Guarded {

@@ -12,5 +12,10 @@
 size_t WideFieldLength(const void* pvField, size_t cchField);
 // The text of such a field.
 std::u16string WideFieldText(const void* pvField, size_t cchField);
+// The text of a field given as its array, its size taken from the type.
+template <size_t N>
+std::u16string WideFieldText(const char16_t (&awszField)[N]) {
+  return WideFieldText(awszField, N);
+}
 
 #endif

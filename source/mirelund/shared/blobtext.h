@@ -1,0 +1,21 @@
+// The quote-free text form in which the blob columns of "rizuvu.db" hold
+// bytes, and wide texts in that form: their UTF-16 units up to, not
+// including, the terminator.
+#ifndef MIRELUND_SHARED_BLOBTEXT_H
+#define MIRELUND_SHARED_BLOBTEXT_H
+
+#include <cstddef>
+#include <string>
+
+// The text form of cbBytes bytes.
+std::string EncodeBlobText(const void* pBytes, size_t cbBytes);
+
+// The text form of a wide text.
+std::string EncodeWideText(const std::u16string& wstrText);
+
+// A wide text back from its text form, up to its first zero unit (an empty
+// text for NULL); a malformed text throws CppSQLite3Exception ("Cannot
+// decode binary").
+std::u16string DecodeWideText(const char* pszEncoded);
+
+#endif

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -227,6 +228,17 @@ TEST_F(Program, ErrorsGoToStandardError) {
   // The library's log is opened beside the tool's, owner-only.
   EXPECT_TRUE(fs::exists(libraryLog));
   EXPECT_EQ(orvtest::OwnershipOf(libraryLog).mode, 0600u);
+  // The log reader prints the tool's UTF-16 lines as UTF-8 lines for grep.
+  const fs::path text = installation_.Base() / "log.txt";
+  const std::string reader = std::string(ORV_SOURCE_DIR) + "/scripts/orvlog '" +
+                             log_.Path().string() + "' > '" + text.string() + "'";
+  ASSERT_EQ(std::system(reader.c_str()), 0);
+  const std::string lines = orvtest::ReadText(text);
+  EXPECT_NE(lines.find(" lodestow.exe main Entry.\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find(" lodestow.exe main GetGroupJsonFromORVServer failed. Error(1)\n"),
+            std::string::npos)
+      << lines;
+  EXPECT_EQ(lines.find_first_of(std::string("\r\0", 2)), std::string::npos);
 
   const fs::path elsewhere = installation_.Base() / "library.log";
   orvtest::ScopedEnv setting("ORV_LODESTOW_LIBRARY_LOG_FILE", elsewhere.string());

@@ -7,6 +7,7 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -98,6 +99,28 @@ std::string Folder(const std::string& path) {
 
 bool EqualNoCase(const std::string& a, const char* b) { return _stricmp(a.c_str(), b) == 0; }
 
+// "libx.so" for a versioned shared object name ("libx.so.1", "libx.so.1.0.0"),
+// else the name itself.
+std::string UnversionedName(const std::string& base) {
+  const size_t so = base.find(".so.");
+  if (base.compare(0, 3, "lib") != 0 || so == std::string::npos) return base;
+  for (size_t i = so + 4; i < base.size(); ++i) {
+    if (!(std::isdigit(static_cast<unsigned char>(base[i])) || (base[i] == '.' && base[i - 1] != '.')))
+      return base;
+  }
+  return base.back() == '.' ? base : base.substr(0, so + 3);
+}
+
+// A versioned library is known by its unversioned name, the one "x.dll"
+// maps to, where that name beside it is the same file.
+std::string UnversionedPath(const std::string& real) {
+  const std::string folder = Folder(real), plain = UnversionedName(BaseName(real));
+  if (plain == BaseName(real)) return real;
+  const std::string candidate = folder + "/" + plain;
+  std::unique_ptr<char, decltype(&std::free)> target(realpath(candidate.c_str(), nullptr), &std::free);
+  return target && real == target.get() ? candidate : real;
+}
+
 // The resolved path of a loaded image's name, or the name as given when it
 // can't be resolved. A module's path is fixed when it is loaded, and callers
 // ask for it on every call of some exports (the settings files beside a
@@ -112,7 +135,7 @@ std::string RealPathOf(const char* pszPath) {
   if (it != resolved->end()) return it->second;
   std::unique_ptr<char, decltype(&std::free)> real(realpath(pszPath, nullptr), &std::free);
   if (!real) return pszPath;
-  return resolved->emplace(pszPath, real.get()).first->second;
+  return resolved->emplace(pszPath, UnversionedPath(real.get())).first->second;
 }
 
 // The program's path, read once: the image of a running process does not
@@ -350,7 +373,7 @@ struct FindByName {
 int MatchLoaded(dl_phdr_info* info, size_t, void* data) {
   auto* f = static_cast<FindByName*>(data);
   if (!info->dlpi_name || !*info->dlpi_name) return 0;
-  const std::string base = BaseName(info->dlpi_name);
+  const std::string base = UnversionedName(BaseName(info->dlpi_name));
   if (!EqualNoCase(base, f->wanted.c_str()) && !(!f->so.empty() && EqualNoCase(base, f->so.c_str())))
     return 0;
   f->found = static_cast<HMODULE>(ImageBase(info));

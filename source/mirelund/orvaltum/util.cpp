@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "shared/dbscope.h"
@@ -18,9 +19,9 @@ std::string FormatSql(const char* pszFormat, ...) {
   char* pszText = sqlite3_vmprintf(pszFormat, args);
   va_end(args);
   if (pszText == nullptr) throw std::bad_alloc();
-  std::string strText(pszText);
-  sqlite3_free(pszText);
-  return strText;
+  // Freed also when the copy runs out of memory.
+  std::unique_ptr<char, decltype(&sqlite3_free)> text(pszText, &sqlite3_free);
+  return std::string(text.get());
 }
 
 void CopyGuid(char (&szField)[40], const char* pszText) {

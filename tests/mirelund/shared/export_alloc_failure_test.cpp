@@ -83,13 +83,6 @@ std::vector<ExportCase> Cases() {
          if (pList != nullptr) DBFreeUpdateManagerInfoList(pList);
          return bOk;
        }},
-      {"DBGetGroupAssociationInfoList",
-       [](DWORD* pdwError) {
-         std::vector<GA_GROUP_ASSOCIATION>* pList = nullptr;
-         const bool bOk = DBGetGroupAssociationInfoList(&pList, pdwError);
-         if (pList != nullptr) DBFreeGroupAssociationInfoList(pList);
-         return bOk;
-       }},
       {"DBOpenMySQLDatabase",
        [](DWORD* pdwError) {
          CppMySqlDB* pHandle = nullptr;

@@ -10,6 +10,7 @@
 #include "shared/exportlist.h"
 #include "internal/guidres.h"
 #include "internal/internal.h"
+#include "orvaltum/kept_list.h"
 #include "orvaltum/orvaltum.h"
 #include "orvaltum/util.h"
 
@@ -192,6 +193,7 @@ void RemoveFromPolicies(const std::vector<UM_BASIC_INFO>& vtRemoved) {
 
 ORV_EXPORT bool WINAPI DBAddUpdateManagerMaster(const ALT_UM_MASTER* pUmMaster, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
+  ForgetKeptUmListOnExit forget;
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "pdwError == NULL.");
     return false;
@@ -304,6 +306,7 @@ ORV_EXPORT bool WINAPI DBValidateUpdateManagerDetails(const char* pszGuid, BYTE 
 ORV_EXPORT bool WINAPI DBDeleteUpdateManager(const std::vector<std::string>* pvtGuids,
                                              DWORD dwRemoveClientUm, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
+  ForgetKeptUmListOnExit forget;
   if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pvtGuids})) return false;
   std::vector<UM_BASIC_INFO> vtRemoved;
   bool bFailed = false;
@@ -342,6 +345,7 @@ ORV_EXPORT bool WINAPI DBDeleteUpdateManager(const std::vector<std::string>* pvt
 ORV_EXPORT bool WINAPI DBSetUpdateManagerMasterData(const char* pszGuid, BYTE byColumnId,
                                                     BYTE byValue, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
+  ForgetKeptUmListOnExit forget;
   if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid})) return false;
   const char* pszColumn = MasterColumnName(byColumnId);
   if (pszColumn == nullptr) {

@@ -160,20 +160,29 @@ void BM_Policy(benchmark::State& state) {
   }
 }
 
+// A connection of the C API to the installation's "rizuvu.db" for the
+// recorded statements; null, with the benchmark skipped, when there are none
+// or the file does not open.
+sqlite3* OpenForStatements(benchmark::State& state, const std::vector<std::string>& vtStatements) {
+  sqlite3* pDB = nullptr;
+  const std::string strFile = (orvbench::ConfigFolder() / "rizuvu.db").string();
+  if (vtStatements.empty() || sqlite3_open(strFile.c_str(), &pDB) != SQLITE_OK) {
+    sqlite3_close(pDB);
+    state.SkipWithError("cannot record the statements");
+    return nullptr;
+  }
+  sqlite3_busy_timeout(pDB, 60000);
+  return pDB;
+}
+
 // The statements of one call, replayed on one connection.
 void BM_PolicyFloor(benchmark::State& state) {
   const int nWhat = static_cast<int>(state.range(1));
   const auto pRecord = RecordFor(nWhat);
   const std::vector<std::string> vtStatements =
       statementfloor::Record([&] { return Call(nWhat, pRecord.get()); });
-  sqlite3* pDB = nullptr;
-  const std::string strFile = (orvbench::ConfigFolder() / "rizuvu.db").string();
-  if (vtStatements.empty() || sqlite3_open(strFile.c_str(), &pDB) != SQLITE_OK) {
-    sqlite3_close(pDB);
-    state.SkipWithError("cannot record the statements");
-    return;
-  }
-  sqlite3_busy_timeout(pDB, 60000);
+  sqlite3* pDB = OpenForStatements(state, vtStatements);
+  if (pDB == nullptr) return;
   if (std::getenv("ORV_BENCH_COSTLIEST") != nullptr) statementfloor::PrintCostliest(pDB, vtStatements, 15);
   for (auto _ : state) statementfloor::Replay(pDB, vtStatements);
   state.counters["statements"] = static_cast<double>(vtStatements.size());
@@ -183,13 +192,8 @@ void BM_PolicyFloor(benchmark::State& state) {
 // The rows of the whole read, one query a table it touches.
 void BM_PolicyLimit(benchmark::State& state) {
   const std::vector<std::string> vtStatements = statementfloor::Record(&ReadWhole);
-  sqlite3* pDB = nullptr;
-  const std::string strFile = (orvbench::ConfigFolder() / "rizuvu.db").string();
-  if (vtStatements.empty() || sqlite3_open(strFile.c_str(), &pDB) != SQLITE_OK) {
-    sqlite3_close(pDB);
-    state.SkipWithError("cannot record the statements");
-    return;
-  }
+  sqlite3* pDB = OpenForStatements(state, vtStatements);
+  if (pDB == nullptr) return;
   const std::vector<limitread::Table> vtTables = limitread::TablesOf(pDB, vtStatements);
   for (auto _ : state) limitread::Read(pDB, vtTables, kPolicy);
   state.counters["tables"] = static_cast<double>(vtTables.size());

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "dbconn/dbconn.h"
 #include "internal/dbcipher.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
@@ -119,6 +120,7 @@ bool SetMySqlSettings(MYSQL_SETTINGS* pSettings, DWORD* pdwError) {
     *pdwError = ERR_MIRELUND_QUERY;
     return false;
   }
+  NewMySqlServerGeneration();
   *pdwError = ERR_MIRELUND_SUCCESS;
   return true;
 }

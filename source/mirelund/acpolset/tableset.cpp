@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "grppol/schema.h"
+#include "orvaltum/kept_list.h"
 
 namespace acpolset {
 
@@ -250,7 +251,7 @@ std::vector<ExportTable> MakeGroupsCopies() {
 std::vector<UM_BASIC_INFO> ExportedUpdateManagers(polsett::SectionCall& call) {
   std::vector<UM_BASIC_INFO> vtList;
   DWORD dwError = 0;
-  if (!GetUMBasicInfoList(vtList, &dwError)) {
+  if (!GetKeptUMBasicInfoList(vtList, &dwError)) {
     call.Log(DBLOG_WARN, "GetUMBasicInfoList failed (Error: %lu) but not returning..",
              static_cast<unsigned long>(dwError));
     vtList.clear();

@@ -187,9 +187,17 @@ void InsertPolicyRow(CppSQLite3DB* pDB, int nId, const std::u16string& wstrName,
 
 }  // namespace
 
+namespace {
+std::atomic<uint64_t> g_qwMySqlGeneration{0};
+}  // namespace
+
+uint64_t MySqlServerGeneration() { return g_qwMySqlGeneration.load(); }
+void NewMySqlServerGeneration() { ++g_qwMySqlGeneration; }
+
 void DestroyMySQLConnectionPool() {
   CMySQLConnectionPool* pPool = g_pMySQLConPool.exchange(nullptr);
   delete pPool;
+  NewMySqlServerGeneration();
 }
 
 bool OpenDatabase(DWORD* pdwError) {

@@ -10,6 +10,7 @@
 #include "shared/dbscope.h"
 #include "shared/exportlist.h"
 #include "internal/internal.h"
+#include "orvaltum/kept_list.h"
 #include "orvaltum/orvaltum.h"
 #include "orvaltum/util.h"
 #include "shared/exportguard.h"
@@ -283,6 +284,7 @@ namespace unguarded {
 bool DBSetUpdateManagerDetails(const char* pszGuid, DWORD dwFlags,
                                                  const ALT_UM_DETAILS* pDetails, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
+  ForgetKeptUmListOnExit forget;
   if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid, pDetails})) return false;
   bool bNameChanged = false;
   {

@@ -10,6 +10,7 @@
 #include "shared/exportlist.h"
 #include "internal/guidres.h"
 #include "internal/internal.h"
+#include "orvaltum/kept_list.h"
 #include "orvaltum/orvaltum.h"
 #include "orvaltum/util.h"
 
@@ -161,6 +162,7 @@ bool LoadDirectionTexts(WCHAR* pwszInbound, WCHAR* pwszOutbound, DWORD* pdwError
 bool ImportUMBasicInfoList(std::vector<UM_BASIC_INFO>& vtUmList, DWORD* pdwError,
                            CppSQLite3DB* pImportDB, CppMySqlDB* pHandle, BYTE* pbyFromGlobalUrls) {
   DBLOG(DBLOG_INFO, "Entry.");
+  ForgetKeptUmListOnExit forget;
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "NULL == pdwError");
     return false;

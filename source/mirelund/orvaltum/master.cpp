@@ -10,6 +10,7 @@
 #include "shared/exportlist.h"
 #include "internal/guidres.h"
 #include "internal/internal.h"
+#include "orvaltum/kept_list.h"
 #include "orvaltum/orvaltum.h"
 #include "orvaltum/util.h"
 #include "shared/exportguard.h"
@@ -194,6 +195,7 @@ namespace unguarded {
 
 bool DBAddUpdateManagerMaster(const ALT_UM_MASTER* pUmMaster, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
+  ForgetKeptUmListOnExit forget;
   if (pdwError == nullptr) {
     DBLOG(DBLOG_ERROR, "pdwError == NULL.");
     return false;
@@ -347,6 +349,7 @@ namespace unguarded {
 bool DBDeleteUpdateManager(const std::vector<std::string>* pvtGuids,
                                              DWORD dwRemoveClientUm, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
+  ForgetKeptUmListOnExit forget;
   if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pvtGuids})) return false;
   std::vector<UM_BASIC_INFO> vtRemoved;
   bool bFailed = false;
@@ -396,6 +399,7 @@ namespace unguarded {
 bool DBSetUpdateManagerMasterData(const char* pszGuid, BYTE byColumnId,
                                                     BYTE byValue, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
+  ForgetKeptUmListOnExit forget;
   if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid})) return false;
   const char* pszColumn = MasterColumnName(byColumnId);
   if (pszColumn == nullptr) {

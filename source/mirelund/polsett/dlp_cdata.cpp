@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "grppol/schema.h"
 #include "polsett/columns.h"
@@ -30,18 +32,44 @@ const Column kCountryColumns[] = {
     POLSETT_FIELD(DLP_CDATA_COUNTRY_STATUS, CountryCode),
 };
 
-// "(3,7)": the map's country ids as numbers, so that only digits reach the
-// IN clause whatever the column holds.
-std::string CountryIdList(CppSQLite3Table& map) {
-  std::string strList = "(";
-  for (int nRow = 0; nRow < map.numRows(); ++nRow) {
-    map.setRow(nRow);
-    strList += std::to_string(map.getIntField(0));
-    strList += ',';
+// The catalogue's country map, read with one statement the first time a
+// sub-category asks and kept by sub-category in the map's row order: what a
+// look-up of one sub-category's countries gives, without one statement a
+// sub-category.
+class CountryMap {
+ public:
+  explicit CountryMap(SectionCall& call) : m_call(call) {}
+
+  // "(3,7)": the sub-category's country ids as numbers, so that only digits
+  // reach the IN clause whatever the column holds; "" without countries.
+  std::string IdList(DWORD dwSubCatId) {
+    if (!m_bLoaded) Load();
+    const auto it = m_idsOf.find(dwSubCatId);
+    if (it == m_idsOf.end()) return "";
+    std::string strList = "(";
+    for (int nId : it->second) {
+      strList += std::to_string(nId);
+      strList += ',';
+    }
+    strList.back() = ')';
+    return strList;
   }
-  strList.back() = ')';
-  return strList;
-}
+
+ private:
+  void Load() {
+    CppSQLite3Table map = m_call.Load("select SubCatId,CountryId from DlpGlobalCDataCountryMap;", {});
+    for (int nRow = 0; nRow < map.numRows(); ++nRow) {
+      map.setRow(nRow);
+      uint32_t dwSubCatId = 0;
+      if (StoredId(map.fieldText(0), dwSubCatId)) m_idsOf[dwSubCatId].push_back(map.getIntField(1));
+    }
+    m_bLoaded = true;
+  }
+
+  SectionCall& m_call;
+  bool m_bLoaded = false;
+  std::unordered_map<uint32_t, std::vector<int>> m_idsOf;
+};
 
 // The (SubCatId, CountryId) pairs a selection holds, read with one
 // statement the first time a country asks: matching the tree's countries in
@@ -79,21 +107,27 @@ class SelectedCountries {
   std::unordered_set<uint64_t> m_pairs;
 };
 
-bool ReadCountries(SectionCall& call, SelectedCountries& selected, DLP_CATEGORY_STATUS& sub) {
-  CppSQLite3Table map =
-      call.Load("select CountryId from DlpGlobalCDataCountryMap where SubCatId=%lu;", {sub.Id});
-  if (map.numRows() == 0) return true;
-  CppSQLite3Table countries = call.Load("select * from DlpGlobalCDataCountry where CountryId IN %s;",
-                                        {CountryIdList(map)});
+// The tree's two lists, each read once: the catalogue's map and the
+// selection's pairs.
+struct CountryLists {
+  CountryMap map;
+  SelectedCountries selected;
+};
+
+bool ReadCountries(SectionCall& call, CountryLists& lists, DLP_CATEGORY_STATUS& sub) {
+  const std::string strIds = lists.map.IdList(sub.Id);
+  if (strIds.empty()) return true;
+  CppSQLite3Table countries =
+      call.Load("select * from DlpGlobalCDataCountry where CountryId IN %s;", {strIds});
   if (!ReadRows(call, "DlpGlobalCDataCountry", countries, kCountryColumns, sub.vtCountries))
     return false;
   for (DLP_CDATA_COUNTRY_STATUS& entry : sub.vtCountries) {
-    entry.status = selected.Has(sub.Id, entry.CountryId);
+    entry.status = lists.selected.Has(sub.Id, entry.CountryId);
   }
   return true;
 }
 
-bool ReadCategory(SectionCall& call, const CDataSelection& selection, SelectedCountries& selected,
+bool ReadCategory(SectionCall& call, const CDataSelection& selection, CountryLists& lists,
                   DLP_CATEGORY_STATUS& category) {
   if (selection.category.pszRead != nullptr) {
     category.status =
@@ -105,7 +139,7 @@ bool ReadCategory(SectionCall& call, const CDataSelection& selection, SelectedCo
                   category.vtSubCategories))
     return false;
   for (DLP_CATEGORY_STATUS& sub : category.vtSubCategories) {
-    if (!ReadCountries(call, selected, sub)) return false;
+    if (!ReadCountries(call, lists, sub)) return false;
   }
   return true;
 }
@@ -128,10 +162,10 @@ bool ReadCDataTree(SectionCall& call, const CDataSelection& selection,
                      {{"DlpGlobalCDataCat", "TABLE_NAME_DLP_GLOBAL_CDATA_CAT does not exist."},
                       {"DlpGlobalCDataSubCat", "TABLE_NAME_DLP_GLOBAL_CDATA_SUBCAT does not exist."}}))
     return true;
-  SelectedCountries selected(call, selection.country);
+  CountryLists lists{CountryMap(call), SelectedCountries(call, selection.country)};
   return ReadCatalogue(call, "select * from DlpGlobalCDataCat;", "DlpGlobalCDataCat",
                        kCategoryColumns, vtCategories, [&](DLP_CATEGORY_STATUS& category) {
-                         return ReadCategory(call, selection, selected, category);
+                         return ReadCategory(call, selection, lists, category);
                        });
 }
 

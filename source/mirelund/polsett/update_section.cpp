@@ -4,6 +4,7 @@
 
 #include "grppol/schema.h"
 #include "internal/internal.h"
+#include "orvaltum/kept_list.h"
 #include "polsett/section_call.h"
 #include "polsett/section_rows.h"
 
@@ -71,12 +72,13 @@ bool ReadOwnUrls(SectionCall& call, WORD wPolicyId, UPDATE_SETTINGS* pRecord, bo
                            LacksText);
 }
 
-// Every update manager added to the product, from MySQL. Its failure is
-// only logged: a policy can still be read without them.
+// Every update manager added to the product, from MySQL (kept for a moment,
+// so that reading every policy asks once). Its failure is only logged: a
+// policy can still be read without them.
 void ReadProductUrls(SectionCall& call, UPDATE_SETTINGS* pRecord) {
   std::vector<UM_BASIC_INFO> vtProduct;
   DWORD dwUmError = 0;
-  if (!GetUMBasicInfoList(vtProduct, &dwUmError)) {
+  if (!GetKeptUMBasicInfoList(vtProduct, &dwUmError)) {
     call.Log(DBLOG_WARN, "GetUMBasicInfoList failed (Error: %lu) but not returning..",
              static_cast<unsigned long>(dwUmError));
     return;

@@ -59,32 +59,6 @@ void CSqliteTransaction::Commit() {
   m_bDone = true;
 }
 
-CSqliteReadScope::CSqliteReadScope(CppSQLite3DB* pDB) : m_pDB(pDB) {
-  if (m_pDB->inTransaction()) return;
-  try {
-    m_pDB->runStatement("BEGIN TRANSACTION;");
-    m_bBegun = true;
-  } catch (...) {
-    // Without the transaction every statement takes the lock itself.
-  }
-}
-
-CSqliteReadScope::~CSqliteReadScope() {
-  if (!m_bBegun) return;
-  try {
-    m_pDB->runStatement("COMMIT TRANSACTION;");
-    return;
-  } catch (...) {
-  }
-  try {
-    m_pDB->runStatement("ROLLBACK;");
-  } catch (CppSQLite3Exception& e) {
-    DBLOG(DBLOG_ERROR, "ROLLBACK failed. (Err = %s)", e.message());
-  } catch (...) {
-    DBLOG(DBLOG_ERROR, "ROLLBACK failed.");
-  }
-}
-
 CMySqlTransaction::CMySqlTransaction(CppMySqlDB* pHandle) : m_pHandle(pHandle) {
   m_pHandle->runStatement("start transaction;");
 }

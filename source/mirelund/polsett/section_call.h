@@ -31,7 +31,6 @@
 #include "internal/internal.h"
 #include "polsett/sql_values.h"
 #include "shared/dblog.h"
-#include "shared/dbscope.h"
 #include "wrappers/CppSQLite3.h"
 
 namespace polsett {
@@ -131,12 +130,10 @@ BOOL RunSection(const mirelund_log::Site& site, const CatchStyle& style, CppSQLi
 
 }  // namespace detail
 
-// Runs a reader's body (bool body(SectionCall&)) on pDB, its statements
-// spanned by one read transaction.
+// Runs a reader's body (bool body(SectionCall&)) on pDB.
 template <typename Body>
 BOOL RunReader(const mirelund_log::Site& site, const CatchStyle& style, CppSQLite3DB* pDB,
                DWORD* pdwError, Body&& body) {
-  dbscope::CSqliteReadScope scope(pDB);
   return detail::RunSection(site, style, pDB, pdwError, true, std::forward<Body>(body));
 }
 

@@ -6,7 +6,6 @@
 #include "internal/internal.h"
 #include "polsett/front_door.h"
 #include "polsett/records.h"
-#include "shared/dbscope.h"
 
 namespace polsett {
 
@@ -52,8 +51,6 @@ bool ReadDetector(const WholeRead& read, BYTE byPart, const char* pszDetector, v
 }  // namespace
 
 bool ReadWholePolicy(const WholeRead& read, ALL_POLICY_SETTINGS** ppAll) {
-  // The twenty sections' statements under one lock, as one state of the file.
-  dbscope::CSqliteReadScope scope(&g_RizUvuDB);
   WholeRecord all(read.table);
   if (all.get() == nullptr) {
     DBLOG_AS(read.site, DBLOG_ERROR, "new ALL_POLICY_SETTINGS failed.");

@@ -24,45 +24,7 @@ void CSqliteFile::Close() {
 
 CMySqlHandle::~CMySqlHandle() { Release(); }
 
-namespace {
-
-// The connection whose read transaction this thread's CSqliteReadScope
-// began, while it lasts.
-thread_local CppSQLite3DB* t_pReadScopeDb = nullptr;
-
-// Ends this thread's read transaction for a while and begins it again: the
-// MySQL open may fill the server's tables from "rizuvu.db" and make them
-// first on a connection of its own, which must not wait for the lock this
-// thread holds.
-class PausedReadScope {
- public:
-  PausedReadScope() {
-    if (t_pReadScopeDb == nullptr || !t_pReadScopeDb->inTransaction()) return;
-    try {
-      t_pReadScopeDb->runStatement("COMMIT TRANSACTION;");
-      m_pDB = t_pReadScopeDb;
-    } catch (...) {
-    }
-  }
-  PausedReadScope(const PausedReadScope&) = delete;
-  PausedReadScope& operator=(const PausedReadScope&) = delete;
-  ~PausedReadScope() {
-    if (m_pDB == nullptr) return;
-    try {
-      m_pDB->runStatement("BEGIN TRANSACTION;");
-    } catch (...) {
-      // The rest of the read takes the lock a statement at a time.
-    }
-  }
-
- private:
-  CppSQLite3DB* m_pDB = nullptr;
-};
-
-}  // namespace
-
 bool CMySqlHandle::Open(DWORD* pdwError) {
-  PausedReadScope paused;
   m_bOpen = OpenMySQLDatabase(&m_db, pdwError);
   return m_bOpen;
 }
@@ -95,35 +57,6 @@ CSqliteTransaction::~CSqliteTransaction() {
 void CSqliteTransaction::Commit() {
   m_pDB->runStatement(m_texts.pszCommit);
   m_bDone = true;
-}
-
-CSqliteReadScope::CSqliteReadScope(CppSQLite3DB* pDB) : m_pDB(pDB) {
-  if (m_pDB->inTransaction() || t_pReadScopeDb != nullptr) return;
-  try {
-    m_pDB->runStatement("BEGIN TRANSACTION;");
-    m_bBegun = true;
-    t_pReadScopeDb = m_pDB;
-  } catch (...) {
-    // Without the transaction every statement takes the lock itself.
-  }
-}
-
-CSqliteReadScope::~CSqliteReadScope() {
-  if (!m_bBegun) return;
-  t_pReadScopeDb = nullptr;
-  if (!m_pDB->inTransaction()) return;  // a pause could not begin it again
-  try {
-    m_pDB->runStatement("COMMIT TRANSACTION;");
-    return;
-  } catch (...) {
-  }
-  try {
-    m_pDB->runStatement("ROLLBACK;");
-  } catch (CppSQLite3Exception& e) {
-    DBLOG(DBLOG_ERROR, "ROLLBACK failed. (Err = %s)", e.message());
-  } catch (...) {
-    DBLOG(DBLOG_ERROR, "ROLLBACK failed.");
-  }
 }
 
 CMySqlTransaction::CMySqlTransaction(CppMySqlDB* pHandle) : m_pHandle(pHandle) {

@@ -86,27 +86,6 @@ class CSqliteTransaction {
   bool m_bDone = false;
 };
 
-// One read transaction around many statements, so that SQLite takes its
-// lock once instead of once a statement, and the statements see one state
-// of the file. Only a connection outside any transaction begins one ("BEGIN
-// TRANSACTION;"); inside a caller's transaction the statements are already
-// spanned, and a begin that fails (another thread of the same connection got
-// there first) leaves them to run one by one as before. The scope's end
-// commits what it began ("COMMIT TRANSACTION;"), or rolls back when the
-// commit fails, so the connection never stays in a transaction; nothing is
-// thrown.
-class CSqliteReadScope {
- public:
-  explicit CSqliteReadScope(CppSQLite3DB* pDB);
-  CSqliteReadScope(const CSqliteReadScope&) = delete;
-  CSqliteReadScope& operator=(const CSqliteReadScope&) = delete;
-  ~CSqliteReadScope();
-
- private:
-  CppSQLite3DB* m_pDB;
-  bool m_bBegun = false;
-};
-
 // "start transaction;" until Commit ("commit;"); "rollback; " when the
 // scope ends first, also through an exception.
 class CMySqlTransaction {

@@ -235,6 +235,7 @@ bool DBGetUpdateManagerDetails(const char* pszGuid, DWORD dwFlags,
   std::unique_ptr<ALT_UM_DETAILS> pDetails(new (std::nothrow) ALT_UM_DETAILS());
   if (!pDetails) {
     DBLOG(DBLOG_ERROR, "new ALT_UM_DETAILS failed.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
   std::string strQuery;

@@ -306,6 +306,7 @@ bool DBGetGroupAssociationInfoList(std::vector<GA_GROUP_ASSOCIATION>** ppvtList,
       new (std::nothrow) std::vector<GA_GROUP_ASSOCIATION>());
   if (!pvtList) {
     DBLOG(DBLOG_ERROR, "new vector<GA_GROUP_ASSOCIATION> failed.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;  // the open left success behind
     return false;
   }
   try {
@@ -320,7 +321,10 @@ bool DBGetGroupAssociationInfoList(std::vector<GA_GROUP_ASSOCIATION>** ppvtList,
       *pdwError = ERR_MIRELUND_NO_RECORD;
       return false;
     }
-    if (!exportlist::ReadRows(tbl, *pvtList, FillAssociation)) return false;  // code 1 stands
+    if (!exportlist::ReadRows(tbl, *pvtList, FillAssociation)) {
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
   } catch (const std::exception& e) {
     DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
     *pdwError = ERR_MIRELUND_QUERY;

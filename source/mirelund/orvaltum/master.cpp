@@ -282,6 +282,7 @@ bool DBGetUpdateManagerInfoList(BYTE byListKind,
     pvtList.reset(new (std::nothrow) std::vector<ALT_UM_MASTER>());
     if (!pvtList) {
       DBLOG(DBLOG_ERROR, "new vector<ALT_UM_MASTER> failed.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
       return false;
     }
     exportlist::ReadRows(tbl, *pvtList, FillUmMaster);

@@ -144,6 +144,7 @@ bool DBGetUpdateManagerSchedulerSett(const char* pszGuid,
   std::unique_ptr<UM_SCHEDULER_INFO> pSchedule(new (std::nothrow) UM_SCHEDULER_INFO());
   if (!pSchedule) {
     DBLOG(DBLOG_ERROR, "new UM_SCHEDULER_INFO failed.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
   try {
@@ -245,6 +246,7 @@ bool DBGetUpdtInfoList(const char* pszGuid,
     pvtList.reset(new (std::nothrow) std::vector<UM_UPDATE_DETAILS>());
     if (!pvtList) {
       DBLOG(DBLOG_ERROR, "new vector<UM_UPDATE_DETAILS> failed.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
       return false;
     }
     exportlist::ReadRows(tbl, *pvtList, ReadHistoryRow);

@@ -83,6 +83,29 @@ std::vector<ExportCase> Cases() {
          if (pList != nullptr) DBFreeUpdateManagerInfoList(pList);
          return bOk;
        }},
+      {"DBGetGroupAssociationInfoList",
+       [](DWORD* pdwError) {
+         std::vector<GA_GROUP_ASSOCIATION>* pList = nullptr;
+         const bool bOk = DBGetGroupAssociationInfoList(&pList, pdwError);
+         if (pList != nullptr) DBFreeGroupAssociationInfoList(pList);
+         return bOk;
+       }},
+      {"DBGetUpdateManagerDetails",
+       [](DWORD* pdwError) {
+         ALT_UM_DETAILS* pDetails = nullptr;
+         const bool bOk = DBGetUpdateManagerDetails(
+             "{00000000-0000-0000-0000-000000000001}", UM_DETAILS_MASTER, &pDetails, pdwError);
+         if (pDetails != nullptr) DBFreeUpdateManagerDetails(pDetails);
+         return bOk;
+       }},
+      {"DBGetUpdateManagerSchedulerSett",
+       [](DWORD* pdwError) {
+         UM_SCHEDULER_INFO* pSchedule = nullptr;
+         const bool bOk = DBGetUpdateManagerSchedulerSett("{00000000-0000-0000-0000-000000000001}",
+                                                          &pSchedule, pdwError);
+         if (pSchedule != nullptr) DBFreeUpdateManagerSchedulerSett(pSchedule);
+         return bOk;
+       }},
       {"DBOpenMySQLDatabase",
        [](DWORD* pdwError) {
          CppMySqlDB* pHandle = nullptr;

@@ -46,7 +46,6 @@ class CEventLogFile {
   bool WriteLineA(DWORD dwLevel, const SYSTEMTIME& st, const LogLineNames& names,
                   unsigned int uLine, const char* pszFormat, va_list args);
 
-  bool IsOpen() const { return m_pFile != nullptr; }
   const WCHAR* Path() const { return m_szPath; }
 
  private:

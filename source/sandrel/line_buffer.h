@@ -34,7 +34,6 @@ class LineBuffer {
   // Unused room after the text, for writers that fill it directly; Commit
   // then takes what they wrote into the text.
   CharT* End() { return m_data.get() + m_len; }
-  size_t Spare() const { return m_cap - m_len; }
   void Commit(size_t units) { m_len += units; }
 
   bool Append(std::basic_string_view<CharT> text) {

@@ -147,13 +147,6 @@ bool ReadVersionCnf(VERSIONCNF_STRUCT* pRecord, const WCHAR* pwszPath, int* piEr
   return true;
 }
 
-bool WriteVersionCnf(const VERSIONCNF_STRUCT& encoded, const WCHAR* pwszPath, int* piError) {
-  std::u16string path;
-  if (!ResolvePath(pwszPath, path)) return false;
-  std::optional<plat::FileWriteLock> lock;
-  return LockForUpdate(path, lock, piError) && WriteLocked(encoded, path, piError);
-}
-
 bool UpdateVersionCnf(const WCHAR* pwszPath, int* piError,
                       const std::function<bool(VERSIONCNF_STRUCT&)>& edit) {
   std::u16string path;

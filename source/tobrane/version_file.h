@@ -28,17 +28,13 @@ bool GivenVersionFilePath(const char* pszFolder, const char* pszFile, std::u16st
 // 0, VERSIONCNF_ERROR_NOT_FOUND, _READ or _CRC.
 bool ReadVersionCnf(VERSIONCNF_STRUCT* pRecord, const WCHAR* pwszPath, int* piError);
 
-// Puts an encoded record into the file and renews its CRC. The file must
-// exist and pass the same checks as a read. The new contents are written to
-// a temporary file in the same folder and renamed over the old one (keeping
-// its mode and owner), so the file is never left half written; writers of
-// every process take turns on the file's write lock. *piError as for a
-// read, or VERSIONCNF_ERROR_WRITE.
-bool WriteVersionCnf(const VERSIONCNF_STRUCT& encoded, const WCHAR* pwszPath, int* piError);
-
 // Read, change with `edit` (false: stop), encode and write back, all under
 // the file's write lock, so two setters in different processes keep both
-// changes. Every field the edit leaves alone goes back as read.
+// changes. Every field the edit leaves alone goes back as read. The file must
+// exist and pass the checks of a read; the new contents, with a renewed CRC,
+// are written to a temporary file in the same folder and renamed over the
+// old one (keeping its mode and owner), so the file is never left half
+// written. *piError as for a read, or VERSIONCNF_ERROR_WRITE.
 bool UpdateVersionCnf(const WCHAR* pwszPath, int* piError,
                       const std::function<bool(VERSIONCNF_STRUCT&)>& edit);
 

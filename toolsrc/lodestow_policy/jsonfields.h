@@ -42,10 +42,6 @@ public:
     Key(pszKey);
     Check(WriteInt32(m_writer, value));
   }
-  template <typename Int>
-  void NumberElement(Int value) {
-    Check(WriteInt32(m_writer, value));
-  }
 
   // A boolean where the file's format asks for one.
   void Bool(const char* pszKey, bool bValue) {

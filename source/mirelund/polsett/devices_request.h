@@ -36,7 +36,6 @@ class ListRequest {
   // 0 when not filtering or not policy-aware.
   WORD PolicyId() const { return m_wPolicyId; }
   bool HasSearch() const { return !m_strSearch.empty(); }
-  const std::string& SearchText() const { return m_strSearch; }
   bool HasComputer() const { return !m_strComputerGuid.empty(); }
   const std::string& ComputerGuid() const { return m_strComputerGuid; }
   bool HasExcludedIds() const { return !m_vtExcluded.empty(); }

@@ -150,12 +150,6 @@ bool SkipsRow(const CppSQLite3Table& tbl, const ListTable& list);
 // The skip of ReadRows that keeps every row.
 inline bool SkipNone(const CppSQLite3Table&) { return false; }
 
-// Runs fn() (returning bool) with each of the policy's rows of the list
-// current, when the reader's test finds the table; rows whose pszSkipNull
-// column is NULL are passed over. False as soon as fn gives false.
-template <typename Fn>
-bool ForEachListRow(SectionCall& call, const ListTable& list, WORD wPolicyId, Fn&& fn);
-
 // Appends one element a row of a loaded result (read through the columns)
 // to the list, passing over the rows for which skip(tbl) holds. pszTable
 // names the table in the NULL and cut lines.
@@ -198,18 +192,6 @@ bool WriteList(SectionCall& call, const ListTable& list, WORD wPolicyId, const C
                const std::vector<E>& vtList);
 
 // --- Implementation of the templates.
-
-template <typename Fn>
-bool ForEachListRow(SectionCall& call, const ListTable& list, WORD wPolicyId, Fn&& fn) {
-  if (!ReaderFindsTable(call, list.eTest, list.pszName)) return true;
-  CppSQLite3Table tbl = call.Load(list.pszSelect, {wPolicyId});
-  for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
-    tbl.setRow(nRow);
-    if (SkipsRow(tbl, list)) continue;
-    if (!fn(tbl)) return false;
-  }
-  return true;
-}
 
 template <typename E, typename Skip>
 bool ReadRows(SectionCall& call, const char* pszTable, CppSQLite3Table& tbl,

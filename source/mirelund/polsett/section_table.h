@@ -165,12 +165,6 @@ class PartOf {
     c.m_part.pszWriter = pszWriter;
     return c;
   }
-  // The name a failed read logs, where it is not the reader's own.
-  constexpr PartOf ReaderLogsAs(const char* pszReader) const {
-    PartOf c = *this;
-    c.m_part.pszReader = pszReader;
-    return c;
-  }
   constexpr const SectionPart& Get() const { return m_part; }
 
  private:

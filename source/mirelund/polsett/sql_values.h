@@ -28,7 +28,6 @@ class SqlValue {
   SqlValue(std::string strText);
 
   bool IsNumber() const { return m_bNumber; }
-  bool IsNull() const { return !m_bNumber && m_bNull; }
   int64_t Number() const { return m_llNumber; }
   // Null for SQL NULL.
   const char* Text() const { return m_bNull ? nullptr : m_strText.c_str(); }

@@ -185,8 +185,6 @@ ULONGLONG GetTickCount64(void) {
   return static_cast<ULONGLONG>(ts.tv_sec) * 1000 + static_cast<ULONGLONG>(ts.tv_nsec / 1000000);
 }
 
-DWORD GetTickCount(void) { return static_cast<DWORD>(GetTickCount64()); }
-
 DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
   if (!name) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -398,14 +398,6 @@ HMODULE LoadLibraryExW(LPCWSTR name, HANDLE hFile, DWORD flags) {
 
 HMODULE LoadLibraryW(LPCWSTR name) { return LoadLibraryExW(name, nullptr, 0); }
 
-HMODULE LoadLibraryA(LPCSTR name) {
-  if (!name) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  return LoadLibraryW(plat::ToU16(name).c_str());
-}
-
 BOOL FreeLibrary(HMODULE module) {
   if (Builtin(module)) return TRUE;
   {
@@ -511,16 +503,6 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
     return 0;
   }
   return CopyOut(plat::ToU16(path), buffer, size);
-}
-
-DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
-  if (Builtin(module)) return CopyOut(std::string(Builtin(module)->builtin->name), buffer, size);
-  const std::string path = ReportedModulePath(module);
-  if (path.empty()) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return 0;
-  }
-  return CopyOut(path, buffer, size);
 }
 
 }  // extern "C"

@@ -334,12 +334,6 @@ UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWS
   return negative ? 0u - static_cast<UINT>(v) : static_cast<UINT>(v);
 }
 
-UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR file) {
-  if (!section || !key || !file) return static_cast<UINT>(defaultValue);
-  return GetPrivateProfileIntW(plat::ToU16(section).c_str(), plat::ToU16(key).c_str(),
-                               defaultValue, plat::ToU16(file).c_str());
-}
-
 BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
   if (!file || !ValidWrite(section, key, value)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -356,17 +350,6 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
   if (Save(path, ini)) return TRUE;
   if (lock.created()) std::remove(path.c_str());  // the failed write leaves no file behind
   return FALSE;
-}
-
-BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
-  if (!section || !file) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  const U16 s = plat::ToU16(section), k = key ? plat::ToU16(key) : U16(),
-            v = value ? plat::ToU16(value) : U16(), f = plat::ToU16(file);
-  return WritePrivateProfileStringW(s.c_str(), key ? k.c_str() : nullptr,
-                                    value ? v.c_str() : nullptr, f.c_str());
 }
 
 }  // extern "C"

@@ -285,11 +285,6 @@ void InitializeCriticalSection(LPCRITICAL_SECTION cs) {
   pthread_mutexattr_destroy(&attr);
 }
 
-BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION cs, DWORD) {
-  InitializeCriticalSection(cs);
-  return TRUE;
-}
-
 void EnterCriticalSection(LPCRITICAL_SECTION cs) { pthread_mutex_lock(&cs->mutex); }
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
   return pthread_mutex_trylock(&cs->mutex) == 0 ? TRUE : FALSE;
@@ -335,11 +330,6 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES sa, BOOL bManualReset, BOOL bInitialSt
   bool created = false;
   return OpenObject(Kind::kEvent, EventRequest(sa, name, true, bManualReset, bInitialState),
                     &created);
-}
-
-HANDLE CreateEventA(LPSECURITY_ATTRIBUTES sa, BOOL bManualReset, BOOL bInitialState, LPCSTR name) {
-  const std::u16string n = name ? plat::ToU16(name) : std::u16string();
-  return CreateEventW(sa, bManualReset, bInitialState, name ? n.c_str() : nullptr);
 }
 
 HANDLE OpenEventW(DWORD, BOOL, LPCWSTR name) {

@@ -220,11 +220,6 @@ LPWSTR lstrcpynW(LPWSTR dst, LPCWSTR src, int n) {
   return dst;
 }
 
-int lstrcmpW(LPCWSTR a, LPCWSTR b) {
-  if (!a || !b) return (a ? 1 : 0) - (b ? 1 : 0);
-  return Compare(a, b, SIZE_MAX);
-}
-
 int lstrcmpiW(LPCWSTR a, LPCWSTR b) {
   if (!a || !b) return (a ? 1 : 0) - (b ? 1 : 0);
   return CompareFolded(a, b, SIZE_MAX);
@@ -238,8 +233,6 @@ size_t wcsnlen(const char16_t* s, size_t max) {
   while (n < max && s[n]) ++n;
   return n;
 }
-int wcscmp(const char16_t* a, const char16_t* b) { return Compare(a, b, SIZE_MAX); }
-int wcsncmp(const char16_t* a, const char16_t* b, size_t n) { return Compare(a, b, n); }
 int _wcsicmp(const char16_t* a, const char16_t* b) { return CompareFolded(a, b, SIZE_MAX); }
 int _wcsnicmp(const char16_t* a, const char16_t* b, size_t n) { return CompareFolded(a, b, n); }
 
@@ -299,14 +292,12 @@ unsigned long wcstoul(const char16_t* s, char16_t** end, int base) {
 }
 
 int _stricmp(const char* a, const char* b) { return CompareFolded(a, b, SIZE_MAX); }
-int _strnicmp(const char* a, const char* b, size_t n) { return CompareFolded(a, b, n); }
 int strcpy_s(char* dst, size_t dstSize, const char* src) {
   return CopyBounded(dst, dstSize, src, _TRUNCATE - 1);
 }
 int strncpy_s(char* dst, size_t dstSize, const char* src, size_t count) {
   return CopyBounded(dst, dstSize, src, count);
 }
-int strcat_s(char* dst, size_t dstSize, const char* src) { return Append(dst, dstSize, src); }
 
 namespace plat {
 

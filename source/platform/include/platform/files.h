@@ -41,7 +41,6 @@ PLATFORM_API HMODULE GetModuleHandleW(LPCWSTR lpModuleName);
 // program. A path that doesn't fit is cut to size-1 units and terminated,
 // the result is size and the last error ERROR_INSUFFICIENT_BUFFER.
 PLATFORM_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
-PLATFORM_API DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 
 // ERROR_ALREADY_EXISTS when it exists, ERROR_PATH_NOT_FOUND when the parent
 // is missing. Security attributes: a World grant gives mode 0777, else 0755

@@ -32,7 +32,6 @@ PLATFORM_API DWORD GetCurrentProcessId(void);
 PLATFORM_API DWORD GetLastError(void);         // per thread
 PLATFORM_API void SetLastError(DWORD error);
 PLATFORM_API void Sleep(DWORD milliseconds);
-PLATFORM_API DWORD GetTickCount(void);         // milliseconds since boot, wraps
 PLATFORM_API ULONGLONG GetTickCount64(void);
 
 // Windows semantics: the length without the terminator when the value fits,

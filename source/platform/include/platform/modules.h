@@ -36,7 +36,6 @@ extern "C" {
 // ERROR_FILE_NOT_FOUND or ERROR_BAD_EXE_FORMAT. Each successful load needs
 // one FreeLibrary.
 PLATFORM_API HMODULE LoadLibraryW(LPCWSTR name);
-PLATFORM_API HMODULE LoadLibraryA(LPCSTR name);
 // flags: any of the three data-file flags loads a string-table data file;
 // other flags are ignored. hFile must be null.
 PLATFORM_API HMODULE LoadLibraryExW(LPCWSTR name, HANDLE hFile, DWORD flags);

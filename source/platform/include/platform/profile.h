@@ -34,16 +34,12 @@ PLATFORM_API DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR d
 // present value without digits gives 0, a missing key the default.
 PLATFORM_API UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue,
                                         LPCWSTR file);
-PLATFORM_API UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue,
-                                        LPCSTR file);
 // Sets key=value in section, making the file and the section when missing.
 // value null deletes the key, key null deletes the section. A section, key
 // or value holding a line break (or a key holding '=', a section ']') is
 // refused with ERROR_INVALID_PARAMETER and nothing is written.
 PLATFORM_API BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value,
                                              LPCWSTR file);
-PLATFORM_API BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value,
-                                             LPCSTR file);
 
 }  // extern "C"
 

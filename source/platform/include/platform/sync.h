@@ -37,7 +37,6 @@ typedef struct _RTL_CRITICAL_SECTION {
 extern "C" {
 
 PLATFORM_API void InitializeCriticalSection(LPCRITICAL_SECTION cs);
-PLATFORM_API BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION cs, DWORD spinCount);
 PLATFORM_API void EnterCriticalSection(LPCRITICAL_SECTION cs);
 PLATFORM_API BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs);
 PLATFORM_API void LeaveCriticalSection(LPCRITICAL_SECTION cs);
@@ -57,8 +56,6 @@ PLATFORM_API BOOL ReleaseMutex(HANDLE mutex);
 
 PLATFORM_API HANDLE CreateEventW(LPSECURITY_ATTRIBUTES sa, BOOL bManualReset, BOOL bInitialState,
                                  LPCWSTR name);
-PLATFORM_API HANDLE CreateEventA(LPSECURITY_ATTRIBUTES sa, BOOL bManualReset, BOOL bInitialState,
-                                 LPCSTR name);
 PLATFORM_API HANDLE OpenEventW(DWORD access, BOOL bInheritHandle, LPCWSTR name);
 PLATFORM_API BOOL SetEvent(HANDLE event);
 PLATFORM_API BOOL ResetEvent(HANDLE event);

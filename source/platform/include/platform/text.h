@@ -38,7 +38,6 @@ PLATFORM_API int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, in
 // always terminates (n > 0).
 PLATFORM_API int lstrlenW(LPCWSTR s);
 PLATFORM_API LPWSTR lstrcpynW(LPWSTR dst, LPCWSTR src, int n);
-PLATFORM_API int lstrcmpW(LPCWSTR a, LPCWSTR b);
 PLATFORM_API int lstrcmpiW(LPCWSTR a, LPCWSTR b);
 // Removes every leading and trailing unit of psz that is in pszTrimChars,
 // in place. TRUE when something was removed; FALSE when nothing was or for
@@ -54,8 +53,6 @@ PLATFORM_API BOOL StrTrimW(LPWSTR psz, LPCWSTR pszTrimChars);
 // wcsncpy_s with count _TRUNCATE copies what fits and returns STRUNCATE.
 PLATFORM_API size_t wcslen(const char16_t* s);
 PLATFORM_API size_t wcsnlen(const char16_t* s, size_t max);
-PLATFORM_API int wcscmp(const char16_t* a, const char16_t* b);
-PLATFORM_API int wcsncmp(const char16_t* a, const char16_t* b, size_t n);
 PLATFORM_API int _wcsicmp(const char16_t* a, const char16_t* b);
 PLATFORM_API int _wcsnicmp(const char16_t* a, const char16_t* b, size_t n);
 PLATFORM_API const char16_t* wcschr(const char16_t* s, char16_t c);
@@ -76,10 +73,8 @@ PLATFORM_API long long _wtoi64(const char16_t* s);
 PLATFORM_API unsigned long wcstoul(const char16_t* s, char16_t** end, int base);
 // Narrow counterparts that glibc lacks.
 PLATFORM_API int _stricmp(const char* a, const char* b);
-PLATFORM_API int _strnicmp(const char* a, const char* b, size_t n);
 PLATFORM_API int strcpy_s(char* dst, size_t dstSize, const char* src);
 PLATFORM_API int strncpy_s(char* dst, size_t dstSize, const char* src, size_t count);
-PLATFORM_API int strcat_s(char* dst, size_t dstSize, const char* src);
 
 namespace plat {
 

@@ -20,7 +20,7 @@ namespace {
 
 [[noreturn]] void Refuse(const char* pszWhy) { throw CppSQLite3Exception(CPPSQLITE_ERROR, pszWhy); }
 
-// One placeholder: the text of its conversion specification (flags, width,
+// One placeholder: the text of its printf directive (flags, width,
 // precision, length and conversion character) and what it reads.
 struct Placeholder {
   std::string strSpec;

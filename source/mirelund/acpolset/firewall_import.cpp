@@ -6,8 +6,8 @@
 
 #include "acpolset/acpolset.h"
 #include "acpolset/exportdb.h"
-#include "internal/fwimport.h"
-#include "internal/fwimport_rows.h"
+#include "polimport/fwimport.h"
+#include "polimport/fwimport_rows.h"
 #include "orvaltum/orvaltum.h"
 #include "polsett/blob_text.h"
 #include "polsett/exportfile.h"

@@ -1,6 +1,6 @@
 // An older export file converted on working copies before it is read.
 #include "acpolset/import_frame.h"
-#include "internal/convert_policies.h"
+#include "polimport/convert_policies.h"
 #include "polsett/exportfile.h"
 
 namespace acpolset {

@@ -7,7 +7,7 @@
 
 #include "acpolset/acpolset.h"
 #include "grppol/mirror.h"
-#include "internal/polimport.h"
+#include "polimport/polimport.h"
 #include "internal/textconv.h"
 #include "polsett/blob_text.h"
 #include "polsett/sql_values.h"

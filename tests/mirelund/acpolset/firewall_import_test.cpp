@@ -16,7 +16,7 @@
 #include "grppol/schema.h"
 #include "import_session.h"
 #include "installation_env.h"
-#include "internal/fwimport.h"
+#include "polimport/fwimport.h"
 #include "older_export.h"
 #include "polsett/blob_text.h"
 #include "polsett/utility_exports.h"

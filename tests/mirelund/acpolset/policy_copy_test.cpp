@@ -15,7 +15,7 @@
 #include "export_test_util.h"
 #include "import_session.h"
 #include "internal/dbcipher.h"
-#include "internal/polimport.h"
+#include "polimport/polimport.h"
 #include "older_export.h"
 #include "polsett/blob_text.h"
 

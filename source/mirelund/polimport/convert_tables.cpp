@@ -5,7 +5,7 @@
 #include <platform/win32.h>
 
 #include "grppol/schema.h"
-#include "internal/convert_work.h"
+#include "polimport/convert_work.h"
 #include "internal/internal.h"
 
 namespace convert_policies {

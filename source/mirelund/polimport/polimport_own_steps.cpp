@@ -6,9 +6,9 @@
 
 #include "grppol/schema.h"
 #include "internal/dbcipher.h"
-#include "internal/fwimport.h"
+#include "polimport/fwimport.h"
 #include "internal/internal.h"
-#include "internal/polimport_copy.h"
+#include "polimport/polimport_copy.h"
 #include "polsett/blob_text.h"
 #include "shared/dblog.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "internal/internal.h"
-#include "internal/polimport_copy.h"
+#include "polimport/polimport_copy.h"
 #include "polsett/sql_values.h"
 #include "shared/dblog.h"
 

@@ -2,11 +2,11 @@
 // copy's connection, the second copy attached as "tempdb", the failure
 // log); the steps live in convert_tables.cpp, convert_texts.cpp and
 // convert_appctrl.cpp.
-#include "internal/convert_policies.h"
+#include "polimport/convert_policies.h"
 
 #include <string>
 
-#include "internal/convert_work.h"
+#include "polimport/convert_work.h"
 #include "internal/internal.h"
 #include "internal/textconv.h"
 #include "shared/dblog.h"

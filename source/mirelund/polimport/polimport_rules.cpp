@@ -2,7 +2,7 @@
 
 #include "grppol/schema.h"
 #include "internal/internal.h"
-#include "internal/polimport_copy.h"
+#include "polimport/polimport_copy.h"
 #include "shared/dblog.h"
 
 namespace polimport {

@@ -1,6 +1,6 @@
 // The three maps of the renumbering, ten old ids a line (the comment is
 // the first old id of its line).
-#include "internal/appctrl_maps.h"
+#include "polimport/appctrl_maps.h"
 
 #include <iterator>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "grppol/schema.h"
-#include "internal/fwimport_rows.h"
+#include "polimport/fwimport_rows.h"
 #include "internal/internal.h"
 #include "polsett/blob_text.h"
 

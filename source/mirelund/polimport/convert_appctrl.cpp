@@ -5,8 +5,8 @@
 #include <platform/win32.h>
 
 #include "grppol/schema.h"
-#include "internal/appctrl_maps.h"
-#include "internal/convert_work.h"
+#include "polimport/appctrl_maps.h"
+#include "polimport/convert_work.h"
 #include "internal/internal.h"
 #include "shared/dbscope.h"
 

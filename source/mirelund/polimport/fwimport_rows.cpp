@@ -1,4 +1,4 @@
-#include "internal/fwimport_rows.h"
+#include "polimport/fwimport_rows.h"
 
 #include <common/textconv.h>
 

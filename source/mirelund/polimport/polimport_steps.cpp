@@ -1,12 +1,12 @@
 // The settings of a policy from the scan settings to the tune-up schedule,
 // in the order they are copied: each settings row before the lists that
 // refer to it.
-#include "internal/polimport.h"
+#include "polimport/polimport.h"
 
 #include "grppol/grppol.h"
 #include "grppol/schema.h"
 #include "internal/internal.h"
-#include "internal/polimport_copy.h"
+#include "polimport/polimport_copy.h"
 #include "shared/dblog.h"
 
 namespace polimport {

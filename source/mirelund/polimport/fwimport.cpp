@@ -1,10 +1,10 @@
-#include "internal/fwimport.h"
+#include "polimport/fwimport.h"
 
 #include <cstring>
 #include <vector>
 
 #include "grppol/schema.h"
-#include "internal/fwimport_rows.h"
+#include "polimport/fwimport_rows.h"
 #include "internal/internal.h"
 #include "polsett/blob_text.h"
 #include "polsett/firewall_lists.h"

@@ -6,7 +6,7 @@
 
 #include "grppol/schema.h"
 #include "internal/internal.h"
-#include "internal/polimport_copy.h"
+#include "polimport/polimport_copy.h"
 #include "polsett/version_compare.h"
 #include "shared/dblog.h"
 

@@ -1,4 +1,4 @@
-#include "internal/convert_work.h"
+#include "polimport/convert_work.h"
 
 #include "grppol/schema.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/convert_work.h"
+#include "polimport/convert_work.h"
 #include "internal/internal.h"
 
 namespace convert_policies {

@@ -2,7 +2,7 @@
 // "rizuvu.db" with every policy table filled, policies 0, 3 and 5 exported,
 // the file rewritten as an older release wrote it and copied twice, as the
 // imports copy it, then converted.
-#include "internal/convert_policies.h"
+#include "polimport/convert_policies.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,8 +17,8 @@
 #include "acpolset/acpolset.h"
 #include "catalogue_test_util.h"
 #include "export_test_util.h"
-#include "internal/appctrl_maps.h"
-#include "internal/convert_work.h"
+#include "polimport/appctrl_maps.h"
+#include "polimport/convert_work.h"
 #include "older_export.h"
 #include "polsett/blob_text.h"
 

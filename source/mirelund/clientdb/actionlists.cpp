@@ -110,22 +110,22 @@ template <typename T, typename Fill>
 bool ListWithAction(const mirelund_log::Site& site, DWORD dwActionType, WORD wGroupId,
                     T** ppClients, DWORD* pdwCount, BYTE bRecursive, DWORD* pdwError,
                     const char* pszNewFailed, Fill&& fill) {
-  DBLOG_AS(site, DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(site, pdwError, {ppClients, pdwCount}, "NULL == pdwError.",
-                              "NULL parameter(s) found."))
+  if (!exportentry::Open(
+          site, pdwError, {ppClients, pdwCount},
+          clientdb::kOpening.NullError("NULL == pdwError.").Missing("NULL parameter(s) found.")))
     return false;
   *ppClients = nullptr;
   *pdwCount = 0;
   const clientdb::ActionColumns* pCols = clientdb::FindActionColumns(dwActionType, false);
   if (pCols == nullptr)
-    return clientdb::Fail(site, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
-                          "CLIENT_ACTION_TYPE is invalid.");
+    return exportentry::Fail(site, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
+                             "CLIENT_ACTION_TYPE is invalid.");
   DBLOG_AS(site, DBLOG_DEBUG, "%s", pCols->pszCase);
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
   std::vector<WORD> vtGroupIds;
   if (!clientdb::GroupWithSubGroups(handle.get(), wGroupId, bRecursive, vtGroupIds))
-    return clientdb::Fail(site, pdwError, ERR_MIRELUND_QUERY, "%s", "Query failed (group ids).");
+    return exportentry::Fail(site, pdwError, ERR_MIRELUND_QUERY, "%s", "Query failed (group ids).");
   const std::string strSql = ActionListQuery(*pCols, BuildIdListText(vtGroupIds));
   DBLOG_AS(site, DBLOG_INFO, "Query:: %s", strSql.c_str());
   if (!clientdb::ListRows(site, handle.get(), strSql.c_str(), pszNewFailed, ppClients, pdwCount,
@@ -135,7 +135,7 @@ bool ListWithAction(const mirelund_log::Site& site, DWORD dwActionType, WORD wGr
                             return true;
                           }))
     return false;
-  return clientdb::Succeed(site, pdwError);
+  return exportentry::Succeed(site, pdwError);
 }
 
 }  // namespace

@@ -101,8 +101,8 @@ bool StoreAction(CppMySqlDB* pHandle, const CLIENT_ACTION_INFO& action, BYTE bIs
                  std::string& strSql, DWORD* pdwError) {
   const clientdb::ActionColumns* pCols = clientdb::FindActionColumns(action.dwActionType, true);
   if (pCols == nullptr)
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
-                          "CLIENT_ACTION_TYPE is invalid.");
+    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
+                             "CLIENT_ACTION_TYPE is invalid.");
   DBLOG(DBLOG_DEBUG, "%s", pCols->pszCase);
   const DWORD dwRollbackId = pCols->bRollbackId ? action.dwRollbackId : 0;
   CppSQLite3FormatBuffer sql;
@@ -112,8 +112,8 @@ bool StoreAction(CppMySqlDB* pHandle, const CLIENT_ACTION_INFO& action, BYTE bIs
   } else {
     strSql = UpdateStatement(action, *pCols, dwRollbackId, bIsUpdateActionTime);
     if (strSql.empty())
-      return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
-                            "CLIENT_ACTION_STATUS is invalid.");
+      return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
+                               "CLIENT_ACTION_STATUS is invalid.");
   }
   DBLOG(DBLOG_DEBUG, "Query is: %s", strSql.c_str());
   DBLOG(DBLOG_DEBUG, "no of rows effected: %d", pHandle->runStatement(strSql.c_str()));
@@ -152,9 +152,9 @@ namespace unguarded {
 
 bool DBSetClientActionInfo(std::vector<CLIENT_ACTION_INFO>* pvtActions, BYTE bIsUpdateActionTime,
                            DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pvtActions}, "NULL == pdwError",
-                              "NULL parameter found."))
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {pvtActions},
+          clientdb::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")))
     return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
@@ -166,14 +166,16 @@ bool DBSetClientActionInfo(std::vector<CLIENT_ACTION_INFO>* pvtActions, BYTE bIs
     transaction.Commit();
   } catch (const mysqlpp::Exception& e) {
     DBLOG(DBLOG_ERROR, "MySQL Exception: %s.", e.what());
-    return clientdb::Fail(DBLOG_HERE, pdwError, clientdb::kErrUpdate, "Query: %s", strSql.c_str());
+    return exportentry::Fail(DBLOG_HERE, pdwError, clientdb::kErrUpdate, "Query: %s",
+                             strSql.c_str());
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool DBUpdateClientActionStatus(INT64 tAgentServerStartUpTime, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {}, "NULL == pdwError")) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
+                         clientdb::kOpening.NullError("NULL == pdwError")))
+    return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   if (IsTableExists(handle.get(), pdwError, "client_action_Info") <= 0) {
@@ -197,9 +199,10 @@ bool DBUpdateClientActionStatus(INT64 tAgentServerStartUpTime, DWORD* pdwError) 
     transaction.Commit();
   } catch (const mysqlpp::Exception& e) {
     DBLOG(DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());
-    return clientdb::Fail(DBLOG_HERE, pdwError, clientdb::kErrUpdate, "Query: %s", strSql.c_str());
+    return exportentry::Fail(DBLOG_HERE, pdwError, clientdb::kErrUpdate, "Query: %s",
+                             strSql.c_str());
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 }  // namespace unguarded

@@ -9,6 +9,7 @@
 #include "clientdb/avthrottle.h"
 #include "clientdb/util.h"
 #include "shared/dbscope.h"
+#include "shared/exportcatch.h"
 #include "shared/exportguard.h"
 #include "shared/exportlist.h"
 #include "shared/fieldconv.h"
@@ -49,22 +50,22 @@ bool ReadWaiting(CppMySqlTable& tbl, GuidList& vtGuids) {
 template <typename Body>
 bool DeleteInTransaction(const mirelund_log::Site& site, CppMySqlDB* pHandle, DWORD* pdwError,
                          Body&& body) {
-  return clientdb::CatchWrite(site, pdwError, "MySQL Exception:(Error => %s).", "Query: %s",
-                              [&](std::string& strLast) {
-                                strLast = "start transaction;";
-                                dbscope::CMySqlTransaction transaction(pHandle);
-                                body(strLast);
-                                strLast = "commit;";
-                                transaction.Commit();
-                                return true;
-                              });
+  return exportentry::CatchWrite(site, pdwError, clientdb::kErrUpdate,
+                                 "MySQL Exception:(Error => %s).", "Query: %s",
+                                 [&](std::string& strLast) {
+                                   strLast = "start transaction;";
+                                   dbscope::CMySqlTransaction transaction(pHandle);
+                                   body(strLast);
+                                   strLast = "commit;";
+                                   transaction.Commit();
+                                   return true;
+                                 });
 }
 
 namespace unguarded {
 
 bool DBGetAVThrottleClientRecordCount(DWORD* pdwCount, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pdwCount})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pdwCount}, clientdb::kOpening)) return false;
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
@@ -76,16 +77,17 @@ bool DBGetAVThrottleClientRecordCount(DWORD* pdwCount, DWORD* pdwError) {
     *pdwError = ERR_MIRELUND_QUERY;
     return false;
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError, "Exit");
+  return exportentry::Succeed(DBLOG_HERE, pdwError, "Exit");
 }
 
 bool DBGetAVThrottleNotVisitedClients(GuidList** ppvtGuids, DWORD* pdwCount, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {ppvtGuids}, "pdwError == NULL.",
-                              "invalid parameter"))
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppvtGuids},
+                         clientdb::kOpening.Missing("invalid parameter")))
     return false;
   *ppvtGuids = nullptr;
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pdwCount})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pdwCount},
+                         clientdb::kOpening.Entry(exportentry::kNoEntry)))
+    return false;
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   auto guids = std::make_unique<GuidList>();
@@ -107,7 +109,7 @@ bool DBGetAVThrottleNotVisitedClients(GuidList** ppvtGuids, DWORD* pdwCount, DWO
   // The GUIDs handed out, not the rows: a row without a GUID adds none.
   *pdwCount = static_cast<DWORD>(guids->size());
   *ppvtGuids = guids.release();
-  return clientdb::Succeed(DBLOG_HERE, pdwError, "Exit");
+  return exportentry::Succeed(DBLOG_HERE, pdwError, "Exit");
 }
 
 bool DBFreeAVThrottleNotVisitedClients(GuidList* pvtGuids) {
@@ -115,8 +117,7 @@ bool DBFreeAVThrottleNotVisitedClients(GuidList* pvtGuids) {
 }
 
 bool DBDeleteAVThrottleRecord(const char* pszGuid, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszGuid}, clientdb::kOpening)) return false;
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   CppMySqlDB* pHandle = handle.get();
@@ -127,19 +128,14 @@ bool DBDeleteAVThrottleRecord(const char* pszGuid, DWORD* pdwError) {
                                    sql.format("delete from avthrottle where guid = %Q;", pszGuid);
                                pHandle->runStatement(strLast.c_str());
                              }) &&
-         clientdb::Succeed(DBLOG_HERE, pdwError);
+         exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool DBDeleteAVThrottleOldRecords(DWORD dwMinutes, DWORD* pdwCount, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pdwCount},
+                         exportentry::kOpening.NullError("pdwError == NULL.")
+                             .Missing("Invalid parameter.", exportentry::kKeepError)))
     return false;
-  }
-  if (pdwCount == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    return false;
-  }
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   CppMySqlDB* pHandle = handle.get();
@@ -166,7 +162,7 @@ bool DBDeleteAVThrottleOldRecords(DWORD dwMinutes, DWORD* pdwCount, DWORD* pdwEr
                DBLOG(DBLOG_INFO, "delete Query: %s", strLast.c_str());
                pHandle->runStatement(strLast.c_str());
              }) &&
-         clientdb::Succeed(DBLOG_HERE, pdwError);
+         exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 }  // namespace unguarded

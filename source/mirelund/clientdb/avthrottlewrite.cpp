@@ -85,8 +85,7 @@ bool WriteUnderLock(CppMySqlDB* pHandle, const AVTHROTTLE_INFO& info, DWORD* pdw
 namespace unguarded {
 
 bool DBGetAVThrottelClientInfo(const char* pszGuid, AVTHROTTLE_INFO* pInfo, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid, pInfo})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszGuid, pInfo}, clientdb::kOpening)) return false;
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
@@ -94,23 +93,22 @@ bool DBGetAVThrottelClientInfo(const char* pszGuid, AVTHROTTLE_INFO* pInfo, DWOR
     CppMySqlTable tbl =
         handle.get()->runQuery(sql.format("select * from avthrottle where guid=%Q  ;", pszGuid));
     if (tbl.numRows() == 0)
-      return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
-                            "No record exists...failed.");
+      return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
+                               "No record exists...failed.");
     tbl.setRow(0);
     if (!GetDataFromTable(tbl, TABLE_ID_AVTHROTTLE, pInfo))
-      return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "%s",
-                            "GetDataFromTable failed.");
+      return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "%s",
+                               "GetDataFromTable failed.");
   } catch (const mysqlpp::Exception& e) {
     DBLOG(DBLOG_ERROR, "Query on %s failed (Err -> %s)", "avthrottle", e.what());
     *pdwError = ERR_MIRELUND_QUERY;
     return false;
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool DBInsertAVThrottleRecord(AVTHROTTLE_INFO* pInfo, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pInfo})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pInfo}, clientdb::kOpening)) return false;
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   clientdb::CAvThrottleLock lock;
@@ -125,13 +123,12 @@ bool DBInsertAVThrottleRecord(AVTHROTTLE_INFO* pInfo, DWORD* pdwError) {
     *pdwError = ERR_MIRELUND_INSERT;
     return false;
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool DBUpdateAVThrottleRecord(const char* pszGuid, AVTHROTTLE_INFO* pInfo, DWORD* pdwError) {
   const mirelund_log::Site site{"DBUpdateAvThrottleRecord", DBLOG_SOURCE, __LINE__};
-  DBLOG_AS(site, DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(site, pdwError, {pszGuid, pInfo})) return false;
+  if (!exportentry::Open(site, pdwError, {pszGuid, pInfo}, clientdb::kOpening)) return false;
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
   try {
@@ -153,7 +150,7 @@ bool DBUpdateAVThrottleRecord(const char* pszGuid, AVTHROTTLE_INFO* pInfo, DWORD
     *pdwError = clientdb::kErrUpdate;
     return false;
   }
-  return clientdb::Succeed(site, pdwError);
+  return exportentry::Succeed(site, pdwError);
 }
 
 }  // namespace unguarded

@@ -22,8 +22,7 @@ namespace {
 template <typename Write>
 bool UpdatePart(const mirelund_log::Site& site, const char* pszGuid, const void* pPart,
                 DWORD* pdwError, const char* pszWriter, Write&& write) {
-  DBLOG_AS(site, DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(site, pdwError, {pszGuid, pPart})) return false;
+  if (!exportentry::Open(site, pdwError, {pszGuid, pPart}, clientdb::kOpening)) return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
   try {
@@ -33,10 +32,10 @@ bool UpdatePart(const mirelund_log::Site& site, const char* pszGuid, const void*
       return false;
     }
   } catch (const mysqlpp::Exception& e) {
-    return clientdb::Fail(site, pdwError, clientdb::kErrUpdate, "Update failed (Error -> %s)",
-                          e.what());
+    return exportentry::Fail(site, pdwError, clientdb::kErrUpdate, "Update failed (Error -> %s)",
+                             e.what());
   }
-  return clientdb::Succeed(site, pdwError);
+  return exportentry::Succeed(site, pdwError);
 }
 
 }  // namespace
@@ -44,8 +43,7 @@ bool UpdatePart(const mirelund_log::Site& site, const char* pszGuid, const void*
 namespace unguarded {
 
 bool DBInsertClientRecord(CLIENTTABLEREC* pRecord, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pRecord})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pRecord}, clientdb::kOpening)) return false;
   const std::string strGuid =
       FieldText(pRecord->AgentInfo.guid, sizeof(pRecord->AgentInfo.guid));
   CMySqlHandle handle;
@@ -57,24 +55,23 @@ bool DBInsertClientRecord(CLIENTTABLEREC* pRecord, DWORD* pdwError) {
   if (!clientdb::InsertWholeClient(DBLOG_HERE, handle.get(), strGuid.c_str(), *pRecord, false,
                                    "Insert failed (Error -> %s)", pdwError))
     return false;
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool DBUpdateClientRecord(const char* pszGuid, CLIENTTABLEREC* pRecord, BYTE bOverwrite,
                           DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid, pRecord})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszGuid, pRecord}, clientdb::kOpening))
+    return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   if (!clientdb::UpdateWholeClient(DBLOG_HERE, handle.get(), pszGuid, *pRecord, false, bOverwrite,
                                    pdwError))
     return false;
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool DBDeleteClientRecord(const char* pszGuid, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszGuid}, clientdb::kOpening)) return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
@@ -87,15 +84,14 @@ bool DBDeleteClientRecord(const char* pszGuid, DWORD* pdwError) {
     clientdb::RecordClientOsVersion(DBLOG_HERE, pszGuid, handle.get(), pdwError);
     clientdb::CleanUpDeletedClient(DBLOG_HERE, pszGuid, handle.get(), pdwError);
   } catch (const mysqlpp::Exception& e) {
-    return clientdb::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete, "Delete failed (Error -> %s)",
-                          e.what());
+    return exportentry::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete,
+                             "Delete failed (Error -> %s)", e.what());
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool DBDeleteAllClientRecords(DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {}, clientdb::kOpening)) return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
@@ -103,10 +99,10 @@ bool DBDeleteAllClientRecords(DWORD* pdwError) {
     for (const char* pszTable : {"clientav", "clientos", "client_master"})
       handle.get()->runStatement(sql.format("delete from %s;", pszTable));
   } catch (const mysqlpp::Exception& e) {
-    return clientdb::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete, "Delete failed (Error -> %s)",
-                          e.what());
+    return exportentry::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete,
+                             "Delete failed (Error -> %s)", e.what());
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 }  // namespace unguarded

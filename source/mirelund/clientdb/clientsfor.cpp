@@ -68,8 +68,8 @@ namespace unguarded {
 
 bool DBGetClientsFor(const clientdb::ClientQuery& query, CLIENTTABLEREC** ppRecords,
                      DWORD* pdwCount, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {ppRecords, pdwCount, query.pValue}))
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppRecords, pdwCount, query.pValue},
+                         clientdb::kOpening))
     return false;
   *ppRecords = nullptr;
   *pdwCount = 0;
@@ -89,25 +89,26 @@ bool DBGetClientsFor(const clientdb::ClientQuery& query, CLIENTTABLEREC** ppReco
       return true;
     }
     if (!filter.Known())
-      return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
-                            "Invalid value of enum MODULE_STATUS_FOR for Query Condition.");
+      return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
+                               "Invalid value of enum MODULE_STATUS_FOR for Query Condition.");
     nPassing = CountPassingRows(tbl, filter);
     DBLOG(DBLOG_INFO, "Clients Found: %d", nPassing);
     records = clientdb::NewMallocBlock<CLIENTTABLEREC>(nPassing);
     if (!records)
-      return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
-                            "malloc failed.");
+      return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
+                               "malloc failed.");
     if (!FillPassingRows(tbl, filter, records.get())) {
       *pdwError = ERR_MIRELUND_QUERY;
       return false;
     }
   } catch (const mysqlpp::Exception& e) {
     DBLOG(DBLOG_ERROR, "Query failed (Err -> %s)", e.what());
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Query (%s)", strSql.c_str());
+    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Query (%s)",
+                             strSql.c_str());
   }
   *ppRecords = records.release();
   *pdwCount = static_cast<DWORD>(nPassing);
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 // The rewrite of one column, or false (logged) for a condition that names
@@ -140,8 +141,8 @@ bool BuildSetStatement(BYTE bCondition, const void* pOld, const void* pNew, std:
 
 bool DBSetClientsFor(BYTE bCondition, const void* pOldValue, const void* pNewValue,
                      DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pOldValue, pNewValue})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pOldValue, pNewValue}, clientdb::kOpening))
+    return false;
   std::string strSql;
   if (!BuildSetStatement(bCondition, pOldValue, pNewValue, strSql)) return false;
   CMySqlHandle handle;
@@ -149,10 +150,10 @@ bool DBSetClientsFor(BYTE bCondition, const void* pOldValue, const void* pNewVal
   try {
     handle.get()->runStatement(strSql.c_str());
   } catch (const mysqlpp::Exception& e) {
-    return clientdb::Fail(DBLOG_HERE, pdwError, clientdb::kErrUpdate, "Update failed (Err -> %s)",
-                          e.what());
+    return exportentry::Fail(DBLOG_HERE, pdwError, clientdb::kErrUpdate,
+                             "Update failed (Err -> %s)", e.what());
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 }  // namespace unguarded

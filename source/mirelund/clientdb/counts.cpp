@@ -152,8 +152,7 @@ std::string PolicyStatusQuery(WORD wPolicyId, BYTE bPolicyStatus) {
 namespace unguarded {
 
 bool DBGetClientRecordCountByType(int nOsSelector, DWORD* pdwCount, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pdwCount})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pdwCount}, clientdb::kOpening)) return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   std::string strSql;
@@ -161,30 +160,30 @@ bool DBGetClientRecordCountByType(int nOsSelector, DWORD* pdwCount, DWORD* pdwEr
     *pdwCount = CountByType(handle.get(), nOsSelector, strSql);
   } catch (const mysqlpp::Exception& e) {
     DBLOG(DBLOG_ERROR, "Exception:: %s)", e.what());
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "query : %s", strSql.c_str());
+    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "query : %s",
+                             strSql.c_str());
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError, "Exit");
+  return exportentry::Succeed(DBLOG_HERE, pdwError, "Exit");
 }
 
 bool DBGetClientCountForDashbord(CLIENT_DASHBOARD_COUNTS* pCounts, DWORD dwThresholdHours,
                                  DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pCounts})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pCounts}, clientdb::kOpening)) return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
     FillDashboard(handle.get(), pCounts, dwThresholdHours / 24);
   } catch (const mysqlpp::Exception& e) {
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception (Error -> %s)",
-                          e.what());
+    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception (Error -> %s)",
+                             e.what());
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError, "Exit");
+  return exportentry::Succeed(DBLOG_HERE, pdwError, "Exit");
 }
 
 bool DBGetClientsForPolicyStatus(WORD wPolicyId, BYTE bPolicyStatus, CLIENTTABLEREC_EX** ppClients,
                                  DWORD* pdwCount, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {ppClients, pdwCount})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppClients, pdwCount}, clientdb::kOpening))
+    return false;
   *ppClients = nullptr;
   *pdwCount = 0;
   CMySqlHandle handle;
@@ -215,13 +214,13 @@ bool DBGetClientsForPolicyStatus(WORD wPolicyId, BYTE bPolicyStatus, CLIENTTABLE
     *pdwError = dwError == ERR_MIRELUND_QUERY ? ERR_MIRELUND_INVALID_PARAM : dwError;
     return false;
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool DBSetClientDataByColumn(const char* pszGuid, DWORD dwColumnType, const CLIENTTABLEREC* pRecord,
                              DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid, pRecord})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszGuid, pRecord}, clientdb::kOpening))
+    return false;
   CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_INFO, "OpenMySQLDatabase failed");
@@ -229,7 +228,7 @@ bool DBSetClientDataByColumn(const char* pszGuid, DWORD dwColumnType, const CLIE
   }
   DBLOG(DBLOG_INFO, "Parameters passed : Guid : %s, Column type : %lu", pszGuid,
         static_cast<unsigned long>(dwColumnType));
-  if ((dwColumnType & 1) == 0) return clientdb::Succeed(DBLOG_HERE, pdwError);
+  if ((dwColumnType & 1) == 0) return exportentry::Succeed(DBLOG_HERE, pdwError);
   DBLOG(DBLOG_INFO, "Column type : PolicyStatus");
   try {
     CppSQLite3FormatBuffer sql;
@@ -242,7 +241,7 @@ bool DBSetClientDataByColumn(const char* pszGuid, DWORD dwColumnType, const CLIE
     *pdwError = ERR_MIRELUND_QUERY;
     return false;
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 }  // namespace unguarded

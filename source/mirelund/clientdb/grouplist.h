@@ -42,9 +42,11 @@ bool ListRows(const mirelund_log::Site& site, CppMySqlDB* pHandle, const char* p
     CppMySqlTable tbl = pHandle->runQuery(pszSql);
     DBLOG_AS(site, DBLOG_DEBUG, "After fetching table");
     nRows = tbl.numRows();
-    if (nRows == 0) return Fail(site, pdwError, ERR_MIRELUND_NO_RECORD, "%s", "No record found.");
+    if (nRows == 0)
+      return exportentry::Fail(site, pdwError, ERR_MIRELUND_NO_RECORD, "%s", "No record found.");
     array = NewArray<T>(static_cast<size_t>(nRows));
-    if (!array) return Fail(site, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s", pszNewFailed);
+    if (!array)
+      return exportentry::Fail(site, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s", pszNewFailed);
     for (int nRow = 0; nRow < nRows; ++nRow) {
       tbl.setRow(nRow);
       if (!fill(tbl, array[nRow])) {
@@ -53,7 +55,8 @@ bool ListRows(const mirelund_log::Site& site, CppMySqlDB* pHandle, const char* p
       }
     }
   } catch (const mysqlpp::Exception& e) {
-    return Fail(site, pdwError, ERR_MIRELUND_QUERY, "Query failed (Error -> %s)", e.what());
+    return exportentry::Fail(site, pdwError, ERR_MIRELUND_QUERY, "Query failed (Error -> %s)",
+                             e.what());
   }
   *ppOut = array.release();
   *pdwCount = static_cast<DWORD>(nRows);

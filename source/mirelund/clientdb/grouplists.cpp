@@ -36,19 +36,19 @@ template <typename T>
 bool OpenGroupList(const mirelund_log::Site& site, const GroupSelection& sel, T** ppOut,
                    DWORD* pdwCount, DWORD* pdwError, CMySqlHandle& handle,
                    std::string& strGroupList) {
-  DBLOG_AS(site, DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(site, pdwError, {ppOut, sel.pId, pdwCount}, "NULL == pdwError.",
-                              "NULL parameter(s) found."))
+  if (!exportentry::Open(
+          site, pdwError, {ppOut, sel.pId, pdwCount},
+          clientdb::kOpening.NullError("NULL == pdwError.").Missing("NULL parameter(s) found.")))
     return false;
   *ppOut = nullptr;
   *pdwCount = 0;
   if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
   std::vector<WORD> vtGroupIds;
   if (!clientdb::GroupIdsForKind(handle.get(), sel.dwKind, sel.pId, sel.bRecursive, vtGroupIds))
-    return clientdb::Fail(site, pdwError, ERR_MIRELUND_QUERY, "%s", "Query failed (group ids).");
+    return exportentry::Fail(site, pdwError, ERR_MIRELUND_QUERY, "%s", "Query failed (group ids).");
   DBLOG_AS(site, DBLOG_ERROR, "vctGroupIDs.size() =  (%d).", static_cast<int>(vtGroupIds.size()));
   if (vtGroupIds.empty())
-    return clientdb::Fail(site, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s", "No groups found.");
+    return exportentry::Fail(site, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s", "No groups found.");
   strGroupList = BuildIdListText(vtGroupIds);
   return true;
 }
@@ -102,7 +102,7 @@ bool DBGetClientsForGroupOrPolicy(const GroupSelection& sel, CLIENTAGENTINFO** p
                             return GetDataFromTable(tbl, TABLE_ID_CLIENTS, &agent);
                           }))
     return false;
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool DBGetClientsForGroupOrPolicyEx(const GroupSelection& sel, CLIENTTABLEREC_EX** ppClients,
@@ -119,7 +119,7 @@ bool DBGetClientsForGroupOrPolicyEx(const GroupSelection& sel, CLIENTTABLEREC_EX
                             return clientdb::ReadRecordEx(DBLOG_HERE, tbl, rec);
                           }))
     return false;
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool DBGetClientsForGroupOrPolicyExForUI(const GroupSelection& sel, CLIENTTABLEREC_UTF** ppClients,
@@ -138,19 +138,19 @@ bool DBGetClientsForGroupOrPolicyExForUI(const GroupSelection& sel, CLIENTTABLER
                           }))
     return false;
   DBLOG(DBLOG_ERROR, "GetDataFromTableForUI:After Loop");
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool DBIsClientExistInDomain(const WCHAR* pcwszClientName, const WCHAR* pcwszDomainName,
                              DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pcwszClientName, pcwszDomainName},
-                              "NULL == pdwError.", "NULL parameter(s) found."))
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {pcwszClientName, pcwszDomainName},
+          clientdb::kOpening.NullError("NULL == pdwError.").Missing("NULL parameter(s) found.")))
     return false;
   std::string strName;
   if (!clientdb::UpperNameUtf8(pcwszClientName, strName))
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
-                          "Invalid client name.");
+    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
+                             "Invalid client name.");
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   DBLOGW(DBLOG_INFO, u"ClientName (%s), DomainName (%s).", pcwszClientName, pcwszDomainName);

@@ -30,16 +30,12 @@ namespace unguarded {
 
 bool DBMoveClientsToNewGroupById(std::vector<std::string>* pvtGuids, WORD wGroupId,
                                  std::vector<std::string>* pvtChangedGuids, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+  const bool bGiven =
+      pvtGuids != nullptr && pvtChangedGuids != nullptr && wGroupId != 0 && !pvtGuids->empty();
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, bGiven,
+          exportentry::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")))
     return false;
-  }
-  if (pvtGuids == nullptr || pvtChangedGuids == nullptr || wGroupId == 0 || pvtGuids->empty()) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   const std::string strGuidList = BuildQuotedListText(*pvtGuids);
@@ -68,7 +64,7 @@ bool DBMoveClientsToNewGroupById(std::vector<std::string>* pvtGuids, WORD wGroup
     *pdwError = clientdb::kErrUpdate;
     return false;
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 }  // namespace unguarded

@@ -28,12 +28,13 @@ namespace unguarded {
 
 bool DBGetClientInstallNetwork(const char* pszGuid, DWORD* pdwLocationFlag, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Start");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid}, "pdwError == NULL.",
-                              "NULL client guid"))
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {pszGuid},
+          clientdb::kOpening.Entry(exportentry::kNoEntry).Missing("NULL client guid")))
     return false;
   if (pdwLocationFlag == nullptr)
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
-                          "Invalid parameter.");
+    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
+                             "Invalid parameter.");
   CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed. Error:(%lu)",
@@ -47,22 +48,22 @@ bool DBGetClientInstallNetwork(const char* pszGuid, DWORD* pdwLocationFlag, DWOR
     DBLOG(DBLOG_DEBUG, "%s", pszSql);
     CppMySqlTable tbl = handle.get()->runQuery(pszSql);
     if (tbl.numRows() == 0)
-      return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
-                            "No record exists...failed.");
+      return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
+                               "No record exists...failed.");
     DBLOG(DBLOG_INFO, "#records: %d", tbl.numRows());
     tbl.setRow(0);
     *pdwLocationFlag = static_cast<DWORD>(ParseInt64Text(tbl.fieldText("client_inst_netwk")));
     DBLOG(DBLOG_INFO, "locationFlag:(%lu)", static_cast<unsigned long>(*pdwLocationFlag));
   } catch (const mysqlpp::Exception& e) {
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception : %s", e.what());
+    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception : %s", e.what());
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError, "End");
+  return exportentry::Succeed(DBLOG_HERE, pdwError, "End");
 }
 
 bool DBGetClientsInfoFor(const WORD* pwPolicyId, CLIENT_INFO** ppClients, DWORD* pdwCount,
                          DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pdwCount, ppClients, pwPolicyId}))
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pdwCount, ppClients, pwPolicyId},
+                         clientdb::kOpening))
     return false;
   *ppClients = nullptr;
   *pdwCount = 0;
@@ -93,26 +94,27 @@ bool DBGetClientsInfoFor(const WORD* pwPolicyId, CLIENT_INFO** ppClients, DWORD*
     DBLOG(DBLOG_INFO, "Clients Found: %d", nRows);
     clients = clientdb::NewMallocBlock<CLIENT_INFO>(nRows);
     if (!clients)
-      return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
-                            "malloc failed.");
+      return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
+                               "malloc failed.");
     for (int nRow = 0; nRow < nRows; ++nRow) {
       tbl.setRow(nRow);
       CopyGuid(tbl, clients[nRow].guid);
     }
   } catch (const mysqlpp::Exception& e) {
     DBLOG(DBLOG_ERROR, "Query failed (Err -> %s)", e.what());
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Query (%s)", strSql.c_str());
+    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Query (%s)",
+                             strSql.c_str());
   }
   *ppClients = clients.release();
   *pdwCount = static_cast<DWORD>(nRows);
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool DBGetClientOSPlatformInfo(WORD wGroupId, CLIENT_OS_PLATFORM_INFO** ppInfo, DWORD* pdwCount,
                                BYTE bRecursive, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {ppInfo, pdwCount}, "NULL == pdwError.",
-                              "NULL parameter(s) found."))
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {ppInfo, pdwCount},
+          clientdb::kOpening.NullError("NULL == pdwError.").Missing("NULL parameter(s) found.")))
     return false;
   *ppInfo = nullptr;
   *pdwCount = 0;
@@ -120,8 +122,8 @@ bool DBGetClientOSPlatformInfo(WORD wGroupId, CLIENT_OS_PLATFORM_INFO** ppInfo, 
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   std::vector<WORD> vtGroupIds;
   if (!clientdb::GroupWithSubGroups(handle.get(), wGroupId, bRecursive, vtGroupIds))
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "%s",
-                          "Query failed (group ids).");
+    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "%s",
+                             "Query failed (group ids).");
   CppSQLite3FormatBuffer sql;
   const std::string strSql = sql.format(
       "SELECT client_master.guid, clientos.OsPlatform FROM client_master, clientos WHERE "
@@ -138,7 +140,7 @@ bool DBGetClientOSPlatformInfo(WORD wGroupId, CLIENT_OS_PLATFORM_INFO** ppInfo, 
                             return true;
                           }))
     return false;
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 }  // namespace unguarded

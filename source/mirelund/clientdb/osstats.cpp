@@ -91,18 +91,17 @@ namespace {
 namespace unguarded {
 
 bool DBAddOrvStatisticsData(const WCHAR* pcwszOsVersion, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pcwszOsVersion})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pcwszOsVersion}, clientdb::kOpening)) return false;
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   if (!Int_DBAddOrvStatisticsData(pcwszOsVersion, handle.get(), pdwError)) return false;
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool DBGetOrvStatisticsData(std::vector<ORV_STAT_OS_INFO>** ppvtStats, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {ppvtStats}, "NULL == pdwError",
-                              "invalid parameter"))
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {ppvtStats},
+          clientdb::kOpening.NullError("NULL == pdwError").Missing("invalid parameter")))
     return false;
   *ppvtStats = nullptr;
   dbscope::CMySqlHandle handle;
@@ -139,14 +138,14 @@ bool DBGetOrvStatisticsData(std::vector<ORV_STAT_OS_INFO>** ppvtStats, DWORD* pd
     return false;
   }
   *ppvtStats = stats.release();
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool DBFreeOrvStatisticsData(std::vector<ORV_STAT_OS_INFO>* pvtStats, BYTE bDelete,
                              DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pvtStats}, "NULL == pdwError",
-                              "invalid parameter"))
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {pvtStats},
+          clientdb::kOpening.NullError("NULL == pdwError").Missing("invalid parameter")))
     return false;
   if (bDelete == 1) {
     dbscope::CMySqlHandle handle;
@@ -170,7 +169,7 @@ bool DBFreeOrvStatisticsData(std::vector<ORV_STAT_OS_INFO>* pvtStats, BYTE bDele
     }
   }
   delete pvtStats;
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 }  // namespace unguarded

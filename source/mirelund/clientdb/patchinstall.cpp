@@ -74,8 +74,10 @@ void SelectPatch(CppMySqlDB* pHandle, long long llClientId, const PATCH_INFO& pa
 bool OpenForPatches(const mirelund_log::Site& site, const char* pszClientGuid,
                     const PATCH_INFO_LIST* pPatchList, dbscope::CMySqlHandle& handle,
                     DWORD* pdwError) {
-  return clientdb::AcceptInputs(site, pdwError, {pszClientGuid, pPatchList}, "NULL == pdwError",
-                                "NULL parameter found.") &&
+  return exportentry::Open(site, pdwError, {pszClientGuid, pPatchList},
+                           clientdb::kOpening.Entry(exportentry::kNoEntry)
+                               .NullError("NULL == pdwError")
+                               .Missing("NULL parameter found.")) &&
          exportlist::OpenPooled(site, handle, pdwError);
 }
 
@@ -97,7 +99,7 @@ bool DBSetPatchInstallStatus(const char* pszClientGuid, PATCH_INFO_LIST* pPatchL
           handle.get()->runStatement(strLast.c_str());
         }
       });
-  return bDone && clientdb::Succeed(DBLOG_HERE, pdwError);
+  return bDone && exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool DBSelectPatchForAutomaticInstall(const char* pszClientGuid, PATCH_INFO_LIST* pPatchList,
@@ -116,9 +118,9 @@ bool DBSelectPatchForAutomaticInstall(const char* pszClientGuid, PATCH_INFO_LIST
       });
   if (!bDone) return false;
   if (!bKnown)
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
-                          "No record found for client.");
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
+                             "No record found for client.");
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 }  // namespace unguarded

@@ -19,15 +19,19 @@
 
 namespace clientdb {
 
+// The opening of the list writes and reads (no entry line of its own): a
+// null list or pdwError is refused with one line and no code.
+inline constexpr exportentry::ExportOpening kPatchOpening =
+    exportentry::kOpening.Entry(exportentry::kNoEntry)
+        .Joint()
+        .Missing("invalid parameter", exportentry::kKeepError);
+
 // A list write's checks: null vector or pdwError refused ("invalid
 // parameter"), an empty vector gives 11.
 template <typename Record>
 bool AcceptRecords(const mirelund_log::Site& site, const std::vector<Record>* pvtRecords,
                    DWORD* pdwError) {
-  if (pvtRecords == nullptr || pdwError == nullptr) {
-    DBLOG_AS(site, DBLOG_ERROR, "invalid parameter");
-    return false;
-  }
+  if (!exportentry::Open(site, pdwError, {pvtRecords}, kPatchOpening)) return false;
   if (pvtRecords->empty()) {
     DBLOG_AS(site, DBLOG_ERROR, "no record present in input vector.");
     *pdwError = ERR_MIRELUND_NO_RECORD;
@@ -40,10 +44,7 @@ bool AcceptRecords(const mirelund_log::Site& site, const std::vector<Record>* pv
 // cleared.
 template <typename Out>
 bool AcceptOut(const mirelund_log::Site& site, Out** ppOut, DWORD* pdwError) {
-  if (ppOut == nullptr || pdwError == nullptr) {
-    DBLOG_AS(site, DBLOG_ERROR, "invalid parameter");
-    return false;
-  }
+  if (!exportentry::Open(site, pdwError, {ppOut}, kPatchOpening)) return false;
   *ppOut = nullptr;
   return true;
 }
@@ -105,7 +106,7 @@ bool WriteRecords(const mirelund_log::Site& site, std::vector<Record>* pvtRecord
                                     for (const Record& rec : *pvtRecords) write(handle.get(), rec);
                                     return true;
                                   });
-  return bDone && Succeed(site, pdwError);
+  return bDone && exportentry::Succeed(site, pdwError);
 }
 
 // A list read on an open handle: the query logged and run, no row gives
@@ -120,7 +121,8 @@ bool ReadRecords(const mirelund_log::Site& site, CppMySqlDB* pHandle, const char
         DBLOG_AS(site, DBLOG_DEBUG, "Query is (%s)", pszSql);
         CppMySqlTable tbl = pHandle->runQuery(pszSql);
         if (tbl.numRows() == 0)
-          return Fail(site, pdwError, ERR_MIRELUND_NO_RECORD, "%s", "No record exists...failed.");
+          return exportentry::Fail(site, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
+                                   "No record exists...failed.");
         DBLOG_AS(site, DBLOG_DEBUG, "total records- %d.", tbl.numRows());
         records = std::make_unique<std::vector<Record>>();
         for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
@@ -131,7 +133,7 @@ bool ReadRecords(const mirelund_log::Site& site, CppMySqlDB* pHandle, const char
       });
   if (!bDone) return false;
   *ppOut = records.release();
-  return Succeed(site, pdwError);
+  return exportentry::Succeed(site, pdwError);
 }
 
 }  // namespace clientdb

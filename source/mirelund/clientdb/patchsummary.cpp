@@ -105,11 +105,9 @@ bool DBGetClientsPatchSummary(int64_t tStart, int64_t tEnd, SummaryList** ppvtSu
 }
 
 bool DBDeletePatchSummary(int64_t tNow, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "invalid parameter");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
+                         exportentry::kOpening.NullError("invalid parameter")))
     return false;
-  }
   if (tNow == 0) tNow = static_cast<int64_t>(std::time(nullptr));
   int64_t tCutOff = 0;
   if (!PurgeCutOff(tNow, &tCutOff)) {
@@ -130,7 +128,7 @@ bool DBDeletePatchSummary(int64_t tNow, DWORD* pdwError) {
         transaction.Commit();
         return true;
       });
-  return bDone && clientdb::Succeed(DBLOG_HERE, pdwError);
+  return bDone && exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 }  // namespace unguarded

@@ -16,8 +16,8 @@
 using dbscope::CMySqlHandle;
 
 bool Int_DBGetClientRecordCount(DWORD* pdwCount, DWORD* pdwError, CppMySqlDB* pHandle) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pdwCount, pHandle})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pdwCount, pHandle}, clientdb::kOpening))
+    return false;
   try {
     CppSQLite3FormatBuffer sql;
     CppMySqlTable tbl = pHandle->runQuery(sql.format(
@@ -25,10 +25,10 @@ bool Int_DBGetClientRecordCount(DWORD* pdwCount, DWORD* pdwError, CppMySqlDB* pH
         static_cast<int>(kClientStatusDeleted), static_cast<int>(kClientStatusDeleted)));
     *pdwCount = static_cast<DWORD>(tbl.numRows());
   } catch (const mysqlpp::Exception& e) {
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception (Error -> %s)",
-                          e.what());
+    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception (Error -> %s)",
+                             e.what());
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError, "Exit");
+  return exportentry::Succeed(DBLOG_HERE, pdwError, "Exit");
 }
 
 namespace {
@@ -42,8 +42,7 @@ struct PartRead {
 namespace unguarded {
 
 bool DBGetClientRecordCount(DWORD* pdwCount, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pdwCount})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pdwCount}, clientdb::kOpening)) return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   if (!Int_DBGetClientRecordCount(pdwCount, pdwError, handle.get())) {
@@ -51,12 +50,11 @@ bool DBGetClientRecordCount(DWORD* pdwCount, DWORD* pdwError) {
     *pdwError = ERR_MIRELUND_QUERY;
     return false;
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError, "Exit");
+  return exportentry::Succeed(DBLOG_HERE, pdwError, "Exit");
 }
 
 bool DBGetAllSlaveClientRecordCount(DWORD* pdwCount, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pdwCount})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pdwCount}, clientdb::kOpening)) return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
@@ -68,17 +66,16 @@ bool DBGetAllSlaveClientRecordCount(DWORD* pdwCount, DWORD* pdwError) {
     tbl.setRow(0);
     *pdwCount = static_cast<DWORD>(ParseInt64Text(tbl.fieldText(0)));
   } catch (const mysqlpp::Exception& e) {
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception (Error -> %s)",
-                          e.what());
+    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception (Error -> %s)",
+                             e.what());
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 // One part of one client into the caller's record, which is not cleared.
 bool ReadClientPart(const mirelund_log::Site& site, const char* pszGuid, void* pPart,
                     const PartRead& part, DWORD* pdwError) {
-  DBLOG_AS(site, DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(site, pdwError, {pszGuid, pPart})) return false;
+  if (!exportentry::Open(site, pdwError, {pszGuid, pPart}, clientdb::kOpening)) return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
   try {
@@ -86,8 +83,8 @@ bool ReadClientPart(const mirelund_log::Site& site, const char* pszGuid, void* p
     CppMySqlTable tbl = handle.get()->runQuery(
         sql.format("select * from %s where guid=%Q  ;", part.pszTable, pszGuid));
     if (tbl.numRows() == 0)
-      return clientdb::Fail(site, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
-                            "No record exists...failed.");
+      return exportentry::Fail(site, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
+                               "No record exists...failed.");
     tbl.setRow(0);
     GetDataFromTable(tbl, part.dwReaderId, pPart);
   } catch (const mysqlpp::Exception& e) {
@@ -95,7 +92,7 @@ bool ReadClientPart(const mirelund_log::Site& site, const char* pszGuid, void* p
     *pdwError = ERR_MIRELUND_QUERY;
     return false;
   }
-  return clientdb::Succeed(site, pdwError);
+  return exportentry::Succeed(site, pdwError);
 }
 
 // The clients not marked deleted with all three parts, in the order of
@@ -118,11 +115,11 @@ std::string WindowQuery(int nStart, int nEnd) {
 
 bool DBGetClientRecordRange(int nStart, int nEnd, CLIENTTABLEREC** ppRecords, DWORD* pdwCount,
                             DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {ppRecords, pdwCount})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppRecords, pdwCount}, clientdb::kOpening))
+    return false;
   if (nStart < 0 || nEnd < 0 || nStart > nEnd)
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
-                          "Invalid index parameters.");
+    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
+                             "Invalid index parameters.");
   *ppRecords = nullptr;
   *pdwCount = 0;
   CMySqlHandle handle;
@@ -148,19 +145,19 @@ bool DBGetClientRecordRange(int nStart, int nEnd, CLIENTTABLEREC** ppRecords, DW
     }
     records = clientdb::NewMallocBlock<CLIENTTABLEREC>(nRows);
     if (!records)
-      return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
-                            "malloc failed.");
+      return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
+                               "malloc failed.");
     if (!clientdb::ReadRecordRows(DBLOG_HERE, tbl, 0, nRows, records.get())) {
       *pdwError = ERR_MIRELUND_QUERY;
       return false;
     }
   } catch (const mysqlpp::Exception& e) {
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Query failed (Err -> %s)",
-                          e.what());
+    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Query failed (Err -> %s)",
+                             e.what());
   }
   *ppRecords = records.release();
   *pdwCount = static_cast<DWORD>(nRows);
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 }  // namespace unguarded

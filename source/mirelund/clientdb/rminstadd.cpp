@@ -13,6 +13,7 @@
 #include "grppol/util.h"
 #include "internal/dbcipher.h"
 #include "shared/dbscope.h"
+#include "shared/exportcatch.h"
 #include "shared/exportguard.h"
 #include "shared/exportlist.h"
 #include "shared/fieldconv.h"
@@ -163,28 +164,28 @@ class MachineAdder {
 namespace unguarded {
 
 bool DBAddClientListToRmInstall(RMINST_CLIENT_LIST* pList, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pList}, "NULL == pdwError",
-                              "NULL parameter found."))
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {pList},
+          clientdb::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")))
     return false;
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   const int64_t llNow = static_cast<int64_t>(std::time(nullptr));
-  return clientdb::CatchWrite(DBLOG_HERE, pdwError, "MySQL Exception: %s.", "Query: %s.",
-                              [&](std::string& strLast) {
-                                strLast = "start transaction;";
-                                dbscope::CMySqlTransaction transaction(handle.get());
-                                DBLOG(DBLOG_INFO, "MYSQL_TRANSACTION_START");
-                                RmInserts inserts(handle.get());
-                                DBLOG(DBLOG_INFO, "after PrepateStatement");
-                                MachineAdder adder(handle.get(), inserts, llNow, strLast);
-                                for (const RMINST_PENDING_CLIENT& machine : *pList)
-                                  if (!adder.Add(machine)) return false;  // rolled back, code 0
-                                strLast = "commit;";
-                                transaction.Commit();
-                                DBLOG(DBLOG_INFO, "MYSQL_TRANSACTION_END");
-                                return clientdb::Succeed(DBLOG_HERE, pdwError);
-                              });
+  return exportentry::CatchWrite(DBLOG_HERE, pdwError, clientdb::kErrUpdate, "MySQL Exception: %s.",
+                                 "Query: %s.", [&](std::string& strLast) {
+                                   strLast = "start transaction;";
+                                   dbscope::CMySqlTransaction transaction(handle.get());
+                                   DBLOG(DBLOG_INFO, "MYSQL_TRANSACTION_START");
+                                   RmInserts inserts(handle.get());
+                                   DBLOG(DBLOG_INFO, "after PrepateStatement");
+                                   MachineAdder adder(handle.get(), inserts, llNow, strLast);
+                                   for (const RMINST_PENDING_CLIENT& machine : *pList)
+                                     if (!adder.Add(machine)) return false;  // rolled back, code 0
+                                   strLast = "commit;";
+                                   transaction.Commit();
+                                   DBLOG(DBLOG_INFO, "MYSQL_TRANSACTION_END");
+                                   return exportentry::Succeed(DBLOG_HERE, pdwError);
+                                 });
 }
 
 }  // namespace unguarded

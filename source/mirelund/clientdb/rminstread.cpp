@@ -25,8 +25,10 @@ constexpr int kStatusPending = 1;
 template <typename List>
 bool OpenForList(const mirelund_log::Site& site, List** ppList, dbscope::CMySqlHandle& handle,
                  DWORD* pdwError) {
-  if (!clientdb::AcceptInputs(site, pdwError, {ppList}, "NULL == pdwError.",
-                              "NULL parameter(s) found."))
+  if (!exportentry::Open(site, pdwError, {ppList},
+                         clientdb::kOpening.Entry(exportentry::kNoEntry)
+                             .NullError("NULL == pdwError.")
+                             .Missing("NULL parameter(s) found.")))
     return false;
   *ppList = nullptr;
   return exportlist::OpenPooled(site, handle, pdwError) &&
@@ -93,8 +95,8 @@ bool DBGetClientListForRmInstall(InfoList** ppList, DWORD* pdwError) {
         CppMySqlTable tbl = handle.get()->runQuery(
             sql.format("select * from rminst_clients where ad_sync_clients=%d;", 0));
         if (tbl.numRows() == 0)
-          return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
-                                "No record found for clients added by WEB.");
+          return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
+                                   "No record found for clients added by WEB.");
         return exportlist::ReadRows(tbl, *list, [](CppMySqlTable& row, RMINST_CLIENT_INFO& info) {
           clientdb::ReadRmClientInfo(row, info);
         });
@@ -114,8 +116,8 @@ bool DBGetPendingClientListForRmInstall(RMINST_CLIENT_LIST** ppList, DWORD* pdwE
         CppMySqlTable tbl = handle.get()->runQuery(
             sql.format("select * from rminst_clients where install_status=%d;", kStatusPending));
         if (tbl.numRows() == 0)
-          return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
-                                "No record found for installation status pending.");
+          return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
+                                   "No record found for installation status pending.");
         for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
           tbl.setRow(nRow);
           list->push_back(ReadPending(handle.get(), tbl));

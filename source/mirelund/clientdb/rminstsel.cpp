@@ -8,6 +8,7 @@
 #include "clientdb/util.h"
 #include "internal/internal.h"
 #include "shared/dbscope.h"
+#include "shared/exportcatch.h"
 #include "shared/exportguard.h"
 #include "shared/exportlist.h"
 #include "wrappers/CppSQLite3.h"
@@ -26,15 +27,11 @@ constexpr const char* kDropUnusedCredentials =
 // The checks the update and the delete share, up to the open handle.
 bool OpenForSelector(const mirelund_log::Site& site, DWORD dwSelector, const void* pValue,
                      dbscope::CMySqlHandle& handle, DWORD* pdwError) {
-  if (pdwError == nullptr) {
-    DBLOG_AS(site, DBLOG_ERROR, "NULL == pdwError");
+  if (!exportentry::Open(site, pdwError, dwSelector == kSelectAll || pValue != nullptr,
+                         exportentry::kOpening.Entry(exportentry::kNoEntry)
+                             .NullError("NULL == pdwError")
+                             .Missing("Invalid inputs.")))
     return false;
-  }
-  if (dwSelector != kSelectAll && pValue == nullptr) {
-    DBLOG_AS(site, DBLOG_ERROR, "Invalid inputs.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   return exportlist::OpenPooled(site, handle, pdwError) &&
          clientdb::TableHasRows(site, handle.get(), "rminst_clients", kClientsMissing,
                                 ERR_MIRELUND_NO_RECORD, pdwError);
@@ -121,39 +118,42 @@ bool DBUpdateRmInstallationStatus(DWORD dwSelector, void* pValue, BYTE bADSync, 
     return false;
   }
   DBLOG(DBLOG_DEBUG, "Query: %s", pszSql);
-  return clientdb::CatchWrite(DBLOG_HERE, pdwError, "MySQL Exception:(Error => %s).", "Query: %s",
-                              [&](std::string& strLast) {
-                                RunAs(handle.get(), strLast, pszSql);
-                                return clientdb::Succeed(DBLOG_HERE, pdwError);
-                              });
+  return exportentry::CatchWrite(DBLOG_HERE, pdwError, clientdb::kErrUpdate,
+                                 "MySQL Exception:(Error => %s).", "Query: %s",
+                                 [&](std::string& strLast) {
+                                   RunAs(handle.get(), strLast, pszSql);
+                                   return exportentry::Succeed(DBLOG_HERE, pdwError);
+                                 });
 }
 
 bool DBDeleteRmInstallData(DWORD dwSelector, void* pValue, BYTE bADSync, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   dbscope::CMySqlHandle handle;
   if (!OpenForSelector(DBLOG_HERE, dwSelector, pValue, handle, pdwError)) return false;
-  return clientdb::CatchWrite(DBLOG_HERE, pdwError, "MySQL Exception:(Error => %s).", "Query: %s",
-                              [&](std::string& strLast) {
-                                strLast = "start transaction;";
-                                dbscope::CMySqlTransaction transaction(handle.get());
-                                std::string strLinks;
-                                std::string strClients;
-                                if (!DeleteSql(dwSelector, pValue, bADSync, strLinks, strClients)) {
-                                  DBLOG(DBLOG_ERROR, "RM_INSTALL_FLAG_ALL is not valid.");
-                                  return false;
-                                }
-                                RunAs(handle.get(), strLast, strLinks);
-                                RunAs(handle.get(), strLast, strClients);
-                                RunAs(handle.get(), strLast, kDropUnusedCredentials);
-                                strLast = "commit;";
-                                transaction.Commit();
-                                return clientdb::Succeed(DBLOG_HERE, pdwError);
-                              });
+  return exportentry::CatchWrite(
+      DBLOG_HERE, pdwError, clientdb::kErrUpdate, "MySQL Exception:(Error => %s).", "Query: %s",
+      [&](std::string& strLast) {
+        strLast = "start transaction;";
+        dbscope::CMySqlTransaction transaction(handle.get());
+        std::string strLinks;
+        std::string strClients;
+        if (!DeleteSql(dwSelector, pValue, bADSync, strLinks, strClients)) {
+          DBLOG(DBLOG_ERROR, "RM_INSTALL_FLAG_ALL is not valid.");
+          return false;
+        }
+        RunAs(handle.get(), strLast, strLinks);
+        RunAs(handle.get(), strLast, strClients);
+        RunAs(handle.get(), strLast, kDropUnusedCredentials);
+        strLast = "commit;";
+        transaction.Commit();
+        return exportentry::Succeed(DBLOG_HERE, pdwError);
+      });
 }
 
 bool DBCleanRmInstallCredentials(DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, true, "NULL == pdwError", "")) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
+                         clientdb::kOpening.NullError("NULL == pdwError")))
+    return false;
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   CppMySqlDB* pHandle = handle.get();
@@ -166,8 +166,8 @@ bool DBCleanRmInstallCredentials(DWORD* pdwError) {
                               "TABLE_NAME_RMINST_CREDENTIAL_MAP is empty or not exist.",
                               ERR_MIRELUND_NO_RECORD, pdwError))
     return false;
-  return clientdb::CatchWrite(
-      DBLOG_HERE, pdwError, "MySQL Exception:(Error => %s).", "Query: %s",
+  return exportentry::CatchWrite(
+      DBLOG_HERE, pdwError, clientdb::kErrUpdate, "MySQL Exception:(Error => %s).", "Query: %s",
       [&](std::string& strLast) {
         strLast = "start transaction;";
         dbscope::CMySqlTransaction transaction(pHandle);
@@ -179,13 +179,14 @@ bool DBCleanRmInstallCredentials(DWORD* pdwError) {
         RunAs(pHandle, strLast, kDropUnusedCredentials);
         strLast = "commit;";
         transaction.Commit();
-        return clientdb::Succeed(DBLOG_HERE, pdwError);
+        return exportentry::Succeed(DBLOG_HERE, pdwError);
       });
 }
 
 bool DBCheckMySqlConnectivity(DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, true, "NULL == pdwError", "")) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
+                         clientdb::kOpening.NullError("NULL == pdwError")))
+    return false;
   // A plain grab from the pool: the check must not refill the mirror tables.
   CppMySqlDB db;
   const bool bConnected = ThreadSafeConnectToMySQLDB(&db, pdwError);

@@ -67,10 +67,9 @@ namespace unguarded {
 
 bool DBUpdateClientStatusBit(std::vector<std::string>* lstClientGUIDs, DWORD dwBitValue, BYTE bSet,
                              DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError,
-                              lstClientGUIDs != nullptr && !lstClientGUIDs->empty(),
-                              "pdwError == NULL.", "0 >= lstClientGUIDs.size()."))
+  if (!exportentry::Open(DBLOG_HERE, pdwError,
+                         lstClientGUIDs != nullptr && !lstClientGUIDs->empty(),
+                         clientdb::kOpening.Missing("0 >= lstClientGUIDs.size().")))
     return false;
   const std::string strGuidList = BuildQuotedListText(*lstClientGUIDs);
   CMySqlHandle handle;
@@ -94,17 +93,16 @@ bool DBUpdateClientStatusBit(std::vector<std::string>* lstClientGUIDs, DWORD dwB
     DBLOG(DBLOG_DEBUG, "Query: %s", pszSql);
     handle.get()->runStatement(pszSql);
   } catch (const mysqlpp::Exception& e) {
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception : %s", e.what());
+    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception : %s", e.what());
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool DBDeleteClientRecordsByGUIDs(std::vector<std::string>* pvtGuids, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pvtGuids})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pvtGuids}, clientdb::kOpening)) return false;
   if (pvtGuids->empty())
-    return clientdb::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete, "Delete failed (Error -> %s)",
-                          "no client guid given");
+    return exportentry::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete,
+                             "Delete failed (Error -> %s)", "no client guid given");
   const std::string strGuidList = BuildQuotedListText(*pvtGuids);
   DBLOG(DBLOG_INFO, "strGuids: %s", strGuidList.c_str());
   CMySqlHandle handle;
@@ -119,16 +117,16 @@ bool DBDeleteClientRecordsByGUIDs(std::vector<std::string>* pvtGuids, DWORD* pdw
     for (const std::string& strGuid : *pvtGuids)
       clientdb::CleanUpDeletedClient(DBLOG_HERE, strGuid.c_str(), handle.get(), pdwError);
   } catch (const mysqlpp::Exception& e) {
-    return clientdb::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete, "Delete failed (Error -> %s)",
-                          e.what());
+    return exportentry::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete,
+                             "Delete failed (Error -> %s)", e.what());
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool DBMarkDeleteClientPendingTask(std::string* pstrGuid, std::vector<CLIENTAGENTINFO>* pvtClients,
                                    DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pstrGuid, pvtClients})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pstrGuid, pvtClients}, clientdb::kOpening))
+    return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
@@ -142,10 +140,10 @@ bool DBMarkDeleteClientPendingTask(std::string* pstrGuid, std::vector<CLIENTAGEN
       pvtClients->push_back(MarkedClient(tbl));
     }
   } catch (const mysqlpp::Exception& e) {
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM,
-                          "DBMarkDeleteClientPendingTask failed! (Error -> %s)", e.what());
+    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM,
+                             "DBMarkDeleteClientPendingTask failed! (Error -> %s)", e.what());
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 // The column set together with a task: boot_scan_mode for selector 1 with
@@ -165,8 +163,9 @@ bool DBSetClientOfflineTaskBit(const char* pszGuid, ULONGLONG ullPendingTaskBitV
                                ULONGLONG ullPendingCounterTaskBitValue, DWORD dwExtraColumn,
                                BYTE* pbBootScanMode) {
   DBLOG(DBLOG_INFO, "Start");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid}, "pdwError == NULL.",
-                              "NULL client guid"))
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {pszGuid},
+          clientdb::kOpening.Entry(exportentry::kNoEntry).Missing("NULL client guid")))
     return false;
   CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
@@ -196,10 +195,10 @@ bool DBSetClientOfflineTaskBit(const char* pszGuid, ULONGLONG ullPendingTaskBitV
       nRows = RunTaskStatement(handle.get(),
                                sql.format(kClearTask, ullPendingCounterTaskBitValue, pszGuid));
   } catch (const mysqlpp::Exception& e) {
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception : %s", e.what());
+    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception : %s", e.what());
   }
   DBLOG(DBLOG_DEBUG, "iRet: %d", nRows);
-  return clientdb::Succeed(DBLOG_HERE, pdwError, "End");
+  return exportentry::Succeed(DBLOG_HERE, pdwError, "End");
 }
 
 }  // namespace unguarded

@@ -100,32 +100,31 @@ namespace unguarded {
 
 bool DBRPGetClientData(const char* pszGuid, DWORD dwDataId, DWORD dwDataType, void* pBuffer,
                        DWORD dwBufferLength, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError,
-                              pszGuid != nullptr && dwDataId != 0 && pBuffer != nullptr,
-                              "pdwError == NULL.", "Invalid inputs."))
+  if (!exportentry::Open(DBLOG_HERE, pdwError,
+                         pszGuid != nullptr && dwDataId != 0 && pBuffer != nullptr,
+                         clientdb::kOpening.Missing("Invalid inputs.")))
     return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   DWORD dwTableError = 0;
   if (IsTableExists(handle.get(), &dwTableError, "RpClientData") <= 0)
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
-                          "TABLE_NAME_RP_CLIENT_DATA not exist. so returning FALSE.");
+    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
+                             "TABLE_NAME_RP_CLIENT_DATA not exist. so returning FALSE.");
   try {
     CppSQLite3FormatBuffer sql;
     CppMySqlTable tbl =
         handle.get()->runQuery(sql.format(kSelectItem, dwDataId, dwDataType, pszGuid));
     if (tbl.numRows() == 0)
-      return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
-                            "No record found. so returning FALSE.");
+      return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
+                               "No record found. so returning FALSE.");
     tbl.setRow(0);
     if (!CopyItem(tbl, dwDataType, pBuffer, dwBufferLength)) {
       *pdwError = ERR_MIRELUND_INVALID_PARAM;
       return false;
     }
   } catch (const mysqlpp::Exception& e) {
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception:(Err -> %s)",
-                          e.what());
+    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception:(Err -> %s)",
+                             e.what());
   }
   *pdwError = ERR_MIRELUND_SUCCESS;
   DBLOG(DBLOG_ERROR, "Exit.");
@@ -137,10 +136,10 @@ bool DBRPSetClientData(const char* pszGuid, DWORD dwDataId, DWORD dwDataType, co
   DBLOG(DBLOG_INFO, "Entry.");
   // An integer is read whole or not at all.
   const bool bShortInteger = dwDataType == kTypeInteger && dwDataLength < sizeof(int32_t);
-  if (!clientdb::AcceptInputs(
+  if (!exportentry::Open(
           DBLOG_HERE, pdwError,
           pszGuid != nullptr && dwDataId != 0 && pData != nullptr && !bShortInteger,
-          "pdwError == NULL.", "Invalid inputs."))
+          clientdb::kOpening.Entry(exportentry::kNoEntry).Missing("Invalid inputs.")))
     return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
@@ -163,7 +162,7 @@ bool DBRPSetClientData(const char* pszGuid, DWORD dwDataId, DWORD dwDataType, co
     transaction.Commit();
   } catch (const mysqlpp::Exception& e) {
     DBLOG(DBLOG_ERROR, "MySQL Exception: %s", e.what());
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Query: %s", pszSql);
+    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Query: %s", pszSql);
   }
   *pdwError = ERR_MIRELUND_SUCCESS;
   DBLOG(DBLOG_ERROR, "Exit.");

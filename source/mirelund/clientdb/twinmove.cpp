@@ -41,10 +41,9 @@ void MoveClient(CppMySqlDB* pHandle, const char* pszGuid, CppSQLite3FormatBuffer
 namespace unguarded {
 
 bool RpDBMoveClientTableRecByGUIDs(std::vector<std::string>* pvtGuids, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, pvtGuids != nullptr && !pvtGuids->empty(),
-                              "pdwError == NULL.",
-                              "Invalid parameter or client guild list is empty..."))
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, pvtGuids != nullptr && !pvtGuids->empty(),
+          clientdb::kOpening.Missing("Invalid parameter or client guild list is empty...")))
     return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
@@ -69,17 +68,15 @@ bool RpDBMoveClientTableRecByGUIDs(std::vector<std::string>* pvtGuids, DWORD* pd
       clientdb::RecordClientOsVersion(DBLOG_HERE, strGuid.c_str(), handle.get(), pdwError);
   } catch (const mysqlpp::Exception& e) {
     DBLOG(DBLOG_ERROR, "Exception (Error -> %s)", e.what());
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INSERT, "%s", pszSql);
+    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INSERT, "%s", pszSql);
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool RpDBRemoveDuplicateClients(DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
+                         exportentry::kOpening.NullError("pdwError == NULL.")))
     return false;
-  }
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
@@ -94,10 +91,10 @@ bool RpDBRemoveDuplicateClients(DWORD* pdwError) {
     }
     transaction.Commit();
   } catch (const mysqlpp::Exception& e) {
-    return clientdb::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete, "Exception (Error -> %s)",
-                          e.what());
+    return exportentry::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete, "Exception (Error -> %s)",
+                             e.what());
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 }  // namespace unguarded

@@ -17,15 +17,15 @@ using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;
 
 bool Int_RpDBGetClientRecordCount(DWORD* pdwCount, CppMySqlDB* pHandle, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pdwCount, pHandle})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pdwCount, pHandle}, clientdb::kOpening))
+    return false;
   try {
     *pdwCount = static_cast<DWORD>(pHandle->runScalar("select count(*) from RpClients;"));
   } catch (const mysqlpp::Exception& e) {
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception (Error -> %s)",
-                          e.what());
+    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception (Error -> %s)",
+                             e.what());
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError, "Exit");
+  return exportentry::Succeed(DBLOG_HERE, pdwError, "Exit");
 }
 
 bool Int_RpDBDeleteClientRecord(const char* pszGuid, CppMySqlDB* pHandle, DWORD* pdwError) {
@@ -41,8 +41,8 @@ bool Int_RpDBDeleteClientRecord(const char* pszGuid, CppMySqlDB* pHandle, DWORD*
       pHandle->runStatement(sql.format("delete from %s where guid =%Q  ;", pszTwin, pszGuid));
     transaction.Commit();
   } catch (const mysqlpp::Exception& e) {
-    return clientdb::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete, "Exception (Error -> %s)",
-                          e.what());
+    return exportentry::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete, "Exception (Error -> %s)",
+                             e.what());
   }
   *pdwError = ERR_MIRELUND_SUCCESS;
   return true;
@@ -53,8 +53,7 @@ namespace {
 namespace unguarded {
 
 bool RpDBGetClientRecordCount(DWORD* pdwCount, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pdwCount})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pdwCount}, clientdb::kOpening)) return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   if (!Int_RpDBGetClientRecordCount(pdwCount, handle.get(), pdwError)) {
@@ -62,21 +61,20 @@ bool RpDBGetClientRecordCount(DWORD* pdwCount, DWORD* pdwError) {
     *pdwError = ERR_MIRELUND_QUERY;
     return false;
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError, "Exit");
+  return exportentry::Succeed(DBLOG_HERE, pdwError, "Exit");
 }
 
 bool RpDBDeleteClientRecord(const char* pszGuid, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszGuid}, clientdb::kOpening)) return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   if (!Int_RpDBDeleteClientRecord(pszGuid, handle.get(), pdwError)) return false;
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool RpDBGetClientTableRecByGUID(const char* pszGuid, CLIENTTABLEREC* pRecord, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid, pRecord})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszGuid, pRecord}, clientdb::kOpening))
+    return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   CppSQLite3FormatBuffer sql;
@@ -99,14 +97,13 @@ bool RpDBGetClientTableRecByGUID(const char* pszGuid, CLIENTTABLEREC* pRecord, D
     }
   } catch (const mysqlpp::Exception& e) {
     DBLOG(DBLOG_ERROR, "Query failed (Err -> %s)", e.what());
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "%s", pszSql);
+    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "%s", pszSql);
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool RpDBAddClientTableRecByGUID(CLIENTTABLEREC* pRecord, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pRecord})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pRecord}, clientdb::kOpening)) return false;
   const std::string strGuid =
       FieldText(pRecord->AgentInfo.guid, sizeof(pRecord->AgentInfo.guid));
   CMySqlHandle handle;
@@ -115,23 +112,23 @@ bool RpDBAddClientTableRecByGUID(CLIENTTABLEREC* pRecord, DWORD* pdwError) {
   if (!clientdb::InsertWholeClient(DBLOG_HERE, handle.get(), strGuid.c_str(), *pRecord, true,
                                    "MySQL Exception: %s", pdwError))
     return false;
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool RpDBUpdateClientTableRecByGUID(const char* pszGuid, CLIENTTABLEREC* pRecord, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid, pRecord})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszGuid, pRecord}, clientdb::kOpening))
+    return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   // Every column, whatever the client's status.
   if (!clientdb::UpdateWholeClient(DBLOG_HERE, handle.get(), pszGuid, *pRecord, true, 1, pdwError))
     return false;
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool RpDBGetClientRecords(CLIENTTABLEREC** ppRecords, DWORD* pdwCount, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {ppRecords, pdwCount})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppRecords, pdwCount}, clientdb::kOpening))
+    return false;
   *ppRecords = nullptr;
   *pdwCount = 0;
   CMySqlHandle handle;
@@ -145,28 +142,28 @@ bool RpDBGetClientRecords(CLIENTTABLEREC** ppRecords, DWORD* pdwCount, DWORD* pd
     const int nRows = tbl.numRows();
     if (nRows == 0) {
       DBLOG(DBLOG_INFO, "NO record found. Exit.");
-      return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "Query (%s)", pszSql);
+      return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "Query (%s)", pszSql);
     }
     DBLOG(DBLOG_INFO, "Clients Found: %d", nRows);
     records = clientdb::NewMallocBlock<CLIENTTABLEREC>(nRows);
     if (!records)
-      return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
-                            "malloc failed.");
+      return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
+                               "malloc failed.");
     if (!clientdb::ReadRecordRows(DBLOG_HERE, tbl, 0, nRows, records.get())) {
       *pdwError = ERR_MIRELUND_INVALID_PARAM;
       return false;
     }
     *pdwCount = static_cast<DWORD>(nRows);
   } catch (const mysqlpp::Exception& e) {
-    return clientdb::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Query failed (Err -> %s)",
-                          e.what());
+    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Query failed (Err -> %s)",
+                             e.what());
   } catch (const std::exception&) {
     DBLOG(DBLOG_ERROR, "CPP Exception...");
     *pdwError = ERR_MIRELUND_QUERY;
     return false;
   }
   *ppRecords = records.release();
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 }  // namespace unguarded

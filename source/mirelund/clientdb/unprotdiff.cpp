@@ -10,6 +10,7 @@
 #include "clientdb/unprotrows.h"
 #include "clientdb/util.h"
 #include "shared/dbscope.h"
+#include "shared/exportcatch.h"
 #include "shared/exportguard.h"
 #include "shared/exportlist.h"
 #include "shared/fieldconv.h"
@@ -65,18 +66,14 @@ bool ReadDiff(const mirelund_log::Site& site, CppMySqlDB* pHandle, DiffList& vtD
 namespace unguarded {
 
 bool DBGetUnprotectedListDiff(DiffList** ppvtDiff, int64_t* ptLastUpdate, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (ppvtDiff == nullptr || ptLastUpdate == nullptr || pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
-    if (pdwError != nullptr) *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppvtDiff, ptLastUpdate},
+                         clientdb::kOpening.Joint().Missing("NULL == pdwError")))
     return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
   *ppvtDiff = nullptr;
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   auto diff = std::make_unique<DiffList>();
-  const bool bDone = clientdb::CatchReader(DBLOG_HERE, pdwError, [&] {
+  const bool bDone = exportentry::Guard(DBLOG_HERE, pdwError, exportentry::kQueryFailed, [&] {
     if (!clientdb::StoredEndpointsPresent(DBLOG_HERE, handle.get(), pdwError)) return false;
     PrepareDiff(handle.get());
     return ReadDiff(DBLOG_HERE, handle.get(), *diff, pdwError) &&
@@ -89,8 +86,9 @@ bool DBGetUnprotectedListDiff(DiffList** ppvtDiff, int64_t* ptLastUpdate, DWORD*
 }
 
 bool DBClearUnprotectedDiff(DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, true, "NULL == pdwError", "")) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
+                         clientdb::kOpening.NullError("NULL == pdwError")))
+    return false;
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
@@ -101,7 +99,7 @@ bool DBClearUnprotectedDiff(DWORD* pdwError) {
     *pdwError = ERR_MIRELUND_QUERY;
     return false;
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 }  // namespace unguarded

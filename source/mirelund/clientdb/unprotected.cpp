@@ -13,6 +13,7 @@
 #include "clientdb/unprotrows.h"
 #include "clientdb/util.h"
 #include "shared/dbscope.h"
+#include "shared/exportcatch.h"
 #include "shared/exportguard.h"
 #include "shared/exportlist.h"
 #include "shared/fieldconv.h"
@@ -88,9 +89,9 @@ bool ForEachUnmanaged(const mirelund_log::Site& site, CppMySqlDB* pHandle, DWORD
 namespace unguarded {
 
 bool DBSetUnprotectedList(EndpointList* pvtEndpoints, int64_t tUpdate, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pvtEndpoints}, "NULL == pdwError",
-                              "NULL parameter found."))
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {pvtEndpoints},
+          clientdb::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")))
     return false;
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
@@ -105,19 +106,19 @@ bool DBSetUnprotectedList(EndpointList* pvtEndpoints, int64_t tUpdate, DWORD* pd
     *pdwError = clientdb::kErrUpdate;
     return false;
   }
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool DBGetUnprotectedList(EndpointList** ppvtEndpoints, int64_t* ptLastUpdate, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {ppvtEndpoints, ptLastUpdate},
-                              "NULL == pdwError", "NULL parameter found."))
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {ppvtEndpoints, ptLastUpdate},
+          clientdb::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")))
     return false;
   *ppvtEndpoints = nullptr;
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   auto endpoints = std::make_unique<EndpointList>();
-  const bool bDone = clientdb::CatchReader(DBLOG_HERE, pdwError, [&] {
+  const bool bDone = exportentry::Guard(DBLOG_HERE, pdwError, exportentry::kQueryFailed, [&] {
     return clientdb::StoredEndpointsPresent(DBLOG_HERE, handle.get(), pdwError) &&
            ForEachUnmanaged(DBLOG_HERE, handle.get(), pdwError, DBLOG_ERROR,
                             "%s Client already exist.",
@@ -131,30 +132,30 @@ bool DBGetUnprotectedList(EndpointList** ppvtEndpoints, int64_t* ptLastUpdate, D
 }
 
 bool DBGetUnprotectedClientCount(DWORD* pdwClientCount, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pdwClientCount}, "NULL == pdwError",
-                              "NULL == pdwClientCount"))
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {pdwClientCount},
+          clientdb::kOpening.NullError("NULL == pdwError").Missing("NULL == pdwClientCount")))
     return false;
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   DWORD dwCount = 0;
-  const bool bDone = clientdb::CatchReader(DBLOG_HERE, pdwError, [&] {
+  const bool bDone = exportentry::Guard(DBLOG_HERE, pdwError, exportentry::kQueryFailed, [&] {
     return clientdb::StoredEndpointsPresent(DBLOG_HERE, handle.get(), pdwError) &&
            ForEachUnmanaged(DBLOG_HERE, handle.get(), pdwError, DBLOG_INFO, "Client already exist.",
                             [&](const UNPROTECTED_ENDPOINT&) { ++dwCount; });
   });
   if (!bDone) return false;
   *pdwClientCount = dwCount;
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool DBFreeUnprotectedList(EndpointList* pvtEndpoints, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pvtEndpoints}, "NULL == pdwError",
-                              "NULL parameter found."))
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {pvtEndpoints},
+          clientdb::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")))
     return false;
   delete pvtEndpoints;
-  return clientdb::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 }  // namespace unguarded

@@ -34,21 +34,6 @@ bool IsManagedEndpoint(const mirelund_log::Site& site, CppMySqlDB* pHandle, cons
 bool ReadLastUpdate(const mirelund_log::Site& site, CppMySqlDB* pHandle, const char* pszSql,
                     int64_t* ptLastUpdate, DWORD* pdwError);
 
-// The readers' catch: a MySQL exception gives 9, any other 1; false then.
-template <typename Body>
-bool CatchReader(const mirelund_log::Site& site, DWORD* pdwError, Body&& body) {
-  try {
-    return body();
-  } catch (const mysqlpp::Exception& e) {
-    DBLOG_AS(site, DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
-    *pdwError = ERR_MIRELUND_QUERY;
-  } catch (...) {
-    DBLOG_AS(site, DBLOG_ERROR, "CPP Exception generated.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  }
-  return false;
-}
-
 }  // namespace clientdb
 
 #endif

@@ -45,7 +45,7 @@ bool InsertWholeClient(const mirelund_log::Site& site, CppMySqlDB* pHandle, cons
     if (!bTwin) DeleteTwinRows(pHandle, pszGuid);
     transaction.Commit();
   } catch (const mysqlpp::Exception& e) {
-    return Fail(site, pdwError, ERR_MIRELUND_INSERT, pszFailure, e.what());
+    return exportentry::Fail(site, pdwError, ERR_MIRELUND_INSERT, pszFailure, e.what());
   }
   return true;
 }
@@ -62,7 +62,7 @@ bool UpdateWholeClient(const mirelund_log::Site& site, CppMySqlDB* pHandle, cons
     if (!WriteClientRecord(site, pszGuid, record, pHandle, 0, bOverwrite, bTwin ? 1 : 0))
       return false;
   } catch (const mysqlpp::Exception& e) {
-    return Fail(site, pdwError, kErrUpdate, "Update failed (Error -> %s)", e.what());
+    return exportentry::Fail(site, pdwError, kErrUpdate, "Update failed (Error -> %s)", e.what());
   }
   return true;
 }

@@ -1,0 +1,40 @@
+#include "shared/exportentry.h"
+
+namespace exportentry {
+
+bool Open(const mirelund_log::Site& site, DWORD* pdwError, bool bArgumentsGiven,
+          const ExportOpening& opening) {
+  if (opening.dwEntryLevel != kNoEntry) DBLOG_AS(site, opening.dwEntryLevel, "Entry.");
+  if (pdwError == nullptr && !opening.bJointRefusal) {
+    DBLOG_AS(site, DBLOG_ERROR, "%s", opening.pszNullError);
+    return false;
+  }
+  if (pdwError != nullptr && opening.dwPreset != kKeepError) *pdwError = opening.dwPreset;
+  if (bArgumentsGiven && pdwError != nullptr) return true;
+  DBLOG_AS(site, DBLOG_ERROR, "%s", opening.pszMissing);
+  if (pdwError != nullptr && opening.dwMissingError != kKeepError)
+    *pdwError = opening.dwMissingError;
+  return false;
+}
+
+bool Open(const mirelund_log::Site& site, DWORD* pdwError, std::initializer_list<const void*> args,
+          const ExportOpening& opening) {
+  bool bGiven = true;
+  for (const void* pArg : args) bGiven = bGiven && pArg != nullptr;
+  return Open(site, pdwError, bGiven, opening);
+}
+
+bool Fail(const mirelund_log::Site& site, DWORD* pdwError, DWORD dwCode, const char* pszFormat,
+          const char* pszText) {
+  DBLOG_AS(site, DBLOG_ERROR, pszFormat, pszText != nullptr ? pszText : "");
+  *pdwError = dwCode;
+  return false;
+}
+
+bool Succeed(const mirelund_log::Site& site, DWORD* pdwError, const char* pszExit) {
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG_AS(site, DBLOG_INFO, "%s", pszExit);
+  return true;
+}
+
+}  // namespace exportentry

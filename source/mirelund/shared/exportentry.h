@@ -1,0 +1,100 @@
+// The opening and the ends of an export, written once for every unit: the
+// entry line, the refusal of a null pdwError, the error preset and the
+// refusal of missing arguments; the failure that logs and sets a code, and
+// the success that clears it. Every text and code is the export's own
+// (its callers have read those lines for years): an ExportOpening names
+// them, the order is fixed here. Lines are logged under the site the
+// export passes (DBLOG_HERE), so they read as the export's own.
+//
+//   if (!exportentry::Open(DBLOG_HERE, pdwError, {pApp}, kOpening)) return false;
+//
+// The outer frame that stops exceptions is RunExport (exportguard.h).
+#ifndef MIRELUND_EXPORTENTRY_H
+#define MIRELUND_EXPORTENTRY_H
+
+#include <platform/types.h>
+
+#include <initializer_list>
+
+#include "internal/internal.h"
+#include "shared/dblog.h"
+
+namespace exportentry {
+
+// For ExportOpening: the code is left as it is.
+inline constexpr DWORD kKeepError = 0xFFFFFFFFu;
+// For ExportOpening::dwEntryLevel: the export logs no entry line here.
+inline constexpr DWORD kNoEntry = 0;
+
+// How one export opens. Built from kOpening with the members below, e.g.
+// kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.").
+struct ExportOpening {
+  DWORD dwEntryLevel = DBLOG_INFO;                 // level of "Entry."; kNoEntry: none
+  const char* pszNullError = "NULL == pdwError.";  // logged (level 1) for a null pdwError
+  // Code set as soon as pdwError is there, before the arguments are looked
+  // at (kKeepError: none); it stays until the export sets another.
+  DWORD dwPreset = kKeepError;
+  const char* pszMissing = "Invalid parameter.";      // logged (level 1) for a missing argument
+  DWORD dwMissingError = ERR_MIRELUND_INVALID_PARAM;  // its code (kKeepError: none)
+  // A null pdwError is one more missing argument: refused with pszMissing
+  // alone (and the code, when pdwError is there), not with pszNullError.
+  bool bJointRefusal = false;
+
+  constexpr ExportOpening Entry(DWORD dwLevel) const {
+    ExportOpening o = *this;
+    o.dwEntryLevel = dwLevel;
+    return o;
+  }
+  constexpr ExportOpening NullError(const char* pszLine) const {
+    ExportOpening o = *this;
+    o.pszNullError = pszLine;
+    return o;
+  }
+  constexpr ExportOpening Preset(DWORD dwCode = ERR_MIRELUND_INVALID_PARAM) const {
+    ExportOpening o = *this;
+    o.dwPreset = dwCode;
+    return o;
+  }
+  constexpr ExportOpening Missing(const char* pszLine,
+                                  DWORD dwCode = ERR_MIRELUND_INVALID_PARAM) const {
+    ExportOpening o = *this;
+    o.pszMissing = pszLine;
+    o.dwMissingError = dwCode;
+    return o;
+  }
+  constexpr ExportOpening Joint() const {
+    ExportOpening o = *this;
+    o.bJointRefusal = true;
+    return o;
+  }
+};
+
+// "Entry.", "NULL == pdwError.", no preset, "Invalid parameter." with 1.
+inline constexpr ExportOpening kOpening{};
+
+// The opening of an export: its entry line; a null pdwError refused (only
+// logged: there is nowhere to put a code); the preset; then bArgumentsGiven
+// false refused with the missing-argument line and code. True when the
+// export may go on.
+bool Open(const mirelund_log::Site& site, DWORD* pdwError, bool bArgumentsGiven,
+          const ExportOpening& opening);
+// The same where every pointer of args must be non-null.
+bool Open(const mirelund_log::Site& site, DWORD* pdwError, std::initializer_list<const void*> args,
+          const ExportOpening& opening);
+
+// A failure: pszFormat (one %s, filled with pszText, "" for null) logged as
+// an error, the code set. Always false.
+bool Fail(const mirelund_log::Site& site, DWORD* pdwError, DWORD dwCode, const char* pszFormat,
+          const char* pszText);
+// A failure with a plain line. Always false.
+inline bool Fail(const mirelund_log::Site& site, DWORD* pdwError, DWORD dwCode,
+                 const char* pszLine) {
+  return Fail(site, pdwError, dwCode, "%s", pszLine);
+}
+
+// The successful end: code 0 and pszExit logged (level 2). Always true.
+bool Succeed(const mirelund_log::Site& site, DWORD* pdwError, const char* pszExit = "Exit.");
+
+}  // namespace exportentry
+
+#endif

@@ -11,18 +11,7 @@
 #include <vector>
 
 #include "internal/patchsrv.h"
-
-
-// The redirection lists' code for a failed MySQL statement (the whole call
-// is rolled back).
-#ifndef ERR_MIRELUND_UPDATE
-#define ERR_MIRELUND_UPDATE 7
-#endif
-
-// A stored security key value that AES_DECRYPT cannot decrypt under the
-// installation's key (the key changed since it was stored, or the value is
-// damaged). Nothing is handed out.
-#define ERR_MIRELUND_UNDECRYPTABLE 17
+#include "shared/errors.h"
 
 // The reader's buffer: a value of at most 69 bytes and its terminator.
 #define ORV_SECURITY_KEY_BUFFER_SIZE 70

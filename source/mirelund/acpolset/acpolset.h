@@ -76,10 +76,8 @@ ORV_EXPORT bool WINAPI DBReadDBForPolicies(const WCHAR* pcwszImportFile,
 ORV_EXPORT bool WINAPI DBFreePolicyVector(std::vector<ACPOLICY>* pvtPolicies);
 
 // The policy imports commit to "rizuvu.db" before they mirror to MySQL, its
-// master copy of policies and groups. This code means the local import is
-// complete but the mirror is not: run the same import again once MySQL is
-// reachable (it then matches what it wrote and adds nothing twice).
-#define ERR_MIRELUND_MIRROR_PENDING 20
+// master copy of policies and groups; ERR_MIRELUND_MIRROR_PENDING
+// (shared/errors.h) means the local import is complete but the mirror is not.
 
 // The imports of a policy export file (ExportType 1 or 4) into "rizuvu.db",
 // in one transaction: the file's device, custom-application and DLP

@@ -16,14 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "shared/errors.h"
+
 class CppMySqlDB;
 class CppSQLite3DB;
-
-// Error codes of the policy and group functions that the core does not
-// define itself (0 is success).
-#define ERR_MIRELUND_UPDATE 7
-#define ERR_MIRELUND_DELETE 8
-#define ERR_MIRELUND_NO_FREE_GROUP_ID 13
 
 #pragma pack(push, 1)
 

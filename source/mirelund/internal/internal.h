@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/errors.h"
 #include "wrappers/CppMySql.h"
 #include "wrappers/CppSQLite3.h"
 
@@ -19,19 +20,6 @@
 // Table ids of CreateTableIfNotExists.
 #define TABLE_ID_GROUP 3
 #define TABLE_ID_POLICY 4
-
-// Error codes the core sets in pdwError (0 is success).
-#define ERR_MIRELUND_SUCCESS 0
-#define ERR_MIRELUND_INVALID_PARAM 1
-#define ERR_MIRELUND_DB_OPEN 3
-#define ERR_MIRELUND_NO_TABLE 4
-#define ERR_MIRELUND_CREATE_TABLE 5
-#define ERR_MIRELUND_INSERT 6
-#define ERR_MIRELUND_QUERY 9
-#define ERR_MIRELUND_DUPLICATE_RECORD 10
-#define ERR_MIRELUND_NO_RECORD 11
-#define ERR_MIRELUND_NO_FREE_ID 12
-#define ERR_MIRELUND_UTF8 15
 
 // The process-wide connections to "rizuvu.db" and "hestoril.db", usable
 // once OpenDatabase(pdwError) has succeeded.

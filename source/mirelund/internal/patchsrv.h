@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/errors.h"
 #include "wrappers/CppMySql.h"
 
 // One row of pm_server_info. It travels inside std::vector and the
@@ -22,11 +23,6 @@ struct PATCH_SERVER_INFO {
   int64_t status_update_time = 0;  // seconds since 1970 UTC
   std::string pm_server_local_ip;
 };
-
-// Error code of GetPolicyIdFromClientGUID: no single policy for the client.
-#ifndef ERR_MIRELUND_NO_POLICY
-#define ERR_MIRELUND_NO_POLICY 2
-#endif
 
 // Client-type bit of the client whose policy is asked for without a GUID.
 #define CLIENT_TYPE_DEFAULT_CLIENT 4u

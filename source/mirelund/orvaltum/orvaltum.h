@@ -18,14 +18,10 @@
 #include <vector>
 
 #include "internal/patchsrv.h"
+#include "shared/errors.h"
 
 class CppMySqlDB;
 class CppSQLite3DB;
-
-// Codes of this part beyond the core's (0 is success).
-#ifndef ERR_MIRELUND_UPDATE
-#define ERR_MIRELUND_UPDATE 7
-#endif
 
 // ---------------------------------------------------------------------------
 // Update managers.

@@ -9,10 +9,10 @@
 #include "grppol/schema.h"
 #include "internal/internal.h"
 #include "polsett/dictionary.h"
-#include "polsett/errors.h"
 #include "polsett/policy_renewal.h"
 #include "polsett/section_call.h"
 #include "shared/dbscope.h"
+#include "shared/errors.h"
 #include "shared/exportguard.h"
 
 using polsett::SectionCall;

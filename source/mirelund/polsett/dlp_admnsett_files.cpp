@@ -7,8 +7,9 @@
 
 #include "polsett/dlp_admnsett.h"
 #include "polsett/dlp_lists.h"
-#include "polsett/errors.h"
+#include "internal/internal.h"
 #include "polsett/exportfile.h"
+#include "shared/errors.h"
 #include "shared/fieldtext.h"
 #include "polsett/id_list.h"
 #include "polsett/section_call.h"

@@ -10,8 +10,8 @@
 #include "grppol/schema.h"
 #include "internal/internal.h"
 #include "internal/textconv.h"
-#include "polsett/errors.h"
 #include "polsett/version_compare.h"
+#include "shared/errors.h"
 #include "shared/fieldconv.h"
 
 namespace polsett {

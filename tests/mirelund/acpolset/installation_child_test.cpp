@@ -24,15 +24,13 @@ namespace {
 namespace fs = std::filesystem;
 using mirelund_test::ServerEnvironment;
 
-bool IsChild() { return std::getenv("ORV_CORE2_CHILD") != nullptr; }
-
 // Runs the child tests of the filter with root as the server's root folder;
 // the child's exit code.
 int RunChild(const fs::path& root, const std::string& strFilter) {
   ServerEnvironment::MakeRoot(root);
   fs::create_directories(root / "temp");
   if (!ServerEnvironment::UseRoot(root)) return -1;
-  const std::string strCommand = "ORV_CORE2_CHILD=1 '" + fs::read_symlink("/proc/self/exe").string() +
+  const std::string strCommand = "ORV_TEST_CHILD_PROCESS=1 '" + fs::read_symlink("/proc/self/exe").string() +
                                  "' --gtest_filter=" + strFilter + " > /dev/null 2>&1";
   const int nResult = std::system(strCommand.c_str());
   ServerEnvironment::UseRoot(ServerEnvironment::Root());
@@ -63,7 +61,7 @@ void MakeServer(const fs::path& config) {
 }
 
 TEST(AcpolsetChild, EveryExportWorksBesideAnApostrophe) {
-  if (!IsChild()) GTEST_SKIP() << "started by the parent only";
+  if (!ServerEnvironment::IsChild()) GTEST_SKIP() << "started by the parent only";
   WCHAR wszConfig[MAX_PATH] = {};
   ASSERT_TRUE(GetAdmnConConfigDir(wszConfig, sizeof(wszConfig)));
   const fs::path config = catalogue_test::NativePath(wszConfig);
@@ -87,7 +85,7 @@ TEST(AcpolsetChild, EveryExportWorksBesideAnApostrophe) {
 }
 
 TEST(AcpolsetChild, TooLongAFolderGivesThree) {
-  if (!IsChild()) GTEST_SKIP() << "started by the parent only";
+  if (!ServerEnvironment::IsChild()) GTEST_SKIP() << "started by the parent only";
   const std::vector<WORD> vtPolicies = {1};
   WCHAR wszPath[MAX_PATH] = {};
   DWORD dwError = 99;

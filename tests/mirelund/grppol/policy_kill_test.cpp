@@ -44,7 +44,7 @@ TEST(PolicyInsertKillChild, InsertsUntilKilled) {
 pid_t StartInserter(int nFirstId) {
   const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
   const std::string filter = "--gtest_filter=PolicyInsertKillChild.*";
-  std::vector<std::string> env = {"ORV_CORE2_CHILD=1",
+  std::vector<std::string> env = {"ORV_TEST_CHILD_PROCESS=1",
                                   std::string(kFirstIdVariable) + "=" + std::to_string(nFirstId)};
   for (char** p = environ; *p != nullptr; ++p) env.emplace_back(*p);
   std::vector<char*> envp;

@@ -234,7 +234,7 @@ TEST_F(SqliteOpenTest, CreateTableFailureGivesError5) {
 
 // Child half of the two-process test: runs only when the parent starts it.
 TEST(SqliteOpenChild, OpensTheSharedPair) {
-  if (std::getenv("ORV_CORE2_CHILD") == nullptr) GTEST_SKIP() << "started by the parent only";
+  if (!ServerEnvironment::IsChild()) GTEST_SKIP() << "started by the parent only";
   DWORD dwError = 99;
   ASSERT_TRUE(OpenDatabase(&dwError)) << dwError;
   EXPECT_EQ(dwError, 0u);
@@ -250,7 +250,7 @@ TEST(SqliteOpenRace, ProcessesOnANewFolderEndWithTheDefaultRows) {
   const fs::path root = ServerEnvironment::Base() / "race_root";
   ServerEnvironment::MakeRoot(root);
   ASSERT_TRUE(ServerEnvironment::UseRoot(root));
-  const std::string command = std::string("ORV_CORE2_CHILD=1 '") +
+  const std::string command = std::string("ORV_TEST_CHILD_PROCESS=1 '") +
                               fs::read_symlink("/proc/self/exe").string() +
                               "' --gtest_filter=SqliteOpenChild.* > /dev/null 2>&1";
   const int kProcesses = 6;
@@ -272,9 +272,9 @@ TEST(SqliteOpenRace, ProcessesOnANewFolderEndWithTheDefaultRows) {
 // Child half of the long-path test: opens with the root its parent set up
 // and expects the codes the parent names (0: the open succeeds).
 TEST(SqliteLongPathChild, OpensOrRefuses) {
-  const char* pszType = std::getenv("ORV_CORE2_OPEN_TYPE");
-  const char* pszExpected = std::getenv("ORV_CORE2_OPEN_EXPECT");
-  const char* pszPairExpected = std::getenv("ORV_CORE2_PAIR_EXPECT");
+  const char* pszType = std::getenv("ORV_TEST_CHILD_OPEN_TYPE");
+  const char* pszExpected = std::getenv("ORV_TEST_CHILD_OPEN_ERROR");
+  const char* pszPairExpected = std::getenv("ORV_TEST_CHILD_PAIR_ERROR");
   if (!pszType || !pszExpected || !pszPairExpected) GTEST_SKIP() << "started by the parent only";
   const DWORD dwExpected = static_cast<DWORD>(std::atoi(pszExpected));
   CppSQLite3DB db;
@@ -318,9 +318,9 @@ TEST(SqliteLongPath, PathsThatDoNotFitAreRefusedNotCut) {
     ServerEnvironment::MakeRoot(root);
     ASSERT_TRUE(ServerEnvironment::UseRoot(root));
     const std::string command =
-        "ORV_CORE2_CHILD=1 ORV_CORE2_OPEN_TYPE=" + std::to_string(c.type) +
-        " ORV_CORE2_OPEN_EXPECT=" + std::to_string(c.expected) +
-        " ORV_CORE2_PAIR_EXPECT=" + std::to_string(c.pairExpected) + " '" + exe +
+        "ORV_TEST_CHILD_PROCESS=1 ORV_TEST_CHILD_OPEN_TYPE=" + std::to_string(c.type) +
+        " ORV_TEST_CHILD_OPEN_ERROR=" + std::to_string(c.expected) +
+        " ORV_TEST_CHILD_PAIR_ERROR=" + std::to_string(c.pairExpected) + " '" + exe +
         "' --gtest_filter=SqliteLongPathChild.* > /dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << c.name;
     // A refused open made no file under another name.

@@ -40,23 +40,28 @@ inline std::string DorwinStrings(bool bWithDefaultName) {
   return text;
 }
 
+// The variables a test sets for a child process it starts of the same
+// program: that it is the child, and the parent's installation folder.
+inline constexpr char kChildProcessVariable[] = "ORV_TEST_CHILD_PROCESS";
+inline constexpr char kParentInstallationVariable[] = "ORV_TEST_PARENT_INSTALLATION";
+
 class ServerEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     // A child process started by a test uses its parent's installation,
     // which its environment names.
     if (IsChild()) {
-      base_ = std::getenv("ORV_CORE2_BASE");
+      base_ = std::getenv(kParentInstallationVariable);
       return;
     }
     installation_ = std::make_unique<orvtest::ServerInstallation>("mirelund");
     base_ = installation_->Base();
-    ::setenv("ORV_CORE2_BASE", base_.c_str(), 1);
+    ::setenv(kParentInstallationVariable, base_.c_str(), 1);
     MakeRoot(Root());
     ASSERT_TRUE(UseRoot(Root()));
   }
   void TearDown() override { installation_.reset(); }
-  static bool IsChild() { return std::getenv("ORV_CORE2_CHILD") != nullptr; }
+  static bool IsChild() { return std::getenv(kChildProcessVariable) != nullptr; }
 
   // A root folder with an empty configuration folder and dorwin.dll.
   static void MakeRoot(const fs::path& root) {

@@ -11,7 +11,7 @@ bool Open(const mirelund_log::Site& site, DWORD* pdwError, bool bArgumentsGiven,
   }
   if (pdwError != nullptr && opening.dwPreset != kKeepError) *pdwError = opening.dwPreset;
   if (bArgumentsGiven && pdwError != nullptr) return true;
-  DBLOG_AS(site, DBLOG_ERROR, "%s", opening.pszMissing);
+  DBLOG_AS(site, opening.dwMissingLevel, "%s", opening.pszMissing);
   if (pdwError != nullptr && opening.dwMissingError != kKeepError)
     *pdwError = opening.dwMissingError;
   return false;

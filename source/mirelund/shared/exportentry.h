@@ -34,11 +34,12 @@ struct ExportOpening {
   // Code set as soon as pdwError is there, before the arguments are looked
   // at (kKeepError: none); it stays until the export sets another.
   DWORD dwPreset = kKeepError;
-  const char* pszMissing = "Invalid parameter.";      // logged (level 1) for a missing argument
+  const char* pszMissing = "Invalid parameter.";      // logged for a missing argument
   DWORD dwMissingError = ERR_MIRELUND_INVALID_PARAM;  // its code (kKeepError: none)
   // A null pdwError is one more missing argument: refused with pszMissing
   // alone (and the code, when pdwError is there), not with pszNullError.
   bool bJointRefusal = false;
+  DWORD dwMissingLevel = DBLOG_ERROR;  // level of pszMissing
 
   constexpr ExportOpening Entry(DWORD dwLevel) const {
     ExportOpening o = *this;
@@ -60,6 +61,11 @@ struct ExportOpening {
     ExportOpening o = *this;
     o.pszMissing = pszLine;
     o.dwMissingError = dwCode;
+    return o;
+  }
+  constexpr ExportOpening MissingLevel(DWORD dwLevel) const {
+    ExportOpening o = *this;
+    o.dwMissingLevel = dwLevel;
     return o;
   }
   constexpr ExportOpening Joint() const {

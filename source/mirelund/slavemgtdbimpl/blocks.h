@@ -26,7 +26,8 @@
 namespace slavemgt {
 
 // How the counting operations report a MySQL++ exception.
-inline constexpr QueryFailure kCountFailed{"Query failed (Err -> %s)", ERR_MIRELUND_QUERY};
+inline constexpr exportentry::QueryFailure kCountFailed{"Query failed (Err -> %s)",
+                                                        ERR_MIRELUND_QUERY};
 
 // The digest input of a block (see above).
 std::vector<BYTE> DigestInput(const SLAVE_STATUS_DATA& status);

@@ -157,14 +157,13 @@ namespace unguarded {
 bool DBGetSlaveChangedData(SLAVE_STATUS_DATA** ppStatus,
                                              SLAVE_SECURITY_DATA** ppSecurity,
                                              SLAVE_ASSET_DATA** ppAsset, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {ppStatus, ppSecurity, ppAsset},
-                                 "pdwError == NULL."))
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppStatus, ppSecurity, ppAsset},
+                         slavemgt::kOpening.Missing("pdwError == NULL.")))
     return false;
   *ppStatus = nullptr;
   *ppSecurity = nullptr;
   *ppAsset = nullptr;
-  return slavemgt::WithPooledConnection(
+  return exportentry::WithPooledConnection(
       DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN,
       [&](CppMySqlDB* pHandle) {
         BlockPtr<SLAVE_STATUS_DATA> pStatus;
@@ -217,9 +216,9 @@ namespace unguarded {
 bool DBWriteSlaveMd5Info(const SLAVE_STATUS_DATA* pStatus,
                                            const SLAVE_SECURITY_DATA* pSecurity,
                                            const SLAVE_ASSET_DATA* pAsset, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {}, "pdwError == NULL.")) return false;
-  return slavemgt::WithPooledConnection(
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {}, slavemgt::kOpening.Missing("pdwError == NULL.")))
+    return false;
+  return exportentry::WithPooledConnection(
       DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
         return (pStatus == nullptr || WriteDigest(DBLOG_HERE, pHandle, *pStatus, pdwError)) &&
                (pSecurity == nullptr || WriteDigest(DBLOG_HERE, pHandle, *pSecurity, pdwError)) &&

@@ -207,12 +207,15 @@ void SLAVE_ASSET_DATA::clear() {
 bool DBGetSlaveDataCounts(CppMySqlDB* pHandle, SLAVE_STATUS_DATA* pStatus,
                           SLAVE_SECURITY_DATA* pSecurity, SLAVE_ASSET_DATA* pAsset,
                           DWORD* pdwError) {
-  if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {}, "pdwError == NULL.")) return false;
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {},
+          slavemgt::kOpening.Entry(exportentry::kNoEntry).Missing("pdwError == NULL.")))
+    return false;
   if (pHandle == nullptr) {
     DBLOG(DBLOG_ERROR, "Invalid parameter.");
     return false;
   }
-  return slavemgt::Guard(DBLOG_HERE, pdwError, slavemgt::kCountFailed, [&] {
+  return exportentry::Guard(DBLOG_HERE, pdwError, slavemgt::kCountFailed, [&] {
     if (pStatus != nullptr) CountStatus(pHandle, *pStatus);
     if (pSecurity != nullptr) CountSecurity(pHandle, *pSecurity);
     if (pAsset != nullptr) CountAssets(pHandle, *pAsset);

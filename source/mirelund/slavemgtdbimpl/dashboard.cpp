@@ -110,18 +110,23 @@ bool RunQuery(DWORD dwId, const DASHBOARD_SELECTOR* pSel, void** ppResult, DWORD
   }
 }
 
+// The refusal of both exports: a null pdwError or result is one line at
+// level 2; the free sets no code.
+constexpr exportentry::ExportOpening kRefusal =
+    exportentry::kOpening.Entry(exportentry::kNoEntry)
+        .Joint()
+        .MissingLevel(DBLOG_INFO)
+        .Missing("Invalid Parameter.", exportentry::kKeepError);
+
 }  // namespace
 
 namespace unguarded {
 
 bool DBGetDashboardDetails(DWORD dwId, const DASHBOARD_SELECTOR* pSelector,
                                              void** ppResult, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr || ppResult == nullptr) {
-    DBLOG(DBLOG_INFO, "Invalid Parameter.");
-    if (pdwError != nullptr) *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppResult},
+                         kRefusal.Entry(DBLOG_INFO).Missing("Invalid Parameter.")))
     return false;
-  }
   *ppResult = nullptr;
   if (!IsKnownId(dwId)) {
     DBLOG(DBLOG_INFO, "Invalid ID.");
@@ -161,10 +166,7 @@ ORV_EXPORT bool WINAPI DBGetDashboardDetails(DWORD dwId, const DASHBOARD_SELECTO
 namespace unguarded {
 
 bool DBFreeDashboardDetails(DWORD dwId, void* pResult, DWORD* pdwError) {
-  if (pResult == nullptr || pdwError == nullptr) {
-    DBLOG(DBLOG_INFO, "Invalid Parameter.");
-    return false;
-  }
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pResult}, kRefusal)) return false;
   if (IsKnownId(dwId))
     kIds[dwId].pfnRelease(pResult);
   else

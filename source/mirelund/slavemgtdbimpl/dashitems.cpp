@@ -26,7 +26,7 @@ bool ReplaceMasterRows(const Site& site, IRecordSet* pRecordSet, CppMySqlDB* pHa
     return false;
   }
   DWORD dwError = ERR_MIRELUND_SUCCESS;
-  return slavemgt::Guard(site, &dwError, slavemgt::kQueryFailed, [&] {
+  return exportentry::Guard(site, &dwError, exportentry::kQueryFailed, [&] {
     CppSQLite3FormatBuffer sql;
     for (const char* pszTable : tables)
       pHandle->runStatement(sql.format("delete from %s where %s=%llu AND %s=%d;", pszTable,
@@ -138,10 +138,11 @@ bool DBUpdateSlaveDashPatchData(IRecordSet* pRs, CppMySqlDB* pHandle, uint64_t s
 
 bool DBSecurityTabDataOfMaster(const std::vector<SLAVE_DASH_ITEM>* pItems, CppMySqlDB* pHandle,
                                uint64_t slave_id, DWORD dwVulnAffected, DWORD* pdwError) {
-  if (pItems == nullptr || pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pItems},
+                         exportentry::kOpening.Entry(exportentry::kNoEntry)
+                             .Joint()
+                             .Missing("pdwError == NULL.", exportentry::kKeepError)))
     return false;
-  }
   bool bAllWritten = true;
   for (const SLAVE_DASH_ITEM& item : *pItems) {
     bool bWritten = true;

@@ -23,13 +23,14 @@ bool IsDigestText(const char* pszHash) {
 namespace unguarded {
 
 bool DBSetSlaveDataHash(DWORD dwDataId, const char* pszHash, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {pszHash}, kInvalidInput)) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszHash},
+                         slavemgt::kOpening.Missing(kInvalidInput)))
+    return false;
   if (!IsDigestText(pszHash)) {
     DBLOG(DBLOG_ERROR, "Hash is not 32 hexadecimal digits.");
     return false;
   }
-  return slavemgt::WithPooledConnection(
+  return exportentry::WithPooledConnection(
       DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
         DWORD dwStoreError = ERR_MIRELUND_SUCCESS;
         if (DBInsertSlaveDataMD5(pHandle, dwDataId, pszHash, &dwStoreError)) return true;
@@ -50,12 +51,12 @@ ORV_EXPORT bool WINAPI DBSetSlaveDataHash(DWORD dwDataId, const char* pszHash, D
 namespace unguarded {
 
 bool DBGetSlaveDataHash(DWORD dwDataId, char* pszHash, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {pszHash}, kInvalidInput)) return false;
-  return slavemgt::WithPooledConnection(
-      DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
-        return DBGetSlaveMd5Info(pHandle, dwDataId, pszHash, pdwError);
-      });
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszHash},
+                         slavemgt::kOpening.Missing(kInvalidInput)))
+    return false;
+  return exportentry::WithPooledConnection(
+      DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN,
+      [&](CppMySqlDB* pHandle) { return DBGetSlaveMd5Info(pHandle, dwDataId, pszHash, pdwError); });
 }
 
 }  // namespace unguarded

@@ -174,9 +174,9 @@ bool MasterRegistryId(const Site& site, CppMySqlDB* pHandle, uint64_t* pId, DWOR
       "select %s from %s where %s=%d;", "slave_id", "orv_slave_mgt", "srvtype",
       SLAVE_SRVTYPE_MASTER));
   if (tbl.numRows() == 0)
-    return slavemgt::NoRecord(site, pdwError,
-                              "Referencing master entry in mgt table not found! Returning "
-                              "failure...");
+    return exportentry::Fail(site, pdwError, ERR_MIRELUND_NO_RECORD,
+                             "Referencing master entry in mgt table not found! Returning "
+                             "failure...");
   tbl.setRow(0);
   *pId = slavemgt::Unsigned64(tbl, "slave_id");
   return true;
@@ -214,16 +214,20 @@ bool WriteMasterFigures(const Site& site, CppMySqlDB* pHandle, uint64_t id,
   return true;
 }
 
+// The opening of the writers on the caller's handle: no entry line; a null
+// pdwError or record refused with one line and no code.
+constexpr exportentry::ExportOpening kHandleOpening =
+    exportentry::kOpening.Entry(exportentry::kNoEntry)
+        .Joint()
+        .Missing("pdwError == NULL.", exportentry::kKeepError);
+
 }  // namespace
 
 bool DBUpdateOsStatsOfdMaster(CppMySqlDB* pHandle, uint64_t slave_id, int platform_id,
                               const std::vector<SLAVE_OS_COUNT>& list, DWORD* pdwError) {
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
-    return false;
-  }
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {}, kHandleOpening)) return false;
   const unsigned long long ullId = slave_id;
-  return slavemgt::Guard(DBLOG_HERE, pdwError, slavemgt::kQueryFailed, [&] {
+  return exportentry::Guard(DBLOG_HERE, pdwError, exportentry::kQueryFailed, [&] {
     CppSQLite3FormatBuffer sql;
     pHandle->runStatement(sql.format("delete from %s where %s=%llu AND %s=%d AND %s=%d;",
                                      kOsTable, "slave_id", ullId, "srvtype", SLAVE_SRVTYPE_MASTER,
@@ -240,12 +244,9 @@ bool DBUpdateOsStatsOfdMaster(CppMySqlDB* pHandle, uint64_t slave_id, int platfo
 
 bool DBUpdateTotalMonthCntOfMaster(CppMySqlDB* pHandle, uint64_t slave_id,
                                    const SLAVE_STATUS_DATA* pStatus, DWORD* pdwError) {
-  if (pdwError == nullptr || pStatus == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
-    return false;
-  }
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pStatus}, kHandleOpening)) return false;
   const unsigned long long ullId = slave_id;
-  return slavemgt::Guard(DBLOG_HERE, pdwError, slavemgt::kQueryFailed, [&] {
+  return exportentry::Guard(DBLOG_HERE, pdwError, exportentry::kQueryFailed, [&] {
     CppSQLite3FormatBuffer sql;
     pHandle->runStatement(sql.format("delete from %s where %s=%llu AND %s=%d;", kUpdateAgeTable,
                                      "slave_id", ullId, "srvtype", SLAVE_SRVTYPE_MASTER));
@@ -264,15 +265,14 @@ namespace unguarded {
 bool DBUpdateMasterStatusToSlaveTable(const char* pszProdGuid,
                                                         const std::vector<SLAVE_DASH_ITEM>* pItems,
                                                         DWORD dwVulnAffected, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {pszProdGuid, pItems},
-                                 "Invalid input to function."))
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszProdGuid, pItems},
+                         slavemgt::kOpening.Missing("Invalid input to function.")))
     return false;
   MasterBlocks blocks;
-  if (!slavemgt::Guard(DBLOG_HERE, pdwError, slavemgt::kQueryFailed,
-                       [&] { return TakeBlocks(DBLOG_HERE, &blocks, pdwError); }))
+  if (!exportentry::Guard(DBLOG_HERE, pdwError, exportentry::kQueryFailed,
+                          [&] { return TakeBlocks(DBLOG_HERE, &blocks, pdwError); }))
     return false;
-  return slavemgt::WithPooledConnection(
+  return exportentry::WithPooledConnection(
       DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
         TakeUnprotectedCount(DBLOG_HERE, &blocks);
         uint64_t id = 0;

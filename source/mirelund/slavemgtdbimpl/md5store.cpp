@@ -14,17 +14,21 @@ const int kBindString = 254;
 }  // namespace
 
 bool DBGetSlaveMd5Info(CppMySqlDB* pHandle, DWORD dwDataId, char* pszOut, DWORD* pdwError) {
-  if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {}, "pdwError == NULL.")) return false;
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {},
+          slavemgt::kOpening.Entry(exportentry::kNoEntry).Missing("pdwError == NULL.")))
+    return false;
   if (pHandle == nullptr || pszOut == nullptr) {
     DBLOG(DBLOG_ERROR, "Invalid parameter.");
     return false;
   }
-  return slavemgt::Guard(DBLOG_HERE, pdwError, slavemgt::kQueryFailed, [&] {
+  return exportentry::Guard(DBLOG_HERE, pdwError, exportentry::kQueryFailed, [&] {
     CppSQLite3FormatBuffer sql;
     CppMySqlTable tbl =
         pHandle->runQuery(sql.format("select * from slavedatamd5 where Dataid=%u  ;", dwDataId));
     if (tbl.numRows() == 0)
-      return slavemgt::NoRecord(DBLOG_HERE, pdwError, "No record exists...failed.");
+      return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD,
+                               "No record exists...failed.");
     tbl.setRow(0);
     // A stored text longer than a digest is cut to one: the callers'
     // buffers hold a digest and its terminator.
@@ -36,11 +40,12 @@ bool DBGetSlaveMd5Info(CppMySqlDB* pHandle, DWORD dwDataId, char* pszOut, DWORD*
 
 bool DBInsertSlaveDataMD5(CppMySqlDB* pHandle, DWORD dwDataId, const char* pszText,
                           DWORD* pdwError) {
-  if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {pHandle, pszText},
-                                 "pdwError == NULL. || puchMsgMd5 == NULL"))
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pHandle, pszText},
+                         slavemgt::kOpening.Entry(exportentry::kNoEntry)
+                             .Missing("pdwError == NULL. || puchMsgMd5 == NULL")))
     return false;
-  const slavemgt::QueryFailure kInsertFailed{"Insert failed (Error -> %s)", ERR_MIRELUND_INSERT};
-  return slavemgt::Guard(DBLOG_HERE, pdwError, kInsertFailed, [&] {
+  const exportentry::QueryFailure kInsertFailed{"Insert failed (Error -> %s)", ERR_MIRELUND_INSERT};
+  return exportentry::Guard(DBLOG_HERE, pdwError, kInsertFailed, [&] {
     CppSQLite3FormatBuffer sql;
     const int nRows = pHandle->runScalar(
         sql.format("select count(*) from slavedatamd5 where Dataid = %u  ;", dwDataId));

@@ -81,11 +81,11 @@ namespace unguarded {
 
 bool DBGetSlaveServerList(std::vector<SLAVE_SERVER_INFO>** ppList, BYTE bAll,
                                             DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {ppList}, kInvalidInput)) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppList}, slavemgt::kOpening.Missing(kInvalidInput)))
+    return false;
   *ppList = nullptr;
-  return slavemgt::WithPooledConnection(
-      DBLOG_HERE, pdwError, slavemgt::kPoolError, [&](CppMySqlDB* pHandle) {
+  return exportentry::WithPooledConnection(
+      DBLOG_HERE, pdwError, exportentry::kPoolError, [&](CppMySqlDB* pHandle) {
         if (!RegistryHasRows(DBLOG_HERE, pHandle, pdwError, EmptyRegistry::kReaders)) return false;
         CppSQLite3FormatBuffer sql;
         const char* pszSql =
@@ -95,7 +95,8 @@ bool DBGetSlaveServerList(std::vector<SLAVE_SERVER_INFO>** ppList, BYTE bAll,
                               "by status desc;",
                               SLAVE_STATUS_APPROVED, SLAVE_SRVTYPE_SLAVE);
         CppMySqlTable tbl = pHandle->runQuery(pszSql);
-        if (tbl.numRows() == 0) return slavemgt::NoRecord(DBLOG_HERE, pdwError, kNoSlave);
+        if (tbl.numRows() == 0)
+          return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, kNoSlave);
         auto pList = std::make_unique<std::vector<SLAVE_SERVER_INFO>>(tbl.numRows());
         for (int i = 0; i < tbl.numRows(); ++i) {
           tbl.setRow(i);
@@ -135,16 +136,17 @@ namespace unguarded {
 
 bool DBGetSlaveServerInfo(uint64_t slave_id, SLAVE_SERVER_INFO* pInfo,
                                             DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {pInfo}, kInvalidInput)) return false;
-  return slavemgt::WithPooledConnection(
-      DBLOG_HERE, pdwError, slavemgt::kPoolError, [&](CppMySqlDB* pHandle) {
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pInfo}, slavemgt::kOpening.Missing(kInvalidInput)))
+    return false;
+  return exportentry::WithPooledConnection(
+      DBLOG_HERE, pdwError, exportentry::kPoolError, [&](CppMySqlDB* pHandle) {
         if (!RegistryHasRows(DBLOG_HERE, pHandle, pdwError, EmptyRegistry::kReaders)) return false;
         CppSQLite3FormatBuffer sql;
         CppMySqlTable tbl = pHandle->runQuery(
             sql.format("select * from orv_slave_mgt where slave_id=%llu and srvtype=%d;",
                        static_cast<unsigned long long>(slave_id), SLAVE_SRVTYPE_SLAVE));
-        if (tbl.numRows() == 0) return slavemgt::NoRecord(DBLOG_HERE, pdwError, kNoSlave);
+        if (tbl.numRows() == 0)
+          return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, kNoSlave);
         tbl.setRow(0);
         ReadServer(tbl, *pInfo);
         return true;
@@ -162,21 +164,22 @@ ORV_EXPORT bool WINAPI DBGetSlaveServerInfo(uint64_t slave_id, SLAVE_SERVER_INFO
 namespace unguarded {
 
 bool DBEditSlaveServer(const SLAVE_EDIT_INFO* pEdit, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {pEdit}, kInvalidInput)) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pEdit}, slavemgt::kOpening.Missing(kInvalidInput)))
+    return false;
   if (!slavemgt::IsTerminated(pEdit->slave_name, sizeof(pEdit->slave_name))) {
     DBLOG(DBLOG_ERROR, "Slave name not terminated within its field.");
     return false;
   }
   const unsigned long long ullId = pEdit->slave_id;
-  return slavemgt::WithPooledConnection(
+  return exportentry::WithPooledConnection(
       DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
         if (!RegistryHasRows(DBLOG_HERE, pHandle, pdwError, EmptyRegistry::kWriters)) return false;
         CppSQLite3FormatBuffer sql;
         CppMySqlTable tbl = pHandle->runQuery(sql.format(
             "select status from orv_slave_mgt where slave_id=%llu and srvtype=%d;", ullId,
             SLAVE_SRVTYPE_SLAVE));
-        if (tbl.numRows() == 0) return slavemgt::NoRecord(DBLOG_HERE, pdwError, kNoSlave);
+        if (tbl.numRows() == 0)
+          return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, kNoSlave);
         tbl.setRow(0);
         const bool bApproved = slavemgt::Signed64(tbl, "status") == SLAVE_STATUS_APPROVED;
         pHandle->runStatement(
@@ -200,11 +203,11 @@ ORV_EXPORT bool WINAPI DBEditSlaveServer(const SLAVE_EDIT_INFO* pEdit, DWORD* pd
 namespace unguarded {
 
 bool DBDeleteSlaveServer(uint64_t slave_id, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {}, kInvalidInput)) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {}, slavemgt::kOpening.Missing(kInvalidInput)))
+    return false;
   const unsigned long long ullId = slave_id;
-  return slavemgt::WithPooledConnection(
-      DBLOG_HERE, pdwError, slavemgt::kPoolError, [&](CppMySqlDB* pHandle) {
+  return exportentry::WithPooledConnection(
+      DBLOG_HERE, pdwError, exportentry::kPoolError, [&](CppMySqlDB* pHandle) {
         if (!RegistryHasRows(DBLOG_HERE, pHandle, pdwError, EmptyRegistry::kWriters)) return false;
         CppSQLite3FormatBuffer sql;
         const int nRet =
@@ -225,14 +228,14 @@ namespace unguarded {
 
 bool DBCreateMasterEntryForSlaveTables(const MASTER_ENTRY_INFO* pEntry,
                                                          DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {pEntry}, "Invalid parameters provided."))
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pEntry},
+                         slavemgt::kOpening.Missing("Invalid parameters provided.")))
     return false;
   if (!MasterEntryTerminated(*pEntry)) {
     DBLOG(DBLOG_ERROR, "Master entry text not terminated within its field.");
     return false;
   }
-  return slavemgt::WithPooledConnection(
+  return exportentry::WithPooledConnection(
       DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
         CppSQLite3FormatBuffer sql;
         pHandle->runStatement(MasterEntryStatement(pHandle, *pEntry, sql));
@@ -251,20 +254,21 @@ ORV_EXPORT bool WINAPI DBCreateMasterEntryForSlaveTables(const MASTER_ENTRY_INFO
 namespace unguarded {
 
 bool DBGetMasterGUID(char* pszGuid, int cchGuid, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {pszGuid}, "NULL parameter passed."))
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszGuid},
+                         slavemgt::kOpening.Missing("NULL parameter passed.")))
     return false;
   if (cchGuid < 1) {
     DBLOG(DBLOG_ERROR, "Invalid buffer size (%d).", cchGuid);
     return false;
   }
-  return slavemgt::WithPooledConnection(
-      DBLOG_HERE, pdwError, slavemgt::kPoolError, [&](CppMySqlDB* pHandle) {
+  return exportentry::WithPooledConnection(
+      DBLOG_HERE, pdwError, exportentry::kPoolError, [&](CppMySqlDB* pHandle) {
         if (!RegistryHasRows(DBLOG_HERE, pHandle, pdwError, EmptyRegistry::kReaders)) return false;
         CppSQLite3FormatBuffer sql;
         CppMySqlTable tbl = pHandle->runQuery(
             sql.format("select * from orv_slave_mgt where srvtype=%d ", SLAVE_SRVTYPE_MASTER));
-        if (tbl.numRows() == 0) return slavemgt::NoRecord(DBLOG_HERE, pdwError, kNoSlave);
+        if (tbl.numRows() == 0)
+          return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, kNoSlave);
         tbl.setRow(0);
         pszGuid[0] = '\0';
         slavemgt::CopyField(tbl, "prod_guid", pszGuid, static_cast<size_t>(cchGuid));

@@ -62,7 +62,9 @@ constexpr Refusal kUnusableValue{"Invalid selector value.", ERR_MIRELUND_QUERY};
 template <typename Element, typename Read>
 bool ServerList(const Site& site, DWORD* pdwError, std::vector<Element>** ppList,
                 const char* pszSql, const Refusal& refusal, Read&& read) {
-  if (!slavemgt::AcceptArguments(site, pdwError, {ppList}, "Invalid input to function."))
+  if (!exportentry::Open(
+          site, pdwError, {ppList},
+          slavemgt::kOpening.Entry(exportentry::kNoEntry).Missing("Invalid input to function.")))
     return false;
   *ppList = nullptr;
   if (pszSql == nullptr) {
@@ -70,7 +72,7 @@ bool ServerList(const Site& site, DWORD* pdwError, std::vector<Element>** ppList
     *pdwError = refusal.dwError;
     return false;
   }
-  return slavemgt::WithPooledConnection(
+  return exportentry::WithPooledConnection(
       site, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
         CppMySqlTable tbl = pHandle->runQuery(pszSql);
         if (tbl.numRows() == 0) {

@@ -7,30 +7,8 @@
 
 namespace slavemgt {
 
-void LogFailure(const Site& site, const char* pszFormat, const char* pszText) noexcept {
-  try {
-    DBLOG_AS(site, DBLOG_ERROR, pszFormat, pszText ? pszText : "");
-  } catch (...) {
-  }
-}
-
-bool AcceptArguments(const Site& site, DWORD* pdwError, std::initializer_list<const void*> args,
-                     const char* pszMessage) {
-  bool bAccepted = pdwError != nullptr;
-  for (const void* pArg : args) bAccepted = bAccepted && pArg != nullptr;
-  if (pdwError != nullptr) *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (!bAccepted) DBLOG_AS(site, DBLOG_ERROR, "%s", pszMessage);
-  return bAccepted;
-}
-
 bool IsTerminated(const char* pszField, size_t cbField) {
   return std::memchr(pszField, '\0', cbField) != nullptr;
-}
-
-bool NoRecord(const Site& site, DWORD* pdwError, const char* pszMessage) {
-  DBLOG_AS(site, DBLOG_ERROR, "%s", pszMessage);
-  *pdwError = ERR_MIRELUND_NO_RECORD;
-  return false;
 }
 
 uint64_t Unsigned64(CppMySqlTable& tbl, const char* pszColumn) {

@@ -180,8 +180,8 @@ bool FormatSlaveTabInfo(void* pBlock, CppMySqlTable& tbl, DWORD dwTabId) {
 namespace unguarded {
 
 bool DBGetMastSlaveTabInfo(DWORD dwTabId, void* pBlock, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {pBlock}, "Invalid input to function."))
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pBlock},
+                         slavemgt::kOpening.Missing("Invalid input to function.")))
     return false;
   CppSQLite3FormatBuffer condition;
   CppSQLite3FormatBuffer sql;
@@ -190,11 +190,11 @@ bool DBGetMastSlaveTabInfo(DWORD dwTabId, void* pBlock, DWORD* pdwError) {
     DBLOG(DBLOG_ERROR, "Invalid tab id input (%lu)", static_cast<unsigned long>(dwTabId));
     return false;
   }
-  return slavemgt::WithPooledConnection(
+  return exportentry::WithPooledConnection(
       DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
         if (IsTableExists(pHandle, pdwError, "orv_slave_mgt") < 1)
-          return slavemgt::NoRecord(DBLOG_HERE, pdwError,
-                                    "SERVER_MGT table is empty or not exist.");
+          return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD,
+                                   "SERVER_MGT table is empty or not exist.");
         CppMySqlTable tbl = pHandle->runQuery(pszSql);
         if (!FormatSlaveTabInfo(pBlock, tbl, dwTabId)) {
           DBLOG(DBLOG_ERROR, "FormatSlaveTabInfo() failed");
@@ -214,11 +214,11 @@ ORV_EXPORT bool WINAPI DBGetMastSlaveTabInfo(DWORD dwTabId, void* pBlock, DWORD*
 
 bool DBGetSlaveAssetOsWiseCount(std::vector<SLAVE_OS_COUNT>** ppList, DWORD* pdwError,
                                 BYTE platform_id) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {ppList}, "Invalid input to function."))
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppList},
+                         slavemgt::kOpening.Missing("Invalid input to function.")))
     return false;
   *ppList = nullptr;
-  return slavemgt::WithPooledConnection(
+  return exportentry::WithPooledConnection(
       DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
         auto pList = std::make_unique<std::vector<SLAVE_OS_COUNT>>();
         CppSQLite3FormatBuffer sql;
@@ -228,7 +228,8 @@ bool DBGetSlaveAssetOsWiseCount(std::vector<SLAVE_OS_COUNT>** ppList, DWORD* pdw
             "select %s, %s from %s where %s = %d;", "os_id", "oscount", "orv_slave_os_stats",
             "platform_id", static_cast<int>(platform_id)));
         if (tbl.numRows() == 0)
-          return slavemgt::NoRecord(DBLOG_HERE, pdwError, "No records present.");
+          return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD,
+                                   "No records present.");
         std::vector<std::pair<WORD, uint64_t>> sums;
         for (int i = 0; i < tbl.numRows(); ++i) {
           tbl.setRow(i);
@@ -253,11 +254,11 @@ bool DBFreeSlaveAssetOsWiseCount(std::vector<SLAVE_OS_COUNT>* pList) {
 }
 
 bool DBGetSlaveSecurityTabDetails(SLAVE_SECURITY_TAB_INFO** ppInfo, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!slavemgt::AcceptArguments(DBLOG_HERE, pdwError, {ppInfo}, "Invalid input to function."))
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppInfo},
+                         slavemgt::kOpening.Missing("Invalid input to function.")))
     return false;
   *ppInfo = nullptr;
-  return slavemgt::WithPooledConnection(
+  return exportentry::WithPooledConnection(
       DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
         auto pInfo = std::make_unique<SLAVE_SECURITY_TAB_INFO>();
         SLAVE_SECURITY_DATA modules{};

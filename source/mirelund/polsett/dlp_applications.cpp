@@ -1,11 +1,10 @@
-#include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "grppol/schema.h"
 #include "polsett/columns.h"
 #include "polsett/dlp_category_lists.h"
+#include "polsett/grouped_rows.h"
 #include "polsett/selection_steps.h"
 #include "polsett/section_rows.h"
 #include "polsett/sql_values.h"
@@ -19,68 +18,57 @@ const Column kCategoryColumns[] = {
     POLSETT_FIELD(DLP_APP_CATEGORY_STATUS, CategoryName),
 };
 
-const Column kApplicationColumns[] = {
-    POLSETT_FIELD(DLP_APPLICATION_STATUS, LocalAppId),
-    POLSETT_FIELD(DLP_APPLICATION_STATUS, AppName),
-    POLSETT_FIELD(DLP_APPLICATION_STATUS, Platform),
-    POLSETT_FIELD(DLP_APPLICATION_STATUS, status),
-};
-
 const Column kIdentifierColumns[] = {ElementColumn<std::string>("ApplicationId")};
 
 constexpr SelectionTable kAppSettings = {"DlpAppSettings", POLSETT_TABLE_ID_DLP_APP_SETTINGS,
                                          "delete from DlpAppSettings where PolicyId =%d;"};
 
-// Every application identifier of the catalogue, read with one statement
-// and grouped by LocalAppId in the catalogue's row order: what a look-up of
-// one application's identifiers gives, without one statement an application.
-class ApplicationIdentifiers {
- public:
-  explicit ApplicationIdentifiers(SectionCall& call) : m_call(call) {}
+// The columns the catalogue gives; the status is the selection's.
+const Column kApplicationColumns[] = {
+    POLSETT_FIELD(DLP_APPLICATION_STATUS, LocalAppId),
+    POLSETT_FIELD(DLP_APPLICATION_STATUS, AppName),
+    POLSETT_FIELD(DLP_APPLICATION_STATUS, Platform),
+};
+const Column kStatusColumns[] = {POLSETT_FIELD(DLP_APPLICATION_STATUS, status)};
 
-  bool Read(DLP_APPLICATION_STATUS& app) {
-    if (!m_bLoaded) Load();
-    const auto it = m_rowsOf.find(app.LocalAppId);
-    if (it == m_rowsOf.end()) return true;
-    const ColumnReader reader(m_call, "DlpGlobalApplications", m_rows, kIdentifierColumns);
-    for (int nRow : it->second) {
-      m_rows.setRow(nRow);
-      app.vtApplicationId.emplace_back();
-      if (!reader.Read(&app.vtApplicationId.back())) return false;
-    }
-    return true;
-  }
+// The catalogue's applications of every category with one statement,
+// grouped by category first: each category's rows are those a query of
+// that category alone gives (a group takes its values from its first row,
+// the stable name sort sees the groups in the same LocalAppId order). The
+// selection joined to each group's first row gave it the status of the
+// policy's first row of that LocalAppId, or NULL (0).
+constexpr const char* kApplications =
+    "select CategoryId,LocalAppId,AppName,Platform from DlpGlobalApplications group by "
+    "CategoryId,LocalAppId order by CategoryId,AppName COLLATE NOCASE asc;";
 
- private:
-  void Load() {
-    m_rows = m_call.Load("select LocalAppId,ApplicationId from DlpGlobalApplications;", {});
-    for (int nRow = 0; nRow < m_rows.numRows(); ++nRow) {
-      m_rows.setRow(nRow);
-      uint32_t dwId = 0;
-      if (StoredId(m_rows.fieldText(0), dwId)) m_rowsOf[dwId].push_back(nRow);
-    }
-    m_bLoaded = true;
-  }
+// The three lists, each read with one statement the first time a category
+// asks: the applications by category, the policy's selection by LocalAppId
+// in the order of its PolicyId index, and every identifier by LocalAppId in
+// the catalogue's row order.
+struct ApplicationLists {
+  ApplicationLists(SectionCall& call, WORD wPolicyId)
+      : applications(call, kApplications, {}, 0),
+        selection(call, "select LocalAppId,status from DlpAppSettings where PolicyId=%d;",
+                  {wPolicyId}, 0),
+        identifiers(call, "select LocalAppId,ApplicationId from DlpGlobalApplications;", {}, 0) {}
 
-  SectionCall& m_call;
-  bool m_bLoaded = false;
-  CppSQLite3Table m_rows;
-  std::unordered_map<uint32_t, std::vector<int>> m_rowsOf;
+  GroupedRows applications;
+  GroupedRows selection;
+  GroupedRows identifiers;
 };
 
-bool ReadApplications(SectionCall& call, WORD wPolicyId, ApplicationIdentifiers& identifiers,
-                      DLP_APP_CATEGORY_STATUS& category) {
-  CppSQLite3Table apps = call.Load(
-      "select LocalAppId,AppName,Platform,status from (select * from DlpGlobalApplications AS app "
-      "LEFT JOIN (select * from DlpAppSettings where PolicyId=%d) AS SelectedApp ON app.LocalAppId= "
-      "SelectedApp.LocalAppId where app.CategoryId=%lu) group by LocalAppId order by AppName "
-      "COLLATE NOCASE asc;",
-      {wPolicyId, category.CategoryId});
-  if (!ReadRows(call, "DlpGlobalApplications", apps, kApplicationColumns,
-                  category.vtApplications))
+bool ReadApplications(ApplicationLists& lists, DLP_APP_CATEGORY_STATUS& category) {
+  const auto status = [&](const CppSQLite3Table& row, DLP_APPLICATION_STATUS& app) {
+    return lists.selection.ReadFirst("DlpGlobalApplications", kStatusColumns, row.fieldText(1),
+                                     &app);
+  };
+  if (!lists.applications.Read("DlpGlobalApplications", kApplicationColumns, category.CategoryId,
+                               category.vtApplications, status))
     return false;
   for (DLP_APPLICATION_STATUS& app : category.vtApplications) {
-    if (!identifiers.Read(app)) return false;
+    if (!lists.identifiers.Read("DlpGlobalApplications", kIdentifierColumns, app.LocalAppId,
+                                app.vtApplicationId))
+      return false;
   }
   return true;
 }
@@ -94,10 +82,10 @@ bool ReadAppCategories(SectionCall& call, WORD wPolicyId,
                      {{"DlpGlobalAppCat", "TABLE_NAME_DLP_GLOBAL_APP_CAT does not exist."},
                       {"DlpGlobalApplications", "TABLE_NAME_DLP_GLOBAL_APPLICATIONS does not exist."}}))
     return true;
-  ApplicationIdentifiers identifiers(call);
+  ApplicationLists lists(call, wPolicyId);
   return ReadCatalogue(call, "select * from DlpGlobalAppCat;", "DlpGlobalAppCat", kCategoryColumns,
                        vtCategories, [&](DLP_APP_CATEGORY_STATUS& category) {
-                         return ReadApplications(call, wPolicyId, identifiers, category);
+                         return ReadApplications(lists, category);
                        });
 }
 

@@ -1,5 +1,6 @@
 #include "polsett/dlp_cdata.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -8,6 +9,7 @@
 
 #include "grppol/schema.h"
 #include "polsett/columns.h"
+#include "polsett/grouped_rows.h"
 #include "polsett/selection_steps.h"
 #include "polsett/section_rows.h"
 
@@ -33,26 +35,19 @@ const Column kCountryColumns[] = {
 };
 
 // The catalogue's country map, read with one statement the first time a
-// sub-category asks and kept by sub-category in the map's row order: what a
-// look-up of one sub-category's countries gives, without one statement a
-// sub-category.
+// sub-category asks and kept by sub-category: the country ids as numbers
+// (what the IN list of a look-up of one sub-category's countries held), in
+// ascending order without repeats, the order and set in which that look-up
+// of the countries' INTEGER PRIMARY KEY gave them back.
 class CountryMap {
  public:
   explicit CountryMap(SectionCall& call) : m_call(call) {}
 
-  // "(3,7)": the sub-category's country ids as numbers, so that only digits
-  // reach the IN clause whatever the column holds; "" without countries.
-  std::string IdList(DWORD dwSubCatId) {
+  const std::vector<int>& Ids(DWORD dwSubCatId) {
     if (!m_bLoaded) Load();
+    static const std::vector<int> kNone;
     const auto it = m_idsOf.find(dwSubCatId);
-    if (it == m_idsOf.end()) return "";
-    std::string strList = "(";
-    for (int nId : it->second) {
-      strList += std::to_string(nId);
-      strList += ',';
-    }
-    strList.back() = ')';
-    return strList;
+    return it == m_idsOf.end() ? kNone : it->second;
   }
 
  private:
@@ -62,6 +57,11 @@ class CountryMap {
       map.setRow(nRow);
       uint32_t dwSubCatId = 0;
       if (StoredId(map.fieldText(0), dwSubCatId)) m_idsOf[dwSubCatId].push_back(map.getIntField(1));
+    }
+    for (auto& entry : m_idsOf) {
+      std::vector<int>& vnIds = entry.second;
+      std::sort(vnIds.begin(), vnIds.end());
+      vnIds.erase(std::unique(vnIds.begin(), vnIds.end()), vnIds.end());
     }
     m_bLoaded = true;
   }
@@ -107,20 +107,19 @@ class SelectedCountries {
   std::unordered_set<uint64_t> m_pairs;
 };
 
-// The tree's two lists, each read once: the catalogue's map and the
-// selection's pairs.
+// The tree's three lists, each read once: the catalogue's map, its
+// countries by CountryId and the selection's pairs.
 struct CountryLists {
   CountryMap map;
+  GroupedRows countries;
   SelectedCountries selected;
 };
 
-bool ReadCountries(SectionCall& call, CountryLists& lists, DLP_CATEGORY_STATUS& sub) {
-  const std::string strIds = lists.map.IdList(sub.Id);
-  if (strIds.empty()) return true;
-  CppSQLite3Table countries =
-      call.Load("select * from DlpGlobalCDataCountry where CountryId IN %s;", {strIds});
-  if (!ReadRows(call, "DlpGlobalCDataCountry", countries, kCountryColumns, sub.vtCountries))
-    return false;
+bool ReadCountries(CountryLists& lists, DLP_CATEGORY_STATUS& sub) {
+  for (int nId : lists.map.Ids(sub.Id)) {
+    if (!lists.countries.Read("DlpGlobalCDataCountry", kCountryColumns, nId, sub.vtCountries))
+      return false;
+  }
   for (DLP_CDATA_COUNTRY_STATUS& entry : sub.vtCountries) {
     entry.status = lists.selected.Has(sub.Id, entry.CountryId);
   }
@@ -139,7 +138,7 @@ bool ReadCategory(SectionCall& call, const CDataSelection& selection, CountryLis
                   category.vtSubCategories))
     return false;
   for (DLP_CATEGORY_STATUS& sub : category.vtSubCategories) {
-    if (!ReadCountries(call, lists, sub)) return false;
+    if (!ReadCountries(lists, sub)) return false;
   }
   return true;
 }
@@ -162,7 +161,9 @@ bool ReadCDataTree(SectionCall& call, const CDataSelection& selection,
                      {{"DlpGlobalCDataCat", "TABLE_NAME_DLP_GLOBAL_CDATA_CAT does not exist."},
                       {"DlpGlobalCDataSubCat", "TABLE_NAME_DLP_GLOBAL_CDATA_SUBCAT does not exist."}}))
     return true;
-  CountryLists lists{CountryMap(call), SelectedCountries(call, selection.country)};
+  CountryLists lists{CountryMap(call),
+                     GroupedRows(call, "select * from DlpGlobalCDataCountry;", {}, 0),
+                     SelectedCountries(call, selection.country)};
   return ReadCatalogue(call, "select * from DlpGlobalCDataCat;", "DlpGlobalCDataCat",
                        kCategoryColumns, vtCategories, [&](DLP_CATEGORY_STATUS& category) {
                          return ReadCategory(call, selection, lists, category);

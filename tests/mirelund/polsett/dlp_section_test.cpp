@@ -325,6 +325,44 @@ TEST_F(DlpSectionTest, InMemoryMatchesEqualOneLookUpPerEntry) {
   EXPECT_EQ(strApps.rfind("Browsers:0[alpha:2/p1{C,G},Zeta:1/p2{A,B,D}] Mail:0[", 0), 0u) << strApps;
 }
 
+// The reader takes each list of the catalogue once and hands it out by
+// category; what a category gets must stay what a query of that category
+// alone gives, on rows where a careless grouping would differ: names equal
+// but for case (ties keep their id order), an entry whose rows disagree, an
+// id kept under two categories, a selection row of another category or
+// policy, two selection rows of one application, a sub-category's countries
+// mapped out of order, and country id 0.
+TEST_F(DlpSectionTest, ListsReadOnceGiveEachCategoryWhatItsOwnQueryGives) {
+  Seed();
+  DWORD dwError = 99;
+  ASSERT_TRUE(Write(Read(0), 3, &dwError)) << dwError;
+  Exec("insert into DlpGlobalApplications values (104, 'alpha', 'H', 1, 1), "
+       "(103, 'ALPHA', 'I', 1, 3), (105, 'beta', 'J', 1, 1), (105, 'Beta2', 'K', 1, 2), "
+       "(101, 'omega', 'L', 2, 3), (99, 'Alpha', 'N', 1, 2);");
+  Exec("insert into DlpAppSettings values (3, 103, 1, 1), (3, 103, 2, 2), (3, 101, 2, 3), "
+       "(4, 104, 1, 1);");
+  Exec("insert into DlpGlobalFileTypeCat values (3, 'Archives');");
+  Exec("insert into DlpGlobalFileTypes values (12, 'Zip', 'z', 1), (9, 'Aaa', 'a', 1), "
+       "(10, 'Word2', 'w', 1), (10, 'Word3', 'w', 3), (11, 'Pdf', 'p', 3);");
+  Exec("insert into DlpFileTypeSettings values (3, 11, 3), (3, 12, 3), (4, 9, 1);");
+  Exec("insert into DlpGlobalCDataCountry values (3, 'France', 'FR'), (0, 'Nowhere', 'XX');");
+  Exec("insert into DlpGlobalCDataCountryMap values (11, 3), (11, 1), (12, 0), (12, 3);");
+  Exec("insert into DlpCDataCountrySettings values (3, 11, 3), (3, 12, 0), (4, 12, 3);");
+
+  const DLP_SETTINGS read = Read(3);
+  EXPECT_EQ(Describe(read.vtAppCategories),
+            "Browsers:0[Alpha:0/p2{N},alpha:2/p1{C,L},ALPHA:1/p3{I},alpha:0/p1{H},beta:0/p1{J,K},"
+            "Zeta:1/p2{A,B}] Mail:0[mailer:0/p1{M},omega:2/p3{C,L}]");
+  std::string strFileTypes;
+  for (const DLP_CATEGORY_STATUS& category : read.vtFileTypeCategories)
+    strFileTypes += category.Name + "[" + Describe(category.vtFileTypes) + "] ";
+  EXPECT_EQ(strFileTypes,
+            "Documents[9 Aaa:0 10 Word:1 11 Pdf:0 12 Zip:0] Archives[10 Word3:0 11 Pdf:1] "
+            "Custom[501 Mine:0 502 :0 503 Yours:0] ");
+  EXPECT_EQ(Describe(read.vtCDataCategories),
+            "PII:1[SSN:1(US:1,GB:0,FR:1),Passport:0(XX:1,GB:1,FR:0)] Finance:0[IBAN:1()]");
+}
+
 TEST_F(DlpSectionTest, WhiteListAppsOfOneNameAndPlatformReadAsOne) {
   Seed();
   Exec("insert into DlpGlobalAppWhiteList values (4, 'a2.exe', 'Alpha', 'id-4', 1), "
@@ -388,7 +426,8 @@ TEST_F(DlpSectionTest, ReaderFailures) {
   Exec("drop table DlpAppSettings;");
   EXPECT_FALSE(ReadSection(&GetDLPSetting, &settings, 0, &dwError));
   EXPECT_EQ(dwError, 9u);
-  EXPECT_NE(NewLog().find("Query(select LocalAppId,AppName,Platform,status from"), std::string::npos);
+  EXPECT_NE(NewLog().find("Query(select LocalAppId,status from DlpAppSettings where PolicyId=0;"),
+            std::string::npos);
 }
 
 TEST_F(DlpSectionTest, WriterFailureLeavesNothing) {

@@ -42,7 +42,8 @@ std::vector<FieldLimit> FieldLimitsOf(const std::string& strTable) {
       switch (col.eConv) {
         case Conv::Integer:
         case Conv::Integer64:
-          if (col.cbField < sizeof(int64_t)) vtLimits.push_back({col.pszName, Fits::Integer, col.cbField});
+          if (col.cbField < sizeof(int64_t))
+            vtLimits.push_back({col.pszName, Fits::Integer, col.cbField});
           break;
         case Conv::CharArray:
           vtLimits.push_back({col.pszName, Fits::Chars, col.cbField});

@@ -139,6 +139,10 @@ bool CopyOptionalSections(PolicyCopy& copy);
 // new policy holds, in a column declared integer, a value that is neither
 // an integer nor NULL; the caller rolls back.
 bool CheckCopiedIntegers(PolicyCopy& copy);
+// After the copy: false (code 1, logged with table, column and policy)
+// when a row the copy wrote for the new policy holds a value that the
+// field its reader reads it into cannot take; the caller rolls back.
+bool CheckCopiedFields(PolicyCopy& copy);
 
 }  // namespace polimport
 

@@ -256,7 +256,9 @@ BOOL ImportPolicyByIdEx(CppSQLite3DB* pFileDB, const std::string& strAttachName,
   polimport::PolicyCopy copy(pFileDB, strAttachName, pDB, wImportPolicyId, wNewPolicyId,
                              *pImportPolMysqlData, pdwError);
   try {
-    if (!polimport::CopyAll(copy) || !polimport::CheckCopiedIntegers(copy)) return FALSE;
+    if (!polimport::CopyAll(copy) || !polimport::CheckCopiedIntegers(copy) ||
+        !polimport::CheckCopiedFields(copy))
+      return FALSE;
   } catch (const CppSQLite3Exception& e) {
     DBLOG(DBLOG_ERROR, "CppSQLite3Exception :: %s", e.message());
     DBLOG(DBLOG_ERROR, "bufSql: %s", copy.LastStatement().c_str());

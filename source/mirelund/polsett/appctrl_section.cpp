@@ -13,6 +13,7 @@
 #include "polsett/section_call.h"
 #include "polsett/section_rows.h"
 #include "polsett/selection_steps.h"
+#include "polsett/stored_tables.h"
 
 using namespace polsett;
 
@@ -299,4 +300,11 @@ BOOL SetAppCtrlCategorySettings(CppSQLite3DB* pDB, const APPCTRL_CATEGORY_STATUS
                                        return true;
                                      });
   });
+}
+
+polsett::StoredTables polsett::AppCtrlStoredTables() {
+  return {{kMain.pszName, {kColumns}},
+          {"AppCtrlCategory", {kCategoryColumns}},
+          {"AppCtrlSubCategory", {kSubCategoryColumns}},
+          {"AppCtrlApps", {kApplicationColumns}}};
 }

@@ -10,6 +10,7 @@
 #include "polsett/columns.h"
 #include "polsett/section_call.h"
 #include "polsett/section_rows.h"
+#include "polsett/stored_tables.h"
 #include "shared/fieldconv.h"
 #include "shared/fieldtext.h"
 
@@ -265,4 +266,11 @@ BOOL SetDevCtrlSetting(CppSQLite3DB* pDB, const DEVICE_CONTROL_SETTINGS* pSettin
     }
     return WriteExceptions(call, wPolicyId, pSettings->vtDevExceptions);
   });
+}
+
+polsett::StoredTables polsett::DevCtrlStoredTables() {
+  return {{kMain.pszName, {kMainColumns}},
+          {"DcDevCat", {kCategoryColumns}},
+          {"DcDevTypes", {kTypeColumns}},
+          {"DcDevExceptions", {kExceptionColumns}}};
 }

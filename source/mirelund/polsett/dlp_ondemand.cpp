@@ -12,6 +12,7 @@
 #include "polsett/dlp_selection_lists.h"
 #include "polsett/section_call.h"
 #include "polsett/section_rows.h"
+#include "polsett/stored_tables.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
 #include "shared/exportlist.h"
@@ -261,4 +262,8 @@ bool DBFreeDLPOnDemandSetting(DLP_OD_SETTINGS* pSettings) {
 bool WINAPI DBFreeDLPOnDemandSetting(DLP_OD_SETTINGS* pSettings) {
   return RunExport({__func__}, nullptr,
                    [&] { return unguarded::DBFreeDLPOnDemandSetting(pSettings); });
+}
+
+polsett::StoredTables polsett::DlpOnDemandStoredTables() {
+  return {{kMain.pszName, {kColumns}}};
 }

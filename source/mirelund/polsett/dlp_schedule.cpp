@@ -8,6 +8,7 @@
 #include "polsett/schedule_common.h"
 #include "polsett/section_call.h"
 #include "polsett/section_rows.h"
+#include "polsett/stored_tables.h"
 
 using namespace polsett;
 
@@ -180,4 +181,10 @@ BOOL SetScheduleDlpScanSetting(CppSQLite3DB* pDB, const SCHD_DLP_SCAN_SETTINGS* 
     return WriteSchedule(call, kMain, wPolicyId, kLayout, pSettings) &&
            WritePaths(call, wPolicyId, *pSettings) && WriteSelections(call, wPolicyId, *pSettings);
   });
+}
+
+polsett::StoredTables polsett::DlpScheduleStoredTables() {
+  return {ScheduleStoredTable(kMain.pszName, kLayout),
+          {kScanPathTable.pszName, {kScanPathColumns}},
+          {kExclusionTable.pszName, {kExclusionColumns}}};
 }

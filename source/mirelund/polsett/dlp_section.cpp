@@ -9,6 +9,7 @@
 #include "polsett/dlp_whitelists.h"
 #include "polsett/section_call.h"
 #include "polsett/section_rows.h"
+#include "polsett/stored_tables.h"
 
 using namespace polsett;
 
@@ -150,4 +151,8 @@ BOOL SetDLPSetting(CppSQLite3DB* pDB, const DLP_SETTINGS* pSettings, WORD wPolic
     return WriteMainRow(call, kMain, wPolicyId, {{kColumns, pSettings}}) &&
            WriteLists(call, wPolicyId, *pSettings);
   });
+}
+
+polsett::StoredTables polsett::DlpStoredTables() {
+  return {{kMain.pszName, {kColumns}}};
 }

@@ -7,6 +7,7 @@
 #include "internal/textconv.h"
 #include "polsett/columns.h"
 #include "polsett/section_rows.h"
+#include "polsett/stored_tables.h"
 
 namespace {
 
@@ -228,4 +229,11 @@ BOOL SetEmailSetting(CppSQLite3DB* pDB, const EMAIL_SETTINGS* pEmailSett, WORD w
                                   pEmailSett->AttachmentSettings.vtExtensions) &&
                WriteTrustedClients(call, wPolicyId, pEmailSett);
       });
+}
+
+polsett::StoredTables polsett::EmailStoredTables() {
+  return {{kEmailMain.pszName, {kFlagColumns, kAttachmentColumns, kPortColumns}},
+          {kAddresses.pszName, {kAddressColumns}},
+          {kExtensions.pszName, {kExtensionColumns}},
+          {kTrusted.pszName, {kTrustedColumns}}};
 }

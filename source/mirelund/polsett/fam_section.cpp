@@ -7,6 +7,7 @@
 #include "polsett/fam_catalogue.h"
 #include "polsett/section_call.h"
 #include "polsett/section_rows.h"
+#include "polsett/stored_tables.h"
 
 using namespace polsett;
 
@@ -75,4 +76,8 @@ BOOL SetFAMSettings(CppSQLite3DB* pDB, const FAM_SETTINGS* pSettings, WORD wPoli
            StoreFamSelection(call, wPolicyId, pSettings->vtCategories) &&
            WriteList(call, kExclusionPaths, wPolicyId, kPathColumns, pSettings->vtExclusionPaths);
   });
+}
+
+polsett::StoredTables polsett::FamStoredTables() {
+  return {{kMain.pszName, {kColumns}}, {kExclusionPaths.pszName, {kPathColumns}}};
 }

@@ -7,6 +7,7 @@
 #include "polsett/firewall_lists.h"
 #include "polsett/firewall_rules.h"
 #include "polsett/section_rows.h"
+#include "polsett/stored_tables.h"
 
 using polsett::SectionCall;
 
@@ -97,4 +98,8 @@ BOOL SetFirewallSetting(CppSQLite3DB* pDB, const FIREWALL_SETTINGS* pFirewallSet
     }
     return true;
   });
+}
+
+polsett::StoredTables polsett::FirewallStoredTables() {
+  return {{kMain.pszName, {kSwitchColumns}}, {kRuleList.pszName, {FirewallRuleColumns()}}};
 }

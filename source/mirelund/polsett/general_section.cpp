@@ -6,6 +6,7 @@
 #include "polsett/cipher_column.h"
 #include "polsett/section_call.h"
 #include "polsett/section_rows.h"
+#include "polsett/stored_tables.h"
 
 namespace {
 
@@ -100,4 +101,8 @@ BOOL SetGeneralSetting(CppSQLite3DB* pDB, const GENERAL_SETTINGS* pRecord, WORD 
     call.Run(pszStatement, values);
     return true;
   });
+}
+
+polsett::StoredTables polsett::GeneralStoredTables() {
+  return {{kMain.pszName, {kProtection, kOptions}}};
 }

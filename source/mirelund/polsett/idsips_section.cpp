@@ -5,6 +5,7 @@
 #include "grppol/schema.h"
 #include "polsett/columns.h"
 #include "polsett/section_rows.h"
+#include "polsett/stored_tables.h"
 
 using polsett::SectionCall;
 
@@ -197,4 +198,10 @@ BOOL SetIDSIPSDDoSSetting(CppSQLite3DB* pDB, const IDSIPS_DDOS_SETTINGS* pcDDoSS
   return polsett::RunWriter(DBLOG_HERE, polsett::kOneLine, pDB, pdwError, [&](SectionCall& call) {
     return WriteDetector(call, kDDoS, wPolicyId, pcDDoSSett);
   });
+}
+
+polsett::StoredTables polsett::IdsIpsStoredTables() {
+  return {{kMain.pszName, {kSwitchColumns, kPortScanColumns, kDDoSColumns}},
+          {kIpList.pszName, {kIpColumns}},
+          {kPortList.pszName, {kPortColumns}}};
 }

@@ -3,6 +3,7 @@
 #include "polsett/cipher_column.h"
 #include "polsett/columns.h"
 #include "polsett/section_rows.h"
+#include "polsett/stored_tables.h"
 
 namespace {
 
@@ -73,4 +74,9 @@ BOOL SetInternetSetting(CppSQLite3DB* pDB, const INTERNET_SETTINGS* pInternetSet
                               return polsett::WriteMainRow(call, kInternetMain, wPolicyId,
                                                            {{kInternetColumns, pInternetSett}});
                             });
+}
+
+polsett::StoredTables polsett::InternetStoredTables() {
+  return {{kExternalDriveMain.pszName, {kExternalDriveColumns}},
+          {kInternetMain.pszName, {kInternetColumns}}};
 }

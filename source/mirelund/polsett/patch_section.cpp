@@ -2,6 +2,7 @@
 
 #include "polsett/section_call.h"
 #include "polsett/section_rows.h"
+#include "polsett/stored_tables.h"
 
 namespace {
 
@@ -40,4 +41,8 @@ BOOL SetPatchManagementSetting(CppSQLite3DB* pDB, const PATCH_MANAGEMENT_SETTING
   return polsett::RunWriter(DBLOG_HERE, kCatch, pDB, pdwError, [&](polsett::SectionCall& call) {
     return polsett::WriteMainRow(call, kMain, wPolicyId, {{kColumns, pRecord}});
   });
+}
+
+polsett::StoredTables polsett::PatchStoredTables() {
+  return {{kMain.pszName, {kColumns}}};
 }

@@ -3,6 +3,7 @@
 #include "grppol/schema.h"
 #include "polsett/columns.h"
 #include "polsett/section_rows.h"
+#include "polsett/stored_tables.h"
 
 namespace {
 
@@ -89,4 +90,8 @@ BOOL SetScanSetting(CppSQLite3DB* pDB, const SCAN_SETTINGS* pScanSett, WORD wPol
                polsett::WriteList(call, kExclusions, wPolicyId, kExclusionColumns,
                                   pScanSett->vtExclusions);
       });
+}
+
+polsett::StoredTables polsett::ScanStoredTables() {
+  return {{kScanMain.pszName, {kScanColumns}}, {kExclusions.pszName, {kExclusionColumns}}};
 }

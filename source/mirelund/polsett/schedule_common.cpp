@@ -49,4 +49,8 @@ ColumnSet SchdHeadColumns(SchdNaming eNaming) {
 
 ColumnSet SchdTailColumns() { return kTail; }
 
+StoredTable ScheduleStoredTable(const char* pszTable, const ScheduleLayout& layout) {
+  return {pszTable, {SchdHeadColumns(layout.eNaming), layout.own, kTail, layout.ownAfterTail}};
+}
+
 }  // namespace polsett

@@ -26,6 +26,7 @@
 #include "polsett/columns.h"
 #include "polsett/schedule_records.h"
 #include "polsett/section_rows.h"
+#include "polsett/stored_tables.h"
 
 namespace polsett {
 
@@ -44,6 +45,9 @@ struct ScheduleLayout {
   ColumnSet own;
   ColumnSet ownAfterTail = ColumnSet(nullptr, 0);
 };
+
+// The table's columns in the layout's parts, as the import checks them.
+StoredTable ScheduleStoredTable(const char* pszTable, const ScheduleLayout& layout);
 
 // ReadMainRow / WriteMainRow of a schedule record R (any record with a
 // SchdCommon member), its columns in the layout's order.

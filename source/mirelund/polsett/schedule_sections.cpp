@@ -222,3 +222,11 @@ BOOL SetSchedulePatchManagementSetting(CppSQLite3DB* pDB,
   return WriteScheduleSection(DBLOG_HERE, kPatchCatch, kPatch, kPatchLayout, pDB, pRecord,
                               wPolicyId, pdwError);
 }
+
+polsett::StoredTables polsett::ScheduleStoredTables() {
+  return {ScheduleStoredTable(kClientScan.pszName, kClientScanLayout),
+          ScheduleStoredTable(kAppScan.pszName, kAppScanLayout),
+          ScheduleStoredTable(kTuneup.pszName, kTuneupLayout),
+          ScheduleStoredTable(kVulScan.pszName, kVulScanLayout),
+          ScheduleStoredTable(kPatch.pszName, kPatchLayout)};
+}

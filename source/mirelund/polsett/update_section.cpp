@@ -7,6 +7,7 @@
 #include "orvaltum/kept_list.h"
 #include "polsett/section_call.h"
 #include "polsett/section_rows.h"
+#include "polsett/stored_tables.h"
 
 namespace {
 
@@ -117,4 +118,8 @@ BOOL SetUpdateSetting(CppSQLite3DB* pDB, const UPDATE_SETTINGS* pRecord, WORD wP
     return polsett::WriteMainRow(call, kMain, wPolicyId, {{kColumns, pRecord}}) &&
            WriteUrls(call, wPolicyId, pRecord);
   });
+}
+
+polsett::StoredTables polsett::UpdateStoredTables() {
+  return {{kMain.pszName, {kColumns}}, {kUrls.pszName, {kReadColumns}}};
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "polsett/websec_section.h"
+#include "polsett/stored_tables.h"
 #include "polsett/websec_tables.h"
 
 namespace {
@@ -118,4 +119,14 @@ BOOL SetWebSecuritySetting(CppSQLite3DB* pDB, const WEBSECURITY_SETTINGS* pRecor
                      access.vtAccessTimes) &&
            WriteAccessUrls(call, wPolicyId, access.vtInternetAccessExclURLs);
   });
+}
+
+polsett::StoredTables polsett::WebSecStoredTables() {
+  return {{websec::kMain.pszName, {websec::kMainColumns}},
+          {websec::kBrowsPhishUrls.pszName, {websec::kUrlColumn}},
+          {kCategoryAccess.pszName, {kCategoryAccessColumns}},
+          {websec::kWebCatUrls.pszName, {websec::kSiteColumns}},
+          {websec::kRestrictedSites.pszName, {websec::kSiteColumns}},
+          {websec::kAccessTimes.pszName, {websec::kAccessTimeColumns}},
+          {websec::kAccessUrls.pszName, {websec::kUrlColumn}}};
 }

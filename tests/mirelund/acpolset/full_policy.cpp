@@ -378,9 +378,8 @@ void AddDeviceCatalogue(CppSQLite3DB& db) {
       "insert into DcGlobalDevTypes values (10, 'USB Drive', 7, 1), (18, 'Wi-Fi', 7, 2);");
 }
 
-std::vector<std::string> GoldenElements() {
-  std::ifstream in(ORV_SOURCE_DIR "/tests/mirelund/acpolset/golden/policy_settings.xml",
-                   std::ios::binary);
+std::vector<std::string> GoldenElements(const std::string& strFile) {
+  std::ifstream in(ORV_SOURCE_DIR "/tests/mirelund/acpolset/golden/" + strFile, std::ios::binary);
   EXPECT_TRUE(in.good());
   std::vector<std::string> vtLines;
   std::string strLine;

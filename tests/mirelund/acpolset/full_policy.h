@@ -54,9 +54,9 @@ struct FullPolicy {
 // The device catalogue the device control section names.
 void AddDeviceCatalogue(CppSQLite3DB& db);
 
-// The golden document's elements, one a line, and a document cut into its
-// elements the same way (a diff then points at the element).
-std::vector<std::string> GoldenElements();
+// The elements of a golden document of golden/, one a line, and a document
+// cut into its elements the same way (a diff then points at the element).
+std::vector<std::string> GoldenElements(const std::string& strFile = "policy_settings.xml");
 std::vector<std::string> ElementsOf(const std::string& strDoc);
 
 }  // namespace acpolset_test

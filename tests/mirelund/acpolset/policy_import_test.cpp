@@ -264,6 +264,69 @@ TEST_F(PolicyImportTest, HostileFilesAreRefusedAndWriteNothing) {
   }
 }
 
+// Values of a file that the field they are read into cannot take: each
+// import fails with 1 and leaves "rizuvu.db" as it was, while a text
+// exactly as long as its field takes is imported whole.
+TEST_F(PolicyImportTest, ValuesPastTheirFieldsAreRefused) {
+  const fs::path file = Export({3, 5});
+  BecomeImportingServer();
+  const std::string strBefore = LiveTables();
+  const std::string strPath = NameLiteral(std::u16string(259, u'p'));  // WCHAR Path[260]
+  // WCHAR ApplicationName[260], stored as UTF-8: the last character takes
+  // two UTF-16 units.
+  const std::string strApp = std::string(257, 'a') + "\xF0\x9F\x98\x80";
+  struct Case {
+    const char* pszName;
+    std::string strSpoil;
+    std::string strStored;  // empty: refused; else a count of the stored value
+  };
+  const Case cases[] = {
+      {"a firewall rule's Direction of 259 in its byte",
+       "update FirewallException set Direction = 259;", ""},
+      {"a negative Direction past its byte", "update FirewallException set Direction = -129;", ""},
+      {"an update hour of 65536 in its WORD",
+       "update UpdateSettings set UpdateStartTimeHr = 65536;", ""},
+      {"a scan exclusion path one past its field",
+       "update ScanExclusion set Path = " + NameLiteral(std::u16string(260, u'p')) + ";", ""},
+      {"an excluded extensions text one past its char field",
+       "update ScanSettings set ExtensionsToBeExcluded = '" + std::string(2000, 'e') + "';", ""},
+      {"an application name one UTF-16 unit past its field",
+       "update FirewallException set ApplicationName = 'a" + strApp + "';", ""},
+      {"a blob of 100,000 bytes for an IP address",
+       "update IDSIPSExclusionIP set IPAddressStart = randomblob(100000);", ""},
+      {"a scan exclusion path exactly at its field",
+       "update ScanExclusion set Path = " + strPath + ";",
+       "select count(*) from ScanExclusion where PolicyId = 2 and Path = " + strPath + ";"},
+      {"an excluded extensions text exactly at its char field",
+       "update ScanSettings set ExtensionsToBeExcluded = '" + std::string(1999, 'e') + "';",
+       "select count(*) from ScanSettings where PolicyId = 2 and ExtensionsToBeExcluded = '" +
+           std::string(1999, 'e') + "';"},
+      {"an application name exactly at its field",
+       "update FirewallException set ApplicationName = '" + strApp + "';",
+       "select count(*) from FirewallException where PolicyId = 2 and ApplicationName = '" +
+           strApp + "';"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    std::vector<WORD> vtIds = {3, 5};
+    DWORD dwError = 99;
+    const BOOL bImported =
+        DBImportPolicies(&vtIds, Wide(Spoiled(file, c.strSpoil)).c_str(), &dwError);
+    if (!c.strStored.empty()) {
+      EXPECT_TRUE(bImported) << NewLog();
+      EXPECT_EQ(dwError, 0u);
+      EXPECT_GT(Count(c.strStored), 0);
+      continue;
+    }
+    EXPECT_FALSE(bImported);
+    EXPECT_EQ(dwError, 1u);
+    EXPECT_TRUE(LiveTables() == strBefore);
+  }
+  EXPECT_NE(NewLog().find("(FirewallException.Direction) of policy 3 of the file holds a value "
+                          "its field cannot take."),
+            std::string::npos);
+}
+
 // File ids above 65535 are refused, never cut to 16 bits onto other
 // policies; a file of 70,000 policies is refused before anything is
 // written, and fast.

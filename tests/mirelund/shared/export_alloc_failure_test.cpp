@@ -55,7 +55,7 @@ std::vector<ExportCase> Cases() {
        }},
       {"DBSetPolicyDetailsById",
        [](DWORD* pdwError) {
-         ACPOLICY policy = MakePolicy(1, u"Default");
+         ACPOLICY policy = SamplePolicy(1, u"Default");
          return DBSetPolicyDetailsById(1, &policy, pdwError);
        }},
       {"DBGetPolicyStatusCount",

@@ -5,6 +5,4 @@ target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(${name} PRIVATE
   LODESTOW_BENCH_BIN_DIR="$<TARGET_FILE_DIR:lodestow>"
   LODESTOW_MYSQL_FIXTURE_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/mysql-fixture")
-if(TARGET lodestow_seed)
-  add_dependencies(${name} lodestow lodestow_seed lodestow_schema hestoril)
-endif()
+add_dependencies(${name} lodestow lodestow_seed lodestow_schema hestoril)

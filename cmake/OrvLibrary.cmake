@@ -35,13 +35,10 @@ function(orv_add_library name)
   # Static libraries reach the shared one through the core; its callers get
   # only the shared libraries it needs.
   foreach(dep IN LISTS ARG_LINK)
-    if(TARGET ${dep})
-      get_target_property(dep_type ${dep} TYPE)
-      if(dep_type STREQUAL "STATIC_LIBRARY")
-        continue()
-      endif()
+    get_target_property(dep_type ${dep} TYPE)
+    if(NOT dep_type STREQUAL "STATIC_LIBRARY")
+      target_link_libraries(${name} PUBLIC ${dep})
     endif()
-    target_link_libraries(${name} PUBLIC ${dep})
   endforeach()
   orv_version_library(${name})
   target_link_options(${name} PRIVATE

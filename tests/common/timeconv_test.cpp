@@ -5,7 +5,7 @@
 
 #include <common/timeconv.h>
 
-#include <cstring>
+#include "system_time.h"
 
 namespace {
 
@@ -21,16 +21,7 @@ SYSTEMTIME Filled(WORD wValue) {
   return st;
 }
 
-SYSTEMTIME Make(WORD y, WORD mo, WORD d, WORD h, WORD mi, WORD s) {
-  SYSTEMTIME st = Filled(0);
-  st.wYear = y;
-  st.wMonth = mo;
-  st.wDay = d;
-  st.wHour = h;
-  st.wMinute = mi;
-  st.wSecond = s;
-  return st;
-}
+using orvtest::Time;
 
 class KnownDates : public ::testing::TestWithParam<DateCase> {};
 
@@ -64,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{kMaxTime64, 3000, 12, 3, 31, 23, 59, 59}));
 
 TEST(TimeConv, EpochIsZeroBothWays) {
-  SYSTEMTIME st = Make(1970, 1, 1, 0, 0, 0);
+  SYSTEMTIME st = Time(1970, 1, 1, 0, 0, 0);
   EXPECT_EQ(ConvertSystemTimeToTime64(&st), 0);
   SYSTEMTIME untouched = Filled(0x5A5A);
   EXPECT_FALSE(ConvertTime64ToSystemTime(0, &untouched));
@@ -72,7 +63,7 @@ TEST(TimeConv, EpochIsZeroBothWays) {
 }
 
 TEST(TimeConv, WithoutSecondsDropsTheSeconds) {
-  SYSTEMTIME st = Make(2020, 2, 29, 12, 34, 56);
+  SYSTEMTIME st = Time(2020, 2, 29, 12, 34, 56);
   const int64_t llMinute = ConvertSystemTimeToTime64WithoutSeconds(&st);
   EXPECT_EQ(llMinute, 1582979640);
 
@@ -92,12 +83,12 @@ TEST(TimeConv, RefusedValuesWriteNothing) {
     EXPECT_FALSE(ConvertTime64ToSystemTime(llTime, &st)) << llTime;
     EXPECT_FALSE(ConvertTime64ToSystemTimeWithoutSeconds(llTime, &st)) << llTime;
     SYSTEMTIME expected = Filled(0x7777);
-    EXPECT_EQ(std::memcmp(&st, &expected, sizeof(st)), 0) << llTime;
+    EXPECT_TRUE(orvtest::SameTime(st, expected)) << llTime;
   }
   EXPECT_FALSE(ConvertTime64ToSystemTime(86400, nullptr));
 
-  const SYSTEMTIME outOfRange[] = {Make(0, 0, 0, 0, 0, 0), Make(1969, 12, 31, 23, 59, 59),
-                                   Make(3001, 1, 1, 0, 0, 0), Make(65535, 12, 31, 0, 0, 0)};
+  const SYSTEMTIME outOfRange[] = {Time(0, 0, 0, 0, 0, 0), Time(1969, 12, 31, 23, 59, 59),
+                                   Time(3001, 1, 1, 0, 0, 0), Time(65535, 12, 31, 0, 0, 0)};
   for (const SYSTEMTIME& st : outOfRange) {
     EXPECT_EQ(ConvertSystemTimeToTime64(&st), 0) << st.wYear;
     EXPECT_EQ(ConvertSystemTimeToTime64WithoutSeconds(&st), 0) << st.wYear;
@@ -111,10 +102,10 @@ TEST(TimeConv, MembersOutOfRangeCarryOver) {
     SYSTEMTIME st;
     int64_t llExpected;
   } const cases[] = {
-      {Make(2019, 13, 1, 0, 0, 0), 1577836800},  // 2020-01-01
-      {Make(2020, 3, 0, 0, 0, 0), 1582934400},   // day 0: 2020-02-29
-      {Make(2020, 2, 28, 24, 0, 0), 1582934400},  // hour 24: the next day
-      {Make(2020, 2, 29, 23, 0, 3600), 1583020800},  // an hour of seconds: 2020-03-01
+      {Time(2019, 13, 1, 0, 0, 0), 1577836800},  // 2020-01-01
+      {Time(2020, 3, 0, 0, 0, 0), 1582934400},   // day 0: 2020-02-29
+      {Time(2020, 2, 28, 24, 0, 0), 1582934400},  // hour 24: the next day
+      {Time(2020, 2, 29, 23, 0, 3600), 1583020800},  // an hour of seconds: 2020-03-01
   };
   for (const auto& c : cases) EXPECT_EQ(ConvertSystemTimeToTime64(&c.st), c.llExpected);
 }

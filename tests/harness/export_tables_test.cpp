@@ -1,6 +1,7 @@
 // Every deliverable exports exactly the names of its .def file and an ordinal
-// table that agrees with it: callers bind by ordinal, so a name or ordinal
-// that drifts breaks them without a link error.
+// table that agrees with it, and the ordinals its callers bind stay with
+// their exports: callers bind by ordinal, so a name or ordinal that drifts
+// breaks them without a link error.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "../support/orv_test_env.h"
+#include "bound_ordinals.h"
 
 namespace {
 
@@ -110,12 +112,37 @@ TEST_P(ExportTables, GetProcAddressResolvesEveryOrdinalToItsName) {
   std::u16string path = plat::ToU16(LibraryPath(name));
   HMODULE module = LoadLibraryW(path.c_str());
   ASSERT_NE(module, nullptr);
-  for (const auto& [ordinal, export_name] : ReadDef(name)) {
+  const std::map<unsigned, std::string> def = ReadDef(name);
+  for (const auto& [ordinal, export_name] : def) {
     FARPROC by_ordinal = GetProcAddress(module, MAKEINTRESOURCEA(ordinal));
     ASSERT_NE(by_ordinal, nullptr) << name << " @" << ordinal;
     EXPECT_EQ(by_ordinal, GetProcAddress(module, export_name.c_str())) << export_name;
   }
+  // The gaps of the list and the first ordinal past it find nothing.
+  const unsigned last = def.empty() ? 0 : def.rbegin()->first;
+  for (unsigned ordinal = 1; ordinal <= last + 1; ++ordinal) {
+    if (def.count(ordinal) != 0) continue;
+    EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(ordinal)), nullptr)
+        << name << " @" << ordinal;
+  }
   EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(9999)), nullptr);
+  FreeLibrary(module);
+}
+
+TEST_P(ExportTables, BoundOrdinalsStayWithTheirExports) {
+  const char* name = GetParam().name;
+  const std::map<unsigned, std::string> def = ReadDef(name);
+  HMODULE module = LoadLibraryW(plat::ToU16(LibraryPath(name)).c_str());
+  ASSERT_NE(module, nullptr);
+  for (const BoundOrdinal& bound : kBoundOrdinals) {
+    if (std::string(bound.library) != name) continue;
+    const auto it = def.find(bound.ordinal);
+    ASSERT_NE(it, def.end()) << name << " @" << bound.ordinal << " is not listed";
+    EXPECT_EQ(it->second, bound.name) << name << " @" << bound.ordinal;
+    FARPROC by_ordinal = GetProcAddress(module, MAKEINTRESOURCEA(bound.ordinal));
+    ASSERT_NE(by_ordinal, nullptr) << name << " @" << bound.ordinal;
+    EXPECT_EQ(by_ordinal, GetProcAddress(module, bound.name)) << bound.name;
+  }
   FreeLibrary(module);
 }
 

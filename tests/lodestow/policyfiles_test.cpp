@@ -8,6 +8,7 @@
 
 #include "lodestow_policy/policyfiles.h"
 #include "lodestow_policy/progress.h"
+#include "sample_policy.h"
 #include "tool_log_fixture.h"
 
 namespace {
@@ -81,9 +82,7 @@ TEST(DistinctFileNames, LongNamesAreCutToWholeCharactersWithin255Bytes) {
 }
 
 TEST(DistinctFileNames, PolicyNamesAreReadFromTheRecordField) {
-  ACPOLICY policy;
-  std::memset(&policy, 0, sizeof(policy));
-  std::memcpy(policy.PolicyName, u"Finance", 14);
+  ACPOLICY policy = mirelund_test::SamplePolicy(0, u"Finance");
   EXPECT_EQ(PolicyNameOf(policy), u"Finance");
   std::memset(policy.PolicyName, 0x41, sizeof(policy.PolicyName));  // no terminator
   EXPECT_EQ(PolicyNameOf(policy), std::u16string(256, u'\x4141'));

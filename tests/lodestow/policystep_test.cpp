@@ -6,13 +6,14 @@
 #include <algorithm>
 
 #include "lodestow_policy/policystep.h"
+#include "sample_policy.h"
 #include "section_json.h"
 #include "tool_log_fixture.h"
 
 namespace {
 
 namespace fs = orvtest::fs;
-using lodestow_test::SetWide;
+using mirelund_test::SamplePolicy;
 
 // The stand-in builder's document names the policy; policy id
 // g_wFailingId fails with code 7.
@@ -25,14 +26,6 @@ bool FakeDocument(const ACPOLICY* pPolicy, DWORD* pdwError, std::string* pstrJso
   *pstrJson = "{\n    \"id\": \"" + std::to_string(pPolicy->PolicyId) + "\"\n}";
   *pdwError = 0;
   return true;
-}
-
-ACPOLICY Policy(WORD wId, const std::u16string& name) {
-  ACPOLICY policy;
-  std::memset(&policy, 0, sizeof(policy));
-  policy.PolicyId = wId;
-  SetWide(policy.PolicyName, name);
-  return policy;
 }
 
 class PolicyStep : public ::testing::Test {
@@ -64,8 +57,9 @@ class PolicyStep : public ::testing::Test {
 };
 
 TEST_F(PolicyStep, OneFileAPolicyInsideThePolicyFolder) {
-  const auto [bOk, printed] = Run({Policy(1, u"Default"), Policy(2, u"../../etc/passwd"),
-                                   Policy(3, u".."), Policy(4, u"DEFAULT"), Policy(5, u"a\\b")});
+  const auto [bOk, printed] =
+      Run({SamplePolicy(1, u"Default"), SamplePolicy(2, u"../../etc/passwd"),
+           SamplePolicy(3, u".."), SamplePolicy(4, u"DEFAULT"), SamplePolicy(5, u"a\\b")});
   EXPECT_TRUE(bOk);
   EXPECT_EQ(Files(), (std::vector<std::string>{
                          "Policy", "Policy/.._.._etc_passwd.dat", "Policy/DEFAULT (2).dat",
@@ -80,7 +74,8 @@ TEST_F(PolicyStep, OneFileAPolicyInsideThePolicyFolder) {
 
 TEST_F(PolicyStep, NinetySevenPoliciesEndAt100Percent) {
   std::vector<ACPOLICY> policies;
-  for (WORD w = 1; w <= 97; ++w) policies.push_back(Policy(w, u"P" + plat::ToU16(std::to_string(w))));
+  for (WORD w = 1; w <= 97; ++w)
+    policies.push_back(SamplePolicy(w, u"P" + plat::ToU16(std::to_string(w))));
   const auto [bOk, printed] = Run(policies);
   EXPECT_TRUE(bOk);
   EXPECT_EQ(Files().size(), 98u);
@@ -90,7 +85,8 @@ TEST_F(PolicyStep, NinetySevenPoliciesEndAt100Percent) {
 TEST_F(PolicyStep, ADocumentThatCannotBeBuiltStopsTheStep) {
   g_wFailingId = 3;
   const auto [bOk, printed] =
-      Run({Policy(1, u"first"), Policy(2, u"second"), Policy(3, u"broken"), Policy(4, u"never")});
+      Run({SamplePolicy(1, u"first"), SamplePolicy(2, u"second"), SamplePolicy(3, u"broken"),
+           SamplePolicy(4, u"never")});
   EXPECT_FALSE(bOk);
   EXPECT_EQ(Files(), (std::vector<std::string>{"Policy", "Policy/first.dat", "Policy/second.dat"}));
   EXPECT_EQ(written_, (std::vector<std::u16string>{u"first.dat", u"second.dat"}));
@@ -100,7 +96,7 @@ TEST_F(PolicyStep, ADocumentThatCannotBeBuiltStopsTheStep) {
 }
 
 TEST_F(PolicyStep, AFolderThatCannotBeWrittenFailsTheStep) {
-  const auto [bOk, printed] = Run({Policy(1, u"Default")}, root_.Path() / "missing");
+  const auto [bOk, printed] = Run({SamplePolicy(1, u"Default")}, root_.Path() / "missing");
   EXPECT_FALSE(bOk);
   EXPECT_EQ(printed, "");
   EXPECT_EQ(Files(), std::vector<std::string>{"Policy"});

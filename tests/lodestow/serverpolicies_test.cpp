@@ -15,6 +15,7 @@
 #include "lodestow_policy/policyexport.h"
 #include "lodestow_policy/policyjson.h"
 #include "policy_sections.h"
+#include "sample_policy.h"
 #include "section_json.h"
 #include "tool_log_fixture.h"
 
@@ -53,10 +54,7 @@ class ServerPolicies : public ::testing::Test {
     ASSERT_EQ(rc, SQLITE_OK);
   }
   void Insert(WORD wId, const std::u16string& name) {
-    ACPOLICY policy;
-    std::memset(&policy, 0, sizeof(policy));
-    policy.PolicyId = wId;
-    SetWide(policy.PolicyName, name);
+    ACPOLICY policy = mirelund_test::SamplePolicy(wId, name);
     DWORD dwError = 99;
     ASSERT_TRUE(DBInsertPolicy(&policy, 1, &dwError)) << dwError;
   }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/win32.h"
+#include "system_time.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST(Time, FileTimeOfKnownDates) {
     EXPECT_EQ((ULONGLONG(ft.dwHighDateTime) << 32) | ft.dwLowDateTime, c.ticks);
     SYSTEMTIME back;
     ASSERT_TRUE(FileTimeToSystemTime(&ft, &back));
-    EXPECT_EQ(std::memcmp(&back, &c.st, sizeof back), 0) << c.st.wYear;  // day of week too
+    EXPECT_TRUE(orvtest::SameTime(back, c.st)) << c.st.wYear;  // day of week too
   }
   SYSTEMTIME bad = {2001, 2, 0, 29, 0, 0, 0, 0};  // no 29 February in 2001
   FILETIME ft;

@@ -27,23 +27,6 @@ class TobraneLibrary : public VersionFolderTest {
   plat::UniqueModule module_;
 };
 
-TEST_F(TobraneLibrary, OrdinalsThatOtherLibrariesBindReachTheirFunctions) {
-  struct Binding {
-    WORD ordinal;
-    const char* name;
-  };
-  const Binding bindings[] = {{2, "GetEventNameByVersionW"}, {8, "GetRegAppPathByVersionW"},
-                              {21, "GetVersionStringA"},     {13, "GetProductInfoA"},
-                              {19, "GetVersionNumericA"},    {44, "GetVersionByStringW"}};
-  for (const Binding& b : bindings) {
-    const FARPROC byOrdinal = ByOrdinal(b.ordinal);
-    ASSERT_NE(byOrdinal, nullptr) << b.ordinal;
-    EXPECT_EQ(byOrdinal, GetProcAddress(module_.get(), b.name)) << b.name;
-  }
-  EXPECT_EQ(ByOrdinal(17), nullptr);
-  EXPECT_EQ(ByOrdinal(18), nullptr);
-}
-
 TEST_F(TobraneLibrary, ReadsTheFileBesideItself) {
   InstallVersion(7, 4);
   auto getVersionString = reinterpret_cast<decltype(&GetVersionStringA)>(ByOrdinal(21));

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 CppMySqlDB::~CppMySqlDB() {
   if (!m_bOwnsConnection || m_pConnection == nullptr) return;
@@ -84,6 +85,28 @@ void DrainResults(MYSQL* pMysql) {
   }
 }
 
+// The results of a text that was sent, read to the end on every way out of
+// its handling: when an exception (a failed allocation among them) leaves
+// before they were all read, the connection would refuse every later
+// statement as out of sync. What is read here is only discarded; an error
+// of a later statement ends the reading, which leaves the connection ready.
+class CPendingResults {
+ public:
+  explicit CPendingResults(MYSQL* pMysql) : m_pMysql(pMysql) {}
+  CPendingResults(const CPendingResults&) = delete;
+  CPendingResults& operator=(const CPendingResults&) = delete;
+  // Does nothing once every result was read: the connection is ready then.
+  ~CPendingResults() {
+    do {
+      if (m_pMysql->status == MYSQL_STATUS_GET_RESULT)
+        mysql_free_result(mysql_store_result(m_pMysql));
+    } while (mysql_more_results(m_pMysql) && mysql_next_result(m_pMysql) == 0);
+  }
+
+ private:
+  MYSQL* m_pMysql;
+};
+
 }  // namespace
 
 MYSQL* CppMySqlDB::send(const char* pszSql) const {
@@ -103,9 +126,11 @@ MYSQL* CppMySqlDB::send(const char* pszSql) const {
 // The rows stay in the client library's buffer; the table reads them there.
 CppMySqlTable CppMySqlDB::runQuery(const char* pszSql) {
   MYSQL* pMysql = send(pszSql);
-  CppMySqlTable table;
-  table.assignResult(MySqlResultPtr(StoreResult(pMysql)));
+  CPendingResults pending(pMysql);
+  MySqlResultPtr result(StoreResult(pMysql));
   DrainResults(pMysql);
+  CppMySqlTable table;
+  table.assignResult(std::move(result));
   return table;
 }
 
@@ -113,6 +138,7 @@ CppMySqlTable CppMySqlDB::runQuery(const char* pszSql) {
 // runQuery does: a "commit;" that reached no server must not read as done.
 int CppMySqlDB::runScalar(const char* pszSql) {
   MYSQL* pMysql = send(pszSql);
+  CPendingResults pending(pMysql);
   MySqlResultPtr result(StoreResult(pMysql));
   DrainResults(pMysql);
   if (!result || mysql_num_fields(result.get()) == 0) return 0;
@@ -123,6 +149,7 @@ int CppMySqlDB::runScalar(const char* pszSql) {
 
 int CppMySqlDB::runStatement(const char* pszSql) {
   MYSQL* pMysql = send(pszSql);
+  CPendingResults pending(pMysql);
   const int nAffected = static_cast<int>(mysql_affected_rows(pMysql));
   mysql_free_result(StoreResult(pMysql));
   DrainResults(pMysql);

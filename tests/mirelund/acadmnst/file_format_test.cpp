@@ -7,6 +7,7 @@
 
 #include "internal/dbcipher.h"
 #include "store_fixture.h"
+#include "system_time.h"
 
 namespace admin_store_test {
 namespace {
@@ -134,7 +135,7 @@ TEST_F(FileFormat, EventAndReportRows) {
   EXPECT_EQ(r.MailPastDays, 7);
   EXPECT_EQ(r.CheckValues, 6);
   const SYSTEMTIME expected{2024, 2, 4, 29, 13, 45, 30, 0};
-  EXPECT_EQ(std::memcmp(&r.LastSentTime, &expected, sizeof(expected)), 0);
+  EXPECT_TRUE(orvtest::SameTime(r.LastSentTime, expected));
   HESTORIL_FILTER filter{};
   SET_WIDE(filter.Username, u"ANN");
   Read account(19, &filter);

@@ -29,15 +29,6 @@ std::u16string DecodedName(const char* pszEncoded) {
 
 }  // namespace
 
-ACPOLICY MakePolicy(WORD wId, const std::u16string& name, DWORD dwFlags) {
-  ACPOLICY policy;
-  std::memset(&policy, 0, sizeof(policy));
-  policy.PolicyId = wId;
-  policy.ExFlags = dwFlags;
-  std::memcpy(policy.PolicyName, name.data(), std::min<size_t>(name.size(), 255) * 2);
-  return policy;
-}
-
 std::u16string WideText(const void* pvField, size_t cchField) {
   std::u16string text(cchField, u'\0');
   std::memcpy(&text[0], pvField, cchField * 2);
@@ -177,7 +168,7 @@ int GrpPolTest::MySqlCount(const std::string& sql) {
 }
 
 void GrpPolTest::InsertPolicy(WORD wId, const std::u16string& name, WORD wRef) {
-  ACPOLICY policy = MakePolicy(wId, name);
+  ACPOLICY policy = SamplePolicy(wId, name);
   DWORD dwError = 77;
   ASSERT_TRUE(DBInsertPolicy(&policy, wRef, &dwError)) << dwError;
   ASSERT_EQ(dwError, 0u);

@@ -15,11 +15,11 @@
 #include "wrappers/CppSQLite3.h"
 #include "grppol/grppol.h"
 #include "mysql_test_db.h"
+#include "sample_policy.h"
 
 namespace grppol_test {
 
-// The policy record a test asks the library to insert.
-ACPOLICY MakePolicy(WORD wId, const std::u16string& name, DWORD dwFlags = 0);
+using mirelund_test::SamplePolicy;
 std::u16string WideText(const void* pvField, size_t cchField);
 ACGROUP_INFO MakeGroup(WORD wId, WORD wParent, WORD wPolicy, const std::u16string& name);
 

@@ -41,7 +41,7 @@ TEST_F(GuidFailureTest, EveryWriteThatNeedsAGuidFailsWith1AndWritesNothing) {
   const GuidWrite writes[] = {
       {"DBInsertPolicy",
        [](DWORD* pdwError) {
-         ACPOLICY policy = MakePolicy(6, u"New");
+         ACPOLICY policy = SamplePolicy(6, u"New");
          return DBInsertPolicy(&policy, 1, pdwError);
        }},
       {"DBInsertGroup",

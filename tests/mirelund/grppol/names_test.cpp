@@ -37,17 +37,17 @@ TEST_F(NameTest, NamesOutsideTheBasicPlaneAreRefusedAndNothingWritten) {
   const WritePath paths[] = {
       {"DBInsertPolicy",
        [](const std::u16string& name, DWORD* pdwError) {
-         ACPOLICY policy = MakePolicy(6, name);
+         ACPOLICY policy = SamplePolicy(6, name);
          return DBInsertPolicy(&policy, 1, pdwError);
        }},
       {"DBSetPolicyDetailsByIdEx renaming",
        [](const std::u16string& name, DWORD* pdwError) {
-         ACPOLICY policy = MakePolicy(5, name);
+         ACPOLICY policy = SamplePolicy(5, name);
          return DBSetPolicyDetailsByIdEx(1, 5, &policy, pdwError);
        }},
       {"DBSetPolicyDetailsById",
        [](const std::u16string& name, DWORD* pdwError) {
-         ACPOLICY policy = MakePolicy(5, name);
+         ACPOLICY policy = SamplePolicy(5, name);
          return DBSetPolicyDetailsById(5, &policy, pdwError);
        }},
       {"DBInsertGroup",
@@ -79,7 +79,7 @@ TEST_F(NameTest, NamesOutsideTheBasicPlaneAreRefusedAndNothingWritten) {
 
 // Only a write that changes the name looks at it.
 TEST_F(NameTest, WritesThatKeepTheNameDoNotCheckIt) {
-  ACPOLICY policy = MakePolicy(5, u"Smile \U0001F600");
+  ACPOLICY policy = SamplePolicy(5, u"Smile \U0001F600");
   policy.RpPolicyInfo[0] = 9;
   DWORD dwError = 77;
   EXPECT_TRUE(DBSetPolicyDetailsByIdEx(2, 5, &policy, &dwError));

@@ -33,7 +33,7 @@ TEST(PolicyInsertKillChild, InsertsUntilKilled) {
   if (pszFirst == nullptr) GTEST_SKIP() << "started by the parent only";
   const int nFirst = std::atoi(pszFirst);
   for (int nId = nFirst; nId < nFirst + 200; ++nId) {
-    ACPOLICY policy = MakePolicy(static_cast<WORD>(nId), u"Killed " + std::u16string(
+    ACPOLICY policy = SamplePolicy(static_cast<WORD>(nId), u"Killed " + std::u16string(
         plat::ToU16(std::to_string(nId))));
     DWORD dwError = 0;
     ASSERT_TRUE(DBInsertPolicy(&policy, 1, &dwError)) << dwError;

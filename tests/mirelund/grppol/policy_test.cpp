@@ -53,7 +53,7 @@ TEST_F(PolicyTest, NewIdIsMaximumPlusOneOrFirstGapWhenTheLastIdIsTaken) {
 // --- Insert ---------------------------------------------------------------
 
 TEST_F(PolicyTest, InsertWritesTheRowWithANewGuidAndMirrorsIt) {
-  ACPOLICY policy = MakePolicy(5, u"Sales \u00C4rzte", 0xA5A5F00Du);
+  ACPOLICY policy = SamplePolicy(5, u"Sales \u00C4rzte", 0xA5A5F00Du);
   std::memcpy(policy.OldPolicyName, u"Old", 6);
   std::strcpy(policy.GUID, "caller-guid-is-ignored");
   for (int i = 0; i < 145; ++i) {
@@ -95,7 +95,7 @@ TEST_F(PolicyTest, CaseVariantDuplicateNameGives10AndWritesNothing) {
   const int nSqlite = SqliteCount("select count(*) from policy");
   const int nMySql = MySqlCount("select count(*) from policy");
   for (const char16_t* name : {u"SALES \u00E4RZTE", u"sales \u00E4rzte", u"Sales \u00C4rzte"}) {
-    ACPOLICY policy = MakePolicy(6, name);
+    ACPOLICY policy = SamplePolicy(6, name);
     DWORD dwError = 0;
     EXPECT_FALSE(DBInsertPolicy(&policy, 1, &dwError));
     EXPECT_EQ(dwError, 10u);
@@ -133,7 +133,7 @@ TEST_F(PolicyTest, FailedSettingsCopyRemovesTheNewRow) {
       "20,21);"
       "create trigger refuse_copy before insert on ScanSettings when NEW.PolicyId = 7 "
       "begin select raise(abort, 'refused'); end;");
-  ACPOLICY policy = MakePolicy(7, u"Broken");
+  ACPOLICY policy = SamplePolicy(7, u"Broken");
   EXPECT_FALSE(DBInsertPolicy(&policy, 1, &dwError));
   EXPECT_EQ(dwError, 9u);
   EXPECT_EQ(SqliteCount("select count(*) from policy where PolicyId=7"), 0);
@@ -176,7 +176,7 @@ class PolicyDeleteTest : public GrpPolTest {
         "insert into ScanSettings values (1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,'e',"
         "20,21);");
     for (WORD wId : {3, 4, 5}) {
-      ACPOLICY policy = MakePolicy(wId, u"P" + std::u16string(1, u'0' + wId));
+      ACPOLICY policy = SamplePolicy(wId, u"P" + std::u16string(1, u'0' + wId));
       policy.RpPolicyInfo[0] = static_cast<BYTE>(0x10 + wId);
       std::memcpy(policy.RpPolicyInfo + 5, "rp-text", 7);
       policy.CpPolicyInfo[0] = static_cast<BYTE>(0x20 + wId);
@@ -294,7 +294,7 @@ TEST_F(PolicyTest, NameLookupIgnoresLetterCase) {
 TEST_F(PolicyTest, SetByNameFindsACaseVariantAndKeepsNamesAndGuid) {
   InsertPolicy(7, u"\u00C4rzte");
   const std::string guid = SqliteText("select GUID from policy where PolicyId=7");
-  ACPOLICY values = MakePolicy(7, u"ignored", 0x1234);
+  ACPOLICY values = SamplePolicy(7, u"ignored", 0x1234);
   values.RpPolicyInfo[0] = 9;
   std::memcpy(values.PolicyDescription, u"new", 6);
   DWORD dwError = 77;
@@ -314,7 +314,7 @@ TEST_F(PolicyTest, SetByNameFindsACaseVariantAndKeepsNamesAndGuid) {
 TEST_F(PolicyTest, SetByIdExChangesWhatTheFlagsSelect) {
   InsertPolicy(7, u"Seven");
   db_.exec("update policy set PolicyName='sentinel' where PolicyId=7");
-  ACPOLICY values = MakePolicy(99, u"Renamed", 0x77);
+  ACPOLICY values = SamplePolicy(99, u"Renamed", 0x77);
   std::memcpy(values.OldPolicyName, u"Seven", 10);
   values.RpPolicyInfo[1] = 1;
   values.CpPolicyInfo[2] = 2;
@@ -350,7 +350,7 @@ TEST_F(PolicyTest, SetByIdExChangesWhatTheFlagsSelect) {
 // --- Bad arguments --------------------------------------------------------
 
 TEST_F(PolicyTest, NullArgumentsAreRefused) {
-  ACPOLICY policy = MakePolicy(7, u"x");
+  ACPOLICY policy = SamplePolicy(7, u"x");
   ACPOLICY_LIST* list = nullptr;
   std::vector<WORD> ids = {7};
   std::vector<DELETED_POLICY_INFO> removed;

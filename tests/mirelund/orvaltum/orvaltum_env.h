@@ -17,6 +17,7 @@
 #include "mysql_test_db.h"
 #include "mysql_test_settings.h"
 #include "orv_test_env.h"
+#include "system_time.h"
 
 namespace orvaltum_test {
 
@@ -43,17 +44,7 @@ class ServerEnvironment : public ::testing::Environment {
   static inline std::filesystem::path root_;
 };
 
-// A date and time to the second, the other fields zero.
-inline SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {
-  SYSTEMTIME st{};
-  st.wYear = year;
-  st.wMonth = month;
-  st.wDay = day;
-  st.wHour = hour;
-  st.wMinute = minute;
-  st.wSecond = second;
-  return st;
-}
+using orvtest::Time;
 
 // A fresh MySQL database for every test; the pool is made anew so that it
 // connects to it.

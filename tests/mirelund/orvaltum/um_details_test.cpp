@@ -13,11 +13,6 @@
 namespace orvaltum_test {
 namespace {
 
-bool SameTime(const SYSTEMTIME& a, const SYSTEMTIME& b) {
-  return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay && a.wHour == b.wHour &&
-         a.wMinute == b.wMinute && a.wSecond == b.wSecond;
-}
-
 // A record with every member of every section set.
 ALT_UM_DETAILS FullDetails() {
   ALT_UM_DETAILS d;
@@ -116,7 +111,7 @@ TEST_P(UmSectionTest, SectionIsWrittenAndReadBack) {
         EXPECT_EQ(b->strVersion, a.strVersion);
         EXPECT_EQ(b->byServicePack, a.byServicePack);
         EXPECT_EQ(b->byObDownload, a.byObDownload);
-        EXPECT_TRUE(SameTime(b->stSysTime, a.stSysTime));
+        EXPECT_TRUE(orvtest::SameSecond(b->stSysTime, a.stSysTime));
         EXPECT_EQ(b->byPlatformDownload, a.byPlatformDownload);
       }
       EXPECT_EQ(out.bySettingsRead, 0);

@@ -191,7 +191,7 @@ TEST_F(PolsettScheduleTest, StartTimesKeepTheMinute) {
     DEMO_SCHEDULE read;
     read.SchdCommon.SystemTime.wMilliseconds = 77;
     ASSERT_TRUE(Read(t, &read, 3));
-    EXPECT_EQ(std::memcmp(&read.SchdCommon.SystemTime, &c.stRead, sizeof(SYSTEMTIME)), 0)
+    EXPECT_TRUE(orvtest::SameTime(read.SchdCommon.SystemTime, c.stRead))
         << c.pszStored << ": " << +read.SchdCommon.SystemTime.wYear << "-"
         << +read.SchdCommon.SystemTime.wHour << ":" << +read.SchdCommon.SystemTime.wMinute << ":"
         << +read.SchdCommon.SystemTime.wSecond << " dow " << +read.SchdCommon.SystemTime.wDayOfWeek;
@@ -201,7 +201,7 @@ TEST_F(PolsettScheduleTest, StartTimesKeepTheMinute) {
   DEMO_SCHEDULE read;
   read.SchdCommon.SystemTime = stFriday;
   ASSERT_TRUE(Read(t, &read, 3));
-  EXPECT_EQ(std::memcmp(&read.SchdCommon.SystemTime, &stFriday, sizeof(SYSTEMTIME)), 0);
+  EXPECT_TRUE(orvtest::SameTime(read.SchdCommon.SystemTime, stFriday));
 }
 
 }  // namespace

@@ -49,9 +49,7 @@ class PolsettScheduleSectionsTest : public PolsettTest {
   }
 };
 
-bool SameTime(const SYSTEMTIME& a, const SYSTEMTIME& b) {
-  return std::memcmp(&a, &b, sizeof(a)) == 0;
-}
+using orvtest::SameTime;
 
 TEST_F(PolsettScheduleSectionsTest, StartTimesKeepTheMinute) {
   SYSTEMTIME stFriday = Time(2024, 5, 17, 10, 15, 0, 77);

@@ -72,19 +72,6 @@ SCHD_COMMON_SETTINGS CommonSample(int nSeed) {
   return c;
 }
 
-SYSTEMTIME Time(WORD wYear, WORD wMonth, WORD wDay, WORD wHour, WORD wMinute, WORD wSecond,
-                WORD wMilliseconds) {
-  SYSTEMTIME st{};
-  st.wYear = wYear;
-  st.wMonth = wMonth;
-  st.wDay = wDay;
-  st.wHour = wHour;
-  st.wMinute = wMinute;
-  st.wSecond = wSecond;
-  st.wMilliseconds = wMilliseconds;
-  return st;
-}
-
 std::string EncodedText(const std::u16string& wstrText) {
   CppSQLite3BlobBuffer blob;
   blob.setBinary(reinterpret_cast<const unsigned char*>(wstrText.data()),

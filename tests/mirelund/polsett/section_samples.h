@@ -16,6 +16,7 @@
 #include "polsett/update_records.h"
 #include "polsett/websec_records.h"
 #include "section_eq.h"
+#include "system_time.h"
 #include "wrappers/CppSQLite3.h"
 
 namespace polsett_test {
@@ -81,9 +82,7 @@ void SetWide(WCHAR (&field)[N], const std::u16string& wstr) {
   for (size_t i = 0; i < N; ++i) field[i] = i < n ? wstr[i] : u'\0';
 }
 
-// A date and time, the day of the week left 0.
-SYSTEMTIME Time(WORD wYear, WORD wMonth, WORD wDay, WORD wHour, WORD wMinute, WORD wSecond = 0,
-                WORD wMilliseconds = 0);
+using orvtest::Time;
 
 }  // namespace polsett_test
 

@@ -14,6 +14,7 @@
 #include "catalogue_section_eq.h"
 #include "dlp_test_data.h"
 #include "grppol/grppol.h"
+#include "sample_policy.h"
 #include "polsett/front_door.h"
 #include "polsett/polsett.h"
 #include "polsett_mysql_fixture.h"
@@ -214,11 +215,7 @@ TEST_F(WholePolicyTest, SectionOneWithAFilterReadsAsWithout) {
 // leaves out: the restricted sites' resolved addresses and the Wi-Fi access
 // points.
 TEST_F(WholePolicyTest, PolicyCopiedFromAReferenceReadsWholeAsIt) {
-  ACPOLICY policy;
-  std::memset(&policy, 0, sizeof(policy));
-  policy.PolicyId = 12;
-  const std::u16string wstrName = u"Copy of three";
-  std::memcpy(policy.PolicyName, wstrName.data(), wstrName.size() * sizeof(char16_t));
+  ACPOLICY policy = mirelund_test::SamplePolicy(12, u"Copy of three");
   DWORD dwError = 77;
   ASSERT_TRUE(DBInsertPolicy(&policy, kPolicy, &dwError)) << dwError << "\n" << NewLog();
   const auto pCopy = ReadWhole(nullptr, 12);

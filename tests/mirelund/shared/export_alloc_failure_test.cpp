@@ -16,6 +16,7 @@
 #include "alloc_failure.h"
 #include "grppol_fixture.h"
 #include "mysql_core_fixture.h"
+#include "acadmnst/admin_mysql.h"
 #include "adsycgrp/adsycgrp.h"
 #include "clientdb/clientdb.h"
 #include "dbconn/dbconn.h"
@@ -31,6 +32,14 @@ using mirelund_test::DisarmAllocationFailure;
 using mirelund_test::FailAllocation;
 
 const long kMaxAllocations = 20000;
+
+// Two GUID lists for the exports that take lists, made before any call so
+// that no allocation of the test's own is counted as the export's.
+std::vector<std::string>* ClientGuids() {
+  static std::vector<std::string> lists[] = {{"{00000000-0000-0000-0000-0000000000c1}"},
+                                             {"{00000000-0000-0000-0000-0000000000c2}"}};
+  return lists;
+}
 
 // One export's call: true when it succeeded, with its code in *pdwError
 // (exports without a code leave it alone). What it hands out it frees.
@@ -55,7 +64,7 @@ std::vector<ExportCase> Cases() {
        }},
       {"DBSetPolicyDetailsById",
        [](DWORD* pdwError) {
-         ACPOLICY policy = MakePolicy(1, u"Default");
+         ACPOLICY policy = SamplePolicy(1, u"Default");
          return DBSetPolicyDetailsById(1, &policy, pdwError);
        }},
       {"DBGetPolicyStatusCount",
@@ -123,6 +132,38 @@ std::vector<ExportCase> Cases() {
        [](DWORD* pdwError) {
          MYSQL_SETTINGS settings;
          return DBGetMySqlSettings(&settings, pdwError);
+       }},
+      {"DBGetClientRecordRange",
+       [](DWORD* pdwError) {
+         CLIENTTABLEREC* pRecords = nullptr;
+         DWORD dwCount = 0;
+         const bool bOk = DBGetClientRecordRange(0, 9, &pRecords, &dwCount, pdwError);
+         if (pRecords != nullptr) DBFreeClientTableRecords(pRecords);
+         return bOk;
+       }},
+      {"DBGetAllSlaveClientRecordCount",  // a stored procedure: two results
+       [](DWORD* pdwError) {
+         DWORD dwCount = 0;
+         return DBGetAllSlaveClientRecordCount(&dwCount, pdwError);
+       }},
+      {"DBUpdateClientStatusBit",
+       [](DWORD* pdwError) {
+         return DBUpdateClientStatusBit(&ClientGuids()[0], 16, 1, pdwError);
+       }},
+      {"DBDeleteUpdateManager",
+       [](DWORD* pdwError) { return DBDeleteUpdateManager(&ClientGuids()[1], 1, pdwError); }},
+      {"DBSetORVSecurityKey",
+       [](DWORD* pdwError) { return DBSetORVSecurityKey(3, "key value three", pdwError); }},
+      {"DBGetAdmnPatchMgmtServers",
+       [](DWORD* pdwError) {
+         std::vector<PATCH_SERVER_INFO> servers;
+         return DBGetAdmnPatchMgmtServers(&servers, pdwError);
+       }},
+      {"DBSetRedirectionClientList",
+       [](DWORD* pdwError) {
+         std::vector<std::string>* pLists = ClientGuids();
+         return DBSetRedirectionClientList(&pLists[0], &pLists[1], &pLists[1], &pLists[0],
+                                           pdwError);
        }},
   };
 }

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 
+#include "alloc_failure.h"
 #include "wrappers/CppMySql.h"
 #include "wrappers/CppSQLite3.h"
 #include "mysql_test_db.h"
@@ -155,6 +157,29 @@ TEST_F(MySqlWrapperTest, TwoStatementTextGivesFirstResultAndKeepsConnection) {
   EXPECT_EQ(handle_.runScalar("select 5;"), 5);
   EXPECT_EQ(handle_.runStatement("insert into policy values(3, 'p', 'g'); select 1;"), 1);
   EXPECT_EQ(handle_.runScalar("select count(*) from policy;"), 1);
+}
+
+// An allocation that fails while a text's results are being read (the
+// first result's table among them) leaves no result unread: the next
+// statement on the connection runs instead of being refused as out of sync.
+TEST_F(MySqlWrapperTest, FailedAllocationLeavesNoResultUnread) {
+  const std::function<void()> calls[] = {
+      [this] { handle_.runQuery("select 11 as a, 12 as b; select 21 as c; select 31;"); },
+      [this] { handle_.runScalar("select 11; select 21;"); },
+      [this] { handle_.runStatement("do 1; select 21;"); },
+  };
+  for (const std::function<void()>& call : calls) {
+    for (long n = 0; n < 1000; ++n) {
+      mirelund_test::FailAllocation(n);
+      try {
+        call();
+      } catch (const std::bad_alloc&) {
+      }
+      const bool bFired = mirelund_test::DisarmAllocationFailure();
+      ASSERT_EQ(handle_.runScalar("select 5;"), 5) << "allocation " << n;
+      if (!bFired) break;
+    }
+  }
 }
 
 TEST_F(MySqlWrapperTest, ScalarOfCountAndOfEmptyResult) {

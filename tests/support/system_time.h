@@ -24,14 +24,17 @@ inline SYSTEMTIME Time(WORD wYear, WORD wMonth, WORD wDay, WORD wHour, WORD wMin
   return st;
 }
 
+// The comparisons take copies: the times of packed records are not aligned
+// for a reference.
+
 // Every member the same, the day of the week and the milliseconds too.
-inline bool SameTime(const SYSTEMTIME& a, const SYSTEMTIME& b) {
+inline bool SameTime(SYSTEMTIME a, SYSTEMTIME b) {
   return std::memcmp(&a, &b, sizeof(a)) == 0;
 }
 
 // The same date and time to the second, for a store that keeps neither the
 // day of the week nor the milliseconds.
-inline bool SameSecond(const SYSTEMTIME& a, const SYSTEMTIME& b) {
+inline bool SameSecond(SYSTEMTIME a, SYSTEMTIME b) {
   return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay && a.wHour == b.wHour &&
          a.wMinute == b.wMinute && a.wSecond == b.wSecond;
 }

@@ -6,12 +6,13 @@
 
 #include "dbconn/dbconn.h"
 #include "internal/dbcipher.h"
-#include "shared/dblog.h"
-#include "shared/dbscope.h"
-#include "shared/exportguard.h"
-#include "shared/fieldtext.h"
 #include "internal/internal.h"
 #include "msqlpool/msqlpool.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "shared/exportentry.h"
+#include "shared/exportguard.h"
+#include "shared/fieldtext.h"
 
 namespace {
 
@@ -127,15 +128,11 @@ bool SetMySqlSettings(MYSQL_SETTINGS* pSettings, DWORD* pdwError) {
 
 // The checks both exports share; *pdwError is 1 from here on.
 bool CheckArguments(const MYSQL_SETTINGS* pSettings, DWORD* pdwError) {
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pSettings},
+                         exportentry::kOpening.Entry(exportentry::kNoEntry)
+                             .Preset()
+                             .Missing("NULL parameter received.")))
     return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pSettings == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter received.");
-    return false;
-  }
   return true;
 }
 

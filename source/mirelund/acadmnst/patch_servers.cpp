@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "acadmnst/admin_mysql.h"
+#include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
-#include "internal/internal.h"
 
 namespace {
 
@@ -35,15 +36,12 @@ namespace unguarded {
 
 bool DBGetAdmnPatchMgmtServers(std::vector<PATCH_SERVER_INFO>* pvtServers, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Called...");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pvtServers},
+                         exportentry::kOpening.Entry(exportentry::kNoEntry)
+                             .NullError("NULL == pdwError")
+                             .Preset()
+                             .Missing("Invalid parameter.")))
     return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pvtServers == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    return false;
-  }
   dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed, Error: %lu.", *pdwError);
@@ -60,16 +58,11 @@ bool DBGetAdmnPatchMgmtServers(std::vector<PATCH_SERVER_INFO>* pvtServers, DWORD
 }
 
 bool DBResetPatchDownloadStatus(PM_LANGUAGE_SELECTION* pSelection, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pSelection},
+                         exportentry::kOpening.NullError("NULL == pdwError")
+                             .Preset()
+                             .Missing("Invalid parameter.")))
     return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pSelection == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    return false;
-  }
   dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed. Error(%d)", static_cast<int>(*pdwError));

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "acadmnst/admin_mysql.h"
+#include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
-#include "shared/exportguard.h"
-#include "internal/internal.h"
 #include "shared/domain.h"
+#include "shared/exportentry.h"
+#include "shared/exportguard.h"
 
 namespace {
 
@@ -47,12 +48,9 @@ bool DBSetRedirectionClientList(std::vector<std::string>* pvtAddRedirection,
                                 std::vector<std::string>* pvtRemoveRedirection,
                                 std::vector<std::string>* pvtAddAutoReboot,
                                 std::vector<std::string>* pvtRemoveAutoReboot, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
+                         exportentry::kOpening.NullError("pdwError == NULL.").Preset()))
     return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
   if (pvtAddRedirection == nullptr || pvtRemoveRedirection == nullptr ||
       pvtAddAutoReboot == nullptr || pvtRemoveAutoReboot == nullptr) {
     DBLOG(DBLOG_ERROR, "Invalid parameter.");

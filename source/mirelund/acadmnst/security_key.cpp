@@ -6,18 +6,19 @@
 // library builds or of a log line: both reach the server as bound
 // parameters, and a failed statement is logged by its text with the '?'
 // marks and the server's error code.
+#include <common/cipherkey.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
 
-#include <common/cipherkey.h>
-
 #include "acadmnst/admin_mysql.h"
+#include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
-#include "internal/internal.h"
 
 namespace {
 
@@ -116,16 +117,9 @@ bool CopyDecrypted(const mirelund_log::Site& site, CppMySqlTable& tbl, char** pp
 namespace unguarded {
 
 bool DBSetORVSecurityKey(int nKeyId, const char* pszValue, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, !(pszValue == nullptr || nKeyId <= 0),
+                         exportentry::kOpening.Preset().Missing("Invalid parameter.")))
     return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pszValue == nullptr || nKeyId <= 0) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    return false;
-  }
   // No read could hand a longer value back.
   if (strnlen(pszValue, ORV_SECURITY_KEY_BUFFER_SIZE) >= ORV_SECURITY_KEY_BUFFER_SIZE) {
     DBLOG(DBLOG_ERROR, "Invalid parameter. Value longer than %d bytes.",
@@ -148,16 +142,9 @@ bool DBSetORVSecurityKey(int nKeyId, const char* pszValue, DWORD* pdwError) {
 }
 
 bool DBGetORVSecurityKey(int nKeyId, char** ppszValue, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, !(ppszValue == nullptr || nKeyId <= 0),
+                         exportentry::kOpening.Preset().Missing("Invalid Parameters.")))
     return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (ppszValue == nullptr || nKeyId <= 0) {
-    DBLOG(DBLOG_ERROR, "Invalid Parameters.");
-    return false;
-  }
   dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed");

@@ -1,11 +1,13 @@
 // Exports 60-62: read, write and free one module of the administrator
 // settings. Each call opens "hestoril.db" for itself and closes it again.
 #include <new>
+#include <utility>
 
 #include "acadmnst/admin_store.h"
 #include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
 
 namespace {
@@ -13,22 +15,20 @@ namespace {
 // The frame of the three exports: a null error pointer is refused, the
 // code is preset to 2, and an allocation that fails anywhere inside is a
 // failure of that code rather than an escape.
+constexpr exportentry::ExportOpening kAdminOpening =
+    exportentry::kOpening.Entry(exportentry::kNoEntry)
+        .NullError("Invalid input to function: NULL == pdwError")
+        .Preset(HESTORIL_ERR_FAILED);
+
+ExportFrame AdminFrame(const char* pszExport) {
+  return ExportFrame{pszExport, ERR_MIRELUND_QUERY,          ERR_MIRELUND_QUERY,
+                     nullptr,   "Memory allocation failed.", HESTORIL_ERR_FAILED};
+}
+
 template <typename Body>
-bool AdminExport(const char* pszExport, DWORD* pdwError, Body&& body) noexcept {
-  if (pdwError == nullptr) {
-    mirelund_guard::LogEscaped(pszExport, "Invalid input to function", "NULL == pdwError");
-    return false;
-  }
-  *pdwError = HESTORIL_ERR_FAILED;
-  return GuardedExport(pszExport, pdwError, [&]() -> bool {
-    try {
-      return body();
-    } catch (const std::bad_alloc&) {
-      mirelund_guard::LogEscaped(pszExport, "Memory allocation failed.", "std::bad_alloc");
-      *pdwError = HESTORIL_ERR_FAILED;
-      return false;
-    }
-  });
+bool AdminExport(const mirelund_log::Site& site, DWORD* pdwError, Body&& body) noexcept {
+  if (!exportentry::Open(site, pdwError, true, kAdminOpening)) return false;
+  return RunExport(AdminFrame(site.pszFunction), pdwError, std::forward<Body>(body));
 }
 
 // The record a read allocated, freed by its shape unless handed out.
@@ -146,7 +146,7 @@ namespace unguarded {
 bool DBGetACAdminSetting(DWORD dwModuleId, HESTORIL_FILTER* pcFilter, BYTE bSubType,
                                 void** ppOut, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Called...");
-  const bool bRead = AdminExport(__func__, pdwError, [&] {
+  const bool bRead = AdminExport(DBLOG_HERE, pdwError, [&] {
     return ReadSetting(dwModuleId, pcFilter, bSubType, ppOut, pdwError);
   });
   if (bRead) ADMIN_SUCCESS(pdwError);
@@ -167,7 +167,7 @@ namespace unguarded {
 bool DBSetACAdminSetting(DWORD dwModuleId, HESTORIL_FILTER* pcFilter, void* pRecord,
                                 DWORD dwSubType, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Called...");
-  const bool bWritten = AdminExport(__func__, pdwError, [&] {
+  const bool bWritten = AdminExport(DBLOG_HERE, pdwError, [&] {
     return WriteSetting(dwModuleId, pcFilter, pRecord, dwSubType, pdwError);
   });
   if (bWritten) ADMIN_SUCCESS(pdwError);
@@ -188,9 +188,8 @@ namespace unguarded {
 bool DBFreeACAdminSetting(DWORD dwModuleId, HESTORIL_FILTER* pcFilter, void* pRecord,
                                  DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Called...");
-  const bool bFreed = AdminExport(__func__, pdwError, [&] {
-    return FreeSetting(dwModuleId, pcFilter, pRecord, pdwError);
-  });
+  const bool bFreed = AdminExport(
+      DBLOG_HERE, pdwError, [&] { return FreeSetting(dwModuleId, pcFilter, pRecord, pdwError); });
   if (bFreed) ADMIN_SUCCESS(pdwError);
   return bFreed;
 }

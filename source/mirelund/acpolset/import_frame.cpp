@@ -22,20 +22,6 @@ ImportFrame::ImportFrame(const mirelund_log::Site& site, DWORD* pdwError)
 
 ImportFrame::~ImportFrame() { Close(); }
 
-bool ImportFrame::Enter(const DWORD* pdwError, bool bArgumentsGiven) {
-  m_call.Log(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    m_call.Log(DBLOG_ERROR, "NULL == pdwError.");
-    return false;
-  }
-  m_call.SetError(ERR_MIRELUND_INVALID_PARAM);
-  if (!bArgumentsGiven) {
-    m_call.Log(DBLOG_ERROR, "NULL parameters received.");
-    return false;
-  }
-  return true;
-}
-
 bool ImportFrame::Open(const WCHAR* pcwszFile, const ImportRules& rules) {
   if (_waccess(pcwszFile, rules.nAccessMode) != 0) {
     m_call.LogWide(DBLOG_ERROR, "DB file does not exist: %S", pcwszFile);

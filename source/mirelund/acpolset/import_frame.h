@@ -17,6 +17,7 @@
 #include "orvaltum/orvaltum.h"
 #include "polsett/section_call.h"
 #include "shared/dbscope.h"
+#include "shared/exportentry.h"
 #include "wrappers/CppSQLite3.h"
 
 namespace acpolset {
@@ -43,6 +44,12 @@ struct ImportRules {
   DWORD dwCatalogueLevel;       // level of the catalogue steps' failure lines
 };
 
+// The opening of every import (shared/exportentry.h), under the frame's
+// site: "Entry.", a null pdwError refused (logged only), the code preset
+// to 1, then incomplete arguments refused with "NULL parameters received.".
+inline constexpr exportentry::ExportOpening kImportOpening =
+    exportentry::kOpening.Preset().Missing("NULL parameters received.");
+
 class ImportFrame {
  public:
   ImportFrame(const mirelund_log::Site& site, DWORD* pdwError);
@@ -50,10 +57,6 @@ class ImportFrame {
   ImportFrame& operator=(const ImportFrame&) = delete;
   ~ImportFrame();
 
-  // The entry of every import: "Entry.", a null pdwError refused (logged
-  // only), the code preset to 1, then incomplete arguments refused with
-  // "NULL parameters received.". True when the import may go on.
-  bool Enter(const DWORD* pdwError, bool bArgumentsGiven);
   // Every step up to the open transaction; false with the code set
   // (logged). Database errors throw.
   bool Open(const WCHAR* pcwszFile, const ImportRules& rules);

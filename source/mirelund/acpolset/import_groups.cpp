@@ -83,7 +83,10 @@ bool DBImportGroupsAndPolicies(std::vector<WORD>* pvtPolicyIds, const WCHAR* pcw
                                DWORD dwImportMode, BYTE bAllowOlderFile, DWORD* pdwError) {
   acpolset::ImportFrame frame(DBLOG_HERE, pdwError);
   polsett::SectionCall& call = frame.Call();
-  if (!frame.Enter(pdwError, pcwszImportFile != nullptr && pvtPolicyIds != nullptr)) return false;
+  if (!exportentry::Open(frame.Call().Site(), pdwError,
+                         pcwszImportFile != nullptr && pvtPolicyIds != nullptr,
+                         acpolset::kImportOpening))
+    return false;
   const acpolset::ImportRules rules = Rules(bAllowOlderFile);
   std::vector<WORD> vtGroupIds;
   try {

@@ -39,7 +39,8 @@ bool DBImportPolicies(std::vector<WORD>* pvtPolicyIds, const WCHAR* pcwszImportF
   polsett::SectionCall& call = frame.Call();
   const bool bArguments =
       pcwszImportFile != nullptr && pvtPolicyIds != nullptr && !pvtPolicyIds->empty();
-  if (!frame.Enter(pdwError, bArguments)) return false;
+  if (!exportentry::Open(frame.Call().Site(), pdwError, bArguments, acpolset::kImportOpening))
+    return false;
   const std::string strIds = IdList(*pvtPolicyIds);
   try {
     if (!frame.Open(pcwszImportFile, kRules) || !frame.MergeCatalogues(kRules)) return false;

@@ -92,7 +92,9 @@ bool DBImportSinglePolicyFromCloud(const WCHAR* pcwszPolicyName, const WCHAR* pc
                                    const WCHAR* pcwszImportFile, DWORD* pdwError) {
   acpolset::ImportFrame frame(DBLOG_HERE, pdwError);
   polsett::SectionCall& call = frame.Call();
-  if (!frame.Enter(pdwError, pcwszImportFile != nullptr)) return false;
+  if (!exportentry::Open(frame.Call().Site(), pdwError, pcwszImportFile != nullptr,
+                         acpolset::kImportOpening))
+    return false;
   WORD wTarget = 0;
   try {
     if (!frame.Open(pcwszImportFile, kRules) || !frame.MergeCatalogues(kRules)) return false;

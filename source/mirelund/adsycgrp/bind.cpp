@@ -7,13 +7,14 @@
 
 #include "adsycgrp/adsycgrp.h"
 #include "adsycgrp/util.h"
+#include "grppol/grppol.h"
 #include "internal/dbcipher.h"
+#include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
-#include "shared/exportlist.h"
-#include "grppol/grppol.h"
-#include "internal/internal.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
+#include "shared/exportlist.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;
@@ -123,16 +124,10 @@ struct ArrayDeleter {
 namespace unguarded {
 
 bool DBAddGroupSync(ACSYNCGROUP* pSyncGroup, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {pSyncGroup},
+          exportentry::kOpening.NullError("pdwError == NULL.").Missing("NULL parameter found.")))
     return false;
-  }
-  if (pSyncGroup == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   BindingValues values;
   if (!PrepareValues(*pSyncGroup, values, pdwError)) return false;
   CMySqlHandle handle;
@@ -202,16 +197,10 @@ bool WINAPI DBAddGroupSync(ACSYNCGROUP* pSyncGroup, DWORD* pdwError) {
 namespace unguarded {
 
 bool DBGetSyncGroupsDetails(ACSYNCGROUP** ppSyncGroups, DWORD* pdwCount, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {ppSyncGroups, pdwCount},
+          exportentry::kOpening.NullError("pdwError == NULL.").Missing("NULL parameter found.")))
     return false;
-  }
-  if (ppSyncGroups == nullptr || pdwCount == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   *ppSyncGroups = nullptr;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
@@ -283,16 +272,10 @@ bool WINAPI DBFreeSyncGroupsArray(ACSYNCGROUP** ppSyncGroups) {
 namespace unguarded {
 
 bool DBGetGroupSync(WORD wGroupId, ACSYNCGROUP* pSyncGroup, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {pSyncGroup},
+          exportentry::kOpening.NullError("pdwError == NULL.").Missing("NULL parameter found.")))
     return false;
-  }
-  if (pSyncGroup == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
@@ -330,11 +313,9 @@ bool WINAPI DBGetGroupSync(WORD wGroupId, ACSYNCGROUP* pSyncGroup, DWORD* pdwErr
 namespace unguarded {
 
 bool DBDeleteGroupSync(WORD wGroupId, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
+                         exportentry::kOpening.NullError("pdwError == NULL.")))
     return false;
-  }
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {

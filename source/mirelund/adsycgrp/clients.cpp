@@ -5,11 +5,12 @@
 
 #include "adsycgrp/adsycgrp.h"
 #include "adsycgrp/util.h"
+#include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
-#include "shared/exportlist.h"
-#include "internal/internal.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
+#include "shared/exportlist.h"
 
 using dbscope::CMySqlHandle;
 
@@ -52,16 +53,10 @@ namespace unguarded {
 
 bool DBGetSyncClientInfo(const char* pcszGuid, SYNC_CLIENT_INFO* pClientInfo,
                                 DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {pcszGuid, pClientInfo},
+          exportentry::kOpening.NullError("pdwError == NULL.").Missing("NULL parameter found.")))
     return false;
-  }
-  if (pcszGuid == nullptr || pClientInfo == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
@@ -96,16 +91,10 @@ bool WINAPI DBGetSyncClientInfo(const char* pcszGuid, SYNC_CLIENT_INFO* pClientI
 namespace unguarded {
 
 bool DBSetSyncClientInfo(SYNC_CLIENT_INFO* pClientInfo, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {pClientInfo},
+          exportentry::kOpening.NullError("pdwError == NULL.").Missing("NULL parameter found.")))
     return false;
-  }
-  if (pClientInfo == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   // A GUID that fills its field without a terminator is not a GUID text.
   const std::string strGuid = adsync::NarrowField(pClientInfo->guid, sizeof(pClientInfo->guid));
   if (strGuid.size() >= sizeof(pClientInfo->guid)) {
@@ -177,16 +166,10 @@ bool WINAPI DBSetSyncClientInfo(SYNC_CLIENT_INFO* pClientInfo, DWORD* pdwError) 
 namespace unguarded {
 
 bool DBRemoveSyncClientInfo(const char* pcszGuid, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {pcszGuid},
+          exportentry::kOpening.NullError("pdwError == NULL.").Missing("NULL parameter found.")))
     return false;
-  }
-  if (pcszGuid == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   CppSQLite3FormatBuffer bufSql;
   return RunDelete(bufSql.format("delete from clntsync where guid=%Q  ;", pcszGuid), pdwError);
 }
@@ -201,11 +184,9 @@ bool WINAPI DBRemoveSyncClientInfo(const char* pcszGuid, DWORD* pdwError) {
 namespace unguarded {
 
 bool DBRemoveSyncClientInfoByGroupId(WORD wGroupId, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
+                         exportentry::kOpening.NullError("pdwError == NULL.")))
     return false;
-  }
   CppSQLite3FormatBuffer bufSql;
   return RunDelete(
       bufSql.format("delete from clntsync where GroupId=%d;", static_cast<int>(wGroupId)),

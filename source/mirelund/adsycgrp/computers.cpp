@@ -9,13 +9,14 @@
 
 #include "adsycgrp/adsycgrp.h"
 #include "adsycgrp/util.h"
-#include "shared/dblog.h"
-#include "shared/dbscope.h"
-#include "shared/exportlist.h"
 #include "internal/internal.h"
 #include "internal/textconv.h"
-#include "shared/exportguard.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
 #include "shared/domain.h"
+#include "shared/exportentry.h"
+#include "shared/exportguard.h"
+#include "shared/exportlist.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;
@@ -160,16 +161,10 @@ namespace unguarded {
 
 bool DBAddSyncComputers(WORD wGroupId, std::vector<AD_COMPUTER_INFO*>* pvtComputers,
                                DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter received.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, !(pvtComputers == nullptr || pvtComputers->empty()),
+                         exportentry::kOpening.NullError("NULL parameter received.")
+                             .Missing("NULL parameter/ empty computer list received.")))
     return false;
-  }
-  if (pvtComputers == nullptr || pvtComputers->empty()) {
-    DBLOG(DBLOG_ERROR, "NULL parameter/ empty computer list received.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   for (const AD_COMPUTER_INFO* pComputer : *pvtComputers) {
     if (pComputer == nullptr) {
       DBLOG(DBLOG_ERROR, "NULL parameter/ empty computer list received.");
@@ -207,11 +202,9 @@ bool WINAPI DBAddSyncComputers(WORD wGroupId, std::vector<AD_COMPUTER_INFO*>* pv
 namespace unguarded {
 
 bool DBDeleteExistingSyncClients(WORD wGroupId, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter received.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
+                         exportentry::kOpening.NullError("NULL parameter received.")))
     return false;
-  }
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
@@ -239,16 +232,10 @@ namespace unguarded {
 
 bool DBIsApplicableToInstallClient(const WCHAR* pcwszComputerName, WORD wGroupId,
                                           BYTE* pbDecision, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter received.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pcwszComputerName, pbDecision},
+                         exportentry::kOpening.NullError("NULL parameter received.")
+                             .Missing("NULL parameter/ empty computer list received.")))
     return false;
-  }
-  if (pcwszComputerName == nullptr || pbDecision == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter/ empty computer list received.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
@@ -302,16 +289,11 @@ bool WINAPI DBIsApplicableToInstallClient(const WCHAR* pcwszComputerName, WORD w
 namespace unguarded {
 
 bool DBGetSyncedGroupFlag(const WCHAR* pcwszAdsPath, BYTE* pbFlag, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter received.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError,
+                         !(pcwszAdsPath == nullptr || pcwszAdsPath[0] == 0 || pbFlag == nullptr),
+                         exportentry::kOpening.NullError("NULL parameter received.")
+                             .Missing("Inpur parameter is NULL. Exit")))
     return false;
-  }
-  if (pcwszAdsPath == nullptr || pcwszAdsPath[0] == 0 || pbFlag == nullptr) {
-    DBLOG(DBLOG_ERROR, "Inpur parameter is NULL. Exit");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   DBLOGW(DBLOG_ERROR, u"ADS path = (%s).", pcwszAdsPath);
@@ -356,16 +338,10 @@ namespace unguarded {
 bool DBGetParentSyncedGroupOfRmInstlClients(std::set<WORD>* psetGroupIds,
                                                    std::map<WORD, WORD>** ppmapSynced,
                                                    DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter received.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {psetGroupIds, ppmapSynced},
+                         exportentry::kOpening.NullError("NULL parameter received.")
+                             .Missing("Inpur parameter is NULL. Exit")))
     return false;
-  }
-  if (psetGroupIds == nullptr || ppmapSynced == nullptr) {
-    DBLOG(DBLOG_ERROR, "Inpur parameter is NULL. Exit");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   *ppmapSynced = nullptr;

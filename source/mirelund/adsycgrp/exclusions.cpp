@@ -7,11 +7,12 @@
 
 #include "adsycgrp/adsycgrp.h"
 #include "adsycgrp/util.h"
+#include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
-#include "shared/exportlist.h"
-#include "internal/internal.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
+#include "shared/exportlist.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;
@@ -61,16 +62,10 @@ namespace unguarded {
 
 bool DBReadAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>** ppvtAdExclRecords,
                                      DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {ppvtAdExclRecords},
+          exportentry::kOpening.NullError("pdwError == NULL.").Missing("NULL parameter found.")))
     return false;
-  }
-  if (ppvtAdExclRecords == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   *ppvtAdExclRecords = nullptr;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
@@ -122,16 +117,10 @@ namespace unguarded {
 
 bool DBWriteAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>* pvtAdExclRecords,
                                       DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {pvtAdExclRecords},
+          exportentry::kOpening.NullError("pdwError == NULL.").Missing("NULL parameter found.")))
     return false;
-  }
-  if (pvtAdExclRecords == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   bool bDeleted = false;

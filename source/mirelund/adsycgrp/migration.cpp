@@ -4,12 +4,13 @@
 
 #include "adsycgrp/adsycgrp.h"
 #include "adsycgrp/util.h"
+#include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
+#include "shared/exportentry.h"
+#include "shared/exportguard.h"
 #include "shared/exportlist.h"
 #include "shared/fieldconv.h"
-#include "internal/internal.h"
-#include "shared/exportguard.h"
 
 using dbscope::CMySqlHandle;
 
@@ -28,16 +29,11 @@ int SignedFlag(DWORD dwFlag) { return static_cast<int>(dwFlag); }
 namespace unguarded {
 
 bool DBApplyMigrationForGroup(GROUP_MIGRATION* pGroupMigration, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pGroupMigration},
+                         exportentry::kOpening.NullError("NULL == pdwError")
+                             .Preset()
+                             .Missing("NULL parameter found.")))
     return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pGroupMigration == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
-    return false;
-  }
   CMySqlHandle handle;
   if (!handle.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
@@ -131,11 +127,9 @@ bool WINAPI DBGetMigrationFlagForGroup(WORD wGroupId, DWORD* pdwMigrationFlag, D
 namespace unguarded {
 
 bool DBUpdateMigrationFlapForGroup(WORD wGroupId, DWORD dwMigrationFlag, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
+                         exportentry::kOpening.NullError("NULL parameter found.")))
     return false;
-  }
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   *pdwError = ERR_MIRELUND_INVALID_PARAM;

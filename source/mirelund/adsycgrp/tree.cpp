@@ -15,14 +15,15 @@
 
 #include "adsycgrp/adsycgrp.h"
 #include "adsycgrp/util.h"
-#include "shared/dblog.h"
-#include "shared/dbscope.h"
 #include "grppol/grppol.h"
 #include "internal/guidres.h"
 #include "internal/internal.h"
 #include "internal/textconv.h"
-#include "shared/exportguard.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
 #include "shared/domain.h"
+#include "shared/exportentry.h"
+#include "shared/exportguard.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;
@@ -264,15 +265,12 @@ WORD PolicyOfGroup(CppMySqlDB* pHandle, WORD wGroupId) {
 bool ADSyncCreateGroup(CppMySqlDB* pHandle, const std::u16string& wstrName, WORD wParentId,
                        WORD* pwNewGroupId, AD_SYNC_CONTEXT& ctx, DWORD* pdwError) {
   DBLOG(DBLOG_DEBUG, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pHandle, pwNewGroupId},
+                         exportentry::kOpening.Entry(exportentry::kNoEntry)
+                             .NullError("NULL parameter found.")
+                             .Preset()
+                             .Missing("NULL parameter found.")))
     return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pHandle == nullptr || pwNewGroupId == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
-    return false;
-  }
   // A name the group name field can't hold would be cut, and the cut name
   // would never match its container again; one with characters outside
   // the Basic Multilingual Plane MySQL can't store at all.
@@ -350,16 +348,11 @@ namespace unguarded {
 
 bool DBSyncGroupWithADSyncObjectList(AD_OBJECT_INFO* pObjInfoList, WORD wGroupId,
                                             DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "(NULL == pdwError.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pObjInfoList},
+                         exportentry::kOpening.NullError("(NULL == pdwError.")
+                             .Preset()
+                             .Missing("NULL Parameter received.")))
     return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pObjInfoList == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL Parameter received.");
-    return false;
-  }
   if (wGroupId == kRootGroupId || wGroupId == kDefaultGroupId) {
     DBLOG(DBLOG_ERROR, "Can't sync with Default or ORV Console groups, Group ID(%d).",
           static_cast<int>(wGroupId));

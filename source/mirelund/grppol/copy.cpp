@@ -4,13 +4,14 @@
 
 #include <string>
 
-#include "wrappers/CppSQLite3.h"
+#include "grppol/copy_statements.h"
+#include "grppol/grppol.h"
+#include "grppol/writedb.h"
+#include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
-#include "grppol/grppol.h"
-#include "internal/internal.h"
-#include "grppol/copy_statements.h"
-#include "grppol/writedb.h"
+#include "shared/exportentry.h"
+#include "wrappers/CppSQLite3.h"
 
 namespace {
 
@@ -27,15 +28,10 @@ bool HasRows(CppSQLite3DB* pDB, DWORD* pdwError, const char* pszTable) {
 // The checks the copy functions share: FALSE for a null pdwError, 1 for a
 // null database.
 bool AcceptCopyInputs(CppSQLite3DB* pDB, DWORD* pdwError) {
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {pDB},
+          exportentry::kOpening.Entry(exportentry::kNoEntry).Missing("NULL == pDB.")))
     return false;
-  }
-  if (pDB == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pDB.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   return true;
 }
 
@@ -100,16 +96,9 @@ BOOL CopySettingsFromPolicyOnDB(CppSQLite3DB* pDB, WORD wNewPolicyId, WORD wRefP
 
 BOOL DeletePolicySettings(CppSQLite3DB* pDB, const std::vector<WORD>& vtPolicyIDs,
                           DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
-    return FALSE;
-  }
-  if (pDB == nullptr || vtPolicyIDs.empty()) {
-    DBLOG(DBLOG_ERROR, "No database or no policy id given.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return FALSE;
-  }
+  if (!exportentry::Open(DBLOG_HERE, pdwError, !(pDB == nullptr || vtPolicyIDs.empty()),
+                         exportentry::kOpening.Missing("No database or no policy id given.")))
+    return false;
 
   const std::string strIdList = BuildIdListText(vtPolicyIDs);
   size_t nSteps = 0;
@@ -138,11 +127,7 @@ BOOL DeletePolicySettings(CppSQLite3DB* pDB, const std::vector<WORD>& vtPolicyID
 }
 
 BOOL CopySettingsFromPolicyByID(WORD wNewPolicyId, WORD wRefPolicyId, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
-    return FALSE;
-  }
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {}, exportentry::kOpening)) return false;
   // The policy writes' own connection: the copy takes the write lock for its
   // whole transaction and must not share one with the settings readers.
   grppol::CPolicyWriteDb rizuvu;

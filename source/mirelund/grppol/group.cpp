@@ -4,15 +4,16 @@
 #include <algorithm>
 #include <string>
 
-#include "wrappers/CppSQLite3.h"
-#include "shared/dblog.h"
-#include "shared/dbscope.h"
-#include "shared/exportlist.h"
 #include "grppol/grppol.h"
 #include "grppol/util.h"
 #include "internal/internal.h"
-#include "shared/exportguard.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
 #include "shared/domain.h"
+#include "shared/exportentry.h"
+#include "shared/exportguard.h"
+#include "shared/exportlist.h"
+#include "wrappers/CppSQLite3.h"
 
 using namespace grppol;
 
@@ -56,16 +57,9 @@ bool IsParentInOwnSubtree(CppMySqlDB* pHandle, WORD wGroupId, WORD wNewParentId)
 namespace unguarded {
 
 bool DBGetNewGroupId(WORD* pwGroupId, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pwGroupId},
+                         exportentry::kOpening.Missing("NULL parameter found.")))
     return false;
-  }
-  if (pwGroupId == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   int nCandidate = 2;
@@ -104,16 +98,10 @@ bool WINAPI DBGetNewGroupId(WORD* pwGroupId, DWORD* pdwError) {
 namespace unguarded {
 
 bool DBInsertGroup(ACGROUP_INFO* pGroup, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {pGroup},
+          exportentry::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")))
     return false;
-  }
-  if (pGroup == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   if (!AcceptMirrorableName(DBLOG_HERE, WideFieldText(pGroup->GroupName, 256), pdwError)) {
     return false;
   }
@@ -144,11 +132,9 @@ bool WINAPI DBInsertGroup(ACGROUP_INFO* pGroup, DWORD* pdwError) {
 namespace unguarded {
 
 bool DBGetGroupId(void*, void*, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
+                         exportentry::kOpening.NullError("NULL == pdwError")))
     return false;
-  }
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
 }
@@ -163,11 +149,9 @@ bool WINAPI DBGetGroupId(void*, void*, DWORD* pdwError) {
 namespace unguarded {
 
 bool DBSetGroupByName(void*, void*, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
+                         exportentry::kOpening.NullError("NULL == pdwError")))
     return false;
-  }
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
 }
@@ -182,16 +166,10 @@ bool WINAPI DBSetGroupByName(void*, void*, DWORD* pdwError) {
 namespace unguarded {
 
 bool DBSetGroupById(WORD wGroupId, ACGROUP_INFO* pGroup, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {pGroup},
+          exportentry::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")))
     return false;
-  }
-  if (pGroup == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   const std::u16string wstrName = WideFieldText(pGroup->GroupName, 256);
   if (!AcceptMirrorableName(DBLOG_HERE, wstrName, pdwError)) return false;
   std::string strName;
@@ -311,16 +289,11 @@ void DeleteGroupsInMySql(CppMySqlDB* pHandle, const std::vector<WORD>& vtIds, WO
 namespace unguarded {
 
 bool DBDeleteGroup(WORD wGroupId, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+  if (!exportentry::Open(DBLOG_HERE, pdwError,
+                         !(wGroupId == kRootGroupId || wGroupId == kDefaultGroupId),
+                         exportentry::kOpening.NullError("NULL == pdwError")
+                             .Missing("Root & Default groups can't be deleted.")))
     return false;
-  }
-  if (wGroupId == kRootGroupId || wGroupId == kDefaultGroupId) {
-    DBLOG(DBLOG_ERROR, "Root & Default groups can't be deleted.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   std::vector<WORD> vtIds = {wGroupId};

@@ -3,20 +3,22 @@
 // "rizuvu.db", and the two inserts of groups into MySQL. Each runs on its
 // own connections after the caller's master change has committed; a
 // failure leaves the master changed and the mirror behind.
+#include "grppol/mirror.h"
+
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "wrappers/CppSQLite3.h"
-#include "shared/dblog.h"
-#include "shared/dbscope.h"
-#include "shared/exportlist.h"
 #include "grppol/grppol.h"
-#include "grppol/mirror.h"
 #include "grppol/policy.h"
 #include "grppol/util.h"
 #include "internal/guidres.h"
 #include "internal/internal.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "shared/exportentry.h"
+#include "shared/exportlist.h"
+#include "wrappers/CppSQLite3.h"
 
 using namespace grppol;
 
@@ -139,16 +141,10 @@ bool CopyGroupRowToMySql(CppMySqlDB* pHandle, CppSQLite3Table& tbl) {
 
 bool UpdatePolicyMetaDataToMySQL(std::vector<WORD>* pvtPolicyIDs, DB_ACTION eAction,
                                  DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid inputs.");
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {pvtPolicyIDs},
+          exportentry::kOpening.NullError("Invalid inputs.").Preset().Missing("Invalid inputs.")))
     return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pvtPolicyIDs == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid inputs.");
-    return false;
-  }
   if (pvtPolicyIDs->empty()) {
     DBLOG(DBLOG_WARN, "vtPolicyIDs is empty.");
     *pdwError = ERR_MIRELUND_SUCCESS;
@@ -208,11 +204,9 @@ bool UpdateSinglePolicyMetaDataToMySQL(WORD wPolicyId, DWORD* pdwError) {
 
 bool UpdateGroupsInfoToSqliteDB(std::vector<WORD> vctGroupIDs, DB_ACTION eAction,
                                 DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid inputs.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
+                         exportentry::kOpening.NullError("Invalid inputs.")))
     return false;
-  }
   if (vctGroupIDs.empty()) {
     DBLOG(DBLOG_WARN, "vctGroupIDs is empty.");
     *pdwError = ERR_MIRELUND_SUCCESS;
@@ -263,15 +257,11 @@ bool UpdateSingleGroupInfoToSqliteDB(WORD wGroupId, DWORD* pdwError) {
 
 bool InsertGroupToMySql(CppMySqlDB* pHandle, ACGROUP_INFO* pGroup, DWORD* pdwError) {
   DBLOG(DBLOG_DEBUG, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pGroup, pHandle},
+                         exportentry::kOpening.Entry(exportentry::kNoEntry)
+                             .NullError("NULL == pdwError")
+                             .Missing("NULL parameter found.")))
     return false;
-  }
-  if (pGroup == nullptr || pHandle == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   std::string strName;
   if (!WideToUtf8(WideFieldText(pGroup->GroupName, 256), strName)) {
     DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8 failed.");
@@ -309,16 +299,9 @@ bool InsertGroupToMySql(CppMySqlDB* pHandle, ACGROUP_INFO* pGroup, DWORD* pdwErr
 }
 
 bool InsertGroupsToMySQL_2(std::vector<WORD>* pvtGroupIDs, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, !(pvtGroupIDs == nullptr || pvtGroupIDs->empty()),
+                         exportentry::kOpening.Missing("vector of groups id is empty.")))
     return false;
-  }
-  if (pvtGroupIDs == nullptr || pvtGroupIDs->empty()) {
-    DBLOG(DBLOG_ERROR, "vector of groups id is empty.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   dbscope::CSqliteFile connection;
   if (!connection.Open(DB_TYPE_RIZUVU, pdwError)) {
     DBLOG(DBLOG_ERROR, "openDatabase failed.");

@@ -1,15 +1,17 @@
 // Reading policies: one by name or id, all of them or a chosen set as a
 // linked list, and the release of such a list.
+#include "grppol/policy.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "shared/dblog.h"
 #include "grppol/grppol.h"
-#include "grppol/policy.h"
 #include "grppol/rows.h"
 #include "grppol/util.h"
 #include "internal/internal.h"
+#include "shared/dblog.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
 
 using namespace grppol;
@@ -193,16 +195,10 @@ bool WINAPI DBGetPolicyDetailsById(WORD wPolicyId, ACPOLICY* pPolicy, DWORD* pdw
 namespace unguarded {
 
 bool DBGetAllPolicies(ACPOLICY_LIST** ppAcpolicyList, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {ppAcpolicyList},
+          exportentry::kOpening.NullError("pdwError == NULL.").Missing("ppAcpolicyList == NULL.")))
     return false;
-  }
-  if (ppAcpolicyList == nullptr) {
-    DBLOG(DBLOG_ERROR, "ppAcpolicyList == NULL.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   *ppAcpolicyList = nullptr;
   CppSQLite3FormatBuffer bufSql;
   const bool bResult = LoadPolicyList(
@@ -223,16 +219,10 @@ namespace unguarded {
 
 bool DBGetPoliciesByIDs(std::vector<WORD>* pvtPolicyIDs, ACPOLICY_LIST** ppAcpolicyList,
                                DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {ppAcpolicyList, pvtPolicyIDs},
+          exportentry::kOpening.NullError("pdwError == NULL.").Missing("ppAcpolicyList == NULL.")))
     return false;
-  }
-  if (ppAcpolicyList == nullptr || pvtPolicyIDs == nullptr) {
-    DBLOG(DBLOG_ERROR, "ppAcpolicyList == NULL.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   *ppAcpolicyList = nullptr;
   if (pvtPolicyIDs->empty()) {
     DBLOG(DBLOG_ERROR, "vtPolicyIDs is empty.");

@@ -1,25 +1,22 @@
 // A new GUID for a policy: the mark that tells agents and other policy
 // databases that the policy's settings changed.
-#include "wrappers/CppSQLite3.h"
-#include "shared/dblog.h"
-#include "shared/dbscope.h"
 #include "grppol/grppol.h"
 #include "grppol/util.h"
 #include "internal/guidres.h"
 #include "internal/internal.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
+#include "wrappers/CppSQLite3.h"
 
 bool ChangePolicyGUID(CppSQLite3DB* pDB, WORD wPolicyId, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pDB},
+                         exportentry::kOpening.Entry(exportentry::kNoEntry)
+                             .NullError("pdwError == NULL.")
+                             .Missing("NULL parameter found.")))
     return false;
-  }
-  if (pDB == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   try {
     if (!pDB->hasTable("policy")) {
       DBLOG(DBLOG_ERROR, "Policy Table does not exists.");
@@ -51,11 +48,9 @@ bool ChangePolicyGUID(CppSQLite3DB* pDB, WORD wPolicyId, DWORD* pdwError) {
 namespace unguarded {
 
 bool DBChangePolicyGUID(WORD wPolicyId, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
+                         exportentry::kOpening.NullError("pdwError == NULL.")))
     return false;
-  }
   dbscope::CSqliteFile connection;
   if (!connection.Open(DB_TYPE_RIZUVU, pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenDatabase failed.");

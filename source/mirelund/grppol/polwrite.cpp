@@ -4,15 +4,16 @@
 #include <cstring>
 #include <string>
 
-#include "shared/dblog.h"
-#include "shared/dbscope.h"
+#include "grppol/copy.h"
 #include "grppol/grppol.h"
 #include "grppol/policy.h"
 #include "grppol/util.h"
+#include "grppol/writedb.h"
 #include "internal/guidres.h"
 #include "internal/internal.h"
-#include "grppol/copy.h"
-#include "grppol/writedb.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
 
 using namespace grppol;
@@ -63,16 +64,9 @@ DELETED_POLICY_INFO DeletedInfoOf(CppSQLite3Table& tbl) {
 namespace unguarded {
 
 bool DBGetNewPolicyId(WORD* pwPolicyId, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pwPolicyId},
+                         exportentry::kOpening.Missing("pwPolicyId == NULL.")))
     return false;
-  }
-  if (pwPolicyId == nullptr) {
-    DBLOG(DBLOG_ERROR, "pwPolicyId == NULL.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   if (!OpenDatabase(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
     return false;
@@ -208,16 +202,11 @@ namespace unguarded {
 
 bool DBDeletePolicy(std::vector<WORD>* pvtPolicyIDs,
                            std::vector<DELETED_POLICY_INFO>* pvtDeleted, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pvtPolicyIDs, pvtDeleted},
+                         exportentry::kOpening.NullError("pdwError == NULL.")
+                             .Preset()
+                             .Missing("NULL parameter found.")))
     return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pvtPolicyIDs == nullptr || pvtDeleted == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
-    return false;
-  }
   if (pvtPolicyIDs->empty()) {
     DBLOG(DBLOG_ERROR, "vtPolicyIDs is empty.");
     return false;

@@ -4,15 +4,16 @@
 #include <set>
 #include <string>
 
-#include "wrappers/CppSQLite3.h"
-#include "shared/dblog.h"
-#include "shared/dbscope.h"
-#include "shared/exportlist.h"
 #include "grppol/grppol.h"
 #include "grppol/util.h"
 #include "internal/internal.h"
 #include "internal/textconv.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
+#include "shared/exportlist.h"
+#include "wrappers/CppSQLite3.h"
 
 using namespace grppol;
 
@@ -180,11 +181,9 @@ bool WINAPI DBGetPolicyStatusCount(WORD wPolicyId, POLICY_STATUS_COUNT* pPolicyS
 namespace unguarded {
 
 bool DBSyncGroupsAndPolicies(DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid inputs.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
+                         exportentry::kOpening.NullError("Invalid inputs.")))
     return false;
-  }
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   dbscope::CSqliteFile connection;

@@ -8,14 +8,15 @@
 #include <string>
 
 #include "internal/clientrows.h"
+#include "internal/internal.h"
+#include "internal/textconv.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
+#include "shared/domain.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
 #include "shared/fieldconv.h"
 #include "shared/recordarray.h"
-#include "internal/internal.h"
-#include "internal/textconv.h"
-#include "shared/domain.h"
 
 namespace {
 
@@ -57,16 +58,10 @@ namespace unguarded {
 
 bool DBSetAVUpdateErrorInfo(const char* pszClientGuid, const AV_UPDATE_ERROR_INFO* pInfo,
                             DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {pszClientGuid, pInfo},
+          exportentry::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")))
     return false;
-  }
-  if (pszClientGuid == nullptr || pInfo == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   std::string strFileInfo;
   if (!ConvertWStringToUTF8(BoundedWide(pInfo->fileinfo, sizeof(pInfo->fileinfo) / sizeof(WCHAR)),
                             strFileInfo)) {
@@ -100,16 +95,11 @@ bool DBSetAVUpdateErrorInfo(const char* pszClientGuid, const AV_UPDATE_ERROR_INF
 
 bool DBGetUpdateClientInfo(const DWORD* pdwClientTypeMask, UPDATE_CLIENT_INFO** ppInfo,
                            DWORD* pdwCount, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pdwClientTypeMask, ppInfo, pdwCount},
+                         exportentry::kOpening.NullError("pdwError == NULL.")
+                             .Preset()
+                             .Missing("Invalid parameter.")))
     return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pdwClientTypeMask == nullptr || ppInfo == nullptr || pdwCount == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    return false;
-  }
   *ppInfo = nullptr;
   *pdwCount = 0;
 
@@ -162,15 +152,12 @@ bool DBGetUpdateClientInfo(const DWORD* pdwClientTypeMask, UPDATE_CLIENT_INFO** 
 
 bool MysqlExecuteGivenCommand(const char* pszCommand, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry...");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszCommand},
+                         exportentry::kOpening.Entry(exportentry::kNoEntry)
+                             .NullError("NULL == pdwError")
+                             .Preset()
+                             .Missing("pszCommand is empty.")))
     return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pszCommand == nullptr) {
-    DBLOG(DBLOG_ERROR, "pszCommand is empty.");
-    return false;
-  }
   dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed, Error: %lu.", *pdwError);

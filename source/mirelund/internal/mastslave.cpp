@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "wrappers/CppSQLite3.h"
 #include "internal/coreexports.h"
-#include "shared/dblog.h"
-#include "shared/exportguard.h"
 #include "internal/internal.h"
 #include "internal/textconv.h"
+#include "shared/dblog.h"
+#include "shared/exportentry.h"
+#include "shared/exportguard.h"
+#include "wrappers/CppSQLite3.h"
 
 namespace {
 
@@ -112,16 +113,11 @@ DWORD ReadServerType(CReadOnlySQLiteFile& file, int* piMasterOrSlave) {
 namespace unguarded {
 
 bool DBGetMasterOrSlaveValue(int* piMasterOrSlave, DWORD* pdwError, const WCHAR* pcwszDbPath) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {piMasterOrSlave, pcwszDbPath},
+                         exportentry::kOpening.NullError("NULL == pdwError")
+                             .Preset()
+                             .Missing("NULL parameter found.")))
     return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (piMasterOrSlave == nullptr || pcwszDbPath == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
-    return false;
-  }
   std::string strPath;
   if (!ConvertWideCharToUTF8(pcwszDbPath, strPath)) {
     DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8 failed.");

@@ -7,11 +7,12 @@
 #include <utility>
 
 #include "dbconn/dbconn.h"
+#include "internal/internal.h"
+#include "internal/textconv.h"
+#include "msqlpool/msqlpool.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
-#include "internal/internal.h"
-#include "msqlpool/msqlpool.h"
-#include "internal/textconv.h"
+#include "shared/exportentry.h"
 
 namespace {
 
@@ -199,10 +200,9 @@ bool CopyGroupRow(CppSQLite3Table& table, CppMySqlStatement* pStatement, DWORD* 
 // that pszSelect reads from "rizuvu.db" goes through copyRow into pszInsert.
 bool RefillFromRizuvu(CppMySqlDB* pHandle, DWORD* pdwError, const char* pszSelect,
                       const char* pszDelete, const char* pszInsert, CopyRowFunction copyRow) {
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
+                         exportentry::kOpening.Entry(exportentry::kNoEntry)))
     return false;
-  }
   dbscope::CSqliteFile rizuvu;
   if (!rizuvu.Open(DB_TYPE_RIZUVU, pdwError)) {
     DBLOG(DBLOG_ERROR, "openDatabase failed.");
@@ -238,15 +238,11 @@ bool RefillFromRizuvu(CppMySqlDB* pHandle, DWORD* pdwError, const char* pszSelec
 }  // namespace
 
 bool ThreadSafeConnectToMySQLDB(CppMySqlDB* pHandle, DWORD* pdwError) {
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError, so returning FALSE");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pHandle},
+                         exportentry::kOpening.Entry(exportentry::kNoEntry)
+                             .NullError("NULL == pdwError, so returning FALSE")
+                             .Missing("Invalid parameter.")))
     return false;
-  }
-  if (pHandle == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   if (g_pMySQLConPool.load() == nullptr) g_pMySQLConPool.store(CMySQLConnectionPool::GetInstance());
   CMySQLConnectionPool* pPool = g_pMySQLConPool.load();
   if (pPool == nullptr) {
@@ -269,11 +265,11 @@ bool ThreadSafeConnectToMySQLDB(CppMySqlDB* pHandle, DWORD* pdwError) {
 
 bool OpenMySQLDatabase(CppMySqlDB* pHandle, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Called...");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
+                         exportentry::kOpening.Entry(exportentry::kNoEntry)
+                             .NullError("NULL == pdwError")
+                             .Preset()))
     return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
   CConnectionReturn giveBack(pHandle);
   try {
     if (!ThreadSafeConnectToMySQLDB(pHandle, pdwError)) {

@@ -1,20 +1,20 @@
 // The process-wide objects of the database core, their order at load and
 // unload, and the opening of "rizuvu.db" and "hestoril.db" with the policy
 // and group tables and their default rows.
-#include "dbconn/dbconn.h"
-
 #include <pellicor/pellicor.h>
 
 #include <cstring>
 
-#include "shared/dblog.h"
-#include "shared/dbscope.h"
+#include "dbconn/dbconn.h"
 #include "grppol/schema.h"
 #include "internal/guidres.h"
 #include "internal/internal.h"
-#include "msqlpool/msqlpool.h"
 #include "internal/textconv.h"
+#include "msqlpool/msqlpool.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
 #include "shared/domain.h"
+#include "shared/exportentry.h"
 
 // Made at load in this order and undone in the reverse order at unload: the
 // two shared connections, then the lock and the pool (the pool reads its
@@ -201,11 +201,7 @@ void DestroyMySQLConnectionPool() {
 }
 
 bool OpenDatabase(DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
-    return false;
-  }
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {}, exportentry::kOpening)) return false;
   plat::CriticalSectionLock lock(g_csDatabaseLock);
   if (g_bSQLiteDBOpen) {
     DBLOG(DBLOG_INFO, "DB already open. Exit.");

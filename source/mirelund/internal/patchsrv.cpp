@@ -2,10 +2,11 @@
 
 #include <exception>
 
+#include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
+#include "shared/exportentry.h"
 #include "shared/fieldconv.h"
-#include "internal/internal.h"
 
 namespace {
 
@@ -22,15 +23,12 @@ std::string TextOf(CppMySqlTable& tbl, const char* pszColumn) {
 BOOL GetAllPatchServerList(CppMySqlDB* pHandle, std::vector<PATCH_SERVER_INFO>* pList,
                            DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Called...");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
-    return FALSE;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pList == nullptr || pHandle == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid input to function.");
-    return FALSE;
-  }
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pList, pHandle},
+                         exportentry::kOpening.Entry(exportentry::kNoEntry)
+                             .NullError("NULL == pdwError")
+                             .Preset()
+                             .Missing("Invalid input to function.")))
+    return false;
   try {
     pList->clear();
     CppMySqlTable tbl = pHandle->runQuery("select * from pm_server_info;");
@@ -67,15 +65,12 @@ BOOL GetAllPatchServerList(CppMySqlDB* pHandle, std::vector<PATCH_SERVER_INFO>* 
 BOOL GetPatchServerNameByGUID(const std::string& strGuid, std::string* pstrName,
                               DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry...");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
-    return FALSE;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (strGuid.empty() || pstrName == nullptr) {
-    DBLOG(DBLOG_ERROR, "PM server GUID is empty.");
-    return FALSE;
-  }
+  if (!exportentry::Open(DBLOG_HERE, pdwError, !(strGuid.empty() || pstrName == nullptr),
+                         exportentry::kOpening.Entry(exportentry::kNoEntry)
+                             .NullError("NULL == pdwError")
+                             .Preset()
+                             .Missing("PM server GUID is empty.")))
+    return false;
   dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed, Error: %lu.", *pdwError);

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <functional>
 
-#include "shared/dblog.h"
 #include "internal/internal.h"
+#include "shared/dblog.h"
+#include "shared/exportentry.h"
 
 namespace {
 
@@ -165,15 +166,10 @@ bool IsColumnExists(CppSQLite3DB* pDB, const char* pszTable, const char* pszColu
 
 bool GetNewDeviceId(CppSQLite3DB* pDB, WORD* pwDeviceId, const char* pszTable,
                     const char* pszColumn, DWORD* pdwError) {
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pDB, pwDeviceId, pszTable, pszColumn},
+                         exportentry::kOpening.Entry(exportentry::kNoEntry)
+                             .Missing("pwDeviceId, pcszTableName, pcszColumnName == NULL.")))
     return false;
-  }
-  if (pDB == nullptr || pwDeviceId == nullptr || pszTable == nullptr || pszColumn == nullptr) {
-    DBLOG(DBLOG_ERROR, "pwDeviceId, pcszTableName, pcszColumnName == NULL.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   DWORD dwNext = 0;
   if (!NextFreeValueIn<CppSQLite3Exception>(pDB, pszTable, pszColumn, &dwNext, pdwError)) {
     return false;
@@ -184,24 +180,18 @@ bool GetNewDeviceId(CppSQLite3DB* pDB, WORD* pwDeviceId, const char* pszTable,
 
 bool GetNextValueForColumn(CppSQLite3DB* pDB, DWORD* pdwNextValue, const char* pszTable,
                            const char* pszColumn, DWORD* pdwError) {
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pDB, pdwNextValue, pszTable, pszColumn},
+                         exportentry::kOpening.Entry(exportentry::kNoEntry)
+                             .Missing("pdwNextValue, pcszTableName, pcszColumnName == NULL.")))
     return false;
-  }
-  if (pDB == nullptr || pdwNextValue == nullptr || pszTable == nullptr || pszColumn == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwNextValue, pcszTableName, pcszColumnName == NULL.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   return NextFreeValueIn<CppSQLite3Exception>(pDB, pszTable, pszColumn, pdwNextValue, pdwError);
 }
 
 bool GetNextValueForColumn(CppMySqlDB* pHandle, WORD* pwNextValue, const char* pszTable,
                            const char* pszColumn, DWORD* pdwError) {
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
+                         exportentry::kOpening.Entry(exportentry::kNoEntry)))
     return false;
-  }
   if (pHandle == nullptr || pwNextValue == nullptr || pszTable == nullptr ||
       pszColumn == nullptr) {
     DBLOG(DBLOG_ERROR, "pwNextValue, pcszTableName, pcszColumnName == NULL.");

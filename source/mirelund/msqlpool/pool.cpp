@@ -3,8 +3,6 @@
 // that went bad, closes surplus idle ones and closes everything at unload.
 // The pool's lock is never held while a connection is being made, so a
 // server that stops answering holds up only the callers that talk to it.
-#include "msqlpool/msqlpool.h"
-
 #include <pellicor/pellicor.h>
 
 #include <atomic>
@@ -14,8 +12,10 @@
 #include <memory>
 #include <mutex>
 
-#include "shared/dblog.h"
 #include "msqlpool/connect_mutex.h"
+#include "msqlpool/msqlpool.h"
+#include "shared/dblog.h"
+#include "shared/exportentry.h"
 
 namespace {
 
@@ -239,14 +239,12 @@ POOLED_DB_OBJECT* CMySQLConnectionPool::GrabObj() {
 }
 
 bool CMySQLConnectionPool::ConnectMySQlObject(POOLED_DB_OBJECT* pObject, DWORD* pdwError) {
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError, so returning FALSE");
+  if (!exportentry::Open(DBLOG_HERE, pdwError,
+                         !(pObject == nullptr || pObject->dbObj.connection() == nullptr),
+                         exportentry::kOpening.Entry(exportentry::kNoEntry)
+                             .NullError("NULL == pdwError, so returning FALSE")
+                             .Missing("Invalid parameter.", exportentry::kKeepError)))
     return false;
-  }
-  if (pObject == nullptr || pObject->dbObj.connection() == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    return false;
-  }
   if (m_pInstance.load() == nullptr) {
     DBLOG(DBLOG_ERROR, "Connection pool is not initialized.");
     return false;

@@ -6,14 +6,15 @@
 #include <memory>
 #include <new>
 
-#include "shared/dblog.h"
-#include "shared/dbscope.h"
-#include "shared/exportlist.h"
 #include "internal/internal.h"
 #include "orvaltum/kept_list.h"
 #include "orvaltum/orvaltum.h"
 #include "orvaltum/util.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
+#include "shared/exportlist.h"
 
 using orvaltum::FormatSql;
 using orvaltum::TextOf;
@@ -219,16 +220,11 @@ namespace unguarded {
 
 bool DBGetUpdateManagerDetails(const char* pszGuid, DWORD dwFlags,
                                                  ALT_UM_DETAILS** ppDetails, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppDetails},
+                         exportentry::kOpening.NullError("Invalid parameter.")
+                             .Preset()
+                             .Missing("invalid parameter")))
     return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (ppDetails == nullptr) {
-    DBLOG(DBLOG_ERROR, "invalid parameter");
-    return false;
-  }
   *ppDetails = nullptr;
   dbscope::CMySqlHandle mysql;
   if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
@@ -286,7 +282,9 @@ bool DBSetUpdateManagerDetails(const char* pszGuid, DWORD dwFlags,
                                                  const ALT_UM_DETAILS* pDetails, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   ForgetKeptUmListOnExit forget;
-  if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid, pDetails})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszGuid, pDetails},
+                         orvaltum::kOpening.Entry(exportentry::kNoEntry)))
+    return false;
   bool bNameChanged = false;
   {
     dbscope::CMySqlHandle mysql;

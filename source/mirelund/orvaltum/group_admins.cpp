@@ -240,8 +240,7 @@ ORV_EXPORT bool WINAPI DBFreeGroupAdminSettings(GA_SETTINGS* pSettings) {
 namespace unguarded {
 
 bool DBSetGroupAdminSettings(const GA_SETTINGS* pSettings, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pSettings})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pSettings}, orvaltum::kOpening)) return false;
   char szGuid[40] = {};
   std::memcpy(szGuid, pSettings->szGroupAdminGuid, sizeof(szGuid) - 1);
   const std::string strName = NameFieldAsUtf8(pSettings->wszGroupAdminName);
@@ -357,8 +356,7 @@ ORV_EXPORT bool WINAPI DBFreeGroupAssociationInfoList(std::vector<GA_GROUP_ASSOC
 namespace unguarded {
 
 bool DBSetGAGroupInfo(const GA_GROUP_INFO* pInfo, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pInfo})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pInfo}, orvaltum::kOpening)) return false;
   char szGroupGuid[40] = {};
   char szAdminGuid[40] = {};
   std::memcpy(szGroupGuid, pInfo->szGroupGuid, sizeof(szGroupGuid) - 1);

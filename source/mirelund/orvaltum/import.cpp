@@ -163,15 +163,11 @@ bool ImportUMBasicInfoList(std::vector<UM_BASIC_INFO>& vtUmList, DWORD* pdwError
                            CppSQLite3DB* pImportDB, CppMySqlDB* pHandle, BYTE* pbyFromGlobalUrls) {
   DBLOG(DBLOG_INFO, "Entry.");
   ForgetKeptUmListOnExit forget;
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pImportDB, pHandle, pbyFromGlobalUrls},
+                         exportentry::kOpening.Entry(exportentry::kNoEntry)
+                             .NullError("NULL == pdwError")
+                             .Missing("Invalid parameter.")))
     return false;
-  }
-  if (pImportDB == nullptr || pHandle == nullptr || pbyFromGlobalUrls == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   DWORD dwTableError = 0;
   std::string strQuery;
   if (IsTableExists(pImportDB, &dwTableError, "alt_update_manager") < 0) {

@@ -5,16 +5,17 @@
 #include <memory>
 #include <new>
 
-#include "shared/dblog.h"
-#include "shared/dbscope.h"
-#include "shared/exportlist.h"
 #include "internal/guidres.h"
 #include "internal/internal.h"
 #include "orvaltum/kept_list.h"
 #include "orvaltum/orvaltum.h"
 #include "orvaltum/util.h"
-#include "shared/exportguard.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
 #include "shared/domain.h"
+#include "shared/exportentry.h"
+#include "shared/exportguard.h"
+#include "shared/exportlist.h"
 
 using orvaltum::FormatSql;
 using orvaltum::TextOf;
@@ -196,15 +197,12 @@ namespace unguarded {
 bool DBAddUpdateManagerMaster(const ALT_UM_MASTER* pUmMaster, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   ForgetKeptUmListOnExit forget;
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "pdwError == NULL.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pUmMaster},
+                         exportentry::kOpening.Entry(exportentry::kNoEntry)
+                             .NullError("pdwError == NULL.")
+                             .Preset()
+                             .Missing("Invalid parameter.")))
     return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pUmMaster == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    return false;
-  }
   std::vector<UM_BASIC_INFO> vtUmList(1);
   std::string strQuery;
   {
@@ -242,16 +240,9 @@ namespace unguarded {
 bool DBGetUpdateManagerInfoList(BYTE byListKind,
                                                   std::vector<ALT_UM_MASTER>** ppvtUmList,
                                                   DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppvtUmList},
+                         exportentry::kOpening.Preset().Missing("invalid parameter")))
     return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (ppvtUmList == nullptr) {
-    DBLOG(DBLOG_ERROR, "invalid parameter");
-    return false;
-  }
   *ppvtUmList = nullptr;
   dbscope::CMySqlHandle mysql;
   if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
@@ -322,8 +313,7 @@ namespace unguarded {
 
 bool DBValidateUpdateManagerDetails(const char* pszGuid, BYTE byValue,
                                                       DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszGuid}, orvaltum::kOpening)) return false;
   dbscope::CMySqlHandle mysql;
   if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
   std::string strQuery;
@@ -351,7 +341,9 @@ bool DBDeleteUpdateManager(const std::vector<std::string>* pvtGuids,
                                              DWORD dwRemoveClientUm, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   ForgetKeptUmListOnExit forget;
-  if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pvtGuids})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pvtGuids},
+                         orvaltum::kOpening.Entry(exportentry::kNoEntry)))
+    return false;
   std::vector<UM_BASIC_INFO> vtRemoved;
   bool bFailed = false;
   {
@@ -401,7 +393,9 @@ bool DBSetUpdateManagerMasterData(const char* pszGuid, BYTE byColumnId,
                                                     BYTE byValue, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   ForgetKeptUmListOnExit forget;
-  if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszGuid},
+                         orvaltum::kOpening.Entry(exportentry::kNoEntry)))
+    return false;
   const char* pszColumn = MasterColumnName(byColumnId);
   if (pszColumn == nullptr) {
     DBLOG(DBLOG_ERROR, "invalid default case.");

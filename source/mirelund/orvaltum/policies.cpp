@@ -18,6 +18,11 @@ using orvaltum::FormatSql;
 
 namespace {
 
+// The opening of the list exports: an empty list is no record (11).
+constexpr exportentry::ExportOpening kUmListOpening =
+    exportentry::kOpening.NullError("NULL == pdwError")
+        .Missing("vtUMList is empty.", ERR_MIRELUND_NO_RECORD);
+
 // The update mode whose policies carry the update-manager list in their
 // GUID: they are re-GUIDed whenever that list may have changed.
 const int kUpdateModeAltUm = 4;
@@ -128,16 +133,7 @@ void ChangeGuidsOfAltUmPolicies(CppSQLite3DB* pDB, std::vector<WORD>& vtMirror,
 }  // namespace
 
 bool AddUMInfoListToPolicies(const std::vector<UM_BASIC_INFO>& vtUmList, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
-    return false;
-  }
-  if (vtUmList.empty()) {
-    DBLOG(DBLOG_ERROR, "vtUMList is empty.");
-    *pdwError = ERR_MIRELUND_NO_RECORD;
-    return false;
-  }
+  if (!exportentry::Open(DBLOG_HERE, pdwError, !vtUmList.empty(), kUmListOpening)) return false;
   std::vector<WORD> vtMirror;
   {
     dbscope::CSqliteFile rizuvu;
@@ -169,16 +165,7 @@ bool AddUMInfoListToPolicies(const std::vector<UM_BASIC_INFO>& vtUmList, DWORD* 
 
 bool UpdateUMInfoListToPolicies(const std::vector<UM_BASIC_INFO>& vtUmList, DWORD* pdwError,
                                 BYTE byDeleteMode) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
-    return false;
-  }
-  if (vtUmList.empty()) {
-    DBLOG(DBLOG_ERROR, "vtUMList is empty.");
-    *pdwError = ERR_MIRELUND_NO_RECORD;
-    return false;
-  }
+  if (!exportentry::Open(DBLOG_HERE, pdwError, !vtUmList.empty(), kUmListOpening)) return false;
   std::vector<WORD> vtMirror;
   {
     dbscope::CSqliteFile rizuvu;
@@ -210,11 +197,7 @@ bool UpdateUMInfoListToPolicies(const std::vector<UM_BASIC_INFO>& vtUmList, DWOR
 }
 
 bool GetUMBasicInfoList(std::vector<UM_BASIC_INFO>& vtUmList, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError");
-    return false;
-  }
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {}, kUmListOpening)) return false;
   dbscope::CMySqlHandle mysql;
   if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
   vtUmList.clear();

@@ -6,13 +6,14 @@
 #include <memory>
 #include <new>
 
-#include "shared/dblog.h"
-#include "shared/dbscope.h"
-#include "shared/exportlist.h"
 #include "internal/internal.h"
 #include "orvaltum/orvaltum.h"
 #include "orvaltum/util.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
+#include "shared/exportlist.h"
 
 using orvaltum::FormatSql;
 using orvaltum::TextOf;
@@ -98,8 +99,8 @@ namespace unguarded {
 bool DBSetUpdateManagerSchedulerSett(const char* pszGuid,
                                                        const UM_SCHEDULER_INFO* pSchedule,
                                                        DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid, pSchedule})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszGuid, pSchedule}, orvaltum::kOpening))
+    return false;
   dbscope::CMySqlHandle mysql;
   if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
   std::string strQuery;
@@ -128,16 +129,11 @@ namespace unguarded {
 bool DBGetUpdateManagerSchedulerSett(const char* pszGuid,
                                                        UM_SCHEDULER_INFO** ppSchedule,
                                                        DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppSchedule, pszGuid},
+                         exportentry::kOpening.NullError("Invalid parameter.")
+                             .Preset()
+                             .Missing("invalid parameter")))
     return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (ppSchedule == nullptr || pszGuid == nullptr) {
-    DBLOG(DBLOG_ERROR, "invalid parameter");
-    return false;
-  }
   *ppSchedule = nullptr;
   dbscope::CMySqlHandle mysql;
   if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
@@ -193,8 +189,8 @@ namespace unguarded {
 bool DBSetUMupdtDetails(const char* pszGuid,
                                           const std::vector<UM_UPDATE_DETAILS>* pvtDetails,
                                           DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!orvaltum::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid, pvtDetails})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszGuid, pvtDetails}, orvaltum::kOpening))
+    return false;
   dbscope::CMySqlHandle mysql;
   if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
   std::string strQuery;
@@ -220,16 +216,14 @@ namespace unguarded {
 bool DBGetUpdtInfoList(const char* pszGuid,
                                          std::vector<UM_UPDATE_DETAILS>** ppvtDetails,
                                          DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr || pszGuid == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+  // A missing GUID is refused like a missing pdwError: no code.
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {pszGuid},
+          exportentry::kOpening.Joint().Missing("NULL == pdwError.", exportentry::kKeepError)) ||
+      !exportentry::Open(
+          DBLOG_HERE, pdwError, {ppvtDetails},
+          exportentry::kOpening.Entry(exportentry::kNoEntry).Preset().Missing("invalid parameter")))
     return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (ppvtDetails == nullptr) {
-    DBLOG(DBLOG_ERROR, "invalid parameter");
-    return false;
-  }
   *ppvtDetails = nullptr;
   dbscope::CMySqlHandle mysql;
   if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;

@@ -46,22 +46,6 @@ std::string TextOf(CppSQLite3Table& tbl, const char* pszColumn) {
   return pszText ? std::string(pszText) : std::string();
 }
 
-bool AcceptInputs(const mirelund_log::Site& site, DWORD* pdwError,
-                  std::initializer_list<const void*> inputs) {
-  if (pdwError == nullptr) {
-    DBLOG_AS(site, DBLOG_ERROR, "NULL == pdwError");
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  for (const void* pInput : inputs) {
-    if (pInput == nullptr) {
-      DBLOG_AS(site, DBLOG_ERROR, "Invalid inputs.");
-      return false;
-    }
-  }
-  return true;
-}
-
 bool UpdateFailed(const mirelund_log::Site& site, const std::exception& e,
                   const std::string& strQuery, DWORD* pdwError) {
   DBLOG_AS(site, DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());

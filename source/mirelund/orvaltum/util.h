@@ -11,10 +11,11 @@
 #include <initializer_list>
 #include <string>
 
+#include "shared/dblog.h"
+#include "shared/exportentry.h"
+#include "shared/fieldconv.h"
 #include "wrappers/CppMySql.h"
 #include "wrappers/CppSQLite3.h"
-#include "shared/dblog.h"
-#include "shared/fieldconv.h"
 
 namespace dbscope {
 class CMySqlHandle;
@@ -40,12 +41,12 @@ uint64_t UnsignedOf(CppMySqlTable& tbl, const char* pszColumn);
 // empty for NULL.
 std::string TextOf(CppSQLite3Table& tbl, const char* pszColumn);
 
-// The input check of the writers: a null pdwError is refused with
-// "NULL == pdwError"; else the code is ERR_MIRELUND_INVALID_PARAM from here
-// on (until the export sets another) and a null input is refused with
-// "Invalid inputs.". Lines are logged under site.
-bool AcceptInputs(const mirelund_log::Site& site, DWORD* pdwError,
-                  std::initializer_list<const void*> inputs);
+// How the writers open (shared/exportentry.h): a null pdwError is refused
+// with "NULL == pdwError"; else the code is ERR_MIRELUND_INVALID_PARAM from
+// here on (until the export sets another) and a null input is refused with
+// "Invalid inputs.".
+inline constexpr exportentry::ExportOpening kOpening =
+    exportentry::kOpening.NullError("NULL == pdwError").Preset().Missing("Invalid inputs.");
 
 // A MySQL call that threw, for the exports that report it as a failed
 // change: the exception and the statement are logged under site, the code

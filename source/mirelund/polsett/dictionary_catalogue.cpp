@@ -6,6 +6,7 @@
 #include "polsett/dictionary_columns.h"
 #include "polsett/section_call.h"
 #include "polsett/section_rows.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
 
 using polsett::SectionCall;
@@ -47,16 +48,9 @@ bool DlpGetGlobalDictionaries(std::vector<DLP_DICTIONARY_INFO>** ppvtDictionarie
 
 bool DlpFreeGlobalDictionaries(std::vector<DLP_DICTIONARY_INFO>** ppvtDictionaries,
                                DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppvtDictionaries},
+                         exportentry::kOpening.Missing("NULL parameter received.")))
     return false;
-  }
-  if (ppvtDictionaries == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter received.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   delete *ppvtDictionaries;
   *ppvtDictionaries = nullptr;
   *pdwError = ERR_MIRELUND_SUCCESS;

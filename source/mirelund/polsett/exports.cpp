@@ -1,9 +1,9 @@
-#include "polsett/polsett.h"
-
 #include "grppol/writedb.h"
 #include "internal/internal.h"
 #include "polsett/front_door.h"
+#include "polsett/polsett.h"
 #include "shared/dbscope.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
 
 namespace {
@@ -18,7 +18,8 @@ namespace unguarded {
 
 bool DBGetPolicySettings(WORD wPolicyId, DWORD icSettingID, void** pvData,
                          const POLICY_SETTINGS_FILTER* pFilter, DWORD* pdwError) {
-  if (!polsett::HasArguments(DBLOG_HERE, pdwError, pvData != nullptr, kNullParameters, true))
+  if (!exportentry::Open(DBLOG_HERE, pdwError, pvData != nullptr,
+                         exportentry::kOpening.Missing(kNullParameters)))
     return false;
   if (!OpenDatabase(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
@@ -40,7 +41,8 @@ bool DBGetPolicySettings(WORD wPolicyId, DWORD icSettingID, void** pvData,
 
 bool DBSetPolicySettings(WORD wPolicyId, DWORD icSettingID, const void* pvData,
                          const POLICY_SETTINGS_FILTER* pFilter, DWORD* pdwError) {
-  if (!polsett::HasArguments(DBLOG_HERE, pdwError, pvData != nullptr, kNullParameters, true))
+  if (!exportentry::Open(DBLOG_HERE, pdwError, pvData != nullptr,
+                         exportentry::kOpening.Missing(kNullParameters)))
     return false;
   // The policy writes' own connection, kept open between calls: opening,
   // checking and parsing the schema of the file cost more than a small
@@ -71,8 +73,9 @@ bool DBSetPolicySettings(WORD wPolicyId, DWORD icSettingID, const void* pvData,
 bool DBFreePolicySettings(DWORD icSettingID, void** pvData, const POLICY_SETTINGS_FILTER* pFilter,
                           DWORD* pdwError) {
   // The code is never written.
-  if (!polsett::HasArguments(DBLOG_HERE, pdwError, pvData != nullptr, "NULL parameter received.",
-                             false))
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, pvData != nullptr,
+          exportentry::kOpening.Missing("NULL parameter received.", exportentry::kKeepError)))
     return false;
   polsett::FreeSettingsRecord(polsett::Sections(), DBLOG_HERE, icSettingID, pFilter, *pvData);
   *pvData = nullptr;
@@ -82,7 +85,8 @@ bool DBFreePolicySettings(DWORD icSettingID, void** pvData, const POLICY_SETTING
 
 bool DBGetClientSettings(const char* pszClientGuid, DWORD icSettingID, void** pvData,
                          DWORD* pdwError) {
-  if (!polsett::HasArguments(DBLOG_HERE, pdwError, pvData != nullptr, kNullParameters, true))
+  if (!exportentry::Open(DBLOG_HERE, pdwError, pvData != nullptr,
+                         exportentry::kOpening.Missing(kNullParameters)))
     return false;
   WORD wPolicyId = 0;
   if (!polsett::FindClientPolicy(DBLOG_HERE, pszClientGuid, &wPolicyId, pdwError)) return false;

@@ -37,13 +37,6 @@ BOOL SetPolicySettingsToDB(const SectionTable& table, DWORD* pdwError, const voi
                            CppSQLite3DB* pDB, WORD wPolicyId, DWORD dwSectionId,
                            const POLICY_SETTINGS_FILTER* pFilter);
 
-// The checks an export makes first: "Entry."; without pdwError nothing can
-// be reported ("NULL == pdwError.", false); without its data (bHasData
-// false) the call is refused with pszNoData and, where the export reports
-// codes (bCodeForNoData), code 1.
-bool HasArguments(const mirelund_log::Site& site, DWORD* pdwError, bool bHasData,
-                  const char* pszNoData, bool bCodeForNoData);
-
 // The policy of a client, found through MySQL by the client's GUID
 // (GetPolicyIdFromClientGUID); its failure and the id found are logged under
 // site. False with the lookup's code.

@@ -10,8 +10,9 @@
 #include "polsett/schedule_sections.h"
 #include "polsett/sql_values.h"
 #include "shared/dbscope.h"
-#include "shared/exportguard.h"
 #include "shared/domain.h"
+#include "shared/exportentry.h"
+#include "shared/exportguard.h"
 
 namespace {
 
@@ -66,8 +67,8 @@ bool RunPatchProcedure(const mirelund_log::Site& site, CppMySqlDB& db, const cha
 template <typename Body>
 bool HandOutList(const mirelund_log::Site& site, const char* pszClientGuid,
                  PATCH_INFO_LIST** ppList, DWORD* pdwError, Body&& body) {
-  if (!polsett::HasArguments(site, pdwError, pszClientGuid != nullptr && ppList != nullptr,
-                             "NULL parameters received.", true))
+  if (!exportentry::Open(site, pdwError, pszClientGuid != nullptr && ppList != nullptr,
+                         exportentry::kOpening.Missing("NULL parameters received.")))
     return false;
   *pdwError = ERR_MIRELUND_INVALID_PARAM;
   *ppList = nullptr;
@@ -120,8 +121,8 @@ namespace unguarded {
 
 bool DBGetPMDownloadPatchList(const char* pszClientGuid, PATCH_INFO_LIST** ppList,
                               DWORD* pdwError) {
-  if (!polsett::HasArguments(DBLOG_HERE, pdwError, pszClientGuid != nullptr && ppList != nullptr,
-                             "NULL parameters received.", true))
+  if (!exportentry::Open(DBLOG_HERE, pdwError, pszClientGuid != nullptr && ppList != nullptr,
+                         exportentry::kOpening.Missing("NULL parameters received.")))
     return false;
   *pdwError = ERR_MIRELUND_INVALID_PARAM;
   *ppList = nullptr;

@@ -7,6 +7,7 @@
 #include "polsett/patch_lists.h"
 #include "polsett/section_call.h"
 #include "shared/dbscope.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
 
 using polsett::SectionCall;
@@ -19,8 +20,8 @@ constexpr polsett::CatchStyle kCatch = polsett::TwoLine(DBLOG_ERROR, ERR_MIRELUN
 // The export's first checks and its own connection to "rizuvu.db".
 bool OpenForServer(const mirelund_log::Site& site, const char* pszGuid, const void* pvOut,
                    DWORD* pdwError, dbscope::CSqliteFile& file) {
-  if (!polsett::HasArguments(site, pdwError, pszGuid != nullptr && pvOut != nullptr,
-                             "NULL parameters received.", true))
+  if (!exportentry::Open(site, pdwError, pszGuid != nullptr && pvOut != nullptr,
+                         exportentry::kOpening.Missing("NULL parameters received.")))
     return false;
   if (!file.Open(DB_TYPE_RIZUVU, pdwError)) {
     DBLOG_AS(site, DBLOG_ERROR, "OpenDatabase failed.");

@@ -10,8 +10,9 @@
 #include "polsett/customapp.h"
 #include "polsett/device_records.h"
 #include "polsett/firewall_records.h"
-#include "shared/dbscope.h"
 #include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
 
 namespace {
@@ -34,16 +35,9 @@ bool UpdateUrlStub(const mirelund_log::Site& site, bool bArgsPresent, DWORD* pdw
 namespace unguarded {
 
 bool DBAddCustomApplication(const CUSTOMIZED_APPLICATION* pApp, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pApp},
+                         exportentry::kOpening.Missing("Invalid parameters received.")))
     return false;
-  }
-  if (pApp == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameters received.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   if (!OpenDatabase(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
     return false;
@@ -57,16 +51,9 @@ bool DBAddCustomApplication(const CUSTOMIZED_APPLICATION* pApp, DWORD* pdwError)
 }
 
 bool DBGetGlobalCustomAppCtrlData(std::vector<CUSTOMIZED_APPLICATION>* pvtApps, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pdwError.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pvtApps},
+                         exportentry::kOpening.Missing("Invalid parameters received.")))
     return false;
-  }
-  if (pvtApps == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameters received.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
   dbscope::CSqliteFile file;
   if (!file.Open(DB_TYPE_RIZUVU, pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenDatabase failed.");

@@ -12,17 +12,17 @@
 #ifndef MIRELUND_EXPORTGUARD_H
 #define MIRELUND_EXPORTGUARD_H
 
+#include <mysql++.h>
 #include <platform/types.h>
 
 #include <exception>
+#include <new>
 #include <type_traits>
 #include <utility>
 
-#include <mysql++.h>
-
-#include "wrappers/CppSQLite3.h"
-#include "shared/dblog.h"
 #include "internal/internal.h"
+#include "shared/dblog.h"
+#include "wrappers/CppSQLite3.h"
 
 // How one export fails when an exception escapes its body.
 struct ExportFrame {
@@ -32,6 +32,11 @@ struct ExportFrame {
   // The line logged for any escaped exception instead of its kind and
   // message, for the exports whose callers know that line.
   const char* pszEscapedLine = nullptr;
+  // A failed allocation, for the exports that report it apart: logged with
+  // this kind and "std::bad_alloc", with dwAllocError. Null: as any other
+  // exception.
+  const char* pszAllocKind = nullptr;
+  DWORD dwAllocError = ERR_MIRELUND_INVALID_PARAM;
 };
 
 namespace mirelund_guard {
@@ -85,6 +90,14 @@ auto RunExport(const ExportFrame& frame, DWORD* pdwError, Body&& body) noexcept
   } catch (const mysqlpp::Exception& e) {
     mirelund_guard::LogEscaped(frame, "Exception", e.what());
     mirelund_guard::SetCode(pdwError, frame.dwQueryError);
+  } catch (const std::bad_alloc& e) {
+    if (frame.pszAllocKind != nullptr) {
+      mirelund_guard::LogEscaped(frame, frame.pszAllocKind, "std::bad_alloc");
+      mirelund_guard::SetCode(pdwError, frame.dwAllocError);
+    } else {
+      mirelund_guard::LogEscaped(frame, "Exception", e.what());
+      mirelund_guard::SetCode(pdwError, frame.dwUnexpectedError);
+    }
   } catch (const std::exception& e) {
     mirelund_guard::LogEscaped(frame, "Exception", e.what());
     mirelund_guard::SetCode(pdwError, frame.dwUnexpectedError);

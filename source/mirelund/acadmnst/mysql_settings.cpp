@@ -6,6 +6,7 @@
 
 #include "dbconn/dbconn.h"
 #include "internal/dbcipher.h"
+#include "internal/dbhandles.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"

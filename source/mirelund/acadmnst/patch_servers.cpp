@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "acadmnst/admin_mysql.h"
+#include "internal/dbhandles.h"
 #include "shared/dblog.h"
-#include "shared/dbscope.h"
 #include "shared/exportguard.h"
 #include "internal/internal.h"
 

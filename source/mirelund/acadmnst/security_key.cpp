@@ -14,8 +14,8 @@
 #include <common/cipherkey.h>
 
 #include "acadmnst/admin_mysql.h"
+#include "internal/dbhandles.h"
 #include "shared/dblog.h"
-#include "shared/dbscope.h"
 #include "shared/exportguard.h"
 #include "internal/internal.h"
 

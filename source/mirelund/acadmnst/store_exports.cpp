@@ -3,9 +3,9 @@
 #include <new>
 
 #include "acadmnst/admin_store.h"
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "shared/dblog.h"
-#include "shared/dbscope.h"
 #include "shared/exportguard.h"
 
 namespace {

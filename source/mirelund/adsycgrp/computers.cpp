@@ -9,11 +9,12 @@
 
 #include "adsycgrp/adsycgrp.h"
 #include "adsycgrp/util.h"
+#include "internal/dbhandles.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "internal/internal.h"
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 #include "shared/exportguard.h"
 #include "shared/domain.h"
 

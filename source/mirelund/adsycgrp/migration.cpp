@@ -4,9 +4,9 @@
 
 #include "adsycgrp/adsycgrp.h"
 #include "adsycgrp/util.h"
+#include "internal/dbhandles.h"
 #include "shared/dblog.h"
-#include "shared/dbscope.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "shared/fieldconv.h"
 #include "internal/internal.h"
 #include "shared/exportguard.h"

@@ -15,12 +15,13 @@
 
 #include "adsycgrp/adsycgrp.h"
 #include "adsycgrp/util.h"
+#include "internal/dbhandles.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "grppol/grppol.h"
 #include "internal/guidres.h"
 #include "internal/internal.h"
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 #include "shared/exportguard.h"
 #include "shared/domain.h"
 

@@ -8,9 +8,10 @@
 
 #include "clientdb/avthrottle.h"
 #include "clientdb/util.h"
+#include "internal/dbhandles.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "shared/fieldconv.h"
 #include "wrappers/CppSQLite3.h"
 

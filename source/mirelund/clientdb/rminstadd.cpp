@@ -12,9 +12,10 @@
 #include "clientdb/util.h"
 #include "grppol/util.h"
 #include "internal/dbcipher.h"
+#include "internal/dbhandles.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "shared/fieldconv.h"
 #include "wrappers/CppSQLite3.h"
 

@@ -6,10 +6,11 @@
 #include "clientdb/rminst.h"
 #include "clientdb/rminstrows.h"
 #include "clientdb/util.h"
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "wrappers/CppSQLite3.h"
 
 namespace {

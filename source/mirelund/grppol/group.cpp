@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <string>
 
+#include "internal/dbhandles.h"
 #include "wrappers/CppSQLite3.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "grppol/grppol.h"
 #include "grppol/util.h"
 #include "internal/internal.h"

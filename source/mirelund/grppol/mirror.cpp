@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "internal/dbhandles.h"
 #include "wrappers/CppSQLite3.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "grppol/grppol.h"
 #include "grppol/mirror.h"
 #include "grppol/policy.h"

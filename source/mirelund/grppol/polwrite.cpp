@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "internal/dbhandles.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "grppol/grppol.h"

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "internal/clientrows.h"
+#include "internal/dbhandles.h"
 #include "shared/dblog.h"
-#include "shared/dbscope.h"
 #include "shared/exportguard.h"
 #include "shared/fieldconv.h"
 #include "shared/recordarray.h"
 #include "internal/internal.h"
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 #include "shared/domain.h"
 
 namespace {

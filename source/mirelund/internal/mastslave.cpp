@@ -14,7 +14,7 @@
 #include "shared/dblog.h"
 #include "shared/exportguard.h"
 #include "internal/internal.h"
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 
 namespace {
 

@@ -6,12 +6,13 @@
 #include <exception>
 #include <utility>
 
-#include "dbconn/dbconn.h"
+#include "internal/dbhandles.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "internal/internal.h"
 #include "msqlpool/msqlpool.h"
-#include "internal/textconv.h"
+#include "msqlpool/pool_pointer.h"
+#include "shared/textconv.h"
 
 namespace {
 

@@ -1,19 +1,18 @@
 // The process-wide objects of the database core, their order at load and
 // unload, and the opening of "rizuvu.db" and "hestoril.db" with the policy
 // and group tables and their default rows.
-#include "dbconn/dbconn.h"
-
 #include <pellicor/pellicor.h>
 
 #include <cstring>
 
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
-#include "grppol/schema.h"
 #include "internal/guidres.h"
 #include "internal/internal.h"
+#include "internal/schema_tables.h"
 #include "msqlpool/msqlpool.h"
-#include "internal/textconv.h"
+#include "msqlpool/pool_pointer.h"
+#include "shared/textconv.h"
 #include "shared/domain.h"
 
 // Made at load in this order and undone in the reverse order at unload: the
@@ -22,7 +21,6 @@
 CppSQLite3DB g_RizUvuDB;
 CppSQLite3DB g_AdminSettingsDB;
 CRITICAL_SECTION g_csDatabaseLock;
-std::atomic<CMySQLConnectionPool*> g_pMySQLConPool{nullptr};
 
 namespace {
 
@@ -186,19 +184,6 @@ void InsertPolicyRow(CppSQLite3DB* pDB, int nId, const std::u16string& wstrName,
 }
 
 }  // namespace
-
-namespace {
-std::atomic<uint64_t> g_qwMySqlGeneration{0};
-}  // namespace
-
-uint64_t MySqlServerGeneration() { return g_qwMySqlGeneration.load(); }
-void NewMySqlServerGeneration() { ++g_qwMySqlGeneration; }
-
-void DestroyMySQLConnectionPool() {
-  CMySQLConnectionPool* pPool = g_pMySQLConPool.exchange(nullptr);
-  delete pPool;
-  NewMySqlServerGeneration();
-}
 
 bool OpenDatabase(DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");

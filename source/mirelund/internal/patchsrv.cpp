@@ -2,8 +2,8 @@
 
 #include <exception>
 
+#include "internal/dbhandles.h"
 #include "shared/dblog.h"
-#include "shared/dbscope.h"
 #include "shared/fieldconv.h"
 #include "internal/internal.h"
 

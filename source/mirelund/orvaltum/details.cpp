@@ -6,9 +6,10 @@
 #include <memory>
 #include <new>
 
+#include "internal/dbhandles.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "internal/internal.h"
 #include "orvaltum/kept_list.h"
 #include "orvaltum/orvaltum.h"

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "internal/dbhandles.h"
 #include "wrappers/CppMySql.h"
 #include "wrappers/CppSQLite3.h"
 #include "shared/dblog.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "polsett/customapp.h"
 #include "polsett/device_records.h"
 #include "polsett/firewall_records.h"
-#include "shared/dbscope.h"
 #include "shared/dblog.h"
 #include "shared/exportguard.h"
 

@@ -22,7 +22,8 @@
 
 #include "wrappers/CppSQLite3.h"
 #include "shared/dblog.h"
-#include "internal/internal.h"
+#include "shared/errors.h"
+#include "wrappers/CppMySql.h"
 
 // How one export fails when an exception escapes its body.
 struct ExportFrame {

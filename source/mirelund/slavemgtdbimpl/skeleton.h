@@ -41,6 +41,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"

@@ -26,6 +26,7 @@
 #include <sandrel/sandrel.h>
 
 #include "grppol/schema.h"
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "orv_test_env.h"
 #include "polsett/dlp_section.h"

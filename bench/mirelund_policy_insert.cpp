@@ -22,7 +22,7 @@
 #include "grppol/copy_statements.h"
 #include "grppol/grppol.h"
 #include "grppol/schema.h"
-#include "grppol/schema_tables.h"
+#include "internal/schema_tables.h"
 #include "internal/internal.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "acadmnst/widetext.h"
 #include "internal/dbcipher.h"
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 #include "shared/dblog.h"
 #include "shared/fieldconv.h"
 

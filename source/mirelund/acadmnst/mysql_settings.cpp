@@ -6,6 +6,11 @@
 
 #include "dbconn/dbconn.h"
 #include "internal/dbcipher.h"
+#include "internal/dbhandles.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "shared/exportguard.h"
+#include "shared/fieldtext.h"
 #include "internal/internal.h"
 #include "msqlpool/msqlpool.h"
 #include "shared/dblog.h"

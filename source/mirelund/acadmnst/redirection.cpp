@@ -7,6 +7,7 @@
 
 #include "acadmnst/admin_mysql.h"
 #include "internal/internal.h"
+#include "internal/dbhandles.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "shared/domain.h"

@@ -16,8 +16,8 @@
 #include "acadmnst/admin_mysql.h"
 #include "internal/internal.h"
 #include "shared/dblog.h"
-#include "shared/dbscope.h"
 #include "shared/exportentry.h"
+#include "internal/dbhandles.h"
 #include "shared/exportguard.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "acadmnst/admin_store.h"
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "shared/dblog.h"
-#include "shared/dbscope.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
 

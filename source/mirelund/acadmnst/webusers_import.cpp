@@ -6,6 +6,7 @@
 #include "acadmnst/widetext.h"
 #include "acpolset/exportdb.h"
 #include "internal/dbcipher.h"
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "polsett/exportfile.h"
 #include "shared/dbscope.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 #include "shared/dblog.h"
 #include "wrappers/CppSQLite3.h"
 
@@ -32,34 +32,6 @@ void CopyWideToField(const char* pszColumn, const std::u16string& wstrText, void
   std::memset(pBytes + nCopy * sizeof(WCHAR), 0, sizeof(WCHAR));
 }
 
-std::string WideBlobText(const std::u16string& wstrText) {
-  CppSQLite3BlobBuffer blob;
-  unsigned char* pBytes = blob.allocBuffer(static_cast<int>(wstrText.size() * 2));
-  for (size_t i = 0; i < wstrText.size(); ++i) {
-    pBytes[2 * i] = static_cast<unsigned char>(wstrText[i] & 0xFF);
-    pBytes[2 * i + 1] = static_cast<unsigned char>(wstrText[i] >> 8);
-  }
-  return blob.getEncoded();
-}
-
-std::u16string WideFromBlobText(const char* pszBlobText) {
-  std::u16string wstrText;
-  WideFromBoundedBlobText(pszBlobText, SIZE_MAX, wstrText);
-  return wstrText;
-}
-
-bool WideFromBoundedBlobText(const char* pszBlobText, size_t cbMax, std::u16string& wstrText) {
-  CppSQLite3BlobBuffer blob;
-  blob.setEncoded(pszBlobText);
-  const unsigned char* pBytes = blob.getBinary();  // decodes; the length follows
-  const size_t cbText = static_cast<size_t>(blob.binaryLength());
-  if (cbText > cbMax) return false;
-  wstrText.assign(cbText / 2, u'\0');
-  for (size_t i = 0; i < wstrText.size(); ++i)
-    wstrText[i] = static_cast<WCHAR>(pBytes[2 * i] | (pBytes[2 * i + 1] << 8));
-  return true;
-}
-
 void UpperAsciiLetters(std::u16string& wstrText) {
   for (WCHAR& ch : wstrText) ch = FoldAscii(ch);
 }
@@ -69,12 +41,6 @@ bool EqualIgnoringAsciiCase(const std::u16string& wstrA, const std::u16string& w
   for (size_t i = 0; i < wstrA.size(); ++i)
     if (FoldAscii(wstrA[i]) != FoldAscii(wstrB[i])) return false;
   return true;
-}
-
-void WipeText(std::u16string& wstrText) {
-  volatile WCHAR* p = wstrText.empty() ? nullptr : &wstrText[0];
-  for (size_t i = 0; i < wstrText.size(); ++i) p[i] = 0;
-  wstrText.clear();
 }
 
 bool WideFieldUtf8(const void* pvField, size_t cchField, std::string& strOut) {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "grppol/schema.h"
-#include "grppol/schema_tables.h"
+#include "internal/schema_tables.h"
 #include "internal/internal.h"
 
 using polsett::SectionCall;

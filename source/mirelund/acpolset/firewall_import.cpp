@@ -6,6 +6,7 @@
 
 #include "acpolset/acpolset.h"
 #include "acpolset/exportdb.h"
+#include "internal/internal.h"
 #include "polimport/fwimport.h"
 #include "polimport/fwimport_rows.h"
 #include "orvaltum/orvaltum.h"

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "acpolset/working_copies.h"
+#include "internal/dbhandles.h"
 #include "orvaltum/orvaltum.h"
 #include "polsett/section_call.h"
 #include "shared/dbscope.h"

@@ -9,6 +9,7 @@
 #include "acpolset/import_frame.h"
 #include "acpolset/policy_rows.h"
 #include "grppol/grppol.h"
+#include "internal/internal.h"
 #include "polsett/sql_values.h"
 #include "shared/exportguard.h"
 

@@ -7,7 +7,7 @@
 
 #include "acpolset/acpolset.h"
 #include "acpolset/exportdb.h"
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 #include "polsett/blob_text.h"
 #include "polsett/exportfile.h"
 #include "shared/exportguard.h"

@@ -8,7 +8,7 @@
 #include "acpolset/acpolset.h"
 #include "grppol/mirror.h"
 #include "polimport/polimport.h"
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 #include "polsett/blob_text.h"
 #include "polsett/sql_values.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "acpolset/xmlview.h"
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 #include "polsett/blob_text.h"
 #include "polsett/records.h"
 #include "polsett/xml_elements.h"

@@ -6,7 +6,7 @@
 #include "acpolset/tableset.h"
 #include "grppol/schema.h"
 #include "internal/internal.h"
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 
 using polsett::SectionCall;
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 
 namespace acpolset {
 

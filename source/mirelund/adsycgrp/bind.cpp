@@ -13,8 +13,10 @@
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "shared/exportentry.h"
+#include "internal/dbhandles.h"
+#include "internal/exportlist.h"
+#include "grppol/grppol.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;

@@ -7,10 +7,10 @@
 #include "adsycgrp/util.h"
 #include "internal/internal.h"
 #include "shared/dblog.h"
-#include "shared/dbscope.h"
 #include "shared/exportentry.h"
+#include "internal/dbhandles.h"
+#include "internal/exportlist.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
 
 using dbscope::CMySqlHandle;
 

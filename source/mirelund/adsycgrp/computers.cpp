@@ -10,13 +10,15 @@
 #include "adsycgrp/adsycgrp.h"
 #include "adsycgrp/util.h"
 #include "internal/internal.h"
-#include "internal/textconv.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
+#include "internal/dbhandles.h"
+#include "internal/exportlist.h"
+#include "shared/textconv.h"
+#include "shared/exportguard.h"
 #include "shared/domain.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;

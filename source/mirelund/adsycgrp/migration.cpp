@@ -6,10 +6,10 @@
 #include "adsycgrp/util.h"
 #include "internal/internal.h"
 #include "shared/dblog.h"
-#include "shared/dbscope.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
+#include "internal/dbhandles.h"
 #include "shared/fieldconv.h"
 
 using dbscope::CMySqlHandle;

@@ -5,7 +5,7 @@
 
 #include "shared/fieldconv.h"
 #include "internal/internal.h"
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 
 namespace adsync {
 

@@ -7,10 +7,11 @@
 #include "clientdb/actioncolumns.h"
 #include "clientdb/clientdb.h"
 #include "clientdb/util.h"
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;

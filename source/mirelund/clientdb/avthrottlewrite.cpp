@@ -8,9 +8,9 @@
 #include "clientdb/util.h"
 #include "grppol/util.h"
 #include "internal/clientrows.h"
-#include "shared/dbscope.h"
+#include "internal/dbhandles.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "shared/fieldconv.h"
 #include "wrappers/CppSQLite3.h"
 

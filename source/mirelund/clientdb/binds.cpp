@@ -8,7 +8,7 @@
 
 #include "clientdb/values.h"
 #include "internal/clientrec.h"
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 
 namespace clientdb {
 

@@ -8,9 +8,9 @@
 #include "clientdb/util.h"
 #include "clientdb/wholerec.h"
 #include "clientdb/writers.h"
-#include "shared/dbscope.h"
+#include "internal/dbhandles.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "internal/internal.h"
 
 using dbscope::CMySqlHandle;

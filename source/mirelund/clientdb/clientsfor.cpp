@@ -6,10 +6,10 @@
 #include "clientdb/clientdb.h"
 #include "clientdb/conditions.h"
 #include "clientdb/util.h"
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
-#include "shared/dbscope.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "shared/fieldconv.h"
 
 using dbscope::CMySqlHandle;

@@ -10,10 +10,10 @@
 #include "clientdb/grouplist.h"
 #include "clientdb/util.h"
 #include "internal/clientrows.h"
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
-#include "shared/dbscope.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 
 using dbscope::CMySqlHandle;
 

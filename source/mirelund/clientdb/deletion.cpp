@@ -2,7 +2,7 @@
 
 #include "clientdb/osstats.h"
 #include "internal/internal.h"
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "clientdb/clientdb.h"
 #include "clientdb/util.h"
 #include "grppol/grppol.h"
-#include "shared/dbscope.h"
+#include "internal/dbhandles.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "internal/internal.h"
 
 namespace {

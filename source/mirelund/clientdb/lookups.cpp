@@ -9,10 +9,10 @@
 #include "clientdb/grouplist.h"
 #include "clientdb/util.h"
 #include "grppol/grppol.h"
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
-#include "shared/dbscope.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "shared/fieldconv.h"
 
 using dbscope::CMySqlHandle;

@@ -10,11 +10,11 @@
 #include "clientdb/clientdb.h"
 #include "clientdb/util.h"
 #include "grppol/grppol.h"
-#include "shared/dbscope.h"
+#include "internal/dbhandles.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "internal/internal.h"
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 
 namespace {
 

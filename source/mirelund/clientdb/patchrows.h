@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "clientdb/util.h"
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "shared/dblog.h"
+#include "internal/exportlist.h"
 #include "shared/dbscope.h"
-#include "shared/exportlist.h"
 #include "wrappers/CppMySql.h"
 
 namespace clientdb {

@@ -10,9 +10,10 @@
 #include "clientdb/patchrows.h"
 #include "clientdb/patchstore.h"
 #include "clientdb/util.h"
+#include "internal/dbhandles.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "wrappers/CppSQLite3.h"
 
 namespace {

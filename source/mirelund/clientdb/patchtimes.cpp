@@ -9,9 +9,9 @@
 #include "clientdb/patchrows.h"
 #include "clientdb/patchstore.h"
 #include "clientdb/util.h"
-#include "shared/dbscope.h"
+#include "internal/dbhandles.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "wrappers/CppSQLite3.h"
 
 namespace {

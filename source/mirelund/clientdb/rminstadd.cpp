@@ -12,10 +12,11 @@
 #include "clientdb/util.h"
 #include "grppol/util.h"
 #include "internal/dbcipher.h"
+#include "internal/dbhandles.h"
 #include "shared/dbscope.h"
-#include "shared/exportcatch.h"
+#include "internal/exportcatch.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "shared/fieldconv.h"
 #include "wrappers/CppSQLite3.h"
 

@@ -9,9 +9,9 @@
 #include "clientdb/rminstrows.h"
 #include "clientdb/util.h"
 #include "internal/dbcipher.h"
-#include "shared/dbscope.h"
+#include "internal/dbhandles.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "shared/fieldconv.h"
 #include "wrappers/CppSQLite3.h"
 

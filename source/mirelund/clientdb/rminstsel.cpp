@@ -6,11 +6,12 @@
 #include "clientdb/rminst.h"
 #include "clientdb/rminstrows.h"
 #include "clientdb/util.h"
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "shared/dbscope.h"
-#include "shared/exportcatch.h"
+#include "internal/exportcatch.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "wrappers/CppSQLite3.h"
 
 namespace {

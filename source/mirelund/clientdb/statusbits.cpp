@@ -8,9 +8,9 @@
 #include "clientdb/deletion.h"
 #include "clientdb/util.h"
 #include "grppol/grppol.h"
-#include "shared/dbscope.h"
+#include "internal/dbhandles.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "shared/fieldconv.h"
 #include "internal/internal.h"
 

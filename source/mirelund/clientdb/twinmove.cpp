@@ -7,9 +7,10 @@
 #include "clientdb/columns.h"
 #include "clientdb/deletion.h"
 #include "clientdb/util.h"
+#include "internal/dbhandles.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "internal/internal.h"
 
 using dbscope::CMySqlHandle;

@@ -8,9 +8,10 @@
 #include "clientdb/clientdb.h"
 #include "clientdb/util.h"
 #include "clientdb/wholerec.h"
+#include "internal/dbhandles.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "internal/internal.h"
 
 using dbscope::CMySqlHandle;

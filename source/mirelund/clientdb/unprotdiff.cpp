@@ -9,10 +9,10 @@
 #include "clientdb/unprotected.h"
 #include "clientdb/unprotrows.h"
 #include "clientdb/util.h"
-#include "shared/dbscope.h"
-#include "shared/exportcatch.h"
+#include "internal/exportcatch.h"
+#include "internal/dbhandles.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "shared/fieldconv.h"
 #include "wrappers/CppSQLite3.h"
 

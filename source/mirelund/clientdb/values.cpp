@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 #include "shared/domain.h"
 
 namespace {

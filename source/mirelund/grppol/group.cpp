@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <string>
 
+#include "internal/dbhandles.h"
+#include "wrappers/CppSQLite3.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "internal/exportlist.h"
 #include "grppol/grppol.h"
 #include "grppol/util.h"
 #include "internal/internal.h"
@@ -12,7 +17,6 @@
 #include "shared/domain.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
 #include "wrappers/CppSQLite3.h"
 
 using namespace grppol;

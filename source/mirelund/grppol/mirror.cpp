@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "internal/dbhandles.h"
+#include "wrappers/CppSQLite3.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "internal/exportlist.h"
 #include "grppol/grppol.h"
 #include "grppol/policy.h"
 #include "grppol/util.h"
@@ -17,7 +22,6 @@
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "shared/exportentry.h"
-#include "shared/exportlist.h"
 #include "wrappers/CppSQLite3.h"
 
 using namespace grppol;

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "grppol/copy.h"
+#include "internal/dbhandles.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
 #include "grppol/grppol.h"
 #include "grppol/policy.h"
 #include "grppol/util.h"

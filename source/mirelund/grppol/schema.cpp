@@ -2,13 +2,12 @@
 // database by table id, from the statements of schema_tables.cpp.
 #include "grppol/schema.h"
 
-#include <set>
 #include <string>
 
 #include "wrappers/CppSQLite3.h"
 #include "shared/dblog.h"
 #include "internal/internal.h"
-#include "grppol/schema_tables.h"
+#include "internal/schema_tables.h"
 
 // Lines of the shared creator carry the name of the export that called it.
 #define LOG_AS(level, pszFunction, ...)                                                   \
@@ -61,20 +60,4 @@ BOOL CreatePolicySettingTable(CppSQLite3DB* pDB, DWORD dwTableId, DWORD* pdwErro
 
 BOOL CreateGlobalTable(CppSQLite3DB* pDB, DWORD dwTableId, DWORD* pdwError) {
   return CreateSchemaTable(pDB, dwTableId, TableKind::Global, pdwError, __func__);
-}
-
-void AddMissingPolicyIdIndexes(CppSQLite3DB* pDB) {
-  std::set<std::string> names;
-  for (CppSQLite3Query query =
-           pDB->runQuery("select name from sqlite_master where type in ('table','index');");
-       !query.atEnd(); query.nextRow())
-    names.insert(query.fieldText(0));
-  for (uint32_t dwId = 0; dwId <= POLSCHEMA_MAX_TABLE_ID; ++dwId) {
-    const POLSCHEMA_TABLE& table = *GetPolSchemaTable(dwId);
-    const std::string strIndex = PolicyIdIndexSql(table);
-    if (strIndex.empty() || names.count(table.pszTableName) == 0 ||
-        names.count(std::string(table.pszTableName) + "_PolicyId") != 0)
-      continue;
-    pDB->runStatement(strIndex.c_str());
-  }
 }

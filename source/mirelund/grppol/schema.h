@@ -123,11 +123,6 @@ BOOL CreatePolicySettingTable(CppSQLite3DB* pDB, DWORD dwTableId, DWORD* pdwErro
 // The same for the global tables (ids 39-46, 51-55, 63-72, 84, 87-89, 92, 93).
 BOOL CreateGlobalTable(CppSQLite3DB* pDB, DWORD dwTableId, DWORD* pdwError);
 
-// Gives the per-policy list tables of a file made before their indexes
-// existed the index on PolicyId that CreatePolicySettingTable makes; the
-// tables and their rows stay as they are. Throws CppSQLite3Exception.
-void AddMissingPolicyIdIndexes(CppSQLite3DB* pDB);
-
 // The argument order the settings and export code uses.
 inline BOOL CreatePolicySettingTable(CppSQLite3DB& db, DWORD* pdwError, DWORD dwTableId) {
   return CreatePolicySettingTable(&db, dwTableId, pdwError);

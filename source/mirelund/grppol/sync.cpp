@@ -7,12 +7,14 @@
 #include "grppol/grppol.h"
 #include "grppol/util.h"
 #include "internal/internal.h"
-#include "internal/textconv.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "shared/exportentry.h"
+#include "internal/dbhandles.h"
+#include "wrappers/CppSQLite3.h"
+#include "internal/exportlist.h"
+#include "shared/textconv.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
 #include "wrappers/CppSQLite3.h"
 
 using namespace grppol;

@@ -8,7 +8,7 @@
 #include "shared/dblog.h"
 #include "grppol/grppol.h"
 #include "internal/internal.h"
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 
 std::string BuildIdListText(const std::vector<WORD>& vtIds) {
   if (vtIds.empty()) return std::string();

@@ -9,14 +9,14 @@
 
 #include "internal/clientrows.h"
 #include "internal/internal.h"
-#include "internal/textconv.h"
 #include "shared/dblog.h"
-#include "shared/dbscope.h"
 #include "shared/domain.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
 #include "shared/fieldconv.h"
 #include "shared/recordarray.h"
+#include "internal/dbhandles.h"
+#include "shared/textconv.h"
 
 namespace {
 

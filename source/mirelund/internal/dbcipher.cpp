@@ -4,7 +4,7 @@
 #include <common/cipherkey.h>
 
 #include "shared/dblog.h"
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include "internal/coreexports.h"
 #include "internal/internal.h"
-#include "internal/textconv.h"
 #include "shared/dblog.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
 #include "wrappers/CppSQLite3.h"
+#include "shared/textconv.h"
 
 namespace {
 

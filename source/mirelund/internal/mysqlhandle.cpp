@@ -6,13 +6,14 @@
 #include <exception>
 #include <utility>
 
-#include "dbconn/dbconn.h"
 #include "internal/internal.h"
-#include "internal/textconv.h"
 #include "msqlpool/msqlpool.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "shared/exportentry.h"
+#include "internal/dbhandles.h"
+#include "msqlpool/pool_pointer.h"
+#include "shared/textconv.h"
 
 namespace {
 

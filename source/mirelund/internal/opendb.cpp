@@ -5,14 +5,14 @@
 
 #include <cstring>
 
-#include "dbconn/dbconn.h"
-#include "grppol/schema.h"
 #include "internal/guidres.h"
 #include "internal/internal.h"
-#include "internal/textconv.h"
 #include "msqlpool/msqlpool.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
+#include "internal/schema_tables.h"
+#include "msqlpool/pool_pointer.h"
+#include "shared/textconv.h"
 #include "shared/domain.h"
 #include "shared/exportentry.h"
 
@@ -22,7 +22,6 @@
 CppSQLite3DB g_RizUvuDB;
 CppSQLite3DB g_AdminSettingsDB;
 CRITICAL_SECTION g_csDatabaseLock;
-std::atomic<CMySQLConnectionPool*> g_pMySQLConPool{nullptr};
 
 namespace {
 
@@ -186,19 +185,6 @@ void InsertPolicyRow(CppSQLite3DB* pDB, int nId, const std::u16string& wstrName,
 }
 
 }  // namespace
-
-namespace {
-std::atomic<uint64_t> g_qwMySqlGeneration{0};
-}  // namespace
-
-uint64_t MySqlServerGeneration() { return g_qwMySqlGeneration.load(); }
-void NewMySqlServerGeneration() { ++g_qwMySqlGeneration; }
-
-void DestroyMySQLConnectionPool() {
-  CMySQLConnectionPool* pPool = g_pMySQLConPool.exchange(nullptr);
-  delete pPool;
-  NewMySqlServerGeneration();
-}
 
 bool OpenDatabase(DWORD* pdwError) {
   if (!exportentry::Open(DBLOG_HERE, pdwError, {}, exportentry::kOpening)) return false;

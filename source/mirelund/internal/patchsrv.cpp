@@ -4,8 +4,8 @@
 
 #include "internal/internal.h"
 #include "shared/dblog.h"
-#include "shared/dbscope.h"
 #include "shared/exportentry.h"
+#include "internal/dbhandles.h"
 #include "shared/fieldconv.h"
 
 namespace {

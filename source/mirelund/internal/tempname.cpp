@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 
 namespace {
 

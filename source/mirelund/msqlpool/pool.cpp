@@ -69,8 +69,22 @@ CMySQLConnectionPool::~CMySQLConnectionPool() {
   DeleteCriticalSection(&m_csPool);
 }
 
+namespace {
+
+// The wrappers' report of a timeout setting they cannot use, logged under
+// the wrappers' own place.
+void ReportUnusableTimeout(const MySqlTimeoutSite& where, const char* pszName,
+                           unsigned long ulMaxSeconds, unsigned int uDefaultSeconds) {
+  const mirelund_log::Site site{where.pszFunction, where.pszUnit, where.uLine};
+  DBLOG_AS(site, DBLOG_ERROR, "%s is not a number of seconds from 1 to %lu, so using %u.",
+           pszName, ulMaxSeconds, uDefaultSeconds);
+}
+
+}  // namespace
+
 CMySQLConnectionPool* CMySQLConnectionPool::GetInstance() {
   std::lock_guard<std::mutex> guard(g_mtxPoolCreation);
+  SetMySqlTimeoutReport(&ReportUnusableTimeout);
   if (m_pInstance.load() != nullptr) return m_pInstance.load();
   try {
     std::unique_ptr<CMySQLConnectionPool> pPool(new CMySQLConnectionPool());

@@ -6,6 +6,10 @@
 #include <memory>
 #include <new>
 
+#include "internal/dbhandles.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "internal/exportlist.h"
 #include "internal/internal.h"
 #include "orvaltum/kept_list.h"
 #include "orvaltum/orvaltum.h"
@@ -14,7 +18,6 @@
 #include "shared/dbscope.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
 
 using orvaltum::FormatSql;
 using orvaltum::TextOf;

@@ -5,13 +5,13 @@
 #include <memory>
 #include <new>
 
+#include "internal/dbhandles.h"
 #include "shared/dblog.h"
-#include "shared/dbscope.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "internal/internal.h"
 #include "orvaltum/orvaltum.h"
 #include "orvaltum/util.h"
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 #include "shared/exportguard.h"
 
 using orvaltum::FormatSql;

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <exception>
 
+#include "internal/dbhandles.h"
 #include "shared/dblog.h"
-#include "shared/dbscope.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "internal/guidres.h"
 #include "internal/internal.h"
 #include "orvaltum/kept_list.h"

@@ -5,6 +5,10 @@
 #include <memory>
 #include <new>
 
+#include "internal/dbhandles.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "internal/exportlist.h"
 #include "internal/guidres.h"
 #include "internal/internal.h"
 #include "orvaltum/kept_list.h"
@@ -15,7 +19,6 @@
 #include "shared/domain.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
 
 using orvaltum::FormatSql;
 using orvaltum::TextOf;

@@ -4,9 +4,10 @@
 // each change and are mirrored to MySQL.
 #include <exception>
 
+#include "internal/dbhandles.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 #include "grppol/grppol.h"
 #include "grppol/mirror.h"
 #include "internal/internal.h"

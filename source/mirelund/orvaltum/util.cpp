@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "shared/dbscope.h"
+#include "internal/dbhandles.h"
 #include "shared/fieldconv.h"
 #include "internal/internal.h"
 #include "orvaltum/orvaltum.h"

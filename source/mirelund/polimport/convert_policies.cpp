@@ -8,7 +8,7 @@
 
 #include "polimport/convert_work.h"
 #include "internal/internal.h"
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 #include "shared/dblog.h"
 
 namespace {

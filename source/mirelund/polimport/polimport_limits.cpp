@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "internal/internal.h"
-#include "internal/polimport_copy.h"
+#include "polimport/polimport_copy.h"
 #include "polsett/stored_tables.h"
 #include "shared/dblog.h"
 

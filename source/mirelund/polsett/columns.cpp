@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 #include "polsett/blob_text.h"
 #include "polsett/section_call.h"
 #include "shared/fieldconv.h"

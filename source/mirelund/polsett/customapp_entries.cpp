@@ -2,6 +2,7 @@
 // CUSTOM_APP_ENTRY record (ordinals 72 to 74).
 #include <new>
 
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "polsett/blob_text.h"
 #include "polsett/customapp.h"

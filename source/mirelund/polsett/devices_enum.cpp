@@ -5,12 +5,12 @@
 #include <string>
 
 #include "grppol/schema.h"
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "polsett/devices.h"
 #include "polsett/devices_catalogue.h"
 #include "polsett/devices_frame.h"
 #include "shared/fieldtext.h"
-#include "shared/dbscope.h"
 #include "shared/exportguard.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "polsett/devices_frame.h"
 
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
 
 namespace polsett::devices {

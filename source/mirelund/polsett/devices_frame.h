@@ -20,6 +20,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "internal/dbhandles.h"
+#include "internal/internal.h"
 #include "polsett/section_call.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"

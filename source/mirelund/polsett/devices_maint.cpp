@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "grppol/schema.h"
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "polsett/devices.h"
 #include "polsett/devices_catalogue.h"

@@ -7,6 +7,7 @@
 
 #include "grppol/grppol.h"
 #include "grppol/schema.h"
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "polsett/dictionary.h"
 #include "polsett/policy_renewal.h"

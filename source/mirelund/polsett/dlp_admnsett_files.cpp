@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/dbhandles.h"
 #include "polsett/dlp_admnsett.h"
 #include "polsett/dlp_lists.h"
 #include "internal/internal.h"

@@ -4,11 +4,12 @@
 #include <memory>
 #include <vector>
 
+#include "internal/dbhandles.h"
+#include "internal/internal.h"
 #include "polsett/dlp_admnsett.h"
 #include "polsett/dlp_list_rows.h"
 #include "polsett/dlp_lists.h"
 #include "polsett/section_call.h"
-#include "shared/dbscope.h"
 #include "shared/exportguard.h"
 
 using polsett::SectionCall;

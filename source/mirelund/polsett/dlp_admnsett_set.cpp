@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "grppol/mirror.h"
+#include "internal/dbhandles.h"
+#include "internal/internal.h"
 #include "polsett/dlp_admnsett.h"
 #include "polsett/dlp_app_names.h"
 #include "polsett/dlp_lists.h"

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "grppol/schema.h"
+#include "internal/dbhandles.h"
+#include "internal/internal.h"
 #include "polsett/columns.h"
 #include "polsett/dlp_cdata.h"
 #include "polsett/selection_steps.h"
@@ -15,7 +17,7 @@
 #include "polsett/stored_tables.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
-#include "shared/exportlist.h"
+#include "internal/exportlist.h"
 
 using namespace polsett;
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "grppol/schema.h"
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 #include "polsett/columns.h"
 #include "polsett/section_rows.h"
 #include "polsett/stored_tables.h"

@@ -9,7 +9,7 @@
 
 #include "grppol/schema.h"
 #include "internal/internal.h"
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 #include "polsett/version_compare.h"
 #include "shared/errors.h"
 #include "shared/fieldconv.h"

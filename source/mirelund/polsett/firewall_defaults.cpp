@@ -3,8 +3,9 @@
 #include <vector>
 
 #include "grppol/schema.h"
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 #include "polsett/blob_text.h"
 #include "polsett/firewall_lists.h"
 #include "polsett/firewall_rules.h"

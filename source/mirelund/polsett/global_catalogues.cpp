@@ -5,7 +5,9 @@
 #include <string>
 
 #include "grppol/schema.h"
-#include "internal/textconv.h"
+#include "internal/dbhandles.h"
+#include "internal/internal.h"
+#include "shared/textconv.h"
 #include "polsett/blob_text.h"
 #include "polsett/section_call.h"
 #include "shared/dbscope.h"

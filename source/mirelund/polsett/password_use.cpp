@@ -1,11 +1,11 @@
 // DBValidatePassword (104): whether a password is already in use.
 #include <string>
 
-#include "acadmnst/widetext.h"
 #include "internal/dbcipher.h"
 #include "internal/internal.h"
 #include "polsett/section_call.h"
 #include "polsett/utility_exports.h"
+#include "shared/blobtext.h"
 #include "shared/exportguard.h"
 
 using polsett::SectionCall;

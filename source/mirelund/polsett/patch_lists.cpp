@@ -5,11 +5,12 @@
 #include <new>
 #include <string>
 
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "polsett/front_door.h"
 #include "polsett/schedule_sections.h"
 #include "polsett/sql_values.h"
-#include "shared/dbscope.h"
+#include "shared/exportguard.h"
 #include "shared/domain.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"

@@ -2,6 +2,7 @@
 
 #include "grppol/grppol.h"
 #include "grppol/mirror.h"
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "polsett/front_door.h"
 #include "polsett/patch_lists.h"

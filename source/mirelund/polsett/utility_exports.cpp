@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "polsett/customapp.h"
 #include "polsett/device_records.h"

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "internal/internal.h"
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 #include "polsett/polsett.h"
 #include "shared/exportguard.h"
 

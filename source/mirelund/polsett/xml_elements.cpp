@@ -5,7 +5,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 #include "polsett/blob_text.h"
 
 namespace polsett {

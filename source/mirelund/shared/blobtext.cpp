@@ -1,5 +1,8 @@
 #include "shared/blobtext.h"
 
+#include <platform/types.h>
+
+#include <cstdint>
 #include <cstring>
 
 #include "wrappers/CppSQLite3.h"
@@ -25,4 +28,38 @@ std::u16string DecodeWideText(const char* pszEncoded) {
   const size_t nEnd = wstrText.find(u'\0');
   if (nEnd != std::u16string::npos) wstrText.resize(nEnd);
   return wstrText;
+}
+
+std::string WideBlobText(const std::u16string& wstrText) {
+  CppSQLite3BlobBuffer blob;
+  unsigned char* pBytes = blob.allocBuffer(static_cast<int>(wstrText.size() * 2));
+  for (size_t i = 0; i < wstrText.size(); ++i) {
+    pBytes[2 * i] = static_cast<unsigned char>(wstrText[i] & 0xFF);
+    pBytes[2 * i + 1] = static_cast<unsigned char>(wstrText[i] >> 8);
+  }
+  return blob.getEncoded();
+}
+
+std::u16string WideFromBlobText(const char* pszBlobText) {
+  std::u16string wstrText;
+  WideFromBoundedBlobText(pszBlobText, SIZE_MAX, wstrText);
+  return wstrText;
+}
+
+bool WideFromBoundedBlobText(const char* pszBlobText, size_t cbMax, std::u16string& wstrText) {
+  CppSQLite3BlobBuffer blob;
+  blob.setEncoded(pszBlobText);
+  const unsigned char* pBytes = blob.getBinary();  // decodes; the length follows
+  const size_t cbText = static_cast<size_t>(blob.binaryLength());
+  if (cbText > cbMax) return false;
+  wstrText.assign(cbText / 2, u'\0');
+  for (size_t i = 0; i < wstrText.size(); ++i)
+    wstrText[i] = static_cast<WCHAR>(pBytes[2 * i] | (pBytes[2 * i + 1] << 8));
+  return true;
+}
+
+void WipeText(std::u16string& wstrText) {
+  volatile WCHAR* p = wstrText.empty() ? nullptr : &wstrText[0];
+  for (size_t i = 0; i < wstrText.size(); ++i) p[i] = 0;
+  wstrText.clear();
 }

@@ -16,7 +16,7 @@
 
 #include <initializer_list>
 
-#include "internal/internal.h"
+#include "shared/errors.h"
 #include "shared/dblog.h"
 
 namespace exportentry {

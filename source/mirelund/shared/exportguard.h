@@ -20,9 +20,11 @@
 #include <type_traits>
 #include <utility>
 
-#include "internal/internal.h"
 #include "shared/dblog.h"
 #include "wrappers/CppSQLite3.h"
+#include <mysql++.h>
+#include "shared/errors.h"
+#include "wrappers/CppMySql.h"
 
 // How one export fails when an exception escapes its body.
 struct ExportFrame {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "shared/dblog.h"
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 
 namespace {
 

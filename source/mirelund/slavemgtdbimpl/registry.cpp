@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "internal/internal.h"
 #include "slavemgtdbimpl/skeleton.h"
 #include "slavemgtdbimpl/slavemgtdbimpl.h"
 #include "shared/exportguard.h"

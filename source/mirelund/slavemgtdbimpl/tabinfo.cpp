@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 
+#include "internal/internal.h"
 #include "slavemgtdbimpl/dashboard.h"
 #include "shared/exportguard.h"
 

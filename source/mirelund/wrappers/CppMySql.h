@@ -46,6 +46,18 @@ const unsigned int kDefaultConnectTimeoutSeconds = 10;
 const unsigned int kDefaultReadWriteTimeoutSeconds = 30;
 MYSQL_TIMEOUTS MySqlTimeouts();
 
+// A setting that MySqlTimeouts cannot use is reported through this hook,
+// under the place it was found at: the wrappers sit below the library's log,
+// so the pool, which logs, sets the hook before its first connection.
+struct MySqlTimeoutSite {
+  const char* pszFunction;
+  const char* pszUnit;
+  unsigned int uLine;
+};
+using MySqlTimeoutReport = void (*)(const MySqlTimeoutSite& site, const char* pszName,
+                                    unsigned long ulMaxSeconds, unsigned int uDefaultSeconds);
+void SetMySqlTimeoutReport(MySqlTimeoutReport pfnReport);
+
 // A handle on one MySQL connection. Only the connection pool opens
 // connections; a handle that carries a pooled connection never owns it.
 class CppMySqlDB {

@@ -2,14 +2,16 @@
 // reaches the next connection without a restart.
 #include <platform/win32.h>
 
+#include <atomic>
 #include <cstdlib>
 
-#include "shared/dblog.h"
 #include "wrappers/CppMySql.h"
 
 namespace {
 
 const unsigned long kMaxTimeoutSeconds = 3600;
+
+std::atomic<MySqlTimeoutReport> g_pfnReport{nullptr};
 
 unsigned int SecondsFromEnvironment(const char* pszName, unsigned int uDefault) {
   char szValue[32] = {};
@@ -20,8 +22,10 @@ unsigned int SecondsFromEnvironment(const char* pszName, unsigned int uDefault) 
   for (DWORD i = 0; bValid && i < dwLength; ++i) bValid = szValue[i] >= '0' && szValue[i] <= '9';
   const unsigned long ulValue = bValid ? std::strtoul(szValue, nullptr, 10) : 0;
   if (ulValue == 0 || ulValue > kMaxTimeoutSeconds) {
-    DBLOG(DBLOG_ERROR, "%s is not a number of seconds from 1 to %lu, so using %u.", pszName,
-          kMaxTimeoutSeconds, uDefault);
+    const MySqlTimeoutReport pfnReport = g_pfnReport.load();
+    if (pfnReport != nullptr)
+      pfnReport(MySqlTimeoutSite{__func__, MIRELUND_UNIT, __LINE__}, pszName, kMaxTimeoutSeconds,
+                uDefault);
     return uDefault;
   }
   return static_cast<unsigned int>(ulValue);
@@ -34,3 +38,5 @@ MYSQL_TIMEOUTS MySqlTimeouts() {
           SecondsFromEnvironment("ORV_MYSQL_READ_TIMEOUT", kDefaultReadWriteTimeoutSeconds),
           SecondsFromEnvironment("ORV_MYSQL_WRITE_TIMEOUT", kDefaultReadWriteTimeoutSeconds)};
 }
+
+void SetMySqlTimeoutReport(MySqlTimeoutReport pfnReport) { g_pfnReport.store(pfnReport); }

@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-#include "grppol/schema_tables.h"
+#include "internal/schema_tables.h"
 
 namespace {
 

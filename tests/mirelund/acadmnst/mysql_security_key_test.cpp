@@ -11,8 +11,8 @@
 
 #include "acadmnst/admin_mysql.h"
 #include "admin_mysql_fixture.h"
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
-#include "shared/dbscope.h"
 
 namespace acadmnst_test {
 namespace {

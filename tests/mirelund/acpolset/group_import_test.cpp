@@ -10,6 +10,7 @@
 #include "acpolset/group_import.h"
 #include "guid_failure.h"
 #include "installation_env.h"
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "orv_test_env.h"
 #include "polsett/blob_text.h"

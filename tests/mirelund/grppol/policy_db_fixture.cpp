@@ -5,7 +5,7 @@
 #include <set>
 
 #include "grppol/schema.h"
-#include "grppol/schema_tables.h"
+#include "internal/schema_tables.h"
 
 namespace polschema_test {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "policy_db_fixture.h"
-#include "grppol/schema_tables.h"
+#include "internal/schema_tables.h"
 
 namespace polschema_test {
 namespace {

@@ -14,7 +14,7 @@
 #include <platform/win32.h>
 
 #include "orv_test_env.h"
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 
 namespace {
 

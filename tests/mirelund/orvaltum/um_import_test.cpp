@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "internal/dbhandles.h"
 #include "wrappers/CppSQLite3.h"
-#include "shared/dbscope.h"
 #include "guid_failure.h"
 #include "orvaltum/orvaltum.h"
 #include "orvaltum_env.h"

@@ -9,6 +9,7 @@
 #include "catalogue_test_util.h"
 #include "customapp_test_util.h"
 #include "grppol/schema.h"
+#include "internal/dbhandles.h"
 #include "polsett/customapp.h"
 #include "shared/dbscope.h"
 

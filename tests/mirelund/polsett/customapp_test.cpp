@@ -9,7 +9,6 @@
 #include "customapp_test_util.h"
 #include "grppol/schema.h"
 #include "polsett/customapp.h"
-#include "shared/dbscope.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "catalogue_test_util.h"
 #include "grppol/schema.h"
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "polsett/customapp.h"
 #include "polsett_fixture.h"

@@ -8,12 +8,12 @@
 
 #include "dbconn/dbconn.h"
 #include "devices_fixture.h"
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "msqlpool/msqlpool.h"
 #include "mysql_test_db.h"
 #include "mysql_test_settings.h"
 #include "polsett/devices.h"
-#include "shared/dbscope.h"
 
 namespace polsett_test {
 namespace {

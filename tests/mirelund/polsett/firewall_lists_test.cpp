@@ -8,6 +8,7 @@
 
 #include "catalogue_test_util.h"
 #include "grppol/schema.h"
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "polsett/firewall_lists.h"
 #include "polsett_fixture.h"

@@ -1,3 +1,4 @@
+#include "internal/dbhandles.h"
 #include "polsett_fixture.h"
 
 #include <string>

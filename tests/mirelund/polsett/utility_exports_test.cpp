@@ -13,11 +13,11 @@
 #include "device_catalogue_data.h"
 #include "grppol/schema.h"
 #include "internal/dbcipher.h"
+#include "internal/dbhandles.h"
 #include "polsett/device_records.h"
 #include "polsett/firewall_records.h"
 #include "polsett/utility_exports.h"
 #include "polsett_fixture.h"
-#include "shared/dbscope.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 
 namespace mirelund_test {
 

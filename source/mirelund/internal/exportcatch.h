@@ -19,7 +19,7 @@
 
 #include "internal/internal.h"
 #include "shared/dblog.h"
-#include "shared/dbscope.h"
+#include "internal/dbhandles.h"
 #include "wrappers/CppMySql.h"
 
 namespace exportentry {

@@ -11,9 +11,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "shared/dbscope.h"
 #include "wrappers/CppMySql.h"
 #include "shared/dblog.h"
-#include "shared/dbscope.h"
+#include "internal/dbhandles.h"
 #include "internal/internal.h"
 
 namespace exportlist {

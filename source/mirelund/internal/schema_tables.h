@@ -40,4 +40,11 @@ const POLSCHEMA_TABLE* FindPolSchemaTable(const char* pszTableName);
 // The table's own create statement stays as it is.
 std::string PolicyIdIndexSql(const POLSCHEMA_TABLE& table);
 
+class CppSQLite3DB;
+
+// Gives the per-policy list tables of a file made before their indexes
+// existed the index on PolicyId that CreatePolicySettingTable makes; the
+// tables and their rows stay as they are. Throws CppSQLite3Exception.
+void AddMissingPolicyIdIndexes(CppSQLite3DB* pDB);
+
 #endif

@@ -1,9 +1,12 @@
 // The table-id space of "rizuvu.db". The statements are stored verbatim;
 // FirewallICMP (12) and FirewallDefaultICMP (45) name one column per
 // supported ICMP type by its number in single quotes.
-#include "grppol/schema_tables.h"
+#include "internal/schema_tables.h"
 
 #include <cstring>
+#include <set>
+
+#include "wrappers/CppSQLite3.h"
 
 namespace {
 
@@ -526,4 +529,20 @@ std::string PolicyIdIndexSql(const POLSCHEMA_TABLE& table) {
   if (table.eKind != TableKind::PerPolicy || !HasNonKeyPolicyId(table.pszCreateSql)) return {};
   const std::string strTable = table.pszTableName;
   return "create index IF NOT EXISTS " + strTable + "_PolicyId on " + strTable + " (PolicyId);";
+}
+
+void AddMissingPolicyIdIndexes(CppSQLite3DB* pDB) {
+  std::set<std::string> names;
+  for (CppSQLite3Query query =
+           pDB->runQuery("select name from sqlite_master where type in ('table','index');");
+       !query.atEnd(); query.nextRow())
+    names.insert(query.fieldText(0));
+  for (uint32_t dwId = 0; dwId <= POLSCHEMA_MAX_TABLE_ID; ++dwId) {
+    const POLSCHEMA_TABLE& table = *GetPolSchemaTable(dwId);
+    const std::string strIndex = PolicyIdIndexSql(table);
+    if (strIndex.empty() || names.count(table.pszTableName) == 0 ||
+        names.count(std::string(table.pszTableName) + "_PolicyId") != 0)
+      continue;
+    pDB->runStatement(strIndex.c_str());
+  }
 }

@@ -1,4 +1,4 @@
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 
 #include <platform/text.h>
 

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <string>
 
+#include "shared/blobtext.h"
+#include "shared/fieldconv.h"
 #include "shared/fieldtext.h"
 
 // Characters of a UTF-16 field of a packed record (std::size would bind a
@@ -17,28 +19,9 @@
 #define WIDE_CHARS(field) (sizeof(field) / sizeof(WCHAR))
 
 // WideFieldText (a field's text up to its first NUL) comes from
-// common/widefield.h.
-
-// The text into a field of cchField characters with its terminator. A text
-// that does not fit is cut (never inside a surrogate pair) and the cut is
-// logged, with pszCutLine as well when it is given.
-void CopyWideToField(const char* pszColumn, const std::u16string& wstrText, void* pvField,
-                     size_t cchField, const char* pszCutLine = nullptr);
-
-// The blob text of the text's UTF-16LE code units, without a terminator.
-std::string WideBlobText(const std::u16string& wstrText);
-// The text a blob text holds; an odd last byte is dropped. Throws
-// CppSQLite3Exception ("Cannot decode binary") for a malformed text.
-std::u16string WideFromBlobText(const char* pszBlobText);
-// The same for a text of at most cbMax decoded bytes: false, wstrText
-// untouched, when it holds more.
-bool WideFromBoundedBlobText(const char* pszBlobText, size_t cbMax, std::u16string& wstrText);
-
-// Server names are upper-cased by ASCII letters only: host names compare
-// without regard to case only over ASCII, and any other character stays as
-// it was written.
-void UpperAsciiLetters(std::u16string& wstrText);
-bool EqualIgnoringAsciiCase(const std::u16string& wstrA, const std::u16string& wstrB);
+// common/widefield.h; CopyWideToField, WipeText, UpperAsciiLetters and
+// EqualIgnoringAsciiCase from shared/fieldconv.h,
+// WideFromBlobText and WideFromBoundedBlobText from shared/blobtext.h.
 
 // The UTF-8 form of a field's text; false, logged, for a text that is no
 // valid UTF-16.
@@ -46,8 +29,5 @@ bool WideFieldUtf8(const void* pvField, size_t cchField, std::string& strOut);
 
 // FieldText (a char field's text up to its first NUL) comes from
 // shared/fieldtext.h.
-
-// Overwrites a clear-text password before its memory is given back.
-void WipeText(std::u16string& wstrText);
 
 #endif

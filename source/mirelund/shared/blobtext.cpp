@@ -1,5 +1,6 @@
 #include "shared/blobtext.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "wrappers/CppSQLite3.h"
@@ -25,4 +26,22 @@ std::u16string DecodeWideText(const char* pszEncoded) {
   const size_t nEnd = wstrText.find(u'\0');
   if (nEnd != std::u16string::npos) wstrText.resize(nEnd);
   return wstrText;
+}
+
+std::u16string WideFromBlobText(const char* pszBlobText) {
+  std::u16string wstrText;
+  WideFromBoundedBlobText(pszBlobText, SIZE_MAX, wstrText);
+  return wstrText;
+}
+
+bool WideFromBoundedBlobText(const char* pszBlobText, size_t cbMax, std::u16string& wstrText) {
+  CppSQLite3BlobBuffer blob;
+  blob.setEncoded(pszBlobText);
+  const unsigned char* pBytes = blob.getBinary();  // decodes; the length follows
+  const size_t cbText = static_cast<size_t>(blob.binaryLength());
+  if (cbText > cbMax) return false;
+  wstrText.assign(cbText / 2, u'\0');
+  for (size_t i = 0; i < wstrText.size(); ++i)
+    wstrText[i] = static_cast<char16_t>(pBytes[2 * i] | (pBytes[2 * i + 1] << 8));
+  return true;
 }

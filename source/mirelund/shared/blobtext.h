@@ -18,4 +18,12 @@ std::string EncodeWideText(const std::u16string& wstrText);
 // decode binary").
 std::u16string DecodeWideText(const char* pszEncoded);
 
+// A wide text back from its text form with every unit, zeros too; an odd
+// last byte is dropped. Throws CppSQLite3Exception ("Cannot decode binary")
+// for a malformed text.
+std::u16string WideFromBlobText(const char* pszBlobText);
+// The same for a text of at most cbMax decoded bytes: false, wstrText
+// untouched, when it holds more.
+bool WideFromBoundedBlobText(const char* pszBlobText, size_t cbMax, std::u16string& wstrText);
+
 #endif

@@ -8,10 +8,11 @@
 //       FIELD_NAMED(SMTP_SETTINGS_INFO, wszPassword, "Password", Encrypted),
 //   };
 //
-// Reading: the row adapters (fieldrows.h for MySQL, fieldrows_sqlite.h for
-// SQLite) find each column once per result and store its value through
-// StoreFieldValue. Writing: FieldsOf walks the table and the writer binds or
-// formats each field by its kind. Fields sit at any offset of a packed
+// Reading: the row adapters (fieldrows_mysql.h, fieldrows_sqlite.h) take
+// each column by an index found once per result and store its value through
+// StoreFieldValue. Writing: a writer walks the table and binds or formats
+// each field by its kind (LoadIntegerField, StoredWideText, FieldText); the
+// SQLite binder is BindSQLiteFields. Fields sit at any offset of a packed
 // record: every access goes through memcpy, never a typed pointer.
 #ifndef MIRELUND_SHARED_FIELDTABLE_H
 #define MIRELUND_SHARED_FIELDTABLE_H
@@ -92,8 +93,9 @@ int64_t LoadIntegerField(const void* pvField, size_t cbField);
 bool StoreFieldValue(const FieldColumn& column, const char* pszValue, size_t cbValue,
                      void* pRecord);
 
-// The text a wide field is stored as (Utf8Wide, Utf8Upper, WideBlob,
-// Encrypted); false, logged, when it cannot be made.
+// The text a wide field is stored as: UTF-8 (Utf8Wide and Utf8Upper, the
+// letters as they are), the blob text (WideBlob) or the enciphered blob
+// text (Encrypted); false when it cannot be made (only the cipher logs).
 bool StoredWideText(const FieldColumn& column, const void* pRecord, std::string& strOut);
 
 // A column named like its field.

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "acadmnst/admin_store.h"
-#include "acadmnst/fields.h"
+#include "acadmnst/columns.h"
 #include "acadmnst/modules.h"
 #include "acadmnst/tables.h"
 #include "acadmnst/webusers.h"
 #include "acadmnst/widetext.h"
 #include "shared/dblog.h"
+#include "shared/fieldrows_sqlite.h"
 #include "shared/fieldconv.h"
 
 namespace {
@@ -61,9 +62,9 @@ void CopyReportContacts(REPORT_SETTINGS_INFO& report, CppSQLite3Table& tbl) {
   }
 }
 
-bool CopyFirstRow(const COLUMN_SET& columns, CppSQLite3Table& tbl, void* pRecord) {
+bool CopyFirstRow(const FieldTable& columns, CppSQLite3Table& tbl, void* pRecord) {
   tbl.setRow(0);
-  return ReadFields(columns, tbl, pRecord);
+  return ReadSQLiteRow(columns, tbl, pRecord);
 }
 
 bool ReadEvtNotifDb(CppSQLite3DB* pDB, void** ppRecord, const HESTORIL_FILTER* pFilter,
@@ -210,12 +211,12 @@ bool CopyGetDataFromDb(void** ppRecord, DWORD dwTableId, bool bSingleRow, CppSQL
   switch (dwTableId) {
     case TABLE_ID_EVT_MASTER_DB:
       bCopied = bSingleRow ? CopyFirstRow(*ColumnsOfTable(dwTableId), tbl, pRecord)
-                           : AppendRows(*ColumnsOfTable(dwTableId), tbl,
+                           : AppendSQLiteRows(*ColumnsOfTable(dwTableId), tbl,
                                         *static_cast<std::vector<EVTNOTIF_DB_INFO>*>(pRecord));
       break;
     case TABLE_ID_EVT_CFG:
       bCopied = bSingleRow ? CopyFirstRow(*ColumnsOfTable(dwTableId), tbl, pRecord)
-                           : AppendRows(*ColumnsOfTable(dwTableId), tbl,
+                           : AppendSQLiteRows(*ColumnsOfTable(dwTableId), tbl,
                                         static_cast<EVTNOTIF_SETTINGS*>(pRecord)->vtEvtNotifCfg);
       break;
     case TABLE_ID_EVT_CONTACTS:
@@ -228,7 +229,7 @@ bool CopyGetDataFromDb(void** ppRecord, DWORD dwTableId, bool bSingleRow, CppSQL
       CopyReportContacts(*static_cast<REPORT_SETTINGS_INFO*>(pRecord), tbl);
       break;
     default: {
-      const COLUMN_SET* pColumns = ColumnsOfTable(dwTableId);
+      const FieldTable* pColumns = ColumnsOfTable(dwTableId);
       if (pColumns == nullptr) return false;
       bCopied = CopyFirstRow(*pColumns, tbl, pRecord);
     }

@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "acadmnst/admin_store.h"
-#include "acadmnst/fields.h"
+#include "acadmnst/columns.h"
 #include "acadmnst/tables.h"
 #include "acadmnst/widetext.h"
 #include "shared/dblog.h"
+#include "shared/fieldrows_sqlite.h"
 
 namespace {
 
@@ -126,14 +127,14 @@ bool GetWebConUsers(CppSQLite3DB* pDB, void* pRecord, const HESTORIL_FILTER* pFi
 }
 
 bool CopyWebConUsers(void* pRecord, bool bSingleRow, CppSQLite3Table& tbl) {
-  const COLUMN_SET& columns = *ColumnsOfTable(TABLE_ID_WEBCON_USERS);
+  const FieldTable& columns = *ColumnsOfTable(TABLE_ID_WEBCON_USERS);
   if (bSingleRow) {
     tbl.setRow(0);
-    return ReadFields(columns, tbl, pRecord);
+    return ReadSQLiteRow(columns, tbl, pRecord);
   }
   std::vector<WEBCON_USER_INFO>& vtUsers = *static_cast<std::vector<WEBCON_USER_INFO>*>(pRecord);
   const size_t nFirst = vtUsers.size();
-  if (!AppendRows(columns, tbl, vtUsers)) return false;
+  if (!AppendSQLiteRows(columns, tbl, vtUsers)) return false;
   // A list carries no lock state; only the one-user read shows it.
   for (size_t i = nFirst; i < vtUsers.size(); ++i) {
     vtUsers[i].LockTime = 0;

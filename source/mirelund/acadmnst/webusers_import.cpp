@@ -63,7 +63,7 @@ bool EncryptPlainPassword(SectionCall& call, const char* pszStored, std::string&
   const bool bEncrypted = EncryptDataW(wstrPlain.c_str(), wstrCipher);
   WipeText(wstrPlain);
   if (!bEncrypted) return FailUser(call, "EncryptDataW() Failed.");
-  strPassword = WideBlobText(wstrCipher);
+  strPassword = EncodeWideText(wstrCipher);
   return true;
 }
 

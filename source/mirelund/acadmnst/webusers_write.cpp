@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "acadmnst/admin_store.h"
-#include "acadmnst/fields.h"
+#include "acadmnst/columns.h"
 #include "acadmnst/tables.h"
 #include "acadmnst/webusers.h"
 #include "acadmnst/widetext.h"
 #include "internal/guidres.h"
 #include "internal/internal.h"
 #include "shared/dblog.h"
+#include "shared/fieldrows_sqlite.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ const char* const kUpdateWithLock[] = {
     "IsTempPwdAuthenticated", "IsAdminEmailIdSet", "LockTime", "LoginAttempts"};
 
 struct USER_UPDATE {
-  std::vector<FIELD_COLUMN> vtColumns;
+  std::vector<FieldColumn> vtColumns;
   std::string strByName;  // the statement addressing the row by Username
   std::string strByGuid;  // ... by UserGUID
 };
@@ -46,11 +47,11 @@ struct USER_ADDRESS {
 
 template <size_t N>
 USER_UPDATE MakeUpdate(const char* const (&apszNames)[N]) {
-  const COLUMN_SET& all = *ColumnsOfTable(TABLE_ID_WEBCON_USERS);
+  const FieldTable& all = *ColumnsOfTable(TABLE_ID_WEBCON_USERS);
   USER_UPDATE update;
   std::string strSet = "update WebConUsers set ";
   for (size_t i = 0; i < N; ++i) {
-    for (size_t c = 0; c < all.nColumns; ++c)
+    for (size_t c = 0; c < all.nCount; ++c)
       if (std::strcmp(all.pColumns[c].pszColumn, apszNames[i]) == 0)
         update.vtColumns.push_back(all.pColumns[c]);
     strSet += std::string(i == 0 ? "" : ", ") + apszNames[i] + " = @p" + std::to_string(i + 1);
@@ -119,9 +120,9 @@ void RunUserStatement(CppSQLite3Statement& stmt, const char* pszSql) {
   DBLOG(DBLOG_DEBUG, "No. of rows updated: %d", stmt.runStatement());
 }
 
-bool BindUser(const COLUMN_SET& columns, CppSQLite3Statement& stmt, const WEBCON_USER_INFO& user,
+bool BindUser(const FieldTable& columns, CppSQLite3Statement& stmt, const WEBCON_USER_INFO& user,
               DWORD* pdwError) {
-  if (BindFields(columns, stmt, &user, BlobBinding::AsText)) return true;
+  if (BindSQLiteFields(columns, stmt, &user, BlobBinding::AsText)) return true;
   *pdwError = HESTORIL_ERR_FAILED;
   return false;
 }
@@ -151,9 +152,9 @@ bool UpdateUser(CppSQLite3DB* pDB, const HESTORIL_FILTER* pFilter, const WEBCON_
   const USER_UPDATE& update = UpdateOf(SelectsPendingTask(pFilter));
   const std::string& strSql = address.bByName ? update.strByName : update.strByGuid;
   CppSQLite3Statement stmt = pDB->prepareStatement(strSql.c_str());
-  const COLUMN_SET columns{update.vtColumns.data(), update.vtColumns.size()};
+  const FieldTable columns{update.vtColumns.data(), update.vtColumns.size()};
   if (!BindUser(columns, stmt, user, pdwError)) return false;
-  const std::string strKeyParam = "@p" + std::to_string(columns.nColumns + 1);
+  const std::string strKeyParam = "@p" + std::to_string(columns.nCount + 1);
   stmt.bind(stmt.bindParameterIndex(strKeyParam.c_str()), address.strKey.c_str());
   RunUserStatement(stmt, strSql.c_str());
   return true;
@@ -194,7 +195,7 @@ bool SetUserList(CppSQLite3DB* pDB, const std::vector<WEBCON_USER_INFO>& vtUsers
     DBLOGW(DBLOG_ERROR, u"DeleteAllRecordsFromTable failed.");
     return false;
   }
-  const COLUMN_SET& columns = *ColumnsOfTable(TABLE_ID_WEBCON_USERS);
+  const FieldTable& columns = *ColumnsOfTable(TABLE_ID_WEBCON_USERS);
   CppSQLite3Statement stmt = pDB->prepareStatement(kInsertUser);
   for (size_t i = 0; i < vtUsers.size(); ++i) {
     WEBCON_USER_INFO row = vtUsers[i];

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "shared/blobtext.h"
+#include "shared/fieldconv.h"
 #include "shared/fieldtext.h"
 
 // Characters of a UTF-16 field of a packed record (std::size would bind a
@@ -18,21 +19,9 @@
 #define WIDE_CHARS(field) (sizeof(field) / sizeof(WCHAR))
 
 // WideFieldText (a field's text up to its first NUL) comes from
-// common/widefield.h.
-
-// The text into a field of cchField characters with its terminator. A text
-// that does not fit is cut (never inside a surrogate pair) and the cut is
-// logged, with pszCutLine as well when it is given.
-void CopyWideToField(const char* pszColumn, const std::u16string& wstrText, void* pvField,
-                     size_t cchField, const char* pszCutLine = nullptr);
-
-// WideBlobText, WideFromBlobText and WipeText come from shared/blobtext.h.
-
-// Server names are upper-cased by ASCII letters only: host names compare
-// without regard to case only over ASCII, and any other character stays as
-// it was written.
-void UpperAsciiLetters(std::u16string& wstrText);
-bool EqualIgnoringAsciiCase(const std::u16string& wstrA, const std::u16string& wstrB);
+// common/widefield.h; CopyWideToField, WipeText, UpperAsciiLetters and
+// EqualIgnoringAsciiCase from shared/fieldconv.h,
+// WideFromBlobText and WideFromBoundedBlobText from shared/blobtext.h.
 
 // The UTF-8 form of a field's text; false, logged, for a text that is no
 // valid UTF-16.

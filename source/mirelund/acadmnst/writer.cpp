@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "acadmnst/admin_store.h"
-#include "acadmnst/fields.h"
+#include "acadmnst/columns.h"
 #include "acadmnst/modules.h"
 #include "acadmnst/tables.h"
 #include "acadmnst/webusers.h"
 #include "acadmnst/widetext.h"
 #include "internal/internal.h"
 #include "shared/dblog.h"
+#include "shared/fieldrows_sqlite.h"
 #include "shared/dbscope.h"
 
 namespace {
@@ -180,9 +181,9 @@ bool WriteModule(CppSQLite3DB* pDB, void** ppRecord, DWORD dwModuleId,
 
 // Binds and runs the statement once a list element.
 template <typename T>
-bool InsertEach(const COLUMN_SET& columns, CppSQLite3Statement& stmt, const std::vector<T>& vt) {
+bool InsertEach(const FieldTable& columns, CppSQLite3Statement& stmt, const std::vector<T>& vt) {
   for (const T& item : vt) {
-    if (!BindFields(columns, stmt, &item, BlobBinding::AsBlob)) return false;
+    if (!BindSQLiteFields(columns, stmt, &item, BlobBinding::AsBlob)) return false;
     stmt.runStatement();
   }
   return true;
@@ -211,8 +212,8 @@ void InsertReportContacts(CppSQLite3Statement& stmt, const REPORT_SETTINGS_INFO&
   }
 }
 
-bool InsertOne(const COLUMN_SET& columns, CppSQLite3Statement& stmt, const void* pRecord) {
-  if (!BindFields(columns, stmt, pRecord, BlobBinding::AsBlob)) return false;
+bool InsertOne(const FieldTable& columns, CppSQLite3Statement& stmt, const void* pRecord) {
+  if (!BindSQLiteFields(columns, stmt, pRecord, BlobBinding::AsBlob)) return false;
   stmt.runStatement();
   return true;
 }
@@ -246,7 +247,7 @@ bool CopySetDataToDb(CppSQLite3Statement& stmt, void** ppRecord, DWORD dwTableId
   DBLOG(DBLOG_INFO, "Called...");
   if (ppRecord == nullptr || *ppRecord == nullptr) return false;
   const void* pRecord = *ppRecord;
-  const COLUMN_SET* pColumns = ColumnsOfTable(dwTableId);
+  const FieldTable* pColumns = ColumnsOfTable(dwTableId);
   bool bCopied = true;
   switch (dwTableId) {
     case TABLE_ID_EVT_MASTER_DB:

@@ -1,12 +1,12 @@
 #include "clientdb/binds.h"
 
 #include <common/timeconv.h>
-#include <common/widefield.h>
 
 #include <cstring>
 #include <utility>
 
 #include "clientdb/values.h"
+#include "internal/clientcolumns.h"
 #include "internal/clientrec.h"
 #include "shared/textconv.h"
 
@@ -19,10 +19,6 @@ const int kTypeLongLong = 8;
 const int kTypeBlob = 252;
 const int kTypeString = 254;
 
-const char* FieldAt(const void* pPart, const COLUMN_SPEC& column) {
-  return static_cast<const char*>(pPart) + column.nOffset;
-}
-
 int64_t DateValue(const char* pField, bool bWithSeconds) {
   SYSTEMTIME st;
   std::memcpy(&st, pField, sizeof(st));  // the time leads the date field
@@ -32,7 +28,7 @@ int64_t DateValue(const char* pField, bool bWithSeconds) {
 
 }  // namespace
 
-CPartBinds::CPartBinds(const PART_COLUMNS& columns) {
+CPartBinds::CPartBinds(const FieldTable& columns) {
   const size_t nMax = columns.nCount + 1;
   m_params.reserve(nMax);
   m_texts.reserve(nMax);
@@ -59,85 +55,79 @@ void CPartBinds::AddLongLong(int64_t llValue) {
   m_params.push_back({kTypeLongLong, &m_longLongs.back(), 0});
 }
 
-void CPartBinds::AddUnsigned(const void* pField, size_t nSize) {
-  uint32_t dwValue = 0;
-  switch (nSize) {
-    case 1:
-      dwValue = *static_cast<const uint8_t*>(pField);
-      break;
-    case 2: {
-      uint16_t wValue;
-      std::memcpy(&wValue, pField, sizeof(wValue));
-      dwValue = wValue;
-      break;
-    }
-    default:
-      std::memcpy(&dwValue, pField, sizeof(dwValue));
-      AddLongLong(dwValue);
-      return;
+void CPartBinds::AddUnsigned(int64_t llValue, size_t nSize) {
+  if (nSize < sizeof(uint32_t)) {
+    AddLong(static_cast<int32_t>(llValue));
+  } else {
+    AddLongLong(llValue);
   }
-  AddLong(static_cast<int32_t>(dwValue));
 }
 
-bool CPartBinds::AddColumns(const PART_COLUMNS& columns, const void* pPart,
+bool CPartBinds::AddColumns(const FieldTable& columns, const void* pPart,
                             const char** ppszFailed) {
   const size_t nBefore = m_params.size();
   for (size_t i = 0; i < columns.nCount; ++i) {
     if (AddColumn(columns.pColumns[i], pPart)) continue;
-    *ppszFailed = columns.pColumns[i].pszName;
+    *ppszFailed = columns.pColumns[i].pszColumn;
     m_params.resize(nBefore);
     return false;
   }
   return true;
 }
 
-bool CPartBinds::AddColumn(const COLUMN_SPEC& column, const void* pPart) {
-  const char* pField = FieldAt(pPart, column);
-  switch (column.form) {
-    case ValueForm::kText:
-      AddText(std::string(pField, strnlen(pField, column.nSize)));
+bool CPartBinds::AddColumn(const FieldColumn& column, const void* pPart) {
+  if (column.nRule != kRuleNone) return AddRule(column, pPart);
+  const char* pField = static_cast<const char*>(FieldIn(pPart, column));
+  switch (column.eKind) {
+    case FieldKind::Text:
+      AddText(std::string(pField, strnlen(pField, column.wSize)));
       return true;
-    case ValueForm::kUtf8: {
+    case FieldKind::Utf8Wide: {
       std::string strUtf8;
-      if (!ConvertWStringToUTF8(WideFieldText(pField, column.nSize / sizeof(WCHAR)),
-                                strUtf8))
-        return false;
+      if (!StoredWideText(column, pPart, strUtf8)) return false;
       AddText(std::move(strUtf8));
       return true;
     }
-    case ValueForm::kAnsi:
-      AddText(AnsiColumnText(pField, column.nSize / sizeof(WCHAR)));
+    case FieldKind::AnsiWide:
+      AddText(AnsiColumnText(pField, column.wSize / sizeof(WCHAR)));
       return true;
-    case ValueForm::kBlob:
-      AddBlob(pField, column.nSize);
+    case FieldKind::Bytes:
+    case FieldKind::ZeroedBytes:
+      AddBlob(pField, column.wSize);
       return true;
-    case ValueForm::kUnsigned:
-      AddUnsigned(pField, column.nSize);
+    case FieldKind::Integer:
+      AddUnsigned(LoadIntegerField(pField, column.wSize), column.wSize);
       return true;
-    case ValueForm::kInt64: {
-      int64_t llValue;
-      std::memcpy(&llValue, pField, sizeof(llValue));
-      AddLongLong(llValue);
+    case FieldKind::Integer64:
+      AddLongLong(LoadIntegerField(pField, column.wSize));
       return true;
-    }
-    case ValueForm::kDateSeconds:
-    case ValueForm::kDateMinutes:
-      AddLongLong(DateValue(pField, column.form == ValueForm::kDateSeconds));
+    case FieldKind::DateSeconds:
+    case FieldKind::DateMinutes:
+      AddLongLong(DateValue(pField, column.eKind == FieldKind::DateSeconds));
       return true;
-    case ValueForm::kIPv6:
+    case FieldKind::IPv6:
       AddText(IPv6Text(pField));
       return true;
-    case ValueForm::kAddressText:
+    default:
+      return false;
+  }
+}
+
+// The client parts' computed columns, made from the whole part.
+bool CPartBinds::AddRule(const FieldColumn& column, const void* pPart) {
+  switch (column.nRule) {
+    case kRuleAddressText:
       AddText(ClientAddressText(*static_cast<const CLIENTAGENTINFO*>(pPart)));
       return true;
-    case ValueForm::kStoredOsId:
+    case kRuleStoredOsId:
       AddLong(StoredOsId(*static_cast<const CLIENTOSINFO*>(pPart)));
       return true;
-    case ValueForm::kServerOs:
+    case kRuleServerOs:
       AddLong(IsServerOs(*static_cast<const CLIENTOSINFO*>(pPart)));
       return true;
+    default:
+      return false;
   }
-  return false;
 }
 
 }  // namespace clientdb

@@ -9,29 +9,30 @@
 #include <vector>
 
 #include "wrappers/CppMySql.h"
-#include "clientdb/columns.h"
+#include "shared/fieldtable.h"
 
 namespace clientdb {
 
 class CPartBinds {
  public:
   // Room for the guid and every column of the part.
-  explicit CPartBinds(const PART_COLUMNS& columns);
+  explicit CPartBinds(const FieldTable& columns);
   CPartBinds(const CPartBinds&) = delete;
   CPartBinds& operator=(const CPartBinds&) = delete;
 
   void AddText(std::string strText);
   // False, with nothing added, when a column's value cannot be made (a
   // name that does not convert to UTF-8); pszFailed then names it.
-  bool AddColumns(const PART_COLUMNS& columns, const void* pPart, const char** ppszFailed);
+  bool AddColumns(const FieldTable& columns, const void* pPart, const char** ppszFailed);
   const std::vector<BIND_PARAM>& Params() const { return m_params; }
 
  private:
-  bool AddColumn(const COLUMN_SPEC& column, const void* pPart);
+  bool AddColumn(const FieldColumn& column, const void* pPart);
+  bool AddRule(const FieldColumn& column, const void* pPart);
   void AddBlob(const void* pBytes, size_t nBytes);
   // Unsigned values are bound as the next wider signed type, so that none
   // is read back as negative: 8 and 16 bits as 32, 32 bits as 64.
-  void AddUnsigned(const void* pField, size_t nSize);
+  void AddUnsigned(int64_t llValue, size_t nSize);
   void AddLong(int32_t nValue);
   void AddLongLong(int64_t llValue);
 

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "clientdb/clientdb.h"
-#include "clientdb/columns.h"
 #include "clientdb/deletion.h"
 #include "clientdb/util.h"
 #include "internal/dbhandles.h"
+#include "internal/clientcolumns.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
 #include "internal/exportlist.h"
@@ -23,7 +23,7 @@ namespace {
 void MoveClient(CppMySqlDB* pHandle, const char* pszGuid, CppSQLite3FormatBuffer& sql,
                 const char*& pszSql) {
   static const std::string strAgentInsert = "insert into client_master (" +
-                                            clientdb::ColumnList(clientdb::kAgentColumns) +
+                                            ColumnNames("guid", kClientAgentColumns) +
                                             ") select * from RpClients where guid = %Q  ;";
   const char* const pszSteps[] = {
       strAgentInsert.c_str(),

@@ -3,29 +3,29 @@
 #include <string>
 
 #include "clientdb/binds.h"
-#include "clientdb/columns.h"
 #include "clientdb/deletion.h"
 #include "clientdb/util.h"
+#include "internal/clientcolumns.h"
 #include "shared/dblog.h"
 
 namespace {
 
 // "insert into <table> (guid, <columns> ) values (?,...,?);"
-std::string InsertText(const char* pszTable, const clientdb::PART_COLUMNS& columns) {
+std::string InsertText(const char* pszTable, const FieldTable& columns) {
   std::string strSql = std::string("insert into ") + pszTable + " (" +
-                       clientdb::ColumnList(columns) + " ) values (?";
+                       ColumnNames("guid", columns) + " ) values (?";
   for (size_t i = 0; i < columns.nCount; ++i) strSql += ",?";
   return strSql + ");";
 }
 
 // "update <table> set <column>=?, ... <where>". The client's guid is the
 // last parameter: bound, it can never change what the statement does.
-std::string UpdateText(const char* pszTable, const clientdb::PART_COLUMNS& columns,
+std::string UpdateText(const char* pszTable, const FieldTable& columns,
                        const char* pszWhere) {
   std::string strSql = std::string("update ") + pszTable + " set ";
   for (size_t i = 0; i < columns.nCount; ++i) {
     if (i > 0) strSql += ", ";
-    strSql += std::string(columns.pColumns[i].pszName) + "=?";
+    strSql += std::string(columns.pColumns[i].pszColumn) + "=?";
   }
   return strSql + pszWhere;
 }
@@ -40,7 +40,7 @@ struct PART_STATEMENTS {
   std::string strUpdate[2];
   std::string strUpdateNotDeleted[2];
 
-  PART_STATEMENTS(const clientdb::PART_COLUMNS& columns, const char* pszTable,
+  PART_STATEMENTS(const FieldTable& columns, const char* pszTable,
                   const char* pszTwin) {
     const char* pszTables[2] = {pszTable, pszTwin};
     for (int i = 0; i < 2; ++i) {
@@ -57,15 +57,15 @@ struct PART_STATEMENTS {
 };
 
 const PART_STATEMENTS& AgentStatements() {
-  static const PART_STATEMENTS statements(clientdb::kAgentColumns, "client_master", "RpClients");
+  static const PART_STATEMENTS statements(kClientAgentColumns, "client_master", "RpClients");
   return statements;
 }
 const PART_STATEMENTS& AvStatements() {
-  static const PART_STATEMENTS statements(clientdb::kAvColumns, "clientav", "RpClientav");
+  static const PART_STATEMENTS statements(kClientAvColumns, "clientav", "RpClientav");
   return statements;
 }
 const PART_STATEMENTS& OsStatements() {
-  static const PART_STATEMENTS statements(clientdb::kOsColumns, "clientos", "RpClientos");
+  static const PART_STATEMENTS statements(kClientOsColumns, "clientos", "RpClientos");
   return statements;
 }
 
@@ -74,7 +74,7 @@ const PART_STATEMENTS& OsStatements() {
 // Failures are logged under the writer's site, a failed execution at
 // nFailureLevel.
 bool WritePart(const mirelund_log::Site& site, int nFailureLevel,
-               const clientdb::PART_COLUMNS& columns, const std::string& strSql, bool bInsert,
+               const FieldTable& columns, const std::string& strSql, bool bInsert,
                const char* pszGuid, const void* pPart, CppMySqlDB* pHandle) {
   clientdb::CPartBinds binds(columns);
   if (bInsert) binds.AddText(pszGuid);
@@ -100,7 +100,7 @@ bool ValidWriterInputs(const char* pszGuid, const void* pPart, const CppMySqlDB*
 // The AV and OS writers, logged under the writer's site: one statement and
 // nothing more.
 bool WriteSimplePart(const mirelund_log::Site& site, int nFailureLevel,
-                     const PART_STATEMENTS& statements, const clientdb::PART_COLUMNS& columns,
+                     const PART_STATEMENTS& statements, const FieldTable& columns,
                      const char* pszGuid, const void* pPart, CppMySqlDB* pHandle, BYTE bInsert,
                      BYTE bRoamingProxy) {
   DBLOG_AS(site, DBLOG_INFO, "Entry.");
@@ -127,7 +127,7 @@ bool FormatClientData(const char* pszGuid, const CLIENTAGENTINFO* pAgent, CppMyS
   const bool bGuardDeleted = bOverwrite != 1 && pAgent->client_status == kClientStatusDeleted;
   try {
     const std::string& strSql = AgentStatements().For(bInsert == 1, bGuardDeleted, bTwin);
-    if (!WritePart(DBLOG_HERE, DBLOG_ERROR, clientdb::kAgentColumns, strSql, bInsert == 1, pszGuid,
+    if (!WritePart(DBLOG_HERE, DBLOG_ERROR, kClientAgentColumns, strSql, bInsert == 1, pszGuid,
                    pAgent, pHandle))
       return false;
     if (!bTwin && (pAgent->client_status & kClientStatusDeleted) != 0) {
@@ -145,13 +145,13 @@ bool FormatClientData(const char* pszGuid, const CLIENTAGENTINFO* pAgent, CppMyS
 
 bool FormatClientAvData(const char* pszGuid, const CLIENTAVINFO* pAv, CppMySqlDB* pHandle,
                         BYTE bInsert, BYTE bRoamingProxy) {
-  return WriteSimplePart(DBLOG_HERE, DBLOG_INFO, AvStatements(), clientdb::kAvColumns, pszGuid, pAv,
+  return WriteSimplePart(DBLOG_HERE, DBLOG_INFO, AvStatements(), kClientAvColumns, pszGuid, pAv,
                          pHandle, bInsert, bRoamingProxy);
 }
 
 bool FormatClientOsData(const char* pszGuid, const CLIENTOSINFO* pOs, CppMySqlDB* pHandle,
                         BYTE bInsert, BYTE bRoamingProxy) {
-  return WriteSimplePart(DBLOG_HERE, DBLOG_ERROR, OsStatements(), clientdb::kOsColumns, pszGuid,
+  return WriteSimplePart(DBLOG_HERE, DBLOG_ERROR, OsStatements(), kClientOsColumns, pszGuid,
                          pOs, pHandle, bInsert, bRoamingProxy);
 }
 

@@ -1,7 +1,5 @@
 #include "shared/blobtext.h"
 
-#include <platform/types.h>
-
 #include <cstdint>
 #include <cstring>
 
@@ -30,16 +28,6 @@ std::u16string DecodeWideText(const char* pszEncoded) {
   return wstrText;
 }
 
-std::string WideBlobText(const std::u16string& wstrText) {
-  CppSQLite3BlobBuffer blob;
-  unsigned char* pBytes = blob.allocBuffer(static_cast<int>(wstrText.size() * 2));
-  for (size_t i = 0; i < wstrText.size(); ++i) {
-    pBytes[2 * i] = static_cast<unsigned char>(wstrText[i] & 0xFF);
-    pBytes[2 * i + 1] = static_cast<unsigned char>(wstrText[i] >> 8);
-  }
-  return blob.getEncoded();
-}
-
 std::u16string WideFromBlobText(const char* pszBlobText) {
   std::u16string wstrText;
   WideFromBoundedBlobText(pszBlobText, SIZE_MAX, wstrText);
@@ -54,12 +42,6 @@ bool WideFromBoundedBlobText(const char* pszBlobText, size_t cbMax, std::u16stri
   if (cbText > cbMax) return false;
   wstrText.assign(cbText / 2, u'\0');
   for (size_t i = 0; i < wstrText.size(); ++i)
-    wstrText[i] = static_cast<WCHAR>(pBytes[2 * i] | (pBytes[2 * i + 1] << 8));
+    wstrText[i] = static_cast<char16_t>(pBytes[2 * i] | (pBytes[2 * i + 1] << 8));
   return true;
-}
-
-void WipeText(std::u16string& wstrText) {
-  volatile WCHAR* p = wstrText.empty() ? nullptr : &wstrText[0];
-  for (size_t i = 0; i < wstrText.size(); ++i) p[i] = 0;
-  wstrText.clear();
 }

@@ -18,16 +18,12 @@ std::string EncodeWideText(const std::u16string& wstrText);
 // decode binary").
 std::u16string DecodeWideText(const char* pszEncoded);
 
-// The blob text of the text's UTF-16LE code units, without a terminator.
-std::string WideBlobText(const std::u16string& wstrText);
-// The text a blob text holds; an odd last byte is dropped. Throws
-// CppSQLite3Exception ("Cannot decode binary") for a malformed text.
+// A wide text back from its text form with every unit, zeros too; an odd
+// last byte is dropped. Throws CppSQLite3Exception ("Cannot decode binary")
+// for a malformed text.
 std::u16string WideFromBlobText(const char* pszBlobText);
 // The same for a text of at most cbMax decoded bytes: false, wstrText
 // untouched, when it holds more.
 bool WideFromBoundedBlobText(const char* pszBlobText, size_t cbMax, std::u16string& wstrText);
-
-// Overwrites a clear-text password before its memory is given back.
-void WipeText(std::u16string& wstrText);
 
 #endif

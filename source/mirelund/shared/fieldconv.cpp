@@ -17,6 +17,8 @@ bool IsUtf8Continuation(char ch) { return (static_cast<unsigned char>(ch) & 0xC0
 
 bool IsHighSurrogate(WCHAR ch) { return ch >= 0xD800 && ch <= 0xDBFF; }
 
+WCHAR FoldAscii(WCHAR ch) { return (ch >= u'a' && ch <= u'z') ? WCHAR(ch - u'a' + u'A') : ch; }
+
 int HexDigit(char ch) {
   if (ch >= '0' && ch <= '9') return ch - '0';
   if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
@@ -146,8 +148,23 @@ void CopyBytesToField(const char* pszColumn, const void* pData, size_t cbData, v
   std::memcpy(pField, pData, nCopy);
 }
 
+void CopyWideToField(const char* pszColumn, const std::u16string& wstrText, void* pvField,
+                     size_t cchField, const char* pszCutLine) {
+  if (pvField == nullptr || cchField == 0) return;
+  size_t nCopy = wstrText.size();
+  if (nCopy >= cchField) {
+    nCopy = cchField - 1;
+    if (nCopy > 0 && IsHighSurrogate(wstrText[nCopy - 1])) --nCopy;
+    if (pszCutLine != nullptr) DBLOG(DBLOG_WARN, "%s", pszCutLine);
+    LogCut(pszColumn, wstrText.size(), nCopy, "characters");
+  }
+  unsigned char* pBytes = static_cast<unsigned char*>(pvField);
+  std::memcpy(pBytes, wstrText.data(), nCopy * sizeof(WCHAR));
+  std::memset(pBytes + nCopy * sizeof(WCHAR), 0, sizeof(WCHAR));
+}
+
 bool CopyUtf8ToWideField(const char* pszColumn, const char* pszText, void* pvField,
-                         size_t cchField) {
+                         size_t cchField, const char* pszCutLine) {
   if (pszText == nullptr || pvField == nullptr || cchField == 0) return false;
   if (WidenFittingAscii(pszText, pvField, cchField)) return true;
   std::u16string wstrText;
@@ -155,14 +172,7 @@ bool CopyUtf8ToWideField(const char* pszColumn, const char* pszText, void* pvFie
     DBLOG(DBLOG_ERROR, "Value of column %s is not UTF-8 text.", pszColumn ? pszColumn : "?");
     return false;
   }
-  size_t nCopy = wstrText.size();
-  if (nCopy >= cchField) {
-    nCopy = cchField - 1;
-    if (nCopy > 0 && IsHighSurrogate(wstrText[nCopy - 1])) --nCopy;
-    LogCut(pszColumn, wstrText.size(), nCopy, "characters");
-  }
-  wstrText.resize(nCopy);
-  std::memcpy(pvField, wstrText.c_str(), (nCopy + 1) * sizeof(WCHAR));
+  CopyWideToField(pszColumn, wstrText, pvField, cchField, pszCutLine);
   return true;
 }
 
@@ -203,4 +213,21 @@ void StoreIntegerField(void* pvField, size_t cbField, int64_t llValue) {
       std::memcpy(pvField, &llValue, sizeof(llValue));
       break;
   }
+}
+
+void WipeText(std::u16string& wstrText) {
+  volatile WCHAR* p = wstrText.empty() ? nullptr : &wstrText[0];
+  for (size_t i = 0; i < wstrText.size(); ++i) p[i] = 0;
+  wstrText.clear();
+}
+
+void UpperAsciiLetters(std::u16string& wstrText) {
+  for (WCHAR& ch : wstrText) ch = FoldAscii(ch);
+}
+
+bool EqualIgnoringAsciiCase(const std::u16string& wstrA, const std::u16string& wstrB) {
+  if (wstrA.size() != wstrB.size()) return false;
+  for (size_t i = 0; i < wstrA.size(); ++i)
+    if (FoldAscii(wstrA[i]) != FoldAscii(wstrB[i])) return false;
+  return true;
 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Only the full form (eight groups of four hexadecimal digits, at least 39
 // characters) is taken: a shorter text gives false and leaves the words as
@@ -42,15 +43,29 @@ void CopyBytesToField(const char* pszColumn, const void* pData, size_t cbData, v
 // The wide fields below are given as untyped pointers: they sit unaligned
 // in the packed records.
 
-// UTF-8 text into a UTF-16 field of cchField characters with its
-// terminator (a cut never splits a surrogate pair). False, with the field
-// unchanged, when the text is null or not convertible.
+// A UTF-16 text into a field of cchField characters with its terminator.
+// A text that does not fit is cut (never inside a surrogate pair) and the
+// cut is logged, with pszCutLine as well when it is given.
+void CopyWideToField(const char* pszColumn, const std::u16string& wstrText, void* pvField,
+                     size_t cchField, const char* pszCutLine = nullptr);
+
+// UTF-8 text into a UTF-16 field as CopyWideToField copies it. False, with
+// the field unchanged, when the text is null or not convertible.
 bool CopyUtf8ToWideField(const char* pszColumn, const char* pszText, void* pvField,
-                         size_t cchField);
+                         size_t cchField, const char* pszCutLine = nullptr);
 
 // Text of the ANSI code page into a UTF-16 field of cchField characters;
 // a text that does not fit leaves the field unchanged (and is logged).
 bool CopyAnsiToWideField(const char* pszColumn, const char* pszText, void* pvField,
                          size_t cchField);
+
+// Server names are upper-cased by ASCII letters only: host names compare
+// without regard to case only over ASCII, and any other character stays as
+// it was written.
+void UpperAsciiLetters(std::u16string& wstrText);
+bool EqualIgnoringAsciiCase(const std::u16string& wstrA, const std::u16string& wstrB);
+
+// Overwrites a clear-text password before its memory is given back.
+void WipeText(std::u16string& wstrText);
 
 #endif

@@ -223,8 +223,13 @@ class CppMySqlTable : public IRecordSet {
   // array whose elements name their column in pszColumn.
   template <class Item, size_t N>
   const int* columnsOf(const Item (&items)[N]) {
-    return result().columnsOf(items, N, [](const void* pItems, size_t i) {
-      return static_cast<const Item*>(pItems)[i].pszColumn;
+    return columnsOf(items, N);
+  }
+  // The same for the nCount items at pItems, a run of a static array.
+  template <class Item>
+  const int* columnsOf(const Item* pItems, size_t nCount) {
+    return result().columnsOf(pItems, nCount, [](const void* pKey, size_t i) {
+      return static_cast<const Item*>(pKey)[i].pszColumn;
     });
   }
 

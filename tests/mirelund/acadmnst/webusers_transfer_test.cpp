@@ -35,7 +35,7 @@ std::string Quoted(const std::string& text) {
 std::string StoredPassword(const std::u16string& wstrPlain) {
   std::u16string wstrCipher;
   EXPECT_TRUE(EncryptDataW(wstrPlain.c_str(), wstrCipher));
-  return WideBlobText(wstrCipher);
+  return EncodeWideText(wstrCipher);
 }
 
 std::u16string PlainPassword(const std::string& strStored) {
@@ -46,8 +46,8 @@ std::u16string PlainPassword(const std::string& strStored) {
 
 std::string InsertUser(const UserRow& user, bool bEmailColumns = true) {
   const std::string strPassword =
-      user.bPlain ? WideBlobText(user.wstrPassword) : StoredPassword(user.wstrPassword);
-  const std::string strValues = Quoted(WideBlobText(user.wstrName)) + ", " + Quoted(user.strGuid) +
+      user.bPlain ? EncodeWideText(user.wstrPassword) : StoredPassword(user.wstrPassword);
+  const std::string strValues = Quoted(EncodeWideText(user.wstrName)) + ", " + Quoted(user.strGuid) +
                                 ", " + Quoted(strPassword) + ", " + std::to_string(user.nType) +
                                 ", 1, 0";
   if (!bEmailColumns) return "insert into WebConUsers values (" + strValues + ");";
@@ -155,7 +155,7 @@ TEST_F(WebUsersTransfer, UsersMoveToAnotherServer) {
   // Neither the texts nor their stored forms reach the log.
   for (const char16_t* wstrSecret : {u"Op-Secret-1", u"View-Secret-2", u"Root2-Secret-3"}) {
     EXPECT_EQ(strLog.find(plat::ToUtf8(wstrSecret)), std::string::npos);
-    EXPECT_EQ(strLog.find(WideBlobText(wstrSecret)), std::string::npos);
+    EXPECT_EQ(strLog.find(EncodeWideText(wstrSecret)), std::string::npos);
   }
   EXPECT_EQ(strLog.find("temp-cipher"), std::string::npos);
   for (const Row& row : Select("select Password from WebConUsers;"))
@@ -242,7 +242,7 @@ TEST_F(WebUsersTransfer, PasswordsThatDoNotDecipherRefuseTheFile) {
     std::string strPassword;  // the stored form of the third user's
   };
   const Case cases[] = {
-      {"plain text in a 7.0 file", WideBlobText(u"plain-pw")},
+      {"plain text in a 7.0 file", EncodeWideText(u"plain-pw")},
       {"not a blob text", "zz not a blob text"},
       {"a cipher text cut short", StoredPassword(u"Pw-3").substr(0, 8)},
   };
@@ -256,7 +256,7 @@ TEST_F(WebUsersTransfer, PasswordsThatDoNotDecipherRefuseTheFile) {
       CppSQLite3DB db;
       db.open(file.c_str());
       db.runStatement(("update WebConUsers set Password = " + Quoted(c.strPassword) +
-                       " where Username = " + Quoted(WideBlobText(u"Third")) + ";")
+                       " where Username = " + Quoted(EncodeWideText(u"Third")) + ";")
                           .c_str());
     }
     EXPECT_EQ(Import(file, false), 1u);

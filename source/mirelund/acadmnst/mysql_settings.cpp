@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dbconn/dbconn.h"
-#include "internal/dbcipher.h"
+#include "shared/dbcipher.h"
 #include "internal/dbhandles.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"

@@ -5,7 +5,7 @@
 #include "acadmnst/webusers_transfer.h"
 #include "acadmnst/widetext.h"
 #include "acpolset/exportdb.h"
-#include "internal/dbcipher.h"
+#include "shared/dbcipher.h"
 #include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "polsett/exportfile.h"

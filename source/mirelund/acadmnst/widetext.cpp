@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 #include "shared/dblog.h"
 
 bool WideFieldUtf8(const void* pvField, size_t cchField, std::string& strOut) {

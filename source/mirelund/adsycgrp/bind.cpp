@@ -8,7 +8,7 @@
 #include "adsycgrp/adsycgrp.h"
 #include "adsycgrp/util.h"
 #include "grppol/grppol.h"
-#include "internal/dbcipher.h"
+#include "shared/dbcipher.h"
 #include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"

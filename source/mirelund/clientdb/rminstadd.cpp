@@ -11,7 +11,7 @@
 #include "clientdb/rminstrows.h"
 #include "clientdb/util.h"
 #include "grppol/util.h"
-#include "internal/dbcipher.h"
+#include "shared/dbcipher.h"
 #include "internal/dbhandles.h"
 #include "shared/dbscope.h"
 #include "internal/exportcatch.h"

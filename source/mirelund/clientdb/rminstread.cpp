@@ -8,7 +8,7 @@
 #include "clientdb/rminst.h"
 #include "clientdb/rminstrows.h"
 #include "clientdb/util.h"
-#include "internal/dbcipher.h"
+#include "shared/dbcipher.h"
 #include "internal/dbhandles.h"
 #include "shared/exportguard.h"
 #include "internal/exportlist.h"

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "grppol/schema.h"
-#include "internal/dbcipher.h"
+#include "shared/dbcipher.h"
 #include "polimport/fwimport.h"
 #include "internal/internal.h"
 #include "polimport/polimport_copy.h"

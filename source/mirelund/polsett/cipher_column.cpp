@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "internal/dbcipher.h"
+#include "shared/dbcipher.h"
 #include "internal/internal.h"
 #include "polsett/blob_text.h"
 #include "polsett/section_call.h"

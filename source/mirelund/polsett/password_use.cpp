@@ -1,7 +1,7 @@
 // DBValidatePassword (104): whether a password is already in use.
 #include <string>
 
-#include "internal/dbcipher.h"
+#include "shared/dbcipher.h"
 #include "internal/internal.h"
 #include "polsett/section_call.h"
 #include "polsett/utility_exports.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "internal/textconv.h"
+#include "shared/textconv.h"
 #include "shared/blobtext.h"
 #include "shared/dblog.h"
 #include "shared/fieldconv.h"

@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-#include "internal/dbcipher.h"
-#include "internal/textconv.h"
+#include "shared/dbcipher.h"
+#include "shared/textconv.h"
 #include "shared/blobtext.h"
 #include "shared/dblog.h"
 #include "shared/fieldconv.h"

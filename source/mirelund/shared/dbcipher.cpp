@@ -1,4 +1,4 @@
-#include "internal/dbcipher.h"
+#include "shared/dbcipher.h"
 
 #include <common/cipher.h>
 #include <common/cipherkey.h>

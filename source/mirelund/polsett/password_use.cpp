@@ -6,6 +6,7 @@
 #include "polsett/section_call.h"
 #include "polsett/utility_exports.h"
 #include "shared/blobtext.h"
+#include "shared/fieldconv.h"
 #include "shared/exportguard.h"
 
 using polsett::SectionCall;

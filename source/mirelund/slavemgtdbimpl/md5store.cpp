@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "shared/dbscope.h"
 #include "slavemgtdbimpl/blocks.h"
 
 namespace {

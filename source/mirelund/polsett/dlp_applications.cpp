@@ -8,7 +8,7 @@
 #include "polsett/dlp_category_lists.h"
 #include "polsett/selection_steps.h"
 #include "polsett/section_rows.h"
-#include "polsett/sql_values.h"
+#include "shared/sqlformat.h"
 
 namespace polsett {
 
@@ -57,7 +57,7 @@ class ApplicationIdentifiers {
     for (int nRow = 0; nRow < m_rows.numRows(); ++nRow) {
       m_rows.setRow(nRow);
       uint32_t dwId = 0;
-      if (StoredId(m_rows.fieldText(0), dwId)) m_rowsOf[dwId].push_back(nRow);
+      if (mirelund_sql::StoredId(m_rows.fieldText(0), dwId)) m_rowsOf[dwId].push_back(nRow);
     }
     m_bLoaded = true;
   }

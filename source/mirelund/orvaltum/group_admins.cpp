@@ -7,6 +7,7 @@
 
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
+#include "shared/sqlformat.h"
 #include "shared/exportlist.h"
 #include "internal/internal.h"
 #include "orvaltum/orvaltum.h"
@@ -14,7 +15,7 @@
 #include "internal/textconv.h"
 #include "shared/exportguard.h"
 
-using orvaltum::FormatSql;
+using mirelund_sql::FormatSql;
 using orvaltum::TextOf;
 
 namespace {

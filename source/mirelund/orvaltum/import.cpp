@@ -7,6 +7,7 @@
 
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
+#include "shared/sqlformat.h"
 #include "shared/exportlist.h"
 #include "internal/guidres.h"
 #include "internal/internal.h"
@@ -14,7 +15,7 @@
 #include "orvaltum/orvaltum.h"
 #include "orvaltum/util.h"
 
-using orvaltum::FormatSql;
+using mirelund_sql::FormatSql;
 
 namespace {
 

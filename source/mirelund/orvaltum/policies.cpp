@@ -6,6 +6,7 @@
 
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
+#include "shared/sqlformat.h"
 #include "shared/exportlist.h"
 #include "grppol/grppol.h"
 #include "grppol/mirror.h"
@@ -14,7 +15,7 @@
 #include "orvaltum/util.h"
 #include "grppol/schema.h"
 
-using orvaltum::FormatSql;
+using mirelund_sql::FormatSql;
 
 namespace {
 

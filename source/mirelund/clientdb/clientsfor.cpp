@@ -11,6 +11,7 @@
 #include "shared/exportguard.h"
 #include "shared/exportlist.h"
 #include "shared/fieldconv.h"
+#include "shared/sqlformat.h"
 
 using dbscope::CMySqlHandle;
 
@@ -113,7 +114,7 @@ bool DBGetClientsFor(const clientdb::ClientQuery& query, CLIENTTABLEREC** ppReco
 // The rewrite of one column, or false (logged) for a condition that names
 // none.
 bool BuildSetStatement(BYTE bCondition, const void* pOld, const void* pNew, std::string& strSql) {
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   if (bCondition == CLIENT_QUERY_CONDITION_DOMAIN_NAME) {
     std::string strOld;
     std::string strNew;
@@ -122,7 +123,7 @@ bool BuildSetStatement(BYTE bCondition, const void* pOld, const void* pNew, std:
       DBLOG(DBLOG_ERROR, "Invalid domain name.");
       return false;
     }
-    strSql = sql.format("update client_master set domain_name=%Q where domain_name=%Q ;",
+    strSql = sql.Format("update client_master set domain_name=%Q where domain_name=%Q ;",
                         strNew.c_str(), strOld.c_str());
     return true;
   }
@@ -132,7 +133,7 @@ bool BuildSetStatement(BYTE bCondition, const void* pOld, const void* pNew, std:
     DBLOG(DBLOG_ERROR, "Invalid Query Condition.");
     return false;
   }
-  strSql = sql.format("update client_master set %s=%u where %s=%u;", kColumns[bCondition],
+  strSql = sql.Format("update client_master set %s=%u where %s=%u;", kColumns[bCondition],
                       clientdb::ReadConditionValue(pNew, 4), kColumns[bCondition],
                       clientdb::ReadConditionValue(pOld, 4));
   return true;

@@ -12,6 +12,7 @@
 #include "shared/exportguard.h"
 #include "shared/exportlist.h"
 #include "internal/internal.h"
+#include "shared/sqlformat.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;
@@ -36,9 +37,9 @@ bool Int_RpDBDeleteClientRecord(const char* pszGuid, CppMySqlDB* pHandle, DWORD*
   }
   try {
     CMySqlTransaction transaction(pHandle);
-    CppSQLite3FormatBuffer sql;
+    mirelund_sql::SqlText sql;
     for (const char* pszTwin : {"RpClientav", "RpClientos", "RpClients"})
-      pHandle->runStatement(sql.format("delete from %s where guid =%Q  ;", pszTwin, pszGuid));
+      pHandle->runStatement(sql.Format("delete from %s where guid =%Q  ;", pszTwin, pszGuid));
     transaction.Commit();
   } catch (const mysqlpp::Exception& e) {
     return clientdb::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete, "Exception (Error -> %s)",
@@ -79,8 +80,8 @@ bool RpDBGetClientTableRecByGUID(const char* pszGuid, CLIENTTABLEREC* pRecord, D
   if (!clientdb::AcceptInputs(DBLOG_HERE, pdwError, {pszGuid, pRecord})) return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  CppSQLite3FormatBuffer sql;
-  const char* pszSql = sql.format(
+  mirelund_sql::SqlText sql;
+  const char* pszSql = sql.Format(
       "select * from RpClients,RpClientos,RpClientav where RpClients.guid=%Q AND "
       "RpClientos.guid=%Q AND RpClientav.guid=%Q ;",
       pszGuid, pszGuid, pszGuid);

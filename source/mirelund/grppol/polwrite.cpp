@@ -14,6 +14,7 @@
 #include "grppol/copy.h"
 #include "grppol/writedb.h"
 #include "shared/exportguard.h"
+#include "shared/sqlformat.h"
 
 using namespace grppol;
 
@@ -133,8 +134,8 @@ bool InsertPolicyWithSettings(CppSQLite3DB* pDB, const ACPOLICY& policy,
       *pdwError = ERR_MIRELUND_INVALID_PARAM;
       return false;
     }
-    CppSQLite3FormatBuffer bufSql;
-    pDB->runStatement(bufSql.format(
+    mirelund_sql::SqlText bufSql;
+    pDB->runStatement(bufSql.Format(
         "insert into policy (PolicyId, ExFlags, PolicyName, OldPolicyName, GUID, RpPolicyInfo, "
         "CpPolicyInfo, PolicyDescription ) values (%d, %u, %Q, %Q, %Q, %Q, %Q, %Q);",
         static_cast<int>(wPolicyId), static_cast<unsigned>(policy.ExFlags),
@@ -248,8 +249,8 @@ bool DBDeletePolicy(std::vector<WORD>* pvtPolicyIDs,
   std::vector<DELETED_POLICY_INFO> vtDeletedInfo;
   try {
     dbscope::CSqliteTransaction transaction(pDB);
-    CppSQLite3FormatBuffer bufSql;
-    CppSQLite3Table tbl = pDB->loadTable(bufSql.format(
+    mirelund_sql::SqlText bufSql;
+    CppSQLite3Table tbl = pDB->loadTable(bufSql.Format(
         "select * from (select *  from policy where PolicyId IN %s) where PolicyId NOT IN "
         "(select PolicyId from groups);",
         BuildIdListText(vtRequested).c_str()));
@@ -266,7 +267,7 @@ bool DBDeletePolicy(std::vector<WORD>* pvtPolicyIDs,
       DBLOG(DBLOG_ERROR, "DeletePolicySettings failed.");
       return false;
     }
-    const char* pszSql = bufSql.format("delete from policy where PolicyId IN %s;",
+    const char* pszSql = bufSql.Format("delete from policy where PolicyId IN %s;",
                                        BuildIdListText(vtDeletedIds).c_str());
     DBLOG(DBLOG_DEBUG, "Query -> %s", pszSql);
     pDB->runStatement(pszSql);

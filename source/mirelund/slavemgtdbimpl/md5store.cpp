@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "slavemgtdbimpl/blocks.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -20,9 +21,9 @@ bool DBGetSlaveMd5Info(CppMySqlDB* pHandle, DWORD dwDataId, char* pszOut, DWORD*
     return false;
   }
   return slavemgt::Guard(DBLOG_HERE, pdwError, slavemgt::kQueryFailed, [&] {
-    CppSQLite3FormatBuffer sql;
+    mirelund_sql::SqlText sql;
     CppMySqlTable tbl =
-        pHandle->runQuery(sql.format("select * from slavedatamd5 where Dataid=%u  ;", dwDataId));
+        pHandle->runQuery(sql.Format("select * from slavedatamd5 where Dataid=%u  ;", dwDataId));
     if (tbl.numRows() == 0)
       return slavemgt::NoRecord(DBLOG_HERE, pdwError, "No record exists...failed.");
     tbl.setRow(0);
@@ -41,9 +42,9 @@ bool DBInsertSlaveDataMD5(CppMySqlDB* pHandle, DWORD dwDataId, const char* pszTe
     return false;
   const slavemgt::QueryFailure kInsertFailed{"Insert failed (Error -> %s)", ERR_MIRELUND_INSERT};
   return slavemgt::Guard(DBLOG_HERE, pdwError, kInsertFailed, [&] {
-    CppSQLite3FormatBuffer sql;
+    mirelund_sql::SqlText sql;
     const int nRows = pHandle->runScalar(
-        sql.format("select count(*) from slavedatamd5 where Dataid = %u  ;", dwDataId));
+        sql.Format("select count(*) from slavedatamd5 where Dataid = %u  ;", dwDataId));
     dbscope::CMySqlTransaction transaction(pHandle);
     if (!FormatSlaveMD5Data(pHandle, dwDataId, pszText, nRows == 0)) {
       DBLOG(DBLOG_ERROR, "FormatSlaveMD5Data failed for Dataid (%lu).",
@@ -65,7 +66,7 @@ bool FormatSlaveMD5Data(CppMySqlDB* pHandle, DWORD dwDataId, const char* pszText
   }
   try {
     CppMySqlStatement statement(*pHandle);
-    CppSQLite3FormatBuffer sql;
+    mirelund_sql::SqlText sql;
     const uint64_t ullDataId = dwDataId;
     std::vector<BIND_PARAM> params;
     if (bInsert) {
@@ -74,9 +75,9 @@ bool FormatSlaveMD5Data(CppMySqlDB* pHandle, DWORD dwDataId, const char* pszText
         return false;
       }
       params.push_back(BIND_PARAM{kBindLongLong, &ullDataId, 0});
-    } else if (!PrepateStatement(&statement,
-                                 sql.format("update slavedatamd5 set Data =? where Dataid='%u'  ;",
-                                            dwDataId))) {
+    } else if (!PrepateStatement(
+                   &statement,
+                   sql.Format("update slavedatamd5 set Data =? where Dataid='%u'  ;", dwDataId))) {
       DBLOG(DBLOG_ERROR, "update PrepateStatement Failed.");
       return false;
     }

@@ -6,8 +6,8 @@
 //       return false;                                  // error 1, logged at level 1
 //     return slavemgt::WithPooledConnection(DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN,
 //         [&](CppMySqlDB* pHandle) {
-//           CppSQLite3FormatBuffer sql;
-//           CppMySqlTable tbl = pHandle->runQuery(sql.format("select ... %Q;", pReq->text));
+//           mirelund_sql::SqlText sql;
+//           CppMySqlTable tbl = pHandle->runQuery(sql.Format("select ... %Q;", pReq->text));
 //           if (tbl.numRows() == 0) return slavemgt::NoRecord(DBLOG_HERE, pdwError, "...");
 //           ...                                        // fill the caller's result last
 //           return true;                               // error 0, "Exit."

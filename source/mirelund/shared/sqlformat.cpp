@@ -65,7 +65,8 @@ void CheckInteger(const Directive& d, const SqlValue& value) {
   if (d.Bits() == 64) return;
   const uint64_t qwBits = value.RawBits();
   const bool bFits = value.IsSigned()
-                         ? static_cast<int64_t>(qwBits) >= INT32_MIN && qwBits <= 0xFFFFFFFFull
+                         ? static_cast<int64_t>(qwBits) >= INT32_MIN &&
+                               static_cast<int64_t>(qwBits) <= static_cast<int64_t>(UINT32_MAX)
                          : qwBits <= 0xFFFFFFFFull;
   if (!bFits) Refuse("Statement value is wider than its placeholder");
 }

@@ -139,7 +139,9 @@ TEST(SqlFormat, StoredIdAcceptsOnlyThe32BitRange) {
     uint32_t dwId = 77;
     EXPECT_EQ(mirelund_sql::StoredId(c.pszText, dwId), c.bAccepted)
         << (c.pszText ? c.pszText : "null");
-    if (c.bAccepted) EXPECT_EQ(dwId, c.dwId);
+    if (c.bAccepted) {
+      EXPECT_EQ(dwId, c.dwId);
+    }
   }
 }
 

@@ -13,11 +13,8 @@
 #include "shared/fieldtext.h"
 #include "internal/internal.h"
 #include "msqlpool/msqlpool.h"
-#include "shared/dblog.h"
-#include "shared/dbscope.h"
 #include "shared/exportentry.h"
-#include "shared/exportguard.h"
-#include "shared/fieldtext.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -118,8 +115,8 @@ bool SetMySqlSettings(MYSQL_SETTINGS* pSettings, DWORD* pdwError) {
     }
     CppSQLite3BlobBuffer blob;
     std::memcpy(blob.allocBuffer(sizeof(stStored)), &stStored, sizeof(stStored));
-    CppSQLite3FormatBuffer sql;
-    db.get()->runStatement(sql.format("insert into MySqlSettings values (%Q);", blob.getEncoded()));
+    mirelund_sql::SqlText sql;
+    db.get()->runStatement(sql.Format("insert into MySqlSettings values (%Q);", blob.getEncoded()));
     transaction.Commit();
   } catch (CppSQLite3Exception& e) {
     DBLOG(DBLOG_ERROR, "CppSQLite3Exception: %s.", e.message());

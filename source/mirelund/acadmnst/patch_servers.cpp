@@ -12,6 +12,7 @@
 #include "shared/exportentry.h"
 #include "internal/dbhandles.h"
 #include "shared/exportguard.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -68,14 +69,14 @@ bool DBResetPatchDownloadStatus(PM_LANGUAGE_SELECTION* pSelection, DWORD* pdwErr
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed. Error(%d)", static_cast<int>(*pdwError));
     return false;
   }
-  CppSQLite3FormatBuffer selectSql;
-  CppSQLite3FormatBuffer callSql;
+  mirelund_sql::SqlText selectSql;
+  mirelund_sql::SqlText callSql;
   const char* pszSelect = "";
   const char* pszCall = "";
   try {
-    pszSelect = selectSql.format(
-        "select language_id from pm_sync_languages where pm_server_guid = %Q",
-        pSelection->pm_server_guid.c_str());
+    pszSelect =
+        selectSql.Format("select language_id from pm_sync_languages where pm_server_guid = %Q",
+                         pSelection->pm_server_guid.c_str());
     CppMySqlTable tbl = mysql.get()->runQuery(pszSelect);
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_ERROR, "No language ids configured.");
@@ -87,7 +88,7 @@ bool DBResetPatchDownloadStatus(PM_LANGUAGE_SELECTION* pSelection, DWORD* pdwErr
     // The procedure resets every language's downloads, so once is enough.
     const PM_LANGUAGE_ENTRY* pNew = FirstNewSelection(pSelection->languages, vtSynchronised);
     if (pNew != nullptr) {
-      pszCall = callSql.format("CALL %s();", kResetProcedure);
+      pszCall = callSql.Format("CALL %s();", kResetProcedure);
       mysql.get()->runStatement(pszCall);
       DBLOG(DBLOG_DEBUG, "New language added.(%s) Resetting download status for patch",
             pNew->language_name.c_str());

@@ -13,6 +13,7 @@
 #include "shared/dblog.h"
 #include "shared/fieldrows_sqlite.h"
 #include "shared/fieldconv.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -69,13 +70,13 @@ bool CopyFirstRow(const FieldTable& columns, CppSQLite3Table& tbl, void* pRecord
 
 bool ReadEvtNotifDb(CppSQLite3DB* pDB, void** ppRecord, const HESTORIL_FILTER* pFilter,
                     DWORD* pdwError) {
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   READ_PLAN plan{nullptr, TABLE_ID_EVT_MASTER_DB, false, false};
   if (HasFilterFlag(pFilter, HESTORIL_FILTER_EVT_NOTIF_DB)) {
-    plan.pszQuery = sql.format("%s where EventID = %d;", kEvtNotifDbSelect, pFilter->EventID);
+    plan.pszQuery = sql.Format("%s where EventID = %d;", kEvtNotifDbSelect, pFilter->EventID);
     plan.bSingleRow = true;
   } else {
-    plan.pszQuery = sql.format("%s order by CategoryID asc;", kEvtNotifDbSelect);
+    plan.pszQuery = sql.Format("%s order by CategoryID asc;", kEvtNotifDbSelect);
   }
   return RunReadPlan(pDB, ppRecord, plan, pdwError);
 }
@@ -83,8 +84,8 @@ bool ReadEvtNotifDb(CppSQLite3DB* pDB, void** ppRecord, const HESTORIL_FILTER* p
 bool ReadEvtNotifSettings(CppSQLite3DB* pDB, void** ppRecord, const HESTORIL_FILTER* pFilter,
                           DWORD* pdwError) {
   if (HasFilterFlag(pFilter, HESTORIL_FILTER_EVT_NOTIF_CFG)) {
-    CppSQLite3FormatBuffer sql;
-    const READ_PLAN plan{sql.format("select EventID, NotifyType, LastEmailTime, LastSmsTime from "
+    mirelund_sql::SqlText sql;
+    const READ_PLAN plan{sql.Format("select EventID, NotifyType, LastEmailTime, LastSmsTime from "
                                     "EvtNotifCfg where EventID = %d;",
                                     pFilter->EventID),
                          TABLE_ID_EVT_CFG, true, false};
@@ -120,8 +121,8 @@ bool ReadAssetAccounting(CppSQLite3DB* pDB, void** ppRecord, const HESTORIL_FILT
   }
   std::string strName;
   if (!WideFieldUtf8(pFilter->Username, WIDE_CHARS(pFilter->Username), strName)) return false;
-  CppSQLite3FormatBuffer sql;
-  const READ_PLAN plan{sql.format("select Username, EarlierVisitTime, LatestVisitTime, SessionID "
+  mirelund_sql::SqlText sql;
+  const READ_PLAN plan{sql.Format("select Username, EarlierVisitTime, LatestVisitTime, SessionID "
                                   "from AssetAccounting where Username=%Q COLLATE NOCASE;",
                                   strName.c_str()),
                        TABLE_ID_ASSET_ACCOUNTING, true, false};
@@ -130,8 +131,8 @@ bool ReadAssetAccounting(CppSQLite3DB* pDB, void** ppRecord, const HESTORIL_FILT
 
 bool ReadOneTableModule(CppSQLite3DB* pDB, void** ppRecord, const SETTINGS_MODULE& module,
                         DWORD* pdwError) {
-  CppSQLite3FormatBuffer sql;
-  const READ_PLAN plan{sql.format(module.pszSelect, module.nSettType), module.dwTableId, true,
+  mirelund_sql::SqlText sql;
+  const READ_PLAN plan{sql.Format(module.pszSelect, module.nSettType), module.dwTableId, true,
                        module.bEmptyAllowed};
   if (module.dwTableId == TABLE_ID_CLIENT_INST) DBLOG(DBLOG_INFO, "sqlBuff : (%s)", plan.pszQuery);
   return RunReadPlan(pDB, ppRecord, plan, pdwError);

@@ -13,6 +13,7 @@
 #include "shared/domain.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -34,9 +35,9 @@ struct BitPass {
 // the bit as asked.
 void RunPass(const mirelund_log::Site& site, CppMySqlDB* pHandle, const BitPass& pass) {
   DBLOG_AS(site, DBLOG_DEBUG, "%s", pass.pszTitle);
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   for (const std::string& strGuid : *pass.pvtGuids) {
-    if (pHandle->runStatement(sql.format(pass.pszSql, pass.uBit, strGuid.c_str())) == 0)
+    if (pHandle->runStatement(sql.Format(pass.pszSql, pass.uBit, strGuid.c_str())) == 0)
       DBLOG_AS(site, DBLOG_WARN, "Client GUID: %s not found.", strGuid.c_str());
   }
 }

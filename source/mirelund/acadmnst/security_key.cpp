@@ -19,6 +19,7 @@
 #include "shared/exportentry.h"
 #include "internal/dbhandles.h"
 #include "shared/exportguard.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -157,8 +158,8 @@ bool DBGetORVSecurityKey(int nKeyId, char** ppszValue, DWORD* pdwError) {
       return false;
     }
     CSessionAesKey key(mysql.get());
-    CppSQLite3FormatBuffer sql;
-    CppMySqlTable tbl = mysql.get()->runQuery(sql.format(kReadSql, nKeyId));
+    mirelund_sql::SqlText sql;
+    CppMySqlTable tbl = mysql.get()->runQuery(sql.Format(kReadSql, nKeyId));
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_ERROR, "No record found for ORV Key value.");
       *pdwError = ERR_MIRELUND_NO_RECORD;

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "shared/dblog.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -122,9 +123,9 @@ bool CreateAdminSettTable(CppSQLite3DB* pDB, DWORD dwTableId, DWORD* pdwError) {
 
 bool ClearAdminSettTable(CppSQLite3DB* pDB, const char* pszCondition, const char* pszTable) {
   if (pDB == nullptr || pszTable == nullptr) return false;
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   pDB->runStatement((pszCondition != nullptr && *pszCondition != '\0')
-                        ? sql.format("delete from %s %s;", pszTable, pszCondition)
-                        : sql.format("delete from %s;", pszTable));
+                        ? sql.Format("delete from %s %s;", pszTable, pszCondition)
+                        : sql.Format("delete from %s;", pszTable));
   return true;
 }

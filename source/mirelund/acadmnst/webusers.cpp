@@ -10,6 +10,7 @@
 #include "acadmnst/widetext.h"
 #include "shared/dblog.h"
 #include "shared/fieldrows_sqlite.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ std::string FilterGuid(const HESTORIL_FILTER* pFilter) {
 // The query of one user by name, through the stored form of the name;
 // nullptr with the error set when there is none.
 const char* NamedUserQuery(CppSQLite3DB* pDB, const std::u16string& wstrName,
-                           CppSQLite3FormatBuffer& sql, DWORD* pdwError) {
+                           mirelund_sql::SqlText& sql, DWORD* pdwError) {
   STORED_USER_NAME stored;
   switch (FindStoredUserName(pDB, wstrName, stored)) {
     case UserMatch::NoUsers:
@@ -49,7 +50,7 @@ const char* NamedUserQuery(CppSQLite3DB* pDB, const std::u16string& wstrName,
     case UserMatch::Found:
       break;
   }
-  return sql.format("%s where Username=%Q;", kUserSelect, stored.strBlobText.c_str());
+  return sql.Format("%s where Username=%Q;", kUserSelect, stored.strBlobText.c_str());
 }
 
 }  // namespace
@@ -106,21 +107,21 @@ bool GetUserNameFromDB(WCHAR* pwszStoredName, const WCHAR* pcwszWanted, CppSQLit
 
 bool GetWebConUsers(CppSQLite3DB* pDB, void* pRecord, const HESTORIL_FILTER* pFilter,
                     DWORD* pdwError) {
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   READ_PLAN plan{nullptr, TABLE_ID_WEBCON_USERS, false, false};
   if (pFilter != nullptr && pFilter->PendingTask == 1) {
-    plan.pszQuery = sql.format("%s where PendingTask != 0;", kUserSelect);
+    plan.pszQuery = sql.Format("%s where PendingTask != 0;", kUserSelect);
   } else if (IsOneUser(pFilter)) {
     plan.bSingleRow = true;
     const std::u16string wstrName = WideFieldText(pFilter->Username, WIDE_CHARS(pFilter->Username));
     if (wstrName.empty()) {
-      plan.pszQuery = sql.format("%s where UserGUID=%Q;", kUserSelect, FilterGuid(pFilter).c_str());
+      plan.pszQuery = sql.Format("%s where UserGUID=%Q;", kUserSelect, FilterGuid(pFilter).c_str());
     } else {
       plan.pszQuery = NamedUserQuery(pDB, wstrName, sql, pdwError);
       if (plan.pszQuery == nullptr) return false;
     }
   } else {
-    plan.pszQuery = sql.format("%s order by UserType asc;", kUserSelect);
+    plan.pszQuery = sql.Format("%s order by UserType asc;", kUserSelect);
   }
   DBLOG(DBLOG_DEBUG, "Get Query: %s", plan.pszQuery);
   return RunReadPlan(pDB, &pRecord, plan, pdwError);

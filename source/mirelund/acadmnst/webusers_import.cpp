@@ -127,23 +127,23 @@ struct UserStatement {
 UserStatement StatementFor(SectionCall& call, CppSQLite3DB& admin, const FileUser& user) {
   STORED_USER_NAME stored;
   if (FindStoredUserName(&admin, user.wstrName, stored) != UserMatch::Found) {
-    return {polsett::FormatSql(kInsertUser, {user.strNameText, user.strGuid, user.strPassword,
-                                             user.nType, user.nStatus, kPendingAdded,
-                                             user.strEmail, user.strTempPassword,
-                                             user.nTempPasswordAuthenticated, user.nAdminEmailSet}),
+    return {mirelund_sql::FormatSql(
+                kInsertUser, {user.strNameText, user.strGuid, user.strPassword, user.nType,
+                              user.nStatus, kPendingAdded, user.strEmail, user.strTempPassword,
+                              user.nTempPasswordAuthenticated, user.nAdminEmailSet}),
             kInsertUser};
   }
-  const std::string strType = polsett::FormatSql(
+  const std::string strType = mirelund_sql::FormatSql(
       "select UserType from WebConUsers where Username = %Q;", {stored.strBlobText});
   if (admin.runScalar(strType.c_str()) == 0) {
     call.LogWide(DBLOG_WARN, "User (%S) is an administrator of this server; not changed.",
                  stored.wstrName);
     return {};
   }
-  return {polsett::FormatSql(kUpdateUser, {user.strPassword, user.nType, user.nStatus,
-                                           kPendingUpdated, user.strEmail, user.strTempPassword,
-                                           user.nTempPasswordAuthenticated, user.nAdminEmailSet,
-                                           stored.strBlobText}),
+  return {mirelund_sql::FormatSql(
+              kUpdateUser, {user.strPassword, user.nType, user.nStatus, kPendingUpdated,
+                            user.strEmail, user.strTempPassword, user.nTempPasswordAuthenticated,
+                            user.nAdminEmailSet, stored.strBlobText}),
           kUpdateUser};
 }
 

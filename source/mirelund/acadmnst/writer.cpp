@@ -15,6 +15,7 @@
 #include "shared/dblog.h"
 #include "shared/fieldrows_sqlite.h"
 #include "shared/dbscope.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -85,10 +86,10 @@ bool WriteEvtNotifDb(CppSQLite3DB* pDB, void** ppRecord, const HESTORIL_FILTER* 
                                "insert into EvtNotifDb values (@p1, @p2, @p3, @p4, @p5);", true};
     return RunTableWrite(pDB, write, ppRecord, pFilter, pdwError);
   }
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   const TABLE_WRITE write = {
       TABLE_ID_EVT_MASTER_DB, false, nullptr,
-      sql.format("update EvtNotifDb set EventID = @p1, CategoryID = @p2, NotifyType = @p3, "
+      sql.Format("update EvtNotifDb set EventID = @p1, CategoryID = @p2, NotifyType = @p3, "
                  "EmailSendDays = @p4, SmsSendDays = @p5 where EventID = %d;",
                  pFilter->EventID),
       true};
@@ -98,10 +99,10 @@ bool WriteEvtNotifDb(CppSQLite3DB* pDB, void** ppRecord, const HESTORIL_FILTER* 
 bool WriteEvtNotifSettings(CppSQLite3DB* pDB, void** ppRecord, const HESTORIL_FILTER* pFilter,
                            DWORD* pdwError) {
   if (HasFilterFlag(pFilter, HESTORIL_FILTER_EVT_NOTIF_CFG)) {
-    CppSQLite3FormatBuffer sql;
+    mirelund_sql::SqlText sql;
     const TABLE_WRITE write = {
         TABLE_ID_EVT_CFG, false, nullptr,
-        sql.format("update EvtNotifCfg set EventID = @p1, NotifyType = @p2, LastEmailTime = @p3, "
+        sql.Format("update EvtNotifCfg set EventID = @p1, NotifyType = @p2, LastEmailTime = @p3, "
                    "LastSmsTime = @p4 where EventID = %d;",
                    pFilter->EventID),
         true};
@@ -134,9 +135,9 @@ bool WriteAssetAccounting(CppSQLite3DB* pDB, void** ppRecord, DWORD* pdwError) {
   const ASSET_ACCOUNTING_INFO* pRecord = static_cast<const ASSET_ACCOUNTING_INFO*>(*ppRecord);
   std::string strName;
   if (!WideFieldUtf8(pRecord->Username, WIDE_CHARS(pRecord->Username), strName)) return false;
-  CppSQLite3FormatBuffer condition;
+  mirelund_sql::SqlText condition;
   const TABLE_WRITE write = {TABLE_ID_ASSET_ACCOUNTING, true,
-                             condition.format("where Username = %Q", strName.c_str()),
+                             condition.Format("where Username = %Q", strName.c_str()),
                              "insert into AssetAccounting values (@p1, @p2, @p3, @p4);", true};
   DBLOG(DBLOG_DEBUG, " szQueryCondition:: %s", write.pszCondition);
   return RunTableWrite(pDB, write, ppRecord, nullptr, pdwError);
@@ -150,13 +151,13 @@ bool WriteWebConUsers(CppSQLite3DB* pDB, void** ppRecord, const HESTORIL_FILTER*
 
 bool WriteOneTableModule(CppSQLite3DB* pDB, void** ppRecord, const SETTINGS_MODULE& module,
                          DWORD* pdwError) {
-  CppSQLite3FormatBuffer condition;
-  CppSQLite3FormatBuffer statement;
+  mirelund_sql::SqlText condition;
+  mirelund_sql::SqlText statement;
   const bool bPartitioned = module.nSettType != kNoSettType;
   const TABLE_WRITE write = {
       module.dwTableId, true,
-      bPartitioned ? condition.format(" where SettType = %d", module.nSettType) : nullptr,
-      statement.format(module.pszInsert, module.nSettType), true};
+      bPartitioned ? condition.Format(" where SettType = %d", module.nSettType) : nullptr,
+      statement.Format(module.pszInsert, module.nSettType), true};
   if (module.dwTableId == TABLE_ID_CLIENT_INST) DBLOG(DBLOG_INFO, "sqlBuff: (%s)", write.pszStatement);
   return RunTableWrite(pDB, write, ppRecord, nullptr, pdwError);
 }

@@ -6,8 +6,8 @@
 #include "internal/schema_tables.h"
 #include "internal/internal.h"
 
+using mirelund_sql::SqlValues;
 using polsett::SectionCall;
-using polsett::SqlValues;
 
 namespace acpolset {
 

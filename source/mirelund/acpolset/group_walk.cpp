@@ -65,11 +65,12 @@ GroupWalk::GroupWalk(const mirelund_log::Site& site, CppSQLite3DB* pFileDB,
       m_vtGroupPolicy(vtGroupPolicy),
       m_pvtGroupIds(pvtGroupIds) {}
 
-CppSQLite3Table GroupWalk::LoadFile(const char* pszTemplate, const polsett::SqlValues& values) {
+CppSQLite3Table GroupWalk::LoadFile(const char* pszTemplate,
+                                    const mirelund_sql::SqlValues& values) {
   return m_pFileDB->loadTable(m_call.Format(pszTemplate, values).c_str());
 }
 
-void GroupWalk::Write(const char* pszTemplate, const polsett::SqlValues& values,
+void GroupWalk::Write(const char* pszTemplate, const mirelund_sql::SqlValues& values,
                       WORD wWrittenId) {
   m_call.Run(pszTemplate, values);
   m_pvtGroupIds->push_back(wWrittenId);

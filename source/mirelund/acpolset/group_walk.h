@@ -28,9 +28,9 @@ struct GroupRow {
   std::string strGuid;         // GroupGUID; empty for SQL NULL or a file without it
 
   // GroupName as stored, for a statement ("%Q" writes NULL as NULL).
-  polsett::SqlValue StoredName() const {
-    return bNameNull ? polsett::SqlValue(static_cast<const char*>(nullptr))
-                     : polsett::SqlValue(strStoredName);
+  mirelund_sql::SqlValue StoredName() const {
+    return bNameNull ? mirelund_sql::SqlValue(static_cast<const char*>(nullptr))
+                     : mirelund_sql::SqlValue(strStoredName);
   }
 };
 
@@ -49,12 +49,12 @@ class GroupWalk {
 
   // Statements on the export file and on "rizuvu.db"; each becomes the
   // statement the catch lines name.
-  CppSQLite3Table LoadFile(const char* pszTemplate, const polsett::SqlValues& values);
-  CppSQLite3Table LoadDb(const char* pszTemplate, const polsett::SqlValues& values) {
+  CppSQLite3Table LoadFile(const char* pszTemplate, const mirelund_sql::SqlValues& values);
+  CppSQLite3Table LoadDb(const char* pszTemplate, const mirelund_sql::SqlValues& values) {
     return m_call.Load(pszTemplate, values);
   }
   // Runs a write on "rizuvu.db" and records the group id it wrote.
-  void Write(const char* pszTemplate, const polsett::SqlValues& values, WORD wWrittenId);
+  void Write(const char* pszTemplate, const mirelund_sql::SqlValues& values, WORD wWrittenId);
 
   // The group of that id, on the file or on "rizuvu.db"; a group that is
   // not there throws, as a row read past the end of a result does.

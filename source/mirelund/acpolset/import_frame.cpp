@@ -7,7 +7,7 @@
 #include "polsett/customapp.h"
 #include "polsett/devices.h"
 #include "polsett/exportfile.h"
-#include "polsett/sql_values.h"
+#include "shared/sqlformat.h"
 
 namespace acpolset {
 
@@ -74,8 +74,7 @@ void ImportFrame::FillRecord(const std::string& strVersion, bool bPasswordsPlain
 void ImportFrame::Attach() {
   // The path is a value like any other: an apostrophe in a folder name
   // must not end the statement.
-  Rizuvu().runStatement(
-      polsett::FormatSql("attach %Q as ImportedDB;", {m_strFile}).c_str());
+  Rizuvu().runStatement(mirelund_sql::FormatSql("attach %Q as ImportedDB;", {m_strFile}).c_str());
   m_bAttached = true;
 }
 

@@ -10,7 +10,7 @@
 #include "acpolset/policy_rows.h"
 #include "grppol/grppol.h"
 #include "internal/internal.h"
-#include "polsett/sql_values.h"
+#include "shared/sqlformat.h"
 #include "shared/exportguard.h"
 
 namespace {
@@ -32,7 +32,7 @@ bool WithGroups(DWORD dwImportMode) { return dwImportMode == 1 || dwImportMode =
 
 std::string PolicySelection(DWORD dwImportMode) {
   if (dwImportMode != 1) return "select * from policy;";
-  return polsett::FormatSql(
+  return mirelund_sql::FormatSql(
       "select * from policy where PolicyId IN ( select distinct PolicyId from groups where "
       "GroupId != %d AND PolicyId != %d);",
       {0, 0});
@@ -41,7 +41,7 @@ std::string PolicySelection(DWORD dwImportMode) {
 // The file's groups that use the policy, paired with its new id.
 void PairGroups(CppSQLite3DB& file, WORD wFileId, WORD wTargetId, GroupPolicyPairs& vtPairs) {
   CppSQLite3Table groups = file.loadTable(
-      polsett::FormatSql("select GroupId from groups where PolicyId=%d;", {wFileId}).c_str());
+      mirelund_sql::FormatSql("select GroupId from groups where PolicyId=%d;", {wFileId}).c_str());
   for (int nRow = 0; nRow < groups.numRows(); ++nRow) {
     groups.setRow(nRow);
     const WORD wGroupId = groups.fieldIsNull(0) ? 0 : static_cast<WORD>(groups.getIntField(0));

@@ -5,7 +5,7 @@
 #include "acpolset/exportdb.h"
 #include "acpolset/import_frame.h"
 #include "acpolset/policy_rows.h"
-#include "polsett/sql_values.h"
+#include "shared/sqlformat.h"
 #include "shared/exportguard.h"
 
 namespace {
@@ -45,7 +45,7 @@ bool DBImportPolicies(std::vector<WORD>* pvtPolicyIds, const WCHAR* pcwszImportF
   try {
     if (!frame.Open(pcwszImportFile, kRules) || !frame.MergeCatalogues(kRules)) return false;
     CppSQLite3Table rows = frame.File().loadTable(
-        polsett::FormatSql("select * from policy where PolicyId IN %s;", {strIds}).c_str());
+        mirelund_sql::FormatSql("select * from policy where PolicyId IN %s;", {strIds}).c_str());
     pvtPolicyIds->clear();
     if (!acpolset::ImportPolicyRows(frame, rows, pvtPolicyIds, nullptr)) return false;
     frame.Commit();

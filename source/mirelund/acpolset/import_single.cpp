@@ -8,7 +8,7 @@
 #include "acpolset/policy_rows.h"
 #include "grppol/grppol.h"
 #include "polsett/blob_text.h"
-#include "polsett/sql_values.h"
+#include "shared/sqlformat.h"
 #include "shared/exportguard.h"
 
 namespace {
@@ -70,16 +70,16 @@ bool ImportRow(acpolset::ImportFrame& frame, CppSQLite3Table& row, const WCHAR* 
   if (known.Find(wstrName, pwTarget)) {
     call.Log(DBLOG_DEBUG, "Policy exists in base database. So doing update.");
     call.LogWide(DBLOG_DEBUG, "%S", wstrName);
-    strStatement = polsett::FormatSql(acpolset::kUpdatePolicy,
-                                      {dwExFlags, pszOldName, pszGuid, strDescription, *pwTarget});
+    strStatement = mirelund_sql::FormatSql(
+        acpolset::kUpdatePolicy, {dwExFlags, pszOldName, pszGuid, strDescription, *pwTarget});
   } else {
     call.Log(DBLOG_DEBUG, "Policy does not exist in base database. So doing insert.");
     call.LogWide(DBLOG_DEBUG, "%S", wstrName);
     if (!acpolset::NewPolicyId(frame, pwTarget)) return false;
     const std::string strZeros = acpolset::ZeroPolicyInfo();
-    strStatement = polsett::FormatSql(
-        acpolset::kInsertPolicy, {*pwTarget, dwExFlags, EncodeWideText(wstrName),
-                                  pszOldName, pszGuid, strZeros, strZeros, strDescription});
+    strStatement = mirelund_sql::FormatSql(
+        acpolset::kInsertPolicy, {*pwTarget, dwExFlags, EncodeWideText(wstrName), pszOldName,
+                                  pszGuid, strZeros, strZeros, strDescription});
   }
   return acpolset::WritePolicy(frame, strStatement, wFileId, *pwTarget);
 }
@@ -99,7 +99,7 @@ bool DBImportSinglePolicyFromCloud(const WCHAR* pcwszPolicyName, const WCHAR* pc
   try {
     if (!frame.Open(pcwszImportFile, kRules) || !frame.MergeCatalogues(kRules)) return false;
     CppSQLite3Table rows = frame.File().loadTable(
-        polsett::FormatSql("select * from policy where PolicyId != %d;", {0}).c_str());
+        mirelund_sql::FormatSql("select * from policy where PolicyId != %d;", {0}).c_str());
     if (rows.numRows() != 1) {
       call.Log(DBLOG_ERROR, "Policy count not proper, Row Count: %d", rows.numRows());
       call.SetError(ERR_MIRELUND_INVALID_PARAM);

@@ -10,7 +10,7 @@
 #include "polimport/polimport.h"
 #include "shared/textconv.h"
 #include "polsett/blob_text.h"
-#include "polsett/sql_values.h"
+#include "shared/sqlformat.h"
 
 namespace acpolset {
 
@@ -95,18 +95,18 @@ class RowImport {
     std::string strStatement;
     if (bMatched) {
       m_call.LogWide(DBLOG_DEBUG, "Policy : %S (update case).", wstrName);
-      strStatement = polsett::FormatSql(
+      strStatement = mirelund_sql::FormatSql(
           kUpdatePolicy, {dwExFlags, strOldName, pszGuid, strDescription, wTarget});
     } else {
       m_call.LogWide(DBLOG_DEBUG, "Policy : %S (insert case).", wstrName);
       if (!NewPolicyId(m_frame, &wTarget)) return false;
-      const polsett::SqlValue name = m_frame.NamesInBlob() != 0
-                                         ? polsett::SqlValue(pszStoredName)
-                                         : polsett::SqlValue(EncodeWideText(wstrName));
+      const mirelund_sql::SqlValue name = m_frame.NamesInBlob() != 0
+                                              ? mirelund_sql::SqlValue(pszStoredName)
+                                              : mirelund_sql::SqlValue(EncodeWideText(wstrName));
       const std::string strZeros = ZeroPolicyInfo();
-      strStatement = polsett::FormatSql(kInsertPolicy, {wTarget, dwExFlags, name, strOldName,
-                                                         pszGuid, strZeros, strZeros,
-                                                         strDescription});
+      strStatement = mirelund_sql::FormatSql(
+          kInsertPolicy,
+          {wTarget, dwExFlags, name, strOldName, pszGuid, strZeros, strZeros, strDescription});
     }
     pvtIds->push_back(wTarget);
     if (!WritePolicy(m_frame, strStatement, wFileId, wTarget)) return false;

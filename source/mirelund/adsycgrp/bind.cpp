@@ -15,8 +15,8 @@
 #include "shared/exportentry.h"
 #include "internal/dbhandles.h"
 #include "internal/exportlist.h"
-#include "grppol/grppol.h"
 #include "shared/exportguard.h"
+#include "shared/sqlformat.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;
@@ -139,23 +139,23 @@ bool DBAddGroupSync(ACSYNCGROUP* pSyncGroup, DWORD* pdwError) {
   try {
     // The row and the common interval change together or not at all.
     CMySqlTransaction txn(handle.get());
-    CppSQLite3FormatBuffer bufSelect;
+    mirelund_sql::SqlText bufSelect;
     CppMySqlTable tbl = handle.get()->runQuery(
-        bufSelect.format("select * from acsync where GroupId=%d;", static_cast<int>(wGroupId)));
+        bufSelect.Format("select * from acsync where GroupId=%d;", static_cast<int>(wGroupId)));
     DBLOG(DBLOG_INFO, "Record count (%d).", tbl.numRows());
-    CppSQLite3FormatBuffer bufSql;
+    mirelund_sql::SqlText bufSql;
     const char* pszSql = nullptr;
     std::vector<BIND_PARAM> params;
     bInsert = tbl.numRows() == 0;
     if (bInsert) {
       DBLOG(DBLOG_INFO, "No record found, so doing insert operation.");
-      pszSql = bufSql.format(
+      pszSql = bufSql.Format(
           "insert into acsync (GroupId, DomainName, AdsPath, SyncInterval, Username, Password, "
           "Reserved, IsInstallClientAuto ) values (?, ?, ?, ?, ?, ?, ?, ?);");
       params.push_back({2, &wGroupId, 0});
     } else {
       DBLOG(DBLOG_INFO, "Record found, so doing update operation.");
-      pszSql = bufSql.format(
+      pszSql = bufSql.Format(
           "update acsync set DomainName=?, AdsPath=?, SyncInterval=?, Username=?, Password=?, "
           "Reserved=?, IsInstallClientAuto=? where GroupId=%d;",
           static_cast<int>(wGroupId));
@@ -172,8 +172,8 @@ bool DBAddGroupSync(ACSYNCGROUP* pSyncGroup, DWORD* pdwError) {
       *pdwError = ERR_MIRELUND_INVALID_PARAM;
       return false;
     }
-    CppSQLite3FormatBuffer bufInterval;
-    handle.get()->runStatement(bufInterval.format("update acsync set SyncInterval=%d;",
+    mirelund_sql::SqlText bufInterval;
+    handle.get()->runStatement(bufInterval.Format("update acsync set SyncInterval=%d;",
                                                   static_cast<int>(values.wSyncInterval)));
     txn.Commit();
   } catch (mysqlpp::Exception& e) {
@@ -281,9 +281,9 @@ bool DBGetGroupSync(WORD wGroupId, ACSYNCGROUP* pSyncGroup, DWORD* pdwError) {
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
-    CppSQLite3FormatBuffer bufSql;
+    mirelund_sql::SqlText bufSql;
     CppMySqlTable tbl = handle.get()->runQuery(
-        bufSql.format("select * from acsync where GroupId=%d;", static_cast<int>(wGroupId)));
+        bufSql.Format("select * from acsync where GroupId=%d;", static_cast<int>(wGroupId)));
     if (tbl.numRows() != 1) {
       DBLOG(DBLOG_ERROR, "No record found.");
       *pdwError = ERR_MIRELUND_NO_RECORD;
@@ -332,15 +332,15 @@ bool DBDeleteGroupSync(WORD wGroupId, DWORD* pdwError) {
       return false;
     }
     for (WORD wId : vtGroupIds) {
-      CppSQLite3FormatBuffer bufSql;
+      mirelund_sql::SqlText bufSql;
       const int nDeleted = handle.get()->runStatement(
-          bufSql.format("DELETE FROM adsynclient WHERE GroupID = %d", static_cast<int>(wId)));
+          bufSql.Format("DELETE FROM adsynclient WHERE GroupID = %d", static_cast<int>(wId)));
       DBLOG(DBLOG_ERROR, "Affected rows for group(%ush) = %d.", static_cast<unsigned>(wId),
             nDeleted);
     }
-    CppSQLite3FormatBuffer bufSql;
+    mirelund_sql::SqlText bufSql;
     handle.get()->runStatement(
-        bufSql.format("delete from acsync where GroupId=%d;", static_cast<int>(wGroupId)));
+        bufSql.Format("delete from acsync where GroupId=%d;", static_cast<int>(wGroupId)));
     txn.Commit();
   } catch (mysqlpp::Exception& e) {
     DBLOG(DBLOG_ERROR, "Delete failed (Error -> %s)", e.what());

@@ -11,6 +11,7 @@
 #include "internal/dbhandles.h"
 #include "internal/exportlist.h"
 #include "shared/exportguard.h"
+#include "shared/sqlformat.h"
 
 using dbscope::CMySqlHandle;
 
@@ -60,9 +61,9 @@ bool DBGetSyncClientInfo(const char* pcszGuid, SYNC_CLIENT_INFO* pClientInfo,
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
-    CppSQLite3FormatBuffer bufSql;
+    mirelund_sql::SqlText bufSql;
     CppMySqlTable tbl =
-        handle.get()->runQuery(bufSql.format("select * from clntsync where guid=%Q  ;", pcszGuid));
+        handle.get()->runQuery(bufSql.Format("select * from clntsync where guid=%Q  ;", pcszGuid));
     if (tbl.numRows() != 1) {
       DBLOG(DBLOG_ERROR, "No record found.");
       *pdwError = ERR_MIRELUND_NO_RECORD;
@@ -113,22 +114,22 @@ bool DBSetSyncClientInfo(SYNC_CLIENT_INFO* pClientInfo, DWORD* pdwError) {
   const WORD wGroupId = pClientInfo->GroupId;
   bool bInsert = false;
   try {
-    CppSQLite3FormatBuffer bufSelect;
+    mirelund_sql::SqlText bufSelect;
     CppMySqlTable tbl = handle.get()->runQuery(
-        bufSelect.format("select * from clntsync where guid=%Q  ;", strGuid.c_str()));
+        bufSelect.Format("select * from clntsync where guid=%Q  ;", strGuid.c_str()));
     DBLOG(DBLOG_INFO, "RowCount => %d", tbl.numRows());
     bInsert = tbl.numRows() == 0;
-    CppSQLite3FormatBuffer bufSql;
+    mirelund_sql::SqlText bufSql;
     const char* pszSql = nullptr;
     std::vector<BIND_PARAM> params;
     if (bInsert) {
       DBLOG(DBLOG_INFO, "No record found, so doing insert operation.");
-      pszSql = bufSql.format(
+      pszSql = bufSql.Format(
           "insert into clntsync (guid, ComputerName, GroupId, Reserved ) values (?, ?, ?, ?);");
       params.push_back({254, strGuid.c_str(), 0});
     } else {
       DBLOG(DBLOG_INFO, "Record found, so doing update operation.");
-      pszSql = bufSql.format(
+      pszSql = bufSql.Format(
           "update clntsync set ComputerName=?, GroupId=?, Reserved=? where guid=%Q  ;",
           strGuid.c_str());
     }
@@ -170,8 +171,8 @@ bool DBRemoveSyncClientInfo(const char* pcszGuid, DWORD* pdwError) {
           DBLOG_HERE, pdwError, {pcszGuid},
           exportentry::kOpening.NullError("pdwError == NULL.").Missing("NULL parameter found.")))
     return false;
-  CppSQLite3FormatBuffer bufSql;
-  return RunDelete(bufSql.format("delete from clntsync where guid=%Q  ;", pcszGuid), pdwError);
+  mirelund_sql::SqlText bufSql;
+  return RunDelete(bufSql.Format("delete from clntsync where guid=%Q  ;", pcszGuid), pdwError);
 }
 
 }  // namespace unguarded
@@ -187,9 +188,9 @@ bool DBRemoveSyncClientInfoByGroupId(WORD wGroupId, DWORD* pdwError) {
   if (!exportentry::Open(DBLOG_HERE, pdwError, {},
                          exportentry::kOpening.NullError("pdwError == NULL.")))
     return false;
-  CppSQLite3FormatBuffer bufSql;
+  mirelund_sql::SqlText bufSql;
   return RunDelete(
-      bufSql.format("delete from clntsync where GroupId=%d;", static_cast<int>(wGroupId)),
+      bufSql.Format("delete from clntsync where GroupId=%d;", static_cast<int>(wGroupId)),
       pdwError);
 }
 

@@ -18,7 +18,7 @@
 #include "shared/exportguard.h"
 #include "shared/domain.h"
 #include "shared/exportentry.h"
-#include "shared/exportguard.h"
+#include "shared/sqlformat.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;
@@ -33,9 +33,9 @@ const size_t kNameChars = sizeof(AD_COMPUTER_INFO::ComputerName) / sizeof(WCHAR)
 const size_t kPathChars = sizeof(AD_COMPUTER_INFO::ComputerPath) / sizeof(WCHAR);
 
 bool HasBinding(CppMySqlDB* pHandle, WORD wGroupId) {
-  CppSQLite3FormatBuffer bufSql;
+  mirelund_sql::SqlText bufSql;
   return pHandle
-             ->runQuery(bufSql.format("SELECT GroupId FROM acsync WHERE GroupId = %d",
+             ->runQuery(bufSql.Format("SELECT GroupId FROM acsync WHERE GroupId = %d",
                                       static_cast<int>(wGroupId)))
              .numRows() > 0;
 }
@@ -94,8 +94,8 @@ bool DBGetParentSyncedGroupID(CppMySqlDB* pHandle, WORD wGroupId, WORD* pwSynced
         *pdwError = ERR_MIRELUND_INVALID_PARAM;
         return false;
       }
-      CppSQLite3FormatBuffer bufSql;
-      CppMySqlTable tbl = pHandle->runQuery(bufSql.format(
+      mirelund_sql::SqlText bufSql;
+      CppMySqlTable tbl = pHandle->runQuery(bufSql.Format(
           "SELECT ParentGrpId FROM groups WHERE GroupId = %d", static_cast<int>(wCurrent)));
       if (tbl.numRows() == 0) {
         DBLOG(DBLOG_ERROR, "Record not found for group (%hu).", wCurrent);
@@ -135,8 +135,8 @@ bool DBIsComputerApplicableToInstall(CppMySqlDB* pHandle, WORD wSyncedGroupId,
     return false;
   }
   try {
-    CppSQLite3FormatBuffer bufSql;
-    CppMySqlTable tbl = pHandle->runQuery(bufSql.format(
+    mirelund_sql::SqlText bufSql;
+    CppMySqlTable tbl = pHandle->runQuery(bufSql.Format(
         "SELECT IsSelForInstall FROM adsynclient WHERE computer_name = %Q AND GroupID = %d", szName,
         static_cast<int>(wSyncedGroupId)));
     if (tbl.numRows() == 0) {
@@ -210,9 +210,9 @@ bool DBDeleteExistingSyncClients(WORD wGroupId, DWORD* pdwError) {
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
-    CppSQLite3FormatBuffer bufSql;
+    mirelund_sql::SqlText bufSql;
     const int nDeleted = handle.get()->runStatement(
-        bufSql.format("DELETE FROM adsynclient WHERE GroupID = %d", static_cast<int>(wGroupId)));
+        bufSql.Format("DELETE FROM adsynclient WHERE GroupID = %d", static_cast<int>(wGroupId)));
     DBLOG(DBLOG_ERROR, "Group(%hu). Affected rows = %d.", wGroupId, nDeleted);
   } catch (std::exception& e) {
     DBLOG(DBLOG_ERROR, "Exception: (%s).", e.what());
@@ -257,8 +257,8 @@ bool DBIsApplicableToInstallClient(const WCHAR* pcwszComputerName, WORD wGroupId
       return false;
     }
     // Not listed in the group: the group's own flag decides.
-    CppSQLite3FormatBuffer bufSql;
-    CppMySqlTable tbl = handle.get()->runQuery(bufSql.format(
+    mirelund_sql::SqlText bufSql;
+    CppMySqlTable tbl = handle.get()->runQuery(bufSql.Format(
         "SELECT IsInstallClientAuto FROM acsync WHERE GroupId = %d", static_cast<int>(wSynced)));
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_ERROR, "Group(%hu) is not synchronized. Exit", wSynced);
@@ -306,8 +306,8 @@ bool DBGetSyncedGroupFlag(const WCHAR* pcwszAdsPath, BYTE* pbFlag, DWORD* pdwErr
     return false;
   }
   try {
-    CppSQLite3FormatBuffer bufSql;
-    CppMySqlTable tbl = handle.get()->runQuery(bufSql.format(
+    mirelund_sql::SqlText bufSql;
+    CppMySqlTable tbl = handle.get()->runQuery(bufSql.Format(
         "SELECT IsInstallClientAuto,GroupId FROM acsync WHERE AdsPath = %Q", path.get()));
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_ERROR, "Group synced for given ADS path not found. Exit");

@@ -11,6 +11,7 @@
 #include "internal/exportlist.h"
 #include "internal/dbhandles.h"
 #include "shared/fieldconv.h"
+#include "shared/sqlformat.h"
 
 using dbscope::CMySqlHandle;
 
@@ -43,13 +44,13 @@ bool DBApplyMigrationForGroup(GROUP_MIGRATION* pGroupMigration, DWORD* pdwError)
   const int nGroupId = static_cast<int>(pGroupMigration->GroupId);
   std::string strSql;  // the statement last formatted, for the failure line
   try {
-    CppSQLite3FormatBuffer bufSql;
-    strSql = bufSql.format("select * from groupmigration where GroupId = %d;", nGroupId);
+    mirelund_sql::SqlText bufSql;
+    strSql = bufSql.Format("select * from groupmigration where GroupId = %d;", nGroupId);
     CppMySqlTable tbl = handle.get()->runQuery(strSql.c_str());
     // A group's flag is recorded once; a later apply leaves it as it is.
     if (tbl.numRows() == 0) {
       strSql =
-          bufSql.format("insert into groupmigration (GroupId, MigrationFlag ) values (%d, %d);",
+          bufSql.Format("insert into groupmigration (GroupId, MigrationFlag ) values (%d, %d);",
                         nGroupId, SignedFlag(pGroupMigration->MigrationFlag));
       DBLOG(DBLOG_INFO, "Query: %s", strSql.c_str());
       handle.get()->runStatement(strSql.c_str());
@@ -92,8 +93,8 @@ bool DBGetMigrationFlagForGroup(WORD wGroupId, DWORD* pdwMigrationFlag, DWORD* p
       DBLOG(DBLOG_INFO, "Create table groupmigration");
       handle.get()->runStatement(kCreateTable);
     }
-    CppSQLite3FormatBuffer bufSql;
-    const char* pszSql = bufSql.format(
+    mirelund_sql::SqlText bufSql;
+    const char* pszSql = bufSql.Format(
         "select MigrationFlag from groupmigration where GroupId =%d;", static_cast<int>(wGroupId));
     DBLOG(DBLOG_DEBUG, "Query=%s.", pszSql);
     CppMySqlTable tbl = handle.get()->runQuery(pszSql);
@@ -133,9 +134,9 @@ bool DBUpdateMigrationFlapForGroup(WORD wGroupId, DWORD dwMigrationFlag, DWORD* 
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  CppSQLite3FormatBuffer bufSql;
+  mirelund_sql::SqlText bufSql;
   const char* pszSql =
-      bufSql.format("update %s set %s = %d where %s = %d;", kTableName, "MigrationFlag",
+      bufSql.Format("update %s set %s = %d where %s = %d;", kTableName, "MigrationFlag",
                     SignedFlag(dwMigrationFlag), "GroupId", static_cast<int>(wGroupId));
   DBLOG(DBLOG_DEBUG, "Query formed is = %s", pszSql);
   try {

@@ -25,7 +25,7 @@
 #include "shared/exportguard.h"
 #include "shared/domain.h"
 #include "shared/exportentry.h"
-#include "shared/exportguard.h"
+#include "shared/sqlformat.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;
@@ -63,9 +63,9 @@ struct PENDING_CHAIN {
 };
 
 std::shared_ptr<const ExistingGroups> ReadSubGroups(CppMySqlDB* pHandle, WORD wParentId) {
-  CppSQLite3FormatBuffer bufSql;
+  mirelund_sql::SqlText bufSql;
   CppMySqlTable tbl = pHandle->runQuery(
-      bufSql.format("SELECT * FROM groups WHERE ParentGrpId=%d;", static_cast<int>(wParentId)));
+      bufSql.Format("SELECT * FROM groups WHERE ParentGrpId=%d;", static_cast<int>(wParentId)));
   auto groups = std::make_shared<ExistingGroups>();
   for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
     tbl.setRow(nRow);
@@ -92,8 +92,8 @@ std::vector<WORD> GroupsOfTheSameName(CppMySqlDB* pHandle, WORD wParentId,
   std::vector<WORD> vtIds;
   std::string strName;
   if (!FitsMySqlUtf8(wstrName) || !adsync::ToUtf8(wstrName, strName)) return vtIds;
-  CppSQLite3FormatBuffer bufSql;
-  CppMySqlTable tbl = pHandle->runQuery(bufSql.format(
+  mirelund_sql::SqlText bufSql;
+  CppMySqlTable tbl = pHandle->runQuery(bufSql.Format(
       "SELECT GroupId FROM groups WHERE ParentGrpId=%d AND GroupName=%Q ORDER BY GroupId;",
       static_cast<int>(wParentId), strName.c_str()));
   for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
@@ -254,9 +254,9 @@ bool LoadReservedNames(AD_SYNC_CONTEXT& ctx) {
 
 // The bound group's policy; the default policy when the group has no row.
 WORD PolicyOfGroup(CppMySqlDB* pHandle, WORD wGroupId) {
-  CppSQLite3FormatBuffer bufSql;
+  mirelund_sql::SqlText bufSql;
   CppMySqlTable tbl = pHandle->runQuery(
-      bufSql.format("SELECT * FROM groups WHERE GroupId=%d;", static_cast<int>(wGroupId)));
+      bufSql.Format("SELECT * FROM groups WHERE GroupId=%d;", static_cast<int>(wGroupId)));
   if (tbl.numRows() == 0) return 1;
   tbl.setRow(0);
   return adsync::ColumnWord(tbl, "PolicyId");
@@ -287,9 +287,9 @@ bool ADSyncCreateGroup(CppMySqlDB* pHandle, const std::u16string& wstrName, WORD
     DBLOG(DBLOG_ERROR, "Invalid parent group id.");
     return false;
   }
-  CppSQLite3FormatBuffer bufSql;
+  mirelund_sql::SqlText bufSql;
   CppMySqlTable tbl =
-      pHandle->runQuery(bufSql.format("SELECT * FROM groups WHERE ParentGrpId=%d AND GroupName=%Q;",
+      pHandle->runQuery(bufSql.Format("SELECT * FROM groups WHERE ParentGrpId=%d AND GroupName=%Q;",
                                       static_cast<int>(wParentId), strName.c_str()));
   if (tbl.numRows() > 0) {
     DBLOG(DBLOG_ERROR, "Group already exists.");

@@ -14,6 +14,7 @@
 #include "shared/exportguard.h"
 #include "internal/exportlist.h"
 #include "shared/fieldconv.h"
+#include "shared/sqlformat.h"
 
 using dbscope::CMySqlHandle;
 
@@ -81,7 +82,7 @@ const std::string& InnerColumnList() {
 }
 
 std::string ActionListQuery(const clientdb::ActionColumns& cols, const std::string& strGroupList) {
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   const std::string strFormat =
       "select tClients.*, IFNULL(tClientAction.%s, 0) as %s, IFNULL(tClientAction.%s, 0) as %s, "
       "IFNULL(tClientAction.%s, 0) as %s from (select " +
@@ -91,7 +92,7 @@ std::string ActionListQuery(const clientdb::ActionColumns& cols, const std::stri
       "groups.PolicyId=policy.PolicyId) AND client_master.guid = clientav.guid AND "
       "client_master.guid = clientos.guid) as tClients  LEFT JOIN (select * from "
       "client_action_Info) as tClientAction  ON  tClients.guid= tClientAction.guid;";
-  return sql.format(strFormat.c_str(), cols.pszStatus, cols.pszStatus, cols.pszTime, cols.pszTime,
+  return sql.Format(strFormat.c_str(), cols.pszStatus, cols.pszStatus, cols.pszTime, cols.pszTime,
                     "updrollback_id", "updrollback_id", 8, 8, strGroupList.c_str());
 }
 

@@ -12,6 +12,7 @@
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
 #include "internal/exportlist.h"
+#include "shared/sqlformat.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;
@@ -59,8 +60,8 @@ std::string InsertStatement(const CLIENT_ACTION_INFO& action, const clientdb::Ac
                                          "updrollback_id",      "rw_status",
                                          "rw_notification_time"};
   std::string strColumns = "guid";
-  CppSQLite3FormatBuffer sql;
-  std::string strValues = sql.format("%Q", action.guid.c_str());
+  mirelund_sql::SqlText sql;
+  std::string strValues = sql.Format("%Q", action.guid.c_str());
   for (const char* pszColumn : kColumns) {
     const std::string strColumn = pszColumn;
     long long llValue = 0;
@@ -68,7 +69,7 @@ std::string InsertStatement(const CLIENT_ACTION_INFO& action, const clientdb::Ac
     if (strColumn == cols.pszTime) llValue = action.tNotificationTime;
     if (strColumn == "updrollback_id") llValue = dwRollbackId;
     strColumns += ", " + strColumn;
-    strValues += sql.format(", %lld", llValue);
+    strValues += sql.Format(", %lld", llValue);
   }
   return "insert into client_action_Info (" + strColumns + " ) values (" + strValues + ");";
 }
@@ -78,22 +79,22 @@ std::string UpdateStatement(const CLIENT_ACTION_INFO& action, const clientdb::Ac
                             DWORD dwRollbackId, BYTE bIsUpdateActionTime) {
   const int nRequired = RequiredPresentState(action.dwStatus);
   if (nRequired < 0) return std::string();
-  CppSQLite3FormatBuffer sql;
-  std::string strSet = sql.format("%s =%d", cols.pszStatus, static_cast<int>(action.dwStatus));
+  mirelund_sql::SqlText sql;
+  std::string strSet = sql.Format("%s =%d", cols.pszStatus, static_cast<int>(action.dwStatus));
   if (bIsUpdateActionTime == 1) {
     DBLOG(DBLOG_DEBUG, "TRUE == bIsUpdateActionTime");
     strSet +=
-        sql.format(", %s = %lld", cols.pszTime, static_cast<long long>(action.tNotificationTime));
+        sql.Format(", %s = %lld", cols.pszTime, static_cast<long long>(action.tNotificationTime));
   }
-  if (dwRollbackId != 0) strSet += sql.format(", %s = %u", "updrollback_id", dwRollbackId);
+  if (dwRollbackId != 0) strSet += sql.Format(", %s = %u", "updrollback_id", dwRollbackId);
   if (nRequired == 0) {
     if (action.dwStatus != 12)
       DBLOG(DBLOG_DEBUG, "CLIENT_ACTION_STATUS_SENDING_START_NOTIFICATION");
-    return sql.format("Update client_action_Info set  %s where guid=%Q;", strSet.c_str(),
+    return sql.Format("Update client_action_Info set  %s where guid=%Q;", strSet.c_str(),
                       action.guid.c_str());
   }
   if (nRequired == 1) DBLOG(DBLOG_DEBUG, "CLIENT_ACTION_STATUS_START_NOTIFICATION_SENT");
-  return sql.format("Update client_action_Info set  %s where guid=%Q AND  %s = %d;", strSet.c_str(),
+  return sql.Format("Update client_action_Info set  %s where guid=%Q AND  %s = %d;", strSet.c_str(),
                     action.guid.c_str(), cols.pszStatus, nRequired);
 }
 
@@ -106,8 +107,8 @@ bool StoreAction(CppMySqlDB* pHandle, const CLIENT_ACTION_INFO& action, BYTE bIs
                              "CLIENT_ACTION_TYPE is invalid.");
   DBLOG(DBLOG_DEBUG, "%s", pCols->pszCase);
   const DWORD dwRollbackId = pCols->bRollbackId ? action.dwRollbackId : 0;
-  CppSQLite3FormatBuffer sql;
-  strSql = sql.format("select * from client_action_Info where guid=%Q;", action.guid.c_str());
+  mirelund_sql::SqlText sql;
+  strSql = sql.Format("select * from client_action_Info where guid=%Q;", action.guid.c_str());
   if (pHandle->runQuery(strSql.c_str()).numRows() == 0) {
     strSql = InsertStatement(action, *pCols, dwRollbackId);
   } else {

@@ -15,6 +15,7 @@
 #include "internal/exportlist.h"
 #include "shared/fieldconv.h"
 #include "wrappers/CppSQLite3.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -124,9 +125,9 @@ bool DBDeleteAVThrottleRecord(const char* pszGuid, DWORD* pdwError) {
   CppMySqlDB* pHandle = handle.get();
   return DeleteInTransaction(DBLOG_HERE, pHandle, pdwError,
                              [&](std::string& strLast) {
-                               CppSQLite3FormatBuffer sql;
+                               mirelund_sql::SqlText sql;
                                strLast =
-                                   sql.format("delete from avthrottle where guid = %Q;", pszGuid);
+                                   sql.Format("delete from avthrottle where guid = %Q;", pszGuid);
                                pHandle->runStatement(strLast.c_str());
                              }) &&
          exportentry::Succeed(DBLOG_HERE, pdwError);
@@ -149,14 +150,14 @@ bool DBDeleteAVThrottleOldRecords(DWORD dwMinutes, DWORD* pdwCount, DWORD* pdwEr
   return DeleteInTransaction(
              DBLOG_HERE, pHandle, pdwError,
              [&](std::string& strLast) {
-               CppSQLite3FormatBuffer sql;
-               strLast = sql.format(
+               mirelund_sql::SqlText sql;
+               strLast = sql.Format(
                    "select count(*) from avthrottle where is_visited = 1 and is_avinstalled = 0 "
                    "and (UNIX_TIMESTAMP() - av_download_req_time) >=%lld;",
                    llAge);
                DBLOG(DBLOG_INFO, "select Query: %s", strLast.c_str());
                *pdwCount = CountOf(pHandle, strLast.c_str());
-               strLast = sql.format(
+               strLast = sql.Format(
                    "delete from avthrottle where is_visited= 1 and is_avinstalled = 0 and "
                    "(UNIX_TIMESTAMP() - av_download_req_time)>=%lld;",
                    llAge);

@@ -13,6 +13,7 @@
 #include "internal/exportlist.h"
 #include "shared/fieldconv.h"
 #include "wrappers/CppSQLite3.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ struct ThrottleValues {
 // Updates the client's row through a prepared statement.
 bool FormatAvThrottleData(const AVTHROTTLE_INFO* pInfo, const char* pszGuid, CppMySqlDB* pHandle) {
   try {
-    CppSQLite3FormatBuffer sql;
-    const char* pszSql = sql.format(
+    mirelund_sql::SqlText sql;
+    const char* pszSql = sql.Format(
         "update %s set is_avinstalled=?, is_visited=?, av_download_req_time =? where guid=%Q  ;",
         "avthrottle", pszGuid);
     DBLOG(DBLOG_INFO, "Updating Query=%s", pszSql);
@@ -60,9 +61,9 @@ bool FormatAvThrottleData(const AVTHROTTLE_INFO* pInfo, const char* pszGuid, Cpp
 bool WriteUnderLock(CppMySqlDB* pHandle, const AVTHROTTLE_INFO& info, DWORD* pdwError) {
   const std::string strGuid = FieldText(info.guid, sizeof(info.guid) - 1);
   const ThrottleValues values(info);
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   CppMySqlTable tbl =
-      pHandle->runQuery(sql.format("select * from avthrottle where guid = %Q;", strGuid.c_str()));
+      pHandle->runQuery(sql.Format("select * from avthrottle where guid = %Q;", strGuid.c_str()));
   if (tbl.numRows() > 0) {
     tbl.setRow(0);
     if (ParseInt64Text(tbl.fieldText("is_visited")) == 1) {
@@ -70,12 +71,12 @@ bool WriteUnderLock(CppMySqlDB* pHandle, const AVTHROTTLE_INFO& info, DWORD* pdw
       *pdwError = ERR_MIRELUND_INVALID_PARAM;
       return false;
     }
-    pHandle->runStatement(sql.format("update %s set %s=%d, %s=%d, %s=%lld where %s=%Q;",
+    pHandle->runStatement(sql.Format("update %s set %s=%d, %s=%d, %s=%lld where %s=%Q;",
                                      "avthrottle", "is_avinstalled", values.wInstalled,
                                      "is_visited", values.wVisited, "av_download_req_time",
                                      values.llRequestTime, "guid", strGuid.c_str()));
   } else {
-    pHandle->runStatement(sql.format("insert into %s values(%Q, %d, %d, %lld, 0);", "avthrottle",
+    pHandle->runStatement(sql.Format("insert into %s values(%Q, %d, %d, %lld, 0);", "avthrottle",
                                      strGuid.c_str(), values.wInstalled, values.wVisited,
                                      values.llRequestTime));
   }
@@ -89,9 +90,9 @@ bool DBGetAVThrottelClientInfo(const char* pszGuid, AVTHROTTLE_INFO* pInfo, DWOR
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
-    CppSQLite3FormatBuffer sql;
+    mirelund_sql::SqlText sql;
     CppMySqlTable tbl =
-        handle.get()->runQuery(sql.format("select * from avthrottle where guid=%Q  ;", pszGuid));
+        handle.get()->runQuery(sql.Format("select * from avthrottle where guid=%Q  ;", pszGuid));
     if (tbl.numRows() == 0)
       return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
                                "No record exists...failed.");
@@ -132,9 +133,9 @@ bool DBUpdateAVThrottleRecord(const char* pszGuid, AVTHROTTLE_INFO* pInfo, DWORD
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
   try {
-    CppSQLite3FormatBuffer sql;
+    mirelund_sql::SqlText sql;
     CppMySqlTable tbl =
-        handle.get()->runQuery(sql.format("select * from avthrottle where guid = %Q  ;", pszGuid));
+        handle.get()->runQuery(sql.Format("select * from avthrottle where guid = %Q  ;", pszGuid));
     *pdwError = clientdb::kErrUpdate;
     DBLOG_AS(site, DBLOG_INFO, "iNumRows =%d", tbl.numRows());
     if (tbl.numRows() != 1) {

@@ -12,6 +12,7 @@
 #include "shared/exportguard.h"
 #include "internal/exportlist.h"
 #include "internal/internal.h"
+#include "shared/sqlformat.h"
 
 using dbscope::CMySqlHandle;
 
@@ -75,8 +76,8 @@ bool DBDeleteClientRecord(const char* pszGuid, DWORD* pdwError) {
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
-    CppSQLite3FormatBuffer sql;
-    const char* pszSql = sql.format("update client_master set client_status=%d where guid=%Q;",
+    mirelund_sql::SqlText sql;
+    const char* pszSql = sql.Format("update client_master set client_status=%d where guid=%Q;",
                                     static_cast<int>(kClientStatusDeleted), pszGuid);
     DBLOG(DBLOG_INFO, "Query: %s", pszSql);
     handle.get()->runStatement(pszSql);
@@ -95,9 +96,9 @@ bool DBDeleteAllClientRecords(DWORD* pdwError) {
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
-    CppSQLite3FormatBuffer sql;
+    mirelund_sql::SqlText sql;
     for (const char* pszTable : {"clientav", "clientos", "client_master"})
-      handle.get()->runStatement(sql.format("delete from %s;", pszTable));
+      handle.get()->runStatement(sql.Format("delete from %s;", pszTable));
   } catch (const mysqlpp::Exception& e) {
     return exportentry::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete,
                              "Delete failed (Error -> %s)", e.what());

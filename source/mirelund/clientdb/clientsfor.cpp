@@ -11,6 +11,7 @@
 #include "shared/exportguard.h"
 #include "internal/exportlist.h"
 #include "shared/fieldconv.h"
+#include "shared/sqlformat.h"
 
 using dbscope::CMySqlHandle;
 
@@ -114,7 +115,7 @@ bool DBGetClientsFor(const clientdb::ClientQuery& query, CLIENTTABLEREC** ppReco
 // The rewrite of one column, or false (logged) for a condition that names
 // none.
 bool BuildSetStatement(BYTE bCondition, const void* pOld, const void* pNew, std::string& strSql) {
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   if (bCondition == CLIENT_QUERY_CONDITION_DOMAIN_NAME) {
     std::string strOld;
     std::string strNew;
@@ -123,7 +124,7 @@ bool BuildSetStatement(BYTE bCondition, const void* pOld, const void* pNew, std:
       DBLOG(DBLOG_ERROR, "Invalid domain name.");
       return false;
     }
-    strSql = sql.format("update client_master set domain_name=%Q where domain_name=%Q ;",
+    strSql = sql.Format("update client_master set domain_name=%Q where domain_name=%Q ;",
                         strNew.c_str(), strOld.c_str());
     return true;
   }
@@ -133,7 +134,7 @@ bool BuildSetStatement(BYTE bCondition, const void* pOld, const void* pNew, std:
     DBLOG(DBLOG_ERROR, "Invalid Query Condition.");
     return false;
   }
-  strSql = sql.format("update client_master set %s=%u where %s=%u;", kColumns[bCondition],
+  strSql = sql.Format("update client_master set %s=%u where %s=%u;", kColumns[bCondition],
                       clientdb::ReadConditionValue(pNew, 4), kColumns[bCondition],
                       clientdb::ReadConditionValue(pOld, 4));
   return true;

@@ -7,6 +7,7 @@
 
 #include "clientdb/clientdb.h"
 #include "wrappers/CppSQLite3.h"
+#include "shared/sqlformat.h"
 
 namespace clientdb {
 namespace {
@@ -35,16 +36,16 @@ bool VdbDateCondition(const mirelund_log::Site& site, const void* pValue, std::s
   std::memcpy(&range, pValue, sizeof(range));
   unsigned long long ullStart = 0;
   if (!DateBound(site, "StartDate", range.stStart, &ullStart)) return false;
-  CppSQLite3FormatBuffer text;
+  mirelund_sql::SqlText text;
   if (range.bEndUsed != 1) {
-    strText = text.format("%s.%s < %llu and %s.%s = %d", "clientav", "VdbDate", ullStart,
+    strText = text.Format("%s.%s < %llu and %s.%s = %d", "clientav", "VdbDate", ullStart,
                           "clientav", "InstallationStatus", 1);
     return true;
   }
   unsigned long long ullEnd = 0;
   if (!DateBound(site, "EndDate", range.stEnd, &ullEnd)) return false;
   strText =
-      text.format("%s.%s >= %llu and %s.%s < %llu and %s.%s = %d", "clientav", "VdbDate", ullEnd,
+      text.Format("%s.%s >= %llu and %s.%s < %llu and %s.%s = %d", "clientav", "VdbDate", ullEnd,
                   "clientav", "VdbDate", ullStart, "clientav", "InstallationStatus", 1);
   return true;
 }
@@ -55,28 +56,28 @@ bool DomainCondition(const mirelund_log::Site& site, const void* pValue, std::st
     DBLOG_AS(site, DBLOG_ERROR, "Invalid domain name.");
     return false;
   }
-  CppSQLite3FormatBuffer text;
-  strText = text.format("%s.%s=%Q ", "client_master", "domain_name", strDomain.c_str());
+  mirelund_sql::SqlText text;
+  strText = text.Format("%s.%s=%Q ", "client_master", "domain_name", strDomain.c_str());
   return true;
 }
 
 // "0 = t.c & v" (no bit of the value set) with the flag 1, else "t.c & v".
 std::string BitsCondition(const char* pszColumn, DWORD dwValue, BYTE bFlag) {
-  CppSQLite3FormatBuffer text;
-  return text.format(bFlag == 1 ? "0 = %s.%s & %u" : "%s.%s & %u", "client_master", pszColumn,
+  mirelund_sql::SqlText text;
+  return text.Format(bFlag == 1 ? "0 = %s.%s & %u" : "%s.%s & %u", "client_master", pszColumn,
                      dwValue);
 }
 
 // The condition text alone; false when it cannot be built.
 bool ConditionText(const mirelund_log::Site& site, const ClientQuery& q, std::string& strText) {
-  CppSQLite3FormatBuffer text;
+  mirelund_sql::SqlText text;
   const DWORD dwValue = ReadConditionValue(q.pValue, q.nValueWidth);
   switch (q.bCondition) {
     case CLIENT_QUERY_CONDITION_DOMAIN_NAME:
       return DomainCondition(site, q.pValue, strText);
     case CLIENT_QUERY_CONDITION_CLIENT_STATUS:
       if (q.bFlag != 1 && dwValue == 0)
-        strText = text.format("(%s.%s & %d != %d) AND (%s.%s & %d != %d) AND (%s.%s & %d != %d)",
+        strText = text.Format("(%s.%s & %d != %d) AND (%s.%s & %d != %d) AND (%s.%s & %d != %d)",
                               "client_master", "client_status", 1, 1, "client_master",
                               "client_status", 2, 2, "client_master", "client_status", 32, 32);
       else
@@ -86,30 +87,30 @@ bool ConditionText(const mirelund_log::Site& site, const ClientQuery& q, std::st
       strText = BitsCondition("client_type", dwValue, q.bFlag);
       return true;
     case CLIENT_QUERY_CONDITION_GROUP_ID:
-      strText = text.format("%s.%s = %u", "client_master", "GroupId", dwValue);
+      strText = text.Format("%s.%s = %u", "client_master", "GroupId", dwValue);
       return true;
     case CLIENT_QUERY_CONDITION_VDB_DATE:
       return VdbDateCondition(site, q.pValue, strText);
     case CLIENT_QUERY_CONDITION_IP_ADDRESS:
-      strText = text.format("%s.%s = %u", "client_master", "ip_address", dwValue);
+      strText = text.Format("%s.%s = %u", "client_master", "ip_address", dwValue);
       return true;
     case CLIENT_QUERY_CONDITION_INSTALLATION_STATUS:
       DBLOG_AS(site, DBLOG_ERROR, "case CLIENT_QUERY_CONDITION_INSTALLATION_STATUS");
-      strText = text.format("%s.%s = %u", "clientav", "InstallationStatus", dwValue);
+      strText = text.Format("%s.%s = %u", "clientav", "InstallationStatus", dwValue);
       return true;
     case CLIENT_QUERY_CONDITION_MODULE_STATUS:
       DBLOG_AS(site, DBLOG_ERROR, "case CLIENT_QUERY_CONDITION_MODULE_STATUS");
-      strText = text.format("%s.%s = %u", "clientav", "InstallationStatus", 1u);
+      strText = text.Format("%s.%s = %u", "clientav", "InstallationStatus", 1u);
       return true;
     case CLIENT_QUERY_CONDITION_ROAMING_CLIENT: {
       DWORD dwBits = 0;  // always a DWORD, whatever the width says
       std::memcpy(&dwBits, q.pValue, sizeof(dwBits));
-      strText = text.format("(%s.%s & %u) = %u", "client_master", "roaming_client", dwBits, dwBits);
+      strText = text.Format("(%s.%s & %u) = %u", "client_master", "roaming_client", dwBits, dwBits);
       return true;
     }
     case CLIENT_QUERY_CONDITION_MODULE_STATUS_EX:
       DBLOG_AS(site, DBLOG_ERROR, "case CLIENT_QUERY_CONDITION_MODULE_STATUS_EX");
-      strText = text.format(q.bFlag == 1 ? "(%s.%s = %u) AND ((%s.%s & %u) != %u)"
+      strText = text.Format(q.bFlag == 1 ? "(%s.%s = %u) AND ((%s.%s & %u) != %u)"
                                          : "(%s.%s = %u) AND ((%s.%s & %u) = %u)",
                             "clientav", "InstallationStatus", 1u, "clientav", "ModuleStatus",
                             dwValue, dwValue);
@@ -118,7 +119,7 @@ bool ConditionText(const mirelund_log::Site& site, const ClientQuery& q, std::st
       DBLOG_AS(site, DBLOG_DEBUG, "case CLIENT_QUERY_CONDITION_CHANGE_POLICY");
       WORD wPolicyId = 0;
       std::memcpy(&wPolicyId, q.pValue, sizeof(wPolicyId));
-      strText = text.format("%s.%s IN (select %s from %s where %s=%d) AND %s.%s & %d !=%d",
+      strText = text.Format("%s.%s IN (select %s from %s where %s=%d) AND %s.%s & %d !=%d",
                             "client_master", "GroupId", "GroupId", "groups", "PolicyId",
                             static_cast<int>(wPolicyId), "client_master", "client_status", 4, 4);
       return true;
@@ -147,22 +148,22 @@ bool BuildClientQuery(const mirelund_log::Site& site, const ClientQuery& query,
                       std::string& strSql) {
   std::string strCondition;
   if (!ConditionText(site, query, strCondition)) return false;
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   const bool bAsksForDeleted = query.bCondition == CLIENT_QUERY_CONDITION_CLIENT_STATUS &&
                                (ReadConditionValue(query.pValue, query.nValueWidth) & 8) != 0;
   if (bAsksForDeleted)
-    strSql = sql.format(
+    strSql = sql.Format(
         "select * from client_master, clientav, clientos where (%s) AND client_master.guid = "
         "clientav.guid and client_master.guid = clientos.guid;",
         strCondition.c_str());
   else if (query.bCondition == CLIENT_QUERY_CONDITION_CHANGE_POLICY)
-    strSql = sql.format(
+    strSql = sql.Format(
         "select *, (client_status & %d) as order_status from client_master, clientav, clientos "
         "where (%s AND client_master.client_status & %d != %d) AND client_master.guid = "
         "clientav.guid and client_master.guid = clientos.guid order by order_status desc;",
         1, strCondition.c_str(), 8, 8);
   else
-    strSql = sql.format(
+    strSql = sql.Format(
         "select * from client_master, clientav, clientos where (%s AND "
         "client_master.client_status & %d != %d) AND client_master.guid = clientav.guid and "
         "client_master.guid = clientos.guid;",

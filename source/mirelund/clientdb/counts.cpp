@@ -14,6 +14,7 @@
 #include "internal/internal.h"
 #include "shared/exportguard.h"
 #include "internal/exportlist.h"
+#include "shared/sqlformat.h"
 
 using dbscope::CMySqlHandle;
 
@@ -31,10 +32,10 @@ constexpr PlatformBit kPlatformBits[] = {
 // The number of clients matching the selector, counted over the same
 // joins with count(*) instead of fetching their rows.
 DWORD CountByType(CppMySqlDB* pHandle, int nOsSelector, std::string& strSql) {
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   if (nOsSelector <= 0) {
     DBLOG(DBLOG_ERROR, "Counting for all OS.");
-    strSql = sql.format("select count(%s) from %s where %s & %d != %d", "guid", "client_master",
+    strSql = sql.Format("select count(%s) from %s where %s & %d != %d", "guid", "client_master",
                         "client_status", 8, 8);
     return static_cast<DWORD>(pHandle->runScalar(strSql.c_str()));
   }
@@ -42,7 +43,7 @@ DWORD CountByType(CppMySqlDB* pHandle, int nOsSelector, std::string& strSql) {
   for (const PlatformBit& bit : kPlatformBits) {
     if ((nOsSelector & bit.nBit) == 0) continue;
     DBLOG(DBLOG_ERROR, "%s", bit.pszLog);
-    strSql = sql.format(
+    strSql = sql.Format(
         "select count(*) from %s, %s, %s where (%s.%s & %d != %d ) AND (%s.%s = %s.%s AND %s.%s = "
         "%s.%s) AND (%s.%s = %d)",
         "client_master", "clientos", "clientav", "client_master", "client_status", 8, 8,
@@ -70,8 +71,9 @@ struct DashboardCount {
 
 // uDays days before the server's date, as a Unix time.
 std::string DaysBack(const std::string& strNow, unsigned uDays) {
-  CppSQLite3FormatBuffer sql;
-  return sql.format("unix_timestamp(cast(%Q as datetime) + interval -%u day)", strNow.c_str(), uDays);
+  mirelund_sql::SqlText sql;
+  return sql.Format("unix_timestamp(cast(%Q as datetime) + interval -%u day)", strNow.c_str(),
+                    uDays);
 }
 
 // Signatures from uFrom days old (included) to uTo days old (excluded).
@@ -132,15 +134,15 @@ void FillDashboard(CppMySqlDB* pHandle, CLIENT_DASHBOARD_COUNTS* pCounts, unsign
 }
 
 std::string PolicyStatusQuery(WORD wPolicyId, BYTE bPolicyStatus) {
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   const char* pszStates =
       bPolicyStatus == 1
           ? "(client_master.policy_status = 1 OR client_master.policy_status = 4 OR "
             "client_master.policy_status = 3)"
-          : sql.format("client_master.policy_status = %d", static_cast<int>(bPolicyStatus));
+          : sql.Format("client_master.policy_status = %d", static_cast<int>(bPolicyStatus));
   const std::string strStates = pszStates;
-  CppSQLite3FormatBuffer query;
-  return query.format(
+  mirelund_sql::SqlText query;
+  return query.Format(
       " select *, groups.GroupName,policy.PolicyName from client_master, clientav, clientos, "
       "groups, policy where client_master.GroupId IN (select GroupId from groups where PolicyId = "
       "%d) AND %s AND (client_master.client_status & %d)!= %d AND client_master.GroupId = "
@@ -231,8 +233,8 @@ bool DBSetClientDataByColumn(const char* pszGuid, DWORD dwColumnType, const CLIE
   if ((dwColumnType & 1) == 0) return exportentry::Succeed(DBLOG_HERE, pdwError);
   DBLOG(DBLOG_INFO, "Column type : PolicyStatus");
   try {
-    CppSQLite3FormatBuffer sql;
-    const char* pszSql = sql.format(" update client_master set policy_status = %d where guid = %Q;",
+    mirelund_sql::SqlText sql;
+    const char* pszSql = sql.Format(" update client_master set policy_status = %d where guid = %Q;",
                                     static_cast<int>(pRecord->AgentInfo.policy_status), pszGuid);
     DBLOG(DBLOG_DEBUG, "Query: %s", pszSql);
     DBLOG(DBLOG_DEBUG, "iRet: %d", handle.get()->runStatement(pszSql));

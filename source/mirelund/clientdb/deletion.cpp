@@ -3,6 +3,7 @@
 #include "clientdb/osstats.h"
 #include "internal/internal.h"
 #include "shared/textconv.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -16,12 +17,12 @@ bool DoActionOnClientDeletion(const char* pcszGuid, CppMySqlDB* pHandle, DWORD* 
     DBLOG(DBLOG_ERROR, "NULL == pcszGuid.");
     return false;
   }
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   const char* pszSql = "";
   try {
-    pszSql = sql.format("CALL %s(%Q);", "pm_delete_patch_scan_by_client_id_pr", pcszGuid);
+    pszSql = sql.Format("CALL %s(%Q);", "pm_delete_patch_scan_by_client_id_pr", pcszGuid);
     pHandle->runStatement(pszSql);
-    pszSql = sql.format("update um_master set is_assoc_client=%d where guid =%Q;", 0, pcszGuid);
+    pszSql = sql.Format("update um_master set is_assoc_client=%d where guid =%Q;", 0, pcszGuid);
     pHandle->runStatement(pszSql);
   } catch (const mysqlpp::Exception& e) {
     DBLOG(DBLOG_ERROR, "Exception : %s", e.what());
@@ -54,9 +55,9 @@ bool RecordOsVersion(const char* pszOsVersion, CppMySqlDB* pHandle, DWORD* pdwEr
 
 void RecordClientOsVersion(const mirelund_log::Site& site, const char* pszGuid, CppMySqlDB* pHandle,
                            DWORD* pdwError) {
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   CppMySqlTable tbl =
-      pHandle->runQuery(sql.format("select * from clientos where guid=%Q;", pszGuid));
+      pHandle->runQuery(sql.Format("select * from clientos where guid=%Q;", pszGuid));
   if (tbl.numRows() == 0) return;
   tbl.setRow(0);
   if (!RecordOsVersion(tbl.fieldText("OsVersion"), pHandle, pdwError))

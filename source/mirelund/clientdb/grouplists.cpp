@@ -18,6 +18,7 @@
 #include "internal/internal.h"
 #include "shared/exportguard.h"
 #include "internal/exportlist.h"
+#include "shared/sqlformat.h"
 
 using dbscope::CMySqlHandle;
 
@@ -55,8 +56,8 @@ bool OpenGroupList(const mirelund_log::Site& site, const GroupSelection& sel, T*
 
 // The clients with all three parts whose group and policy have rows.
 std::string NamedClientsQuery(const std::string& strGroupList) {
-  CppSQLite3FormatBuffer sql;
-  return sql.format(
+  mirelund_sql::SqlText sql;
+  return sql.Format(
       "SELECT *, groups.GroupName, policy.PolicyName FROM client_master, clientav, clientos, "
       "groups, policy WHERE (client_master.client_status & %d != %d) AND (client_master.GroupId "
       "IN %s) AND (client_master.GroupId=groups.GroupId AND groups.PolicyId=policy.PolicyId) AND "
@@ -65,21 +66,21 @@ std::string NamedClientsQuery(const std::string& strGroupList) {
 }
 
 std::string AgentsQuery(const std::string& strGroupList, BYTE bIncludeDeleted, BYTE bOnlineFirst) {
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   const char* pszList = strGroupList.c_str();
   if (bOnlineFirst == 1 && bIncludeDeleted == 1)
-    return sql.format(
+    return sql.Format(
         "SELECT *, (client_status & %d) as order_status FROM client_master WHERE GroupId IN %s "
         "order by order_status desc;",
         1, pszList);
   if (bOnlineFirst == 1)
-    return sql.format(
+    return sql.Format(
         "SELECT *, (client_status & %d) as order_status FROM client_master WHERE client_status & "
         "%d != %d AND GroupId IN %s order by order_status desc;",
         1, 8, 8, pszList);
   if (bIncludeDeleted == 1)
-    return sql.format("SELECT * FROM client_master WHERE GroupId IN %s;", pszList);
-  return sql.format("SELECT * FROM client_master WHERE client_status & %d != %d AND GroupId IN %s;",
+    return sql.Format("SELECT * FROM client_master WHERE GroupId IN %s;", pszList);
+  return sql.Format("SELECT * FROM client_master WHERE client_status & %d != %d AND GroupId IN %s;",
                     8, 8, pszList);
 }
 

@@ -10,6 +10,7 @@
 #include "shared/exportguard.h"
 #include "internal/exportlist.h"
 #include "internal/internal.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -39,22 +40,22 @@ bool DBMoveClientsToNewGroupById(std::vector<std::string>* pvtGuids, WORD wGroup
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   const std::string strGuidList = BuildQuotedListText(*pvtGuids);
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   const char* pszSql = "";
   try {
     // The listed clients whose present group has another policy than the
     // target group: compared before the move, on their old groups.
-    pszSql = sql.format(
+    pszSql = sql.Format(
         "select guid from client_master where GroupId NOT IN (select GroupId from groups where "
         "PolicyId IN ( select PolicyId from groups where GroupId=%d)) AND guid IN %s;",
         static_cast<int>(wGroupId), strGuidList.c_str());
     *pvtChangedGuids = GuidsOf(handle.get()->runQuery(pszSql));
     const std::string strChangedList = BuildQuotedListText(*pvtChangedGuids);
-    pszSql = sql.format("update client_master set GroupId=%d where guid IN %s;",
+    pszSql = sql.Format("update client_master set GroupId=%d where guid IN %s;",
                         static_cast<int>(wGroupId), strGuidList.c_str());
     handle.get()->runStatement(pszSql);
     if (!strChangedList.empty()) {
-      pszSql = sql.format("update client_master set policy_status=%d where guid IN %s;",
+      pszSql = sql.Format("update client_master set policy_status=%d where guid IN %s;",
                           kPolicyRefresh, strChangedList.c_str());
       handle.get()->runStatement(pszSql);
     }

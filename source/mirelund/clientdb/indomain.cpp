@@ -8,6 +8,7 @@
 #include "clientdb/conditions.h"
 #include "internal/internal.h"
 #include "wrappers/CppSQLite3.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ DWORD FindClientInDomain(const mirelund_log::Site& site, CppMySqlDB* pHandle,
     DBLOG_AS(site, DBLOG_ERROR, "Invalid client name.");
     return ERR_MIRELUND_INVALID_PARAM;
   }
-  CppSQLite3FormatBuffer sql;
-  CppMySqlTable tbl = pHandle->runQuery(sql.format(
+  mirelund_sql::SqlText sql;
+  CppMySqlTable tbl = pHandle->runQuery(sql.Format(
       "select * from client_master where computer_name=%Q and client_status not in (2, 4, 8);",
       strName.c_str()));
   if (tbl.numRows() == 0) {

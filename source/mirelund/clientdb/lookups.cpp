@@ -14,6 +14,7 @@
 #include "shared/exportguard.h"
 #include "internal/exportlist.h"
 #include "shared/fieldconv.h"
+#include "shared/sqlformat.h"
 
 using dbscope::CMySqlHandle;
 
@@ -42,9 +43,9 @@ bool DBGetClientInstallNetwork(const char* pszGuid, DWORD* pdwLocationFlag, DWOR
     return false;
   }
   try {
-    CppSQLite3FormatBuffer sql;
+    mirelund_sql::SqlText sql;
     const char* pszSql =
-        sql.format("select client_inst_netwk from client_master where guid = %Q  ;", pszGuid);
+        sql.Format("select client_inst_netwk from client_master where guid = %Q  ;", pszGuid);
     DBLOG(DBLOG_DEBUG, "%s", pszSql);
     CppMySqlTable tbl = handle.get()->runQuery(pszSql);
     if (tbl.numRows() == 0)
@@ -72,8 +73,8 @@ bool DBGetClientsInfoFor(const WORD* pwPolicyId, CLIENT_INFO** ppClients, DWORD*
   DBLOG(DBLOG_DEBUG, "case CLIENT_QUERY_CONDITION_CHANGE_POLICY");
   WORD wPolicyId = 0;
   std::memcpy(&wPolicyId, pwPolicyId, sizeof(wPolicyId));
-  CppSQLite3FormatBuffer sql;
-  const std::string strSql = sql.format(
+  mirelund_sql::SqlText sql;
+  const std::string strSql = sql.Format(
       "select *, (client_status & %d) as order_status from client_master where (%s.%s IN (select "
       "%s from %s where %s=%d) AND %s.%s & %d !=%d AND client_master.client_status & %d != %d) "
       "order by order_status desc;",
@@ -124,8 +125,8 @@ bool DBGetClientOSPlatformInfo(WORD wGroupId, CLIENT_OS_PLATFORM_INFO** ppInfo, 
   if (!clientdb::GroupWithSubGroups(handle.get(), wGroupId, bRecursive, vtGroupIds))
     return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "%s",
                              "Query failed (group ids).");
-  CppSQLite3FormatBuffer sql;
-  const std::string strSql = sql.format(
+  mirelund_sql::SqlText sql;
+  const std::string strSql = sql.Format(
       "SELECT client_master.guid, clientos.OsPlatform FROM client_master, clientos WHERE "
       "(client_master.client_status & %d != %d) AND (client_master.GroupId IN %s) AND "
       "client_master.guid = clientos.guid;",

@@ -15,6 +15,7 @@
 #include "internal/exportlist.h"
 #include "internal/internal.h"
 #include "shared/textconv.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -52,13 +53,13 @@ bool Int_DBAddOrvStatisticsData(const WCHAR* pcwszOsVersion, CppMySqlDB* pHandle
     DBLOG(DBLOG_ERROR, "0 >= strOsVersion.length(), so returning FALSE.");
     return false;
   }
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   const char* pszSql = "";
   try {
-    pszSql = sql.format("select * from orvStatOsInfo where OsVersion=%Q;", strOsVersion.c_str());
+    pszSql = sql.Format("select * from orvStatOsInfo where OsVersion=%Q;", strOsVersion.c_str());
     CppMySqlTable tbl = pHandle->runQuery(pszSql);
     if (tbl.numRows() == 0) {
-      pszSql = sql.format("insert into orvStatOsInfo (OsVersion, IsUpdating ) values (%Q, %d);",
+      pszSql = sql.Format("insert into orvStatOsInfo (OsVersion, IsUpdating ) values (%Q, %d);",
                           strOsVersion.c_str(), kRecorded);
       pHandle->runStatement(pszSql);
     } else {
@@ -71,7 +72,7 @@ bool Int_DBAddOrvStatisticsData(const WCHAR* pcwszOsVersion, CppMySqlDB* pHandle
         *pdwError = ERR_MIRELUND_DUPLICATE_RECORD;
         return false;
       }
-      pszSql = sql.format("Update orvStatOsInfo set IsUpdating=%d where OsVersion=%Q;", kRecorded,
+      pszSql = sql.Format("Update orvStatOsInfo set IsUpdating=%d where OsVersion=%Q;", kRecorded,
                           strOsVersion.c_str());
       pHandle->runStatement(pszSql);
     }
@@ -107,12 +108,12 @@ bool DBGetOrvStatisticsData(std::vector<ORV_STAT_OS_INFO>** ppvtStats, DWORD* pd
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   std::unique_ptr<std::vector<ORV_STAT_OS_INFO>> stats(new std::vector<ORV_STAT_OS_INFO>());
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   const char* pszSql = "";
   try {
-    pszSql = sql.format("Update orvStatOsInfo set IsUpdating=%d", kHandedOut);
+    pszSql = sql.Format("Update orvStatOsInfo set IsUpdating=%d", kHandedOut);
     handle.get()->runStatement(pszSql);
-    pszSql = sql.format(
+    pszSql = sql.Format(
         "select count, tOrvStatInfo.OsVersion as OsVersion from (select OsVersion from "
         "orvStatOsInfo) as tOrvStatInfo LEFT JOIN (select count(*) as count, OsVersion from "
         "clientos, client_master where clientos.guid=client_master.guid AND "
@@ -156,9 +157,9 @@ bool DBFreeOrvStatisticsData(std::vector<ORV_STAT_OS_INFO>* pvtStats, BYTE bDele
     // An empty list forgets nothing: no statement is sent for it.
     const std::string strList = BuildQuotedListText(vtVersions);
     if (!strList.empty()) {
-      CppSQLite3FormatBuffer sql;
+      mirelund_sql::SqlText sql;
       const char* pszSql =
-          sql.format("delete from orvStatOsInfo where OsVersion IN %s AND IsUpdating=%d;",
+          sql.Format("delete from orvStatOsInfo where OsVersion IN %s AND IsUpdating=%d;",
                      strList.c_str(), kHandedOut);
       try {
         handle.get()->runStatement(pszSql);

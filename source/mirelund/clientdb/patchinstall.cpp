@@ -10,6 +10,7 @@
 #include "internal/exportlist.h"
 #include "shared/fieldconv.h"
 #include "wrappers/CppSQLite3.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ std::string PatchGuid(const PATCH_INFO& patch) {
 
 // The client's id, or -1 when the client is unknown.
 long long ClientId(CppMySqlDB* pHandle, const char* pszGuid, std::string& strLast) {
-  CppSQLite3FormatBuffer sql;
-  strLast = sql.format("select * from client_master where guid=%Q;", pszGuid);
+  mirelund_sql::SqlText sql;
+  strLast = sql.Format("select * from client_master where guid=%Q;", pszGuid);
   CppMySqlTable tbl = pHandle->runQuery(strLast.c_str());
   if (tbl.numRows() == 0) return -1;
   tbl.setRow(0);
@@ -49,21 +50,20 @@ long long ClientId(CppMySqlDB* pHandle, const char* pszGuid, std::string& strLas
 void SelectPatch(CppMySqlDB* pHandle, long long llClientId, const PATCH_INFO& patch,
                  int nMinSeverity, std::string& strLast) {
   const std::string strGuid = PatchGuid(patch);
-  const unsigned long ulRevision = patch.patch_revision;
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   strLast =
-      sql.format("select * from pm_patch_master where patch_guid =%Q AND patch_revision =%lu;",
-                 strGuid.c_str(), ulRevision);
+      sql.Format("select * from pm_patch_master where patch_guid =%Q AND patch_revision =%lu;",
+                 strGuid.c_str(), patch.patch_revision);
   CppMySqlTable tbl = pHandle->runQuery(strLast.c_str());
   if (tbl.numRows() == 0) {
     DBLOG(DBLOG_WARN, "No record found for patch guid: %s with revision: %lu.", strGuid.c_str(),
-          ulRevision);
+          static_cast<unsigned long>(patch.patch_revision));
     return;
   }
   tbl.setRow(0);
   // Both ids are 64-bit columns: written in full, never cut to 32 bits.
   const long long llPatchId = ParseInt64Text(tbl.fieldText("patch_id"));
-  strLast = sql.format(
+  strLast = sql.Format(
       "UPDATE pm_patch_scan_fact SET is_patch_selected4installation = %d  WHERE client_id = %lld "
       "AND patch_id = %lld AND severity_id >= %d;",
       1, llClientId, llPatchId, nMinSeverity);
@@ -90,12 +90,11 @@ bool DBSetPatchInstallStatus(const char* pszClientGuid, PATCH_INFO_LIST* pPatchL
   if (!OpenForPatches(DBLOG_HERE, pszClientGuid, pPatchList, handle, pdwError)) return false;
   const bool bDone = RunStatements(
       DBLOG_HERE, pdwError, "MySQL Exception:(Error => %s).", [&](std::string& strLast) {
-        CppSQLite3FormatBuffer sql;
+        mirelund_sql::SqlText sql;
         for (const PATCH_INFO& patch : pPatchList->vtPatchInfo) {
-          strLast = sql.format("CALL %s(%Q, %Q, %lu, %d, %lu);", "pm_update_installation_status_pr",
-                               pszClientGuid, PatchGuid(patch).c_str(),
-                               static_cast<unsigned long>(patch.patch_revision),
-                               static_cast<int>(bStatus), static_cast<unsigned long>(dwValue));
+          strLast = sql.Format("CALL %s(%Q, %Q, %lu, %d, %lu);", "pm_update_installation_status_pr",
+                               pszClientGuid, PatchGuid(patch).c_str(), patch.patch_revision,
+                               bStatus, dwValue);
           handle.get()->runStatement(strLast.c_str());
         }
       });

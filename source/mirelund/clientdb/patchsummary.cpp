@@ -15,6 +15,7 @@
 #include "shared/exportguard.h"
 #include "internal/exportlist.h"
 #include "wrappers/CppSQLite3.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -25,12 +26,12 @@ constexpr int64_t kKeptSeconds = 90 * 86400;
 // The day's row rewritten, or made at its first write.
 void WriteSummary(CppMySqlDB* pHandle, const CLIENT_PATCH_SUMMARY& rec) {
   const long long llDate = rec.summary_date;
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   const char* pszSql;
   if (clientdb::QueryHasRow(
           DBLOG_HERE, pHandle,
-          sql.format("select * from client_patch_summary where summary_date = %lld ;", llDate))) {
-    pszSql = sql.format(
+          sql.Format("select * from client_patch_summary where summary_date = %lld ;", llDate))) {
+    pszSql = sql.Format(
         "update client_patch_summary set total_client_count = %u, "
         "missing_patches_client_count = "
         "%u, uptodate_client_count = %u, not_patch_scan_client_count = %u "
@@ -40,7 +41,7 @@ void WriteSummary(CppMySqlDB* pHandle, const CLIENT_PATCH_SUMMARY& rec) {
         rec.not_patch_scan_client_count, llDate);
   } else {
     DBLOG(DBLOG_DEBUG, "No record exists...so inserting.");
-    pszSql = sql.format(
+    pszSql = sql.Format(
         "insert into client_patch_summary(summary_date, total_client_count, "
         "missing_patches_client_count, uptodate_client_count, "
         "not_patch_scan_client_count) "
@@ -88,15 +89,15 @@ bool DBGetClientsPatchSummary(int64_t tStart, int64_t tEnd, SummaryList** ppvtSu
   if (!clientdb::AcceptOut(DBLOG_HERE, ppvtSummaries, pdwError)) return false;
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   const char* pszSql;
   if (tStart == tEnd) {
     DBLOG(DBLOG_DEBUG, "Start and end date are same.");
-    pszSql = sql.format("select * from client_patch_summary where summary_date=%lld ;",
+    pszSql = sql.Format("select * from client_patch_summary where summary_date=%lld ;",
                         static_cast<long long>(tStart));
   } else {
     DBLOG(DBLOG_DEBUG, "Start and end date differ.");
-    pszSql = sql.format(
+    pszSql = sql.Format(
         "select * from client_patch_summary where "
         "summary_date between %lld and %lld ;",
         static_cast<long long>(tStart), static_cast<long long>(tEnd));
@@ -122,10 +123,10 @@ bool DBDeletePatchSummary(int64_t tNow, DWORD* pdwError) {
   const bool bDone = clientdb::CatchQueries(
       DBLOG_HERE, pdwError, "Query failed (Exception/Error -> %s)", "In catch (...).", [&] {
         dbscope::CMySqlTransaction transaction(handle.get());
-        CppSQLite3FormatBuffer sql;
+        mirelund_sql::SqlText sql;
         clientdb::RunLogged(
             DBLOG_HERE, handle.get(),
-            sql.format("delete from client_patch_summary where summary_date < %d ;", nCutOff));
+            sql.Format("delete from client_patch_summary where summary_date < %d ;", nCutOff));
         transaction.Commit();
         return true;
       });

@@ -13,6 +13,7 @@
 #include "shared/exportguard.h"
 #include "internal/exportlist.h"
 #include "wrappers/CppSQLite3.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -21,21 +22,21 @@ using TimeList = std::vector<PATCH_TIME_DATA>;
 // The client's row rewritten, or made at its first write.
 void WriteTimes(CppMySqlDB* pHandle, const PATCH_TIME_DATA& rec) {
   const std::string strGuid = FieldText(rec.szClientGuid, sizeof(rec.szClientGuid) - 1);
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   const bool bExists = clientdb::QueryHasRow(
       DBLOG_HERE, pHandle,
-      sql.format("select * from pm_patch_time where client_guid = %Q ;", strGuid.c_str()));
+      sql.Format("select * from pm_patch_time where client_guid = %Q ;", strGuid.c_str()));
   const long long llNow = static_cast<long long>(std::time(nullptr));
   const long long llScan = rec.tPatchScanTime;
   const long long llInstall = rec.tPatchInstallTime;
   const char* pszSql;
   if (bExists) {
-    pszSql = sql.format(
+    pszSql = sql.Format(
         "update pm_patch_time set patch_scan_time = %lld, patch_install_time = %lld, "
         "record_insert_time = %lld where client_guid= %Q;",
         llScan, llInstall, llNow, strGuid.c_str());
   } else {
-    pszSql = sql.format(
+    pszSql = sql.Format(
         "insert into pm_patch_time(client_guid, patch_scan_time, patch_install_time, "
         "record_insert_time) values (%Q, %lld, %lld, %lld);",
         strGuid.c_str(), llScan, llInstall, llNow);

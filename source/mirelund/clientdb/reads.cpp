@@ -12,6 +12,7 @@
 #include "shared/exportguard.h"
 #include "internal/exportlist.h"
 #include "shared/fieldconv.h"
+#include "shared/sqlformat.h"
 
 using dbscope::CMySqlHandle;
 
@@ -19,10 +20,10 @@ bool Int_DBGetClientRecordCount(DWORD* pdwCount, DWORD* pdwError, CppMySqlDB* pH
   if (!exportentry::Open(DBLOG_HERE, pdwError, {pdwCount, pHandle}, clientdb::kOpening))
     return false;
   try {
-    CppSQLite3FormatBuffer sql;
-    CppMySqlTable tbl = pHandle->runQuery(sql.format(
-        "select guid from client_master where client_status& %d != %d;",
-        static_cast<int>(kClientStatusDeleted), static_cast<int>(kClientStatusDeleted)));
+    mirelund_sql::SqlText sql;
+    CppMySqlTable tbl = pHandle->runQuery(
+        sql.Format("select guid from client_master where client_status& %d != %d;",
+                   static_cast<int>(kClientStatusDeleted), static_cast<int>(kClientStatusDeleted)));
     *pdwCount = static_cast<DWORD>(tbl.numRows());
   } catch (const mysqlpp::Exception& e) {
     return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception (Error -> %s)",
@@ -58,8 +59,8 @@ bool DBGetAllSlaveClientRecordCount(DWORD* pdwCount, DWORD* pdwError) {
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
-    CppSQLite3FormatBuffer sql;
-    const char* pszSql = sql.format("CALL %s();", "pr_get_all_slave_machines_count");
+    mirelund_sql::SqlText sql;
+    const char* pszSql = sql.Format("CALL %s();", "pr_get_all_slave_machines_count");
     DBLOG(DBLOG_INFO, "Query (%s)", pszSql);
     CppMySqlTable tbl = handle.get()->runQuery(pszSql);
     if (tbl.numRows() == 0) throw CppMySqlException("no row returned");
@@ -79,9 +80,9 @@ bool ReadClientPart(const mirelund_log::Site& site, const char* pszGuid, void* p
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
   try {
-    CppSQLite3FormatBuffer sql;
+    mirelund_sql::SqlText sql;
     CppMySqlTable tbl = handle.get()->runQuery(
-        sql.format("select * from %s where guid=%Q  ;", part.pszTable, pszGuid));
+        sql.Format("select * from %s where guid=%Q  ;", part.pszTable, pszGuid));
     if (tbl.numRows() == 0)
       return exportentry::Fail(site, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
                                "No record exists...failed.");
@@ -104,8 +105,8 @@ constexpr char kAllClients[] =
 // One window of them: the window's GUIDs are found first on the keys alone,
 // so that the server neither joins nor sorts the wide rows it skips.
 std::string WindowQuery(int nStart, int nEnd) {
-  CppSQLite3FormatBuffer sql;
-  return sql.format(
+  mirelund_sql::SqlText sql;
+  return sql.Format(
       "select * from client_master, clientav, clientos, (select client_master.guid as page_guid%s "
       "order by client_master.guid limit %d offset %d) as page where client_master.guid = "
       "page.page_guid and client_master.guid = clientav.guid and client_master.guid = "
@@ -132,8 +133,8 @@ bool DBGetClientRecordRange(int nStart, int nEnd, CLIENTTABLEREC** ppRecords, DW
     CppMySqlTable tbl = handle.get()->runQuery(WindowQuery(nStart, nEnd).c_str());
     nRows = tbl.numRows();
     if (nRows == 0) {
-      CppSQLite3FormatBuffer sql;
-      const int nClients = handle.get()->runScalar(sql.format("select count(*)%s;", kAllClients));
+      mirelund_sql::SqlText sql;
+      const int nClients = handle.get()->runScalar(sql.Format("select count(*)%s;", kAllClients));
       if (nClients == 0) {
         DBLOG(DBLOG_INFO, "NO record found. Exit.");
         *pdwError = ERR_MIRELUND_NO_RECORD;

@@ -19,6 +19,7 @@
 #include "internal/exportlist.h"
 #include "shared/fieldconv.h"
 #include "wrappers/CppSQLite3.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ class MachineAdder {
   // A pending entry of the same machine and sync kind gives way to the new
   // one, with its credential links and the credentials no one else uses.
   void ReplacePending(const RMINST_PENDING_CLIENT& machine) {
-    CppSQLite3FormatBuffer sql;
-    m_strLast = sql.format(
+    mirelund_sql::SqlText sql;
+    m_strLast = sql.Format(
         "select * from rminst_clients where machine_name=%Q AND install_status=%d AND "
         "ad_sync_clients=%d;",
         machine.info.machine_name.c_str(), static_cast<int>(kStatusPending),
@@ -80,10 +81,10 @@ class MachineAdder {
     DBLOG(DBLOG_INFO, "Already exist.");
     tbl.setRow(0);
     const long long llOld = ParseInt64Text(tbl.fieldText("client_id"));
-    Run(sql.format("delete from rminst_credential_map where client_id=%lld;", llOld));
+    Run(sql.Format("delete from rminst_credential_map where client_id=%lld;", llOld));
     Run("delete from rminst_credentials where cred_id NOT IN (select cred_id from "
         "rminst_credential_map);");
-    Run(sql.format("delete from rminst_clients where client_id=%lld;", llOld));
+    Run(sql.Format("delete from rminst_clients where client_id=%lld;", llOld));
   }
 
   bool InsertMachine(const RMINST_PENDING_CLIENT& machine, int64_t& llClientId) {
@@ -130,12 +131,12 @@ class MachineAdder {
 
   bool FindOrInsertCredential(const std::string& strUser, const std::string& strCipher,
                               int64_t& llCredId) {
-    CppSQLite3FormatBuffer sql;
+    mirelund_sql::SqlText sql;
     const char* pszSql =
-        sql.format("select * from rminst_credentials where username=%Q AND password=%Q;",
+        sql.Format("select * from rminst_credentials where username=%Q AND password=%Q;",
                    strUser.c_str(), strCipher.c_str());
     // What a failure logs of this look-up: the cipher text left out.
-    m_strLast = CppSQLite3FormatBuffer().format(
+    m_strLast = mirelund_sql::FormatSql(
         "select * from rminst_credentials where username=%Q AND password=<hidden>;",
         strUser.c_str());
     CppMySqlTable tbl = m_pHandle->runQuery(pszSql);

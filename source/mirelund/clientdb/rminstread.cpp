@@ -14,6 +14,7 @@
 #include "internal/exportlist.h"
 #include "shared/fieldconv.h"
 #include "wrappers/CppSQLite3.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -41,9 +42,9 @@ bool OpenForList(const mirelund_log::Site& site, List** ppList, dbscope::CMySqlH
 // left out (the others are kept).
 void ReadCredentials(CppMySqlDB* pHandle, RMINST_PENDING_CLIENT& machine) {
   machine.credentials.clear();
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   CppMySqlTable tbl = pHandle->runQuery(
-      sql.format("select * from rminst_credentials where cred_id IN (select cred_id from "
+      sql.Format("select * from rminst_credentials where cred_id IN (select cred_id from "
                  "rminst_credential_map where client_id=%lld);",
                  static_cast<long long>(machine.info.client_id)));
   if (tbl.numRows() == 0) {
@@ -91,9 +92,9 @@ bool DBGetClientListForRmInstall(InfoList** ppList, DWORD* pdwError) {
   auto list = std::make_unique<InfoList>();
   const bool bDone = clientdb::CatchQueries(
       DBLOG_HERE, pdwError, "Query failed (Error -> %s)", "CPP Exception generated.", [&] {
-        CppSQLite3FormatBuffer sql;
+        mirelund_sql::SqlText sql;
         CppMySqlTable tbl = handle.get()->runQuery(
-            sql.format("select * from rminst_clients where ad_sync_clients=%d;", 0));
+            sql.Format("select * from rminst_clients where ad_sync_clients=%d;", 0));
         if (tbl.numRows() == 0)
           return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
                                    "No record found for clients added by WEB.");
@@ -112,9 +113,9 @@ bool DBGetPendingClientListForRmInstall(RMINST_CLIENT_LIST** ppList, DWORD* pdwE
   auto list = std::make_unique<RMINST_CLIENT_LIST>();
   const bool bDone = clientdb::CatchQueries(
       DBLOG_HERE, pdwError, "Query failed (Error -> %s)", "CPP Exception generated.", [&] {
-        CppSQLite3FormatBuffer sql;
+        mirelund_sql::SqlText sql;
         CppMySqlTable tbl = handle.get()->runQuery(
-            sql.format("select * from rminst_clients where install_status=%d;", kStatusPending));
+            sql.Format("select * from rminst_clients where install_status=%d;", kStatusPending));
         if (tbl.numRows() == 0)
           return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
                                    "No record found for installation status pending.");

@@ -13,6 +13,7 @@
 #include "shared/exportguard.h"
 #include "internal/exportlist.h"
 #include "wrappers/CppSQLite3.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -38,24 +39,24 @@ bool OpenForSelector(const mirelund_log::Site& site, DWORD dwSelector, const voi
                                 ERR_MIRELUND_NO_RECORD, pdwError);
 }
 
-const char* UpdateSql(CppSQLite3FormatBuffer& sql, DWORD dwSelector, const void* pValue,
+const char* UpdateSql(mirelund_sql::SqlText& sql, DWORD dwSelector, const void* pValue,
                       BYTE bADSync, DWORD dwStatus, DWORD dwErrorCode) {
   const long long llNow = static_cast<long long>(std::time(nullptr));
   const int nStatus = static_cast<int>(dwStatus);
   const int nError = static_cast<int>(dwErrorCode);
   switch (dwSelector) {
     case kSelectAll:
-      return sql.format(
+      return sql.Format(
           "update rminst_clients set install_status=%d, install_error_code=%d, "
           "updated_time=%lld where ad_sync_clients=%d;",
           nStatus, nError, llNow, static_cast<int>(bADSync));
     case kSelectClientId:
-      return sql.format(
+      return sql.Format(
           "update rminst_clients set install_status=%d, install_error_code=%d, "
           "updated_time=%lld where client_id=%lld;",
           nStatus, nError, llNow, static_cast<long long>(*static_cast<const int64_t*>(pValue)));
     case kSelectStatusMask:
-      return sql.format(
+      return sql.Format(
           "update rminst_clients set install_status=%d, install_error_code=%d, "
           "updated_time=%lld where install_status & %d != 0 AND ad_sync_clients=%d;",
           nStatus, nError, llNow, static_cast<int>(*static_cast<const DWORD*>(pValue)),
@@ -68,29 +69,29 @@ const char* UpdateSql(CppSQLite3FormatBuffer& sql, DWORD dwSelector, const void*
 // The two deletes of a selector (links first), or false for another one.
 bool DeleteSql(DWORD dwSelector, const void* pValue, BYTE bADSync, std::string& strLinks,
                std::string& strClients) {
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   const int nSync = bADSync;
   switch (dwSelector) {
     case kSelectAll:
-      strLinks = sql.format(
+      strLinks = sql.Format(
           "delete from rminst_credential_map where client_id IN ( select client_id from "
           "rminst_clients where ad_sync_clients =%d);",
           nSync);
-      strClients = sql.format("delete from rminst_clients where ad_sync_clients =%d;", nSync);
+      strClients = sql.Format("delete from rminst_clients where ad_sync_clients =%d;", nSync);
       return true;
     case kSelectClientId: {
       const long long llId = *static_cast<const int64_t*>(pValue);
-      strLinks = sql.format("delete from rminst_credential_map where client_id =%lld;", llId);
-      strClients = sql.format("delete from rminst_clients where client_id=%lld;", llId);
+      strLinks = sql.Format("delete from rminst_credential_map where client_id =%lld;", llId);
+      strClients = sql.Format("delete from rminst_clients where client_id=%lld;", llId);
       return true;
     }
     case kSelectStatusMask: {
       const int nMask = static_cast<int>(*static_cast<const DWORD*>(pValue));
-      strLinks = sql.format(
+      strLinks = sql.Format(
           "delete from rminst_credential_map where client_id IN ( select client_id from "
           "rminst_clients where install_status & %d != 0 AND ad_sync_clients =%d);",
           nMask, nSync);
-      strClients = sql.format(
+      strClients = sql.Format(
           "delete from rminst_clients where install_status & %d != 0 AND ad_sync_clients=%d;",
           nMask, nSync);
       return true;
@@ -112,7 +113,7 @@ bool DBUpdateRmInstallationStatus(DWORD dwSelector, void* pValue, BYTE bADSync, 
   DBLOG(DBLOG_INFO, "Entry.");
   dbscope::CMySqlHandle handle;
   if (!OpenForSelector(DBLOG_HERE, dwSelector, pValue, handle, pdwError)) return false;
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   const char* pszSql = UpdateSql(sql, dwSelector, pValue, bADSync, dwStatus, dwErrorCode);
   if (pszSql == nullptr) {
     DBLOG(DBLOG_ERROR, "RM_INSTALL_FLAG_ALL is not valid.");
@@ -172,9 +173,9 @@ bool DBCleanRmInstallCredentials(DWORD* pdwError) {
       [&](std::string& strLast) {
         strLast = "start transaction;";
         dbscope::CMySqlTransaction transaction(pHandle);
-        CppSQLite3FormatBuffer sql;
+        mirelund_sql::SqlText sql;
         RunAs(pHandle, strLast,
-              sql.format("delete from rminst_credential_map where client_id IN ( select "
+              sql.Format("delete from rminst_credential_map where client_id IN ( select "
                          "client_id from rminst_clients where install_status =%d);",
                          kStatusDone));
         RunAs(pHandle, strLast, kDropUnusedCredentials);

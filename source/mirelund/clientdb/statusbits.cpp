@@ -13,6 +13,7 @@
 #include "internal/exportlist.h"
 #include "shared/fieldconv.h"
 #include "internal/internal.h"
+#include "shared/sqlformat.h"
 
 using dbscope::CMySqlHandle;
 
@@ -26,9 +27,9 @@ const DWORD kExtraColumnBootScanMode = 1;
 // connection; a failure is logged with its row and never fails the call.
 void RecordOsVersions(const mirelund_log::Site& site, CppMySqlDB* pHandle,
                       const std::string& strGuidList, DWORD* pdwError) {
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   const char* pszSql =
-      sql.format("select OsVersion from clientos where guid in %s;", strGuidList.c_str());
+      sql.Format("select OsVersion from clientos where guid in %s;", strGuidList.c_str());
   DBLOG_AS(site, DBLOG_INFO, " ORV statistic table Query: %s", pszSql);
   CppMySqlTable tbl = pHandle->runQuery(pszSql);
   for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
@@ -78,15 +79,15 @@ bool DBUpdateClientStatusBit(std::vector<std::string>* lstClientGUIDs, DWORD dwB
     return false;
   }
   try {
-    CppSQLite3FormatBuffer sql;
+    mirelund_sql::SqlText sql;
     // The bit is printed unsigned: the top bit must not turn into a mask
     // of every higher bit.
     const char* pszSql =
-        bSet == 1 ? sql.format(
+        bSet == 1 ? sql.Format(
                         " update client_master set client_status = client_status | %u where "
                         "guid IN %s;",
                         dwBitValue, strGuidList.c_str())
-                  : sql.format(
+                  : sql.Format(
                         " update client_master set client_status = client_status & (~%u) "
                         "where guid IN %s;",
                         dwBitValue, strGuidList.c_str());
@@ -108,9 +109,9 @@ bool DBDeleteClientRecordsByGUIDs(std::vector<std::string>* pvtGuids, DWORD* pdw
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
-    CppSQLite3FormatBuffer sql;
+    mirelund_sql::SqlText sql;
     handle.get()->runStatement(
-        sql.format("update client_master set client_status=client_status | %d where guid in %s;",
+        sql.Format("update client_master set client_status=client_status | %d where guid in %s;",
                    static_cast<int>(kClientStatusDeleted), strGuidList.c_str()));
     DBLOG(DBLOG_INFO, "Adding to ORV statistic table..");
     RecordOsVersions(DBLOG_HERE, handle.get(), strGuidList, pdwError);
@@ -130,9 +131,9 @@ bool DBMarkDeleteClientPendingTask(std::string* pstrGuid, std::vector<CLIENTAGEN
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
-    CppSQLite3FormatBuffer sql;
+    mirelund_sql::SqlText sql;
     const char* pszSql =
-        sql.format("CALL %s(%Q, %d);", "clnt_set_offline_task", pstrGuid->c_str(), kTaskMarkDelete);
+        sql.Format("CALL %s(%Q, %d);", "clnt_set_offline_task", pstrGuid->c_str(), kTaskMarkDelete);
     DBLOG(DBLOG_DEBUG, " SP: %s", pszSql);
     CppMySqlTable tbl = handle.get()->runQuery(pszSql);
     for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
@@ -151,8 +152,8 @@ bool DBMarkDeleteClientPendingTask(std::string* pstrGuid, std::vector<CLIENTAGEN
 std::string ExtraColumnText(DWORD dwExtraColumn, const BYTE* pbBootScanMode) {
   if (dwExtraColumn == kExtraColumnBootScanMode) {
     if (pbBootScanMode == nullptr) return {};
-    CppSQLite3FormatBuffer sql;
-    return sql.format(",%s=%d", "boot_scan_mode", static_cast<int>(*pbBootScanMode));
+    mirelund_sql::SqlText sql;
+    return sql.Format(",%s=%d", "boot_scan_mode", static_cast<int>(*pbBootScanMode));
   }
   if (dwExtraColumn != 0) DBLOG(DBLOG_ERROR, "Unhandled case");
   return {};
@@ -177,10 +178,10 @@ bool DBSetClientOfflineTaskBit(const char* pszGuid, ULONGLONG ullPendingTaskBitV
       "update client_master set offline_task = offline_task & ~(%llu) where guid = %Q;";
   int nRows = 0;
   try {
-    CppSQLite3FormatBuffer sql;
+    mirelund_sql::SqlText sql;
     const char* pszSql =
-        bClear != 0 ? sql.format(kClearTask, ullPendingTaskBitValue, pszGuid)
-                    : sql.format(
+        bClear != 0 ? sql.Format(kClearTask, ullPendingTaskBitValue, pszGuid)
+                    : sql.Format(
                           "update client_master set offline_task = offline_task | %llu %s where "
                           "guid = %Q;",
                           ullPendingTaskBitValue,
@@ -193,7 +194,7 @@ bool DBSetClientOfflineTaskBit(const char* pszGuid, ULONGLONG ullPendingTaskBitV
     // Setting a task removes its counter task.
     if (bClear == 0 && ullPendingCounterTaskBitValue != 0)
       nRows = RunTaskStatement(handle.get(),
-                               sql.format(kClearTask, ullPendingCounterTaskBitValue, pszGuid));
+                               sql.Format(kClearTask, ullPendingCounterTaskBitValue, pszGuid));
   } catch (const mysqlpp::Exception& e) {
     return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception : %s", e.what());
   }

@@ -11,6 +11,7 @@
 #include "shared/exportguard.h"
 #include "internal/exportlist.h"
 #include "internal/internal.h"
+#include "shared/sqlformat.h"
 
 using dbscope::CMySqlHandle;
 
@@ -61,21 +62,21 @@ bool CopyItem(CppMySqlTable& tbl, DWORD dwType, void* pBuffer, DWORD dwLength) {
 // Inserts the item; false when the prepared insert of bytes fails. The
 // text form reads no further than dwLength bytes.
 bool InsertItem(CppMySqlDB* pHandle, const char* pszGuid, DWORD dwId, DWORD dwType,
-                const void* pData, DWORD dwLength, CppSQLite3FormatBuffer& sql,
+                const void* pData, DWORD dwLength, mirelund_sql::SqlText& sql,
                 const char*& pszSql) {
   const char kInsert[] = "insert into RpClientData (ClientGUID, DataId, DataType, Data ) values ";
   switch (dwType) {
     case kTypeInteger: {
       int32_t nValue;
       std::memcpy(&nValue, pData, sizeof(nValue));
-      pszSql = sql.format("%s(%Q, %d, %d, %d);", kInsert, pszGuid, dwId, dwType, nValue);
+      pszSql = sql.Format("%s(%Q, %d, %d, %d);", kInsert, pszGuid, dwId, dwType, nValue);
       pHandle->runStatement(pszSql);
       return true;
     }
     case kTypeText: {
       const char* pszText = static_cast<const char*>(pData);
       const std::string strText(pszText, strnlen(pszText, dwLength));
-      pszSql = sql.format("%s(%Q, %d, %d, %Q);", kInsert, pszGuid, dwId, dwType, strText.c_str());
+      pszSql = sql.Format("%s(%Q, %d, %d, %Q);", kInsert, pszGuid, dwId, dwType, strText.c_str());
       pHandle->runStatement(pszSql);
       return true;
     }
@@ -112,9 +113,9 @@ bool DBRPGetClientData(const char* pszGuid, DWORD dwDataId, DWORD dwDataType, vo
     return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
                              "TABLE_NAME_RP_CLIENT_DATA not exist. so returning FALSE.");
   try {
-    CppSQLite3FormatBuffer sql;
+    mirelund_sql::SqlText sql;
     CppMySqlTable tbl =
-        handle.get()->runQuery(sql.format(kSelectItem, dwDataId, dwDataType, pszGuid));
+        handle.get()->runQuery(sql.Format(kSelectItem, dwDataId, dwDataType, pszGuid));
     if (tbl.numRows() == 0)
       return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
                                "No record found. so returning FALSE.");
@@ -144,15 +145,15 @@ bool DBRPSetClientData(const char* pszGuid, DWORD dwDataId, DWORD dwDataType, co
     return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   const char* pszSql = "";
   try {
     // The old value goes only together with the new one's arrival.
     dbscope::CMySqlTransaction transaction(handle.get());
-    pszSql = sql.format(kSelectItem, dwDataId, dwDataType, pszGuid);
+    pszSql = sql.Format(kSelectItem, dwDataId, dwDataType, pszGuid);
     if (handle.get()->runQuery(pszSql).numRows() > 0) {
       DBLOG(DBLOG_ERROR, "Record already exist so deleting...");
-      pszSql = sql.format(kDeleteItem, dwDataId, dwDataType, pszGuid);
+      pszSql = sql.Format(kDeleteItem, dwDataId, dwDataType, pszGuid);
       handle.get()->runStatement(pszSql);
     }
     if (!InsertItem(handle.get(), pszGuid, dwDataId, dwDataType, pData, dwDataLength, sql,

@@ -12,6 +12,7 @@
 #include "shared/exportguard.h"
 #include "internal/exportlist.h"
 #include "internal/internal.h"
+#include "shared/sqlformat.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;
@@ -20,7 +21,7 @@ namespace {
 
 // The twin rows of one client into the main tables, then out of the twins.
 // client_master is named column by column: it has its client_id besides.
-void MoveClient(CppMySqlDB* pHandle, const char* pszGuid, CppSQLite3FormatBuffer& sql,
+void MoveClient(CppMySqlDB* pHandle, const char* pszGuid, mirelund_sql::SqlText& sql,
                 const char*& pszSql) {
   static const std::string strAgentInsert = "insert into client_master (" +
                                             ColumnNames("guid", kClientAgentColumns) +
@@ -34,7 +35,7 @@ void MoveClient(CppMySqlDB* pHandle, const char* pszGuid, CppSQLite3FormatBuffer
       "delete from RpClients where guid = %Q  ;",
   };
   for (const char* pszStep : pszSteps) {
-    pszSql = sql.format(pszStep, pszGuid);
+    pszSql = sql.Format(pszStep, pszGuid);
     pHandle->runStatement(pszSql);
   }
 }
@@ -48,13 +49,13 @@ bool RpDBMoveClientTableRecByGUIDs(std::vector<std::string>* pvtGuids, DWORD* pd
     return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   const char* pszSql = "";
   try {
     {
       CMySqlTransaction transaction(handle.get());
       for (const std::string& strGuid : *pvtGuids) {
-        pszSql = sql.format("select * from client_master where guid = %Q  ;", strGuid.c_str());
+        pszSql = sql.Format("select * from client_master where guid = %Q  ;", strGuid.c_str());
         if (handle.get()->runQuery(pszSql).numRows() > 0) {
           DBLOG(DBLOG_ERROR, "Client (%s) already exist in main table.", strGuid.c_str());
           continue;

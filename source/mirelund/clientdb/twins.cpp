@@ -13,6 +13,7 @@
 #include "shared/exportguard.h"
 #include "internal/exportlist.h"
 #include "internal/internal.h"
+#include "shared/sqlformat.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;
@@ -37,9 +38,9 @@ bool Int_RpDBDeleteClientRecord(const char* pszGuid, CppMySqlDB* pHandle, DWORD*
   }
   try {
     CMySqlTransaction transaction(pHandle);
-    CppSQLite3FormatBuffer sql;
+    mirelund_sql::SqlText sql;
     for (const char* pszTwin : {"RpClientav", "RpClientos", "RpClients"})
-      pHandle->runStatement(sql.format("delete from %s where guid =%Q  ;", pszTwin, pszGuid));
+      pHandle->runStatement(sql.Format("delete from %s where guid =%Q  ;", pszTwin, pszGuid));
     transaction.Commit();
   } catch (const mysqlpp::Exception& e) {
     return exportentry::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete, "Exception (Error -> %s)",
@@ -78,8 +79,8 @@ bool RpDBGetClientTableRecByGUID(const char* pszGuid, CLIENTTABLEREC* pRecord, D
     return false;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  CppSQLite3FormatBuffer sql;
-  const char* pszSql = sql.format(
+  mirelund_sql::SqlText sql;
+  const char* pszSql = sql.Format(
       "select * from RpClients,RpClientos,RpClientav where RpClients.guid=%Q AND "
       "RpClientos.guid=%Q AND RpClientav.guid=%Q ;",
       pszGuid, pszGuid, pszGuid);

@@ -15,6 +15,7 @@
 #include "internal/exportlist.h"
 #include "shared/fieldconv.h"
 #include "wrappers/CppSQLite3.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ constexpr BYTE kActionAdd = 1;
 void PrepareDiff(CppMySqlDB* pHandle) {
   pHandle->runStatement("call pr_unprotected_client_check_existing_client();");
   pHandle->runStatement("call pr_unprotected_client_prep_diff();");
-  CppSQLite3FormatBuffer sql;
-  pHandle->runStatement(sql.format("update %s set %s=%lld where %s=%d;", "unprot_client_metadata",
+  mirelund_sql::SqlText sql;
+  pHandle->runStatement(sql.Format("update %s set %s=%lld where %s=%d;", "unprot_client_metadata",
                                    "last_send_time", static_cast<long long>(std::time(nullptr)),
                                    "id", 1));
 }
@@ -34,8 +35,8 @@ void PrepareDiff(CppMySqlDB* pHandle) {
 // The rows of unprot_slave_diff; false with 11 (logged) when there is none.
 bool ReadDiff(const mirelund_log::Site& site, CppMySqlDB* pHandle, DiffList& vtDiff,
               DWORD* pdwError) {
-  CppSQLite3FormatBuffer sql;
-  CppMySqlTable tbl = pHandle->runQuery(sql.format("select * from %s;", "unprot_slave_diff"));
+  mirelund_sql::SqlText sql;
+  CppMySqlTable tbl = pHandle->runQuery(sql.Format("select * from %s;", "unprot_slave_diff"));
   if (tbl.numRows() == 0) {
     DBLOG_AS(site, DBLOG_ERROR, "No record found for clients added by WEB.");
     *pdwError = ERR_MIRELUND_NO_RECORD;
@@ -92,8 +93,8 @@ bool DBClearUnprotectedDiff(DWORD* pdwError) {
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
-    CppSQLite3FormatBuffer sql;
-    handle.get()->runStatement(sql.format("delete from %s;", "unprot_slave_diff"));
+    mirelund_sql::SqlText sql;
+    handle.get()->runStatement(sql.Format("delete from %s;", "unprot_slave_diff"));
   } catch (const mysqlpp::Exception& e) {
     DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
     *pdwError = ERR_MIRELUND_QUERY;

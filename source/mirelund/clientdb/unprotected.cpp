@@ -18,6 +18,7 @@
 #include "internal/exportlist.h"
 #include "shared/fieldconv.h"
 #include "wrappers/CppSQLite3.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -43,9 +44,9 @@ class StoreSteps {
 
 void StoreEndpoints(StoreSteps& steps, const EndpointList& vtEndpoints, int64_t tUpdate) {
   steps.Run("call pr_unprotected_client_init();");
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   for (const UNPROTECTED_ENDPOINT& rec : vtEndpoints) {
-    const char* pszSql = sql.format(
+    const char* pszSql = sql.Format(
         "call pr_insert_unprotected_client(%Q, %Q, %Q);", FieldUtf8(rec.comp_name).c_str(),
         FieldUtf8(rec.os_name).c_str(), FieldUtf8(rec.domain_name).c_str());
     DBLOG(DBLOG_DEBUG, "Query is: %s", pszSql);
@@ -55,7 +56,7 @@ void StoreEndpoints(StoreSteps& steps, const EndpointList& vtEndpoints, int64_t 
   // The schema keeps the time as a signed 32-bit value.
   const auto nUpdate = static_cast<int32_t>(static_cast<uint32_t>(tUpdate));
   steps.Run(
-      sql.format("insert into %s(%s, %s, %s) values(%d, %d, %d) on duplicate key update %s=%d;",
+      sql.Format("insert into %s(%s, %s, %s) values(%d, %d, %d) on duplicate key update %s=%d;",
                  "unprot_client_metadata", "id", "last_update_time", "last_send_time", 1, nUpdate,
                  0, "last_update_time", nUpdate));
 }

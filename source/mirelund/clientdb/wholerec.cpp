@@ -4,15 +4,16 @@
 #include "clientdb/writers.h"
 #include "shared/dbscope.h"
 #include "internal/internal.h"
+#include "shared/sqlformat.h"
 
 namespace clientdb {
 
 namespace {
 
 int GuidRowCount(CppMySqlDB* pHandle, bool bTwin, const char* pszGuid) {
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   return pHandle
-      ->runQuery(sql.format("select * from %s where guid = %Q  ;",
+      ->runQuery(sql.Format("select * from %s where guid = %Q  ;",
                             bTwin ? "RpClients" : "client_master", pszGuid))
       .numRows();
 }
@@ -20,11 +21,11 @@ int GuidRowCount(CppMySqlDB* pHandle, bool bTwin, const char* pszGuid) {
 // Inside the insert's transaction, the twins are emptied of the client once
 // more; a missing or empty twin is left alone.
 void DeleteTwinRows(CppMySqlDB* pHandle, const char* pszGuid) {
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   for (const char* pszTwin : {"RpClientos", "RpClientav", "RpClients"}) {
     DWORD dwTableError = 0;
     if (IsTableExists(pHandle, &dwTableError, pszTwin) <= 0) continue;
-    pHandle->runStatement(sql.format("delete from %s where guid = %Q  ;", pszTwin, pszGuid));
+    pHandle->runStatement(sql.Format("delete from %s where guid = %Q  ;", pszTwin, pszGuid));
   }
 }
 

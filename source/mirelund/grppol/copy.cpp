@@ -12,6 +12,7 @@
 #include "shared/dbscope.h"
 #include "shared/exportentry.h"
 #include "wrappers/CppSQLite3.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -43,13 +44,13 @@ void LogCopyFailure(CppSQLite3Exception& e, const char* pszSql) {
 // The insert-selects of the copy, in order, on a connection inside a
 // transaction; a failed statement throws.
 void RunCopySteps(CppSQLite3DB* pDB, WORD wNewPolicyId, WORD wRefPolicyId, DWORD* pdwError,
-                  CppSQLite3FormatBuffer& bufSql, const char*& pszSql) {
+                  mirelund_sql::SqlText& bufSql, const char*& pszSql) {
   size_t nSteps = 0;
   const POLCOPY_STEP* pSteps = GetPolicyCopySteps(&nSteps);
   for (size_t i = 0; i < nSteps; ++i) {
     const POLCOPY_STEP& step = pSteps[i];
     if (!HasRows(pDB, pdwError, step.pszTable)) continue;
-    pszSql = bufSql.format(step.pszInsertSelect, static_cast<int>(wNewPolicyId),
+    pszSql = bufSql.Format(step.pszInsertSelect, static_cast<int>(wNewPolicyId),
                            static_cast<int>(wRefPolicyId));
     if (step.pszLogBefore != nullptr) {
       DBLOG(step.dwLogLevel, step.pszLogBefore, pszSql);
@@ -65,7 +66,7 @@ BOOL CopySettingsInTransaction(CppSQLite3DB* pDB, WORD wNewPolicyId, WORD wRefPo
                                DWORD* pdwError) {
   if (!AcceptCopyInputs(pDB, pdwError)) return FALSE;
   DBLOG(DBLOG_INFO, "wNewPolicyId : %d, wRefPolicyId : %d", wNewPolicyId, wRefPolicyId);
-  CppSQLite3FormatBuffer bufSql;
+  mirelund_sql::SqlText bufSql;
   const char* pszSql = "";
   try {
     RunCopySteps(pDB, wNewPolicyId, wRefPolicyId, pdwError, bufSql, pszSql);
@@ -103,14 +104,14 @@ BOOL DeletePolicySettings(CppSQLite3DB* pDB, const std::vector<WORD>& vtPolicyID
   const std::string strIdList = BuildIdListText(vtPolicyIDs);
   size_t nSteps = 0;
   const POLDELETE_STEP* pSteps = GetPolicyDeleteSteps(&nSteps);
-  CppSQLite3FormatBuffer bufSql;
+  mirelund_sql::SqlText bufSql;
   try {
     for (size_t i = 0; i < nSteps; ++i) {
       const POLDELETE_STEP& step = pSteps[i];
       if (!HasRows(pDB, pdwError, step.pszTable)) continue;
       const char* pszSql = step.pszDeleteSql != nullptr
-                               ? bufSql.format(step.pszDeleteSql, strIdList.c_str())
-                               : bufSql.format("delete from %s where PolicyId IN %s;",
+                               ? bufSql.Format(step.pszDeleteSql, strIdList.c_str())
+                               : bufSql.Format("delete from %s where PolicyId IN %s;",
                                                step.pszTable, strIdList.c_str());
       if (step.pszLogBefore != nullptr) DBLOG(DBLOG_INFO, step.pszLogBefore, pszSql);
       pDB->runStatement(pszSql);

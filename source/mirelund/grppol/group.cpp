@@ -12,12 +12,10 @@
 #include "grppol/grppol.h"
 #include "grppol/util.h"
 #include "internal/internal.h"
-#include "shared/dblog.h"
-#include "shared/dbscope.h"
 #include "shared/domain.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
-#include "wrappers/CppSQLite3.h"
+#include "shared/sqlformat.h"
 
 using namespace grppol;
 
@@ -33,8 +31,8 @@ struct GROUP_PLACE {
 
 // Parent and policy of a group as MySQL holds them (zeros without a row).
 GROUP_PLACE ReadGroupPlace(CppMySqlDB* pHandle, WORD wGroupId) {
-  CppSQLite3FormatBuffer bufSql;
-  CppMySqlTable tbl = pHandle->runQuery(bufSql.format(
+  mirelund_sql::SqlText bufSql;
+  CppMySqlTable tbl = pHandle->runQuery(bufSql.Format(
       "select ParentGrpId, PolicyId from groups where GroupId=%d;", static_cast<int>(wGroupId)));
   GROUP_PLACE place;
   if (tbl.numRows() == 0) return place;
@@ -205,17 +203,17 @@ bool DBSetGroupById(WORD wGroupId, ACGROUP_INFO* pGroup, DWORD* pdwError) {
         {"ParentGrpId", {3, &nParentId, 0}},
         {"PolicyId", {3, &nPolicyId, 0}},
     };
-    CppSQLite3FormatBuffer bufWhere;
+    mirelund_sql::SqlText bufWhere;
     if (!ExecuteUpdateQuery(handle.get(), "groups", vtData,
-                            bufWhere.format("where GroupId=%d", static_cast<int>(wGroupId)))) {
+                            bufWhere.Format("where GroupId=%d", static_cast<int>(wGroupId)))) {
       DBLOG(DBLOG_ERROR, "ExecuteUpdateQuery failed.");
       *pdwError = ERR_MIRELUND_INVALID_PARAM;
       return false;
     }
     if (current.wPolicyId != wPolicyId) {
-      CppSQLite3FormatBuffer bufSql;
+      mirelund_sql::SqlText bufSql;
       handle.get()->runStatement(
-          bufSql.format("update client_master set policy_status=%d where GroupId=%d;", 1,
+          bufSql.Format("update client_master set policy_status=%d where GroupId=%d;", 1,
                         static_cast<int>(wGroupId)));
     }
     transaction.Commit();
@@ -250,25 +248,25 @@ namespace {
 void DeleteGroupsInMySql(CppMySqlDB* pHandle, const std::vector<WORD>& vtIds, WORD wNewHome,
                          std::string& strLastSql) {
   const std::string strIds = BuildIdListText(vtIds);
-  CppSQLite3FormatBuffer bufSql;
+  mirelund_sql::SqlText bufSql;
   auto run = [&](const char* pszSql) {
     strLastSql = pszSql;
     pHandle->runStatement(pszSql);
   };
-  strLastSql = bufSql.format("select PolicyId from groups where GroupId=%d;",
-                             static_cast<int>(wNewHome));
+  strLastSql =
+      bufSql.Format("select PolicyId from groups where GroupId=%d;", static_cast<int>(wNewHome));
   const int nHomePolicy = pHandle->runScalar(strLastSql.c_str());
 
   dbscope::CMySqlTransaction transaction(pHandle);
-  run(bufSql.format(
+  run(bufSql.Format(
       "update client_master set policy_status=%d where GroupId IN (select GroupId from groups "
       "where PolicyId!=%d AND GroupId IN %s);",
       1, nHomePolicy, strIds.c_str()));
-  run(bufSql.format("update client_master set GroupId=%d where GroupId IN %s;",
+  run(bufSql.Format("update client_master set GroupId=%d where GroupId IN %s;",
                     static_cast<int>(wNewHome), strIds.c_str()));
-  run(bufSql.format("delete from clntsync where GroupId IN %s;", strIds.c_str()));
+  run(bufSql.Format("delete from clntsync where GroupId IN %s;", strIds.c_str()));
 
-  strLastSql = bufSql.format("select GroupGUID from groups where GroupId IN %s;", strIds.c_str());
+  strLastSql = bufSql.Format("select GroupGUID from groups where GroupId IN %s;", strIds.c_str());
   DBLOG(DBLOG_DEBUG, "Query =%s", strLastSql.c_str());
   CppMySqlTable tbl = pHandle->runQuery(strLastSql.c_str());
   std::vector<std::string> vtGuids;
@@ -279,12 +277,12 @@ void DeleteGroupsInMySql(CppMySqlDB* pHandle, const std::vector<WORD>& vtIds, WO
   if (vtGuids.empty()) {
     DBLOG(DBLOG_ERROR, "no groups for matching criteria.");
   } else {
-    const char* pszSql = bufSql.format("delete from group_info where GroupGUID IN %s;",
+    const char* pszSql = bufSql.Format("delete from group_info where GroupGUID IN %s;",
                                        BuildQuotedListText(vtGuids).c_str());
     DBLOG(DBLOG_DEBUG, "Query =%s", pszSql);
     run(pszSql);
   }
-  run(bufSql.format("delete from groups where GroupId IN %s;", strIds.c_str()));
+  run(bufSql.Format("delete from groups where GroupId IN %s;", strIds.c_str()));
   transaction.Commit();
 }
 

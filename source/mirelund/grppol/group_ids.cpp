@@ -8,6 +8,7 @@
 #include "grppol/grppol.h"
 #include "grppol/util.h"
 #include "shared/domain.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -23,9 +24,9 @@ WORD GroupIdOf(CppMySqlTable& tbl, int nRow) {
 bool AppendSubGroups(CppMySqlDB* pHandle, WORD wGroupId, std::vector<WORD>& vtGroupIDs,
                      bool bRecursive, std::set<WORD>& setSeen) {
   try {
-    CppSQLite3FormatBuffer bufSql;
+    mirelund_sql::SqlText bufSql;
     CppMySqlTable tbl = pHandle->runQuery(
-        bufSql.format("SELECT GroupId FROM groups WHERE ParentGrpId=%d AND GroupId!=%d;",
+        bufSql.Format("SELECT GroupId FROM groups WHERE ParentGrpId=%d AND GroupId!=%d;",
                       static_cast<int>(wGroupId), static_cast<int>(kRootGroupId)));
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_DEBUG, "No record found.");
@@ -52,9 +53,9 @@ bool AppendSubGroups(CppMySqlDB* pHandle, WORD wGroupId, std::vector<WORD>& vtGr
 bool GetGroupsIDsForPolicy(CppMySqlDB* pHandle, std::vector<WORD>& vtGroupIDs, WORD wPolicyId) {
   DBLOG(DBLOG_INFO, "Entry.");
   try {
-    CppSQLite3FormatBuffer bufSql;
-    CppMySqlTable tbl = pHandle->runQuery(
-        bufSql.format("SELECT GroupId FROM groups WHERE PolicyId=%d;", static_cast<int>(wPolicyId)));
+    mirelund_sql::SqlText bufSql;
+    CppMySqlTable tbl = pHandle->runQuery(bufSql.Format(
+        "SELECT GroupId FROM groups WHERE PolicyId=%d;", static_cast<int>(wPolicyId)));
     if (tbl.numRows() == 0) DBLOG(DBLOG_DEBUG, "No record found.");
     for (int nRow = 0; nRow < tbl.numRows(); ++nRow) vtGroupIDs.push_back(GroupIdOf(tbl, nRow));
   } catch (mysqlpp::Exception& e) {

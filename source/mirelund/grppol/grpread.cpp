@@ -15,6 +15,7 @@
 #include "internal/internal.h"
 #include "shared/exportguard.h"
 #include "shared/domain.h"
+#include "shared/sqlformat.h"
 
 using namespace grppol;
 
@@ -101,12 +102,12 @@ bool DBGetGroupsByPolicyId(WORD wPolicyId, ACGROUP_INFO** ppGroups, DWORD* pdwCo
   *pdwCount = 0;
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  CppSQLite3FormatBuffer bufSql;
-  const bool bResult = LoadGroupArray(
-      handle.get(),
-      bufSql.format(kSelectGroupsByPolicy, static_cast<int>(wPolicyId),
-                    static_cast<int>(kRootGroupId)),
-      ppGroups, pdwCount, pdwError);
+  mirelund_sql::SqlText bufSql;
+  const bool bResult =
+      LoadGroupArray(handle.get(),
+                     bufSql.Format(kSelectGroupsByPolicy, static_cast<int>(wPolicyId),
+                                   static_cast<int>(kRootGroupId)),
+                     ppGroups, pdwCount, pdwError);
   DBLOG(DBLOG_INFO, "Exit.");
   return bResult;
 }
@@ -135,8 +136,8 @@ bool DBGetLimitedGroupsInfoByPolicyId(WORD wPolicyId, ACGROUP_LIMITED_INFO** ppG
     return false;
   }
   try {
-    CppSQLite3FormatBuffer bufSql;
-    const char* pszSql = bufSql.format("SELECT * from groups WHERE PolicyId = %d AND GroupId!=%d;",
+    mirelund_sql::SqlText bufSql;
+    const char* pszSql = bufSql.Format("SELECT * from groups WHERE PolicyId = %d AND GroupId!=%d;",
                                        static_cast<int>(wPolicyId), static_cast<int>(kRootGroupId));
     DBLOG(DBLOG_DEBUG, "Query is =%s", pszSql);
     CppMySqlTable tbl = handle.get()->runQuery(pszSql);
@@ -189,9 +190,9 @@ namespace unguarded {
 bool DBGetGroupDetails(WORD wGroupId, ACGROUP_INFO* pGroup, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (RefuseNulls({pGroup}, pdwError, "NULL parameter(s) found.")) return false;
-  CppSQLite3FormatBuffer bufSql;
+  mirelund_sql::SqlText bufSql;
   const bool bResult =
-      LoadOneGroup(bufSql.format(kSelectGroupById, static_cast<int>(wGroupId)), pGroup, pdwError);
+      LoadOneGroup(bufSql.Format(kSelectGroupById, static_cast<int>(wGroupId)), pGroup, pdwError);
   DBLOG(DBLOG_INFO, "Exit.");
   return bResult;
 }
@@ -209,8 +210,8 @@ bool DBGetGroupDetailsByGroupGUID(const char* pcszGuid, ACGROUP_INFO* pGroup,
                                          DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
   if (RefuseNulls({pcszGuid, pGroup}, pdwError, "NULL parameter(s) found.")) return false;
-  CppSQLite3FormatBuffer bufSql;
-  const bool bResult = LoadOneGroup(bufSql.format(kSelectGroupByGuid, pcszGuid), pGroup, pdwError);
+  mirelund_sql::SqlText bufSql;
+  const bool bResult = LoadOneGroup(bufSql.Format(kSelectGroupByGuid, pcszGuid), pGroup, pdwError);
   DBLOG(DBLOG_INFO, "Exit.");
   return bResult;
 }
@@ -247,10 +248,10 @@ bool DBGetSubGroupsForGroup(WORD wGroupId, BYTE bRecursive, ACGROUP_INFO** ppGro
     *pdwError = ERR_MIRELUND_NO_RECORD;
     return false;
   }
-  CppSQLite3FormatBuffer bufSql;
-  const bool bResult =
-      LoadGroupArray(handle.get(), bufSql.format(kSelectGroupsByIdList, BuildIdListText(vtIds).c_str()),
-                     ppGroups, pdwCount, pdwError);
+  mirelund_sql::SqlText bufSql;
+  const bool bResult = LoadGroupArray(
+      handle.get(), bufSql.Format(kSelectGroupsByIdList, BuildIdListText(vtIds).c_str()), ppGroups,
+      pdwCount, pdwError);
   DBLOG(DBLOG_INFO, "Exit.");
   return bResult;
 }
@@ -309,9 +310,9 @@ bool GetGroupDetailsByGroupIDs(std::vector<WORD>* pvtGroupIDs,
     return false;
   }
   try {
-    CppSQLite3FormatBuffer bufSql;
+    mirelund_sql::SqlText bufSql;
     CppMySqlTable tbl = handle.get()->runQuery(
-        bufSql.format("SELECT * FROM groups WHERE GroupId IN %s;", strGroupList.c_str()));
+        bufSql.Format("SELECT * FROM groups WHERE GroupId IN %s;", strGroupList.c_str()));
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_ERROR, "No record found.");
       *pdwError = ERR_MIRELUND_NO_RECORD;

@@ -19,10 +19,8 @@
 #include "grppol/util.h"
 #include "internal/guidres.h"
 #include "internal/internal.h"
-#include "shared/dblog.h"
-#include "shared/dbscope.h"
 #include "shared/exportentry.h"
-#include "wrappers/CppSQLite3.h"
+#include "shared/sqlformat.h"
 
 using namespace grppol;
 
@@ -54,9 +52,9 @@ bool MirrorOnePolicy(CppMySqlDB* pHandle, const ACPOLICY& policy, std::vector<WO
   if (!WideToUtf8(WideFieldText(policy.PolicyName, 256), strName)) return false;
   const std::string strGuid(policy.GUID, strnlen(policy.GUID, sizeof(policy.GUID)));
 
-  CppSQLite3FormatBuffer bufSql;
+  mirelund_sql::SqlText bufSql;
   CppMySqlTable tbl =
-      pHandle->runQuery(bufSql.format("select * from policy where PolicyId=%d;", nId));
+      pHandle->runQuery(bufSql.Format("select * from policy where PolicyId=%d;", nId));
   if (tbl.numRows() == 0) {
     DBLOG(DBLOG_DEBUG, "MYSQL DB, Policy ID:%d not found, so inserting...", nId);
     CMySqlPrepared insert(pHandle, "insert into policy values(?,?,?)");
@@ -64,8 +62,8 @@ bool MirrorOnePolicy(CppMySqlDB* pHandle, const ACPOLICY& policy, std::vector<WO
   }
   DBLOG(DBLOG_DEBUG, "MYSQL DB, Policy ID:%d found, so updating...", nId);
   vtUpdatedIds.push_back(policy.PolicyId);
-  CMySqlPrepared update(pHandle,
-                        bufSql.format("update policy set PolicyName=?, GUID=? where PolicyId=%d;", nId));
+  CMySqlPrepared update(
+      pHandle, bufSql.Format("update policy set PolicyName=?, GUID=? where PolicyId=%d;", nId));
   return update.Execute({TextParam(strName), TextParam(strGuid)});
 }
 
@@ -83,8 +81,8 @@ bool MirrorPolicyRows(CppMySqlDB* pHandle, const ACPOLICY_LIST* pList) {
     }
   }
   if (!vtUpdatedIds.empty()) {
-    CppSQLite3FormatBuffer bufSql;
-    pHandle->runStatement(bufSql.format(
+    mirelund_sql::SqlText bufSql;
+    pHandle->runStatement(bufSql.Format(
         "update client_master set policy_status=%d where GroupId IN (select GroupId from "
         "groups where PolicyId IN %s);",
         1, BuildIdListText(vtUpdatedIds).c_str()));
@@ -98,12 +96,13 @@ bool MirrorPolicyRows(CppMySqlDB* pHandle, const ACPOLICY_LIST* pList) {
 void MirrorOneGroup(CppSQLite3DB* pDB, const ACGROUP_BASIC_INFO& group) {
   const int nId = group.GroupID;
   const std::string strName = EncodeWideText(WideFieldText(group.GroupName, 256));
-  CppSQLite3FormatBuffer bufSql;
-  CppSQLite3Table tbl = pDB->loadTable(bufSql.format("select * from groups where GroupId=%d;", nId));
+  mirelund_sql::SqlText bufSql;
+  CppSQLite3Table tbl =
+      pDB->loadTable(bufSql.Format("select * from groups where GroupId=%d;", nId));
   if (tbl.numRows() == 0) {
     DBLOG(DBLOG_DEBUG, "No record found, so inserting...");
     const std::string strGuid(group.GroupGUID, strnlen(group.GroupGUID, sizeof(group.GroupGUID)));
-    pDB->runStatement(bufSql.format(
+    pDB->runStatement(bufSql.Format(
         "insert into groups (GroupId, ParentGrpId, PolicyId, GroupName, GroupGUID ) values (%d, "
         "%d, %d, %Q, %Q);",
         nId, static_cast<int>(group.ParentID), static_cast<int>(group.PolicyID), strName.c_str(),
@@ -111,7 +110,7 @@ void MirrorOneGroup(CppSQLite3DB* pDB, const ACGROUP_BASIC_INFO& group) {
     return;
   }
   DBLOG(DBLOG_DEBUG, "Record found, so updating...");
-  pDB->runStatement(bufSql.format(
+  pDB->runStatement(bufSql.Format(
       "update groups set GroupName=%Q, ParentGrpId=%d, PolicyId=%d where GroupId=%d;",
       strName.c_str(), static_cast<int>(group.ParentID), static_cast<int>(group.PolicyID), nId));
 }
@@ -127,17 +126,18 @@ bool CopyGroupRowToMySql(CppMySqlDB* pHandle, CppSQLite3Table& tbl) {
   if (!WideToUtf8(wszName, strName)) return false;
   const std::string strGuid = tbl.fieldIsNull("GroupGUID") ? "" : tbl.fieldText("GroupGUID");
 
-  CppSQLite3FormatBuffer bufSql;
+  mirelund_sql::SqlText bufSql;
   CppMySqlTable existing =
-      pHandle->runQuery(bufSql.format("select * from groups where GroupId =%d;", nId));
+      pHandle->runQuery(bufSql.Format("select * from groups where GroupId =%d;", nId));
   if (existing.numRows() == 0) {
     CMySqlPrepared insert(pHandle, "insert into groups values(?,?,?,?,?)");
     return insert.Execute({LongParam(&nId), LongParam(&nParent), LongParam(&nPolicy),
                            TextParam(strName), TextParam(strGuid)});
   }
   CMySqlPrepared update(
-      pHandle, bufSql.format(
-                   "Update groups set ParentGrpId=?, PolicyId=?,GroupName=? where GroupId=%d;", nId));
+      pHandle,
+      bufSql.Format("Update groups set ParentGrpId=?, PolicyId=?,GroupName=? where GroupId=%d;",
+                    nId));
   return update.Execute({LongParam(&nParent), LongParam(&nPolicy), TextParam(strName)});
 }
 
@@ -161,10 +161,10 @@ bool UpdatePolicyMetaDataToMySQL(std::vector<WORD>* pvtPolicyIDs, DB_ACTION eAct
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
-    CppSQLite3FormatBuffer bufSql;
+    mirelund_sql::SqlText bufSql;
     if (eAction == DB_ACTION_DELETE) {
       DBLOG(DBLOG_DEBUG, "in DB_ACTION_DELETE case.");
-      handle.get()->runStatement(bufSql.format("delete from policy where PolicyId IN %s;",
+      handle.get()->runStatement(bufSql.Format("delete from policy where PolicyId IN %s;",
                                                BuildIdListText(*pvtPolicyIDs).c_str()));
     } else {
       DBLOG(DBLOG_DEBUG, "in DB_ACTION_UPDATE case.");
@@ -230,8 +230,8 @@ bool UpdateGroupsInfoToSqliteDB(std::vector<WORD> vctGroupIDs, DB_ACTION eAction
   try {
     if (eAction == DB_ACTION_DELETE) {
       DBLOG(DBLOG_DEBUG, "In DB_ACTION_DELETE case.");
-      CppSQLite3FormatBuffer bufSql;
-      pDB->runStatement(bufSql.format("delete from groups where GroupId IN %s;",
+      mirelund_sql::SqlText bufSql;
+      pDB->runStatement(bufSql.Format("delete from groups where GroupId IN %s;",
                                       BuildIdListText(vctGroupIDs).c_str()));
     } else {
       DBLOG(DBLOG_DEBUG, "In DB_ACTION_UPDATE case.");
@@ -314,8 +314,8 @@ bool InsertGroupsToMySQL_2(std::vector<WORD>* pvtGroupIDs, DWORD* pdwError) {
   dbscope::CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
   try {
-    CppSQLite3FormatBuffer bufSql;
-    CppSQLite3Table tbl = connection.get()->loadTable(bufSql.format(
+    mirelund_sql::SqlText bufSql;
+    CppSQLite3Table tbl = connection.get()->loadTable(bufSql.Format(
         "select * from groups where GroupId IN %s;", BuildIdListText(*pvtGroupIDs).c_str()));
     dbscope::CMySqlTransaction transaction(handle.get());
     for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {

@@ -13,6 +13,7 @@
 #include "shared/dblog.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
+#include "shared/sqlformat.h"
 
 using namespace grppol;
 
@@ -165,9 +166,9 @@ bool DBGetPolicyDetailsById(WORD wPolicyId, ACPOLICY* pPolicy, DWORD* pdwError) 
     return false;
   }
   try {
-    CppSQLite3FormatBuffer bufSql;
+    mirelund_sql::SqlText bufSql;
     CppSQLite3Table tbl = g_RizUvuDB.loadTable(
-        bufSql.format("select * from policy where PolicyId=%d;", static_cast<int>(wPolicyId)));
+        bufSql.Format("select * from policy where PolicyId=%d;", static_cast<int>(wPolicyId)));
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_ERROR, "No record found.");
       *pdwError = ERR_MIRELUND_NO_RECORD;
@@ -200,10 +201,10 @@ bool DBGetAllPolicies(ACPOLICY_LIST** ppAcpolicyList, DWORD* pdwError) {
           exportentry::kOpening.NullError("pdwError == NULL.").Missing("ppAcpolicyList == NULL.")))
     return false;
   *ppAcpolicyList = nullptr;
-  CppSQLite3FormatBuffer bufSql;
-  const bool bResult = LoadPolicyList(
-      bufSql.format("select * from policy where PolicyId!=%d order by PolicyId;", 0),
-      ppAcpolicyList, pdwError);
+  mirelund_sql::SqlText bufSql;
+  const bool bResult =
+      LoadPolicyList(bufSql.Format("select * from policy where PolicyId!=%d order by PolicyId;", 0),
+                     ppAcpolicyList, pdwError);
   DBLOG(DBLOG_INFO, "Exit.");
   return bResult;
 }
@@ -243,11 +244,11 @@ bool DBGetPoliciesByIDs(std::vector<WORD>* pvtPolicyIDs, ACPOLICY_LIST** ppAcpol
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
-  CppSQLite3FormatBuffer bufSql;
-  const bool bResult = LoadPolicyList(
-      bufSql.format("select * from policy where PolicyId IN %s order by PolicyId;",
-                    strPolicyList.c_str()),
-      ppAcpolicyList, pdwError);
+  mirelund_sql::SqlText bufSql;
+  const bool bResult =
+      LoadPolicyList(bufSql.Format("select * from policy where PolicyId IN %s order by PolicyId;",
+                                   strPolicyList.c_str()),
+                     ppAcpolicyList, pdwError);
   DBLOG(DBLOG_INFO, "Exit.");
   return bResult;
 }

@@ -8,11 +8,9 @@
 #include "grppol/util.h"
 #include "internal/guidres.h"
 #include "internal/internal.h"
-#include "shared/dblog.h"
-#include "shared/dbscope.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
-#include "wrappers/CppSQLite3.h"
+#include "shared/sqlformat.h"
 
 bool ChangePolicyGUID(CppSQLite3DB* pDB, WORD wPolicyId, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry");
@@ -34,8 +32,8 @@ bool ChangePolicyGUID(CppSQLite3DB* pDB, WORD wPolicyId, DWORD* pdwError) {
       return false;
     }
     DBLOG(DBLOG_DEBUG, "%s", szGuid);
-    CppSQLite3FormatBuffer bufSql;
-    const char* pszSql = bufSql.format("update policy set GUID=%Q where PolicyId=%u", szGuid,
+    mirelund_sql::SqlText bufSql;
+    const char* pszSql = bufSql.Format("update policy set GUID=%Q where PolicyId=%u", szGuid,
                                        static_cast<unsigned>(wPolicyId));
     DBLOG(DBLOG_DEBUG, "%s", pszSql);
     pDB->runStatement(pszSql);

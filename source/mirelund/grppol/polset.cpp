@@ -10,6 +10,7 @@
 #include "grppol/util.h"
 #include "internal/internal.h"
 #include "shared/exportguard.h"
+#include "shared/sqlformat.h"
 
 using namespace grppol;
 
@@ -20,10 +21,10 @@ namespace {
 void RunFlaggedUpdates(CppSQLite3DB* pDB, DWORD dwFlags, WORD wPolicyId,
                        const ACPOLICY* pPolicy) {
   dbscope::CSqliteTransaction transaction(pDB);
-  CppSQLite3FormatBuffer bufSql;
+  mirelund_sql::SqlText bufSql;
   const int nId = wPolicyId;
   if (dwFlags & POLICY_SET_NAMES_FLAGS_DESC) {
-    pDB->runStatement(bufSql.format(
+    pDB->runStatement(bufSql.Format(
         "update policy set PolicyName=%Q, OldPolicyName=%Q, ExFlags=%u , PolicyDescription=%Q "
         "where PolicyId=%d;",
         EncodeWideText(WideFieldText(pPolicy->PolicyName, 256)).c_str(),
@@ -33,12 +34,12 @@ void RunFlaggedUpdates(CppSQLite3DB* pDB, DWORD dwFlags, WORD wPolicyId,
         nId));
   }
   if (dwFlags & POLICY_SET_RP_INFO) {
-    pDB->runStatement(bufSql.format(
+    pDB->runStatement(bufSql.Format(
         "update policy set RpPolicyInfo=%Q where PolicyId=%d;",
         EncodeBlobText(pPolicy->RpPolicyInfo, sizeof(pPolicy->RpPolicyInfo)).c_str(), nId));
   }
   if (dwFlags & POLICY_SET_CP_INFO) {
-    pDB->runStatement(bufSql.format(
+    pDB->runStatement(bufSql.Format(
         "update policy set CpPolicyInfo=%Q where PolicyId=%d;",
         EncodeBlobText(pPolicy->CpPolicyInfo, sizeof(pPolicy->CpPolicyInfo)).c_str(), nId));
   }
@@ -65,8 +66,8 @@ bool DBSetPolicyDetailsByName(const WCHAR* pcwszName, ACPOLICY* pPolicy, DWORD* 
       return false;
     }
     const int nFoundId = static_cast<int>(ParseInt64Text(tbl.fieldText("PolicyId")));
-    CppSQLite3FormatBuffer bufSql;
-    g_RizUvuDB.runStatement(bufSql.format(
+    mirelund_sql::SqlText bufSql;
+    g_RizUvuDB.runStatement(bufSql.Format(
         "update policy set PolicyId=%d, ExFlags=%u , RpPolicyInfo=%Q , CpPolicyInfo=%Q , "
         "PolicyDescription=%Q where PolicyId=%d;",
         static_cast<int>(pPolicy->PolicyId), static_cast<unsigned>(pPolicy->ExFlags),
@@ -113,9 +114,9 @@ bool DBSetPolicyDetailsByIdEx(DWORD dwFlags, WORD wPolicyId, ACPOLICY* pPolicy,
     return false;
   }
   try {
-    CppSQLite3FormatBuffer bufSql;
+    mirelund_sql::SqlText bufSql;
     CppSQLite3Table tbl = connection.get()->loadTable(
-        bufSql.format("select * from policy where PolicyId=%d;", static_cast<int>(wPolicyId)));
+        bufSql.Format("select * from policy where PolicyId=%d;", static_cast<int>(wPolicyId)));
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_ERROR, "No record found.");
       *pdwError = ERR_MIRELUND_NO_RECORD;
@@ -175,8 +176,8 @@ bool DBSetPolicyExclusionById(WORD wPolicyId, DWORD dwExFlags, DWORD* pdwError) 
     return false;
   }
   try {
-    CppSQLite3FormatBuffer bufSql;
-    g_RizUvuDB.runStatement(bufSql.format("update policy set ExFlags=%u where PolicyId=%d;",
+    mirelund_sql::SqlText bufSql;
+    g_RizUvuDB.runStatement(bufSql.Format("update policy set ExFlags=%u where PolicyId=%d;",
                                           static_cast<unsigned>(dwExFlags),
                                           static_cast<int>(wPolicyId)));
   } catch (CppSQLite3Exception& e) {

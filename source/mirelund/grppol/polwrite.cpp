@@ -14,10 +14,9 @@
 #include "grppol/writedb.h"
 #include "internal/guidres.h"
 #include "internal/internal.h"
-#include "shared/dblog.h"
-#include "shared/dbscope.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
+#include "shared/sqlformat.h"
 
 using namespace grppol;
 
@@ -130,8 +129,8 @@ bool InsertPolicyWithSettings(CppSQLite3DB* pDB, const ACPOLICY& policy,
       *pdwError = ERR_MIRELUND_INVALID_PARAM;
       return false;
     }
-    CppSQLite3FormatBuffer bufSql;
-    pDB->runStatement(bufSql.format(
+    mirelund_sql::SqlText bufSql;
+    pDB->runStatement(bufSql.Format(
         "insert into policy (PolicyId, ExFlags, PolicyName, OldPolicyName, GUID, RpPolicyInfo, "
         "CpPolicyInfo, PolicyDescription ) values (%d, %u, %Q, %Q, %Q, %Q, %Q, %Q);",
         static_cast<int>(wPolicyId), static_cast<unsigned>(policy.ExFlags),
@@ -240,8 +239,8 @@ bool DBDeletePolicy(std::vector<WORD>* pvtPolicyIDs,
   std::vector<DELETED_POLICY_INFO> vtDeletedInfo;
   try {
     dbscope::CSqliteTransaction transaction(pDB);
-    CppSQLite3FormatBuffer bufSql;
-    CppSQLite3Table tbl = pDB->loadTable(bufSql.format(
+    mirelund_sql::SqlText bufSql;
+    CppSQLite3Table tbl = pDB->loadTable(bufSql.Format(
         "select * from (select *  from policy where PolicyId IN %s) where PolicyId NOT IN "
         "(select PolicyId from groups);",
         BuildIdListText(vtRequested).c_str()));
@@ -258,7 +257,7 @@ bool DBDeletePolicy(std::vector<WORD>* pvtPolicyIDs,
       DBLOG(DBLOG_ERROR, "DeletePolicySettings failed.");
       return false;
     }
-    const char* pszSql = bufSql.format("delete from policy where PolicyId IN %s;",
+    const char* pszSql = bufSql.Format("delete from policy where PolicyId IN %s;",
                                        BuildIdListText(vtDeletedIds).c_str());
     DBLOG(DBLOG_DEBUG, "Query -> %s", pszSql);
     pDB->runStatement(pszSql);

@@ -7,6 +7,7 @@
 #include "wrappers/CppMySql.h"
 #include "wrappers/CppSQLite3.h"
 #include "grppol/grppol.h"
+#include "shared/sqlformat.h"
 
 // Fills the record from the current row of a loaded SQLite `policy` table;
 // always true. A malformed stored value throws CppSQLite3Exception.
@@ -39,7 +40,7 @@ void FillGroupInfo(CppMySqlTable& tbl, ACGROUP_INFO* pGroup);
 void FillGroupBasicInfo(CppMySqlTable& tbl, ACGROUP_BASIC_INFO* pGroup);
 
 // The by-id, by-GUID, by-policy and by-id-list SELECTs of the full record
-// (format texts for CppSQLite3FormatBuffer).
+// (statement templates for FormatSql).
 extern const char kSelectGroupById[];
 extern const char kSelectGroupByGuid[];
 extern const char kSelectGroupsByPolicy[];

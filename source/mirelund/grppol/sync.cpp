@@ -15,7 +15,7 @@
 #include "internal/exportlist.h"
 #include "shared/textconv.h"
 #include "shared/exportguard.h"
-#include "wrappers/CppSQLite3.h"
+#include "shared/sqlformat.h"
 
 using namespace grppol;
 
@@ -52,9 +52,9 @@ bool SyncOnePolicy(CppMySqlDB* pHandle, CppSQLite3Table& tbl, LAST_SQL& last) {
   const BIND_PARAM name = {254, strName.c_str(), 0};
   const BIND_PARAM guid = {254, strGuid.c_str(), 0};
 
-  CppSQLite3FormatBuffer bufSql;
+  mirelund_sql::SqlText bufSql;
   CppMySqlTable existing =
-      pHandle->runQuery(last.Keep(bufSql.format("select * from policy where PolicyId=%d;", nId)));
+      pHandle->runQuery(last.Keep(bufSql.Format("select * from policy where PolicyId=%d;", nId)));
   if (existing.numRows() == 0) {
     DBLOG(DBLOG_DEBUG, "No record found, so inserting...");
     if (bNameIsNull) {
@@ -65,8 +65,9 @@ bool SyncOnePolicy(CppMySqlDB* pHandle, CppSQLite3Table& tbl, LAST_SQL& last) {
     return insert.Execute({id, name, guid});
   }
   DBLOG(DBLOG_DEBUG, "Record found, so updating...");
-  CMySqlPrepared update(pHandle, last.Keep(bufSql.format(
-                                     "update policy set PolicyName=?, GUID=? where PolicyId=%d;", nId)));
+  CMySqlPrepared update(
+      pHandle,
+      last.Keep(bufSql.Format("update policy set PolicyName=?, GUID=? where PolicyId=%d;", nId)));
   return update.Execute({name, guid});
 }
 
@@ -89,20 +90,20 @@ void SyncOneGroup(CppSQLite3DB* pDB, CppMySqlTable& tbl, WORD wId,
   const std::string strName = EncodeWideText(WideFieldText(wszName, 256));
   const int nParent = static_cast<int>(ParseInt64Text(tbl.fieldText("ParentGrpId")));
 
-  CppSQLite3FormatBuffer bufSql;
+  mirelund_sql::SqlText bufSql;
   CppSQLite3Table existing = pDB->loadTable(
-      last.Keep(bufSql.format("select * from groups where GroupId=%d;", static_cast<int>(wId))));
+      last.Keep(bufSql.Format("select * from groups where GroupId=%d;", static_cast<int>(wId))));
   if (existing.numRows() == 0) {
     DBLOG(DBLOG_DEBUG, "No record found, so inserting...");
     const char* pszGuid = tbl.fieldIsNull("GroupGUID") ? "" : tbl.fieldText("GroupGUID");
-    pDB->runStatement(last.Keep(bufSql.format(
+    pDB->runStatement(last.Keep(bufSql.Format(
         "insert into groups (GroupId, ParentGrpId, PolicyId, GroupName, GroupGUID ) values (%d, "
         "%d, %d, %Q, %Q);",
         static_cast<int>(wId), nParent, nPolicy, strName.c_str(), pszGuid)));
     return;
   }
   DBLOG(DBLOG_DEBUG, "Record found, so updating...");
-  pDB->runStatement(last.Keep(bufSql.format(
+  pDB->runStatement(last.Keep(bufSql.Format(
       "update groups set ParentGrpId=%d, PolicyId=%d, GroupName=%Q where GroupId=%d ;", nParent,
       nPolicy, strName.c_str(), static_cast<int>(wId))));
 }
@@ -131,8 +132,8 @@ bool DBGetPolicyStatusCount(WORD wPolicyId, POLICY_STATUS_COUNT* pPolicyStatusCo
   }
   POLICY_STATUS_COUNT counts = {};
   try {
-    CppSQLite3FormatBuffer bufSql;
-    CppMySqlTable tbl = handle.get()->runQuery(bufSql.format(
+    mirelund_sql::SqlText bufSql;
+    CppMySqlTable tbl = handle.get()->runQuery(bufSql.Format(
         "select policy_status,  count(*) as count from client_master where GroupId IN (select "
         "GroupId from groups where PolicyId=%d)  AND (client_status & %d != %d) group by "
         "policy_status;",
@@ -197,7 +198,7 @@ bool DBSyncGroupsAndPolicies(DWORD* pdwError) {
   CppSQLite3DB* pDB = connection.get();
   LAST_SQL last;
   try {
-    CppSQLite3FormatBuffer bufSql;
+    mirelund_sql::SqlText bufSql;
     std::vector<WORD> vtPolicyIds;
     CppSQLite3Table policies = pDB->loadTable(last.Keep("select * from policy;"));
     dbscope::CMySqlTransaction mysqlTransaction(pMySql);
@@ -223,11 +224,11 @@ bool DBSyncGroupsAndPolicies(DWORD* pdwError) {
     }
 
     if (!vtPolicyIds.empty()) {
-      pMySql->runStatement(last.Keep(bufSql.format("delete from policy where PolicyId NOT IN %s;",
+      pMySql->runStatement(last.Keep(bufSql.Format("delete from policy where PolicyId NOT IN %s;",
                                                    BuildIdListText(vtPolicyIds).c_str())));
     }
     if (!vtGroupIds.empty()) {
-      pDB->runStatement(last.Keep(bufSql.format("delete from groups where GroupId NOT IN %s;",
+      pDB->runStatement(last.Keep(bufSql.Format("delete from groups where GroupId NOT IN %s;",
                                                 BuildIdListText(vtGroupIds).c_str())));
     }
     mysqlTransaction.Commit();

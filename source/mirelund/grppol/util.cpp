@@ -9,6 +9,7 @@
 #include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "shared/textconv.h"
+#include "shared/sqlformat.h"
 
 std::string BuildIdListText(const std::vector<WORD>& vtIds) {
   if (vtIds.empty()) return std::string();
@@ -24,9 +25,9 @@ std::string BuildIdListText(const std::vector<WORD>& vtIds) {
 std::string BuildQuotedListText(const std::vector<std::string>& vtTexts) {
   if (vtTexts.empty()) return std::string();
   std::string strList = "(";
-  CppSQLite3FormatBuffer buf;
+  mirelund_sql::SqlText buf;
   for (const std::string& strText : vtTexts) {
-    strList += buf.format("%Q", strText.c_str());
+    strList += buf.Format("%Q", strText.c_str());
     strList += ',';
   }
   strList.back() = ')';

@@ -17,6 +17,7 @@
 #include "shared/recordarray.h"
 #include "internal/dbhandles.h"
 #include "shared/textconv.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -74,9 +75,9 @@ bool DBSetAVUpdateErrorInfo(const char* pszClientGuid, const AV_UPDATE_ERROR_INF
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
   }
-  CppSQLite3FormatBuffer sql;
-  const char* pszSql = sql.format("CALL %s(%Q, %d, %d, %Q);", kProcInsertUpdErrInfo,
-                                  pszClientGuid, static_cast<int>(pInfo->avupderror),
+  mirelund_sql::SqlText sql;
+  const char* pszSql = sql.Format("CALL %s(%Q, %d, %d, %Q);", kProcInsertUpdErrInfo, pszClientGuid,
+                                  static_cast<int>(pInfo->avupderror),
                                   static_cast<int>(pInfo->winerror), strFileInfo.c_str());
   try {
     const int nRows = mysql.get()->runStatement(pszSql);
@@ -108,13 +109,13 @@ bool DBGetUpdateClientInfo(const DWORD* pdwClientTypeMask, UPDATE_CLIENT_INFO** 
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
   }
-  CppSQLite3FormatBuffer cond;
-  CppSQLite3FormatBuffer sql;
-  const char* pszSql = sql.format(
+  mirelund_sql::SqlText cond;
+  mirelund_sql::SqlText sql;
+  const char* pszSql = sql.Format(
       "select * from client_master, clientav, clientav_upderrinfo where (%s AND "
       "client_master.client_status & %d != %d) AND client_master.guid = clientav.guid and "
       "client_master.guid = clientav_upderrinfo.guid;",
-      cond.format("%s.%s & %u", "client_master", "client_type", *pdwClientTypeMask),
+      cond.Format("%s.%s & %u", "client_master", "client_type", *pdwClientTypeMask),
       kClientStatusDeleted, kClientStatusDeleted);
   DBLOG(DBLOG_DEBUG, "bufSql: %s", pszSql);
   try {
@@ -163,8 +164,8 @@ bool MysqlExecuteGivenCommand(const char* pszCommand, DWORD* pdwError) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed, Error: %lu.", *pdwError);
     return false;
   }
-  CppSQLite3FormatBuffer sql;
-  const char* pszSql = sql.format("%s", pszCommand);
+  mirelund_sql::SqlText sql;
+  const char* pszSql = sql.Format("%s", pszCommand);
   DBLOG(DBLOG_DEBUG, "Query: %s", pszSql);
   try {
     mysql.get()->runStatement(pszSql);

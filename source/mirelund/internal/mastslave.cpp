@@ -16,6 +16,7 @@
 #include "shared/exportguard.h"
 #include "wrappers/CppSQLite3.h"
 #include "shared/textconv.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -87,8 +88,8 @@ DWORD ReadServerType(CReadOnlySQLiteFile& file, int* piMasterOrSlave) {
     DBLOG(DBLOG_ERROR, "TABLE_NAME_GENERIC_DATA table not found.");
     return ERR_MIRELUND_NO_TABLE;
   }
-  CppSQLite3FormatBuffer sql;
-  nRet = file.FirstRow(sql.format("select Data from GenericData where DataId=%u;",
+  mirelund_sql::SqlText sql;
+  nRet = file.FirstRow(sql.Format("select Data from GenericData where DataId=%u;",
                                   GENERIC_DATA_ID_ORV_SERVER_TYPE_INFO));
   if (nRet != SQLITE_ROW && nRet != SQLITE_DONE) {
     DBLOG(DBLOG_ERROR, "SQLite Exception:(Error -> %s)", file.ErrorText());

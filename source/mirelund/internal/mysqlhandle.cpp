@@ -14,6 +14,7 @@
 #include "internal/dbhandles.h"
 #include "msqlpool/pool_pointer.h"
 #include "shared/textconv.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -28,17 +29,17 @@ const size_t kMaxNameUnits = 255;
 class CMySqlNamedLock {
  public:
   CMySqlNamedLock(CppMySqlDB* pHandle, const char* pszName) : m_pHandle(pHandle), m_pszName(pszName) {
-    CppSQLite3FormatBuffer sql;
-    m_bHeld = m_pHandle->runScalar(sql.format("SELECT GET_LOCK(CONCAT(DATABASE(), %Q), %d);", m_pszName,
-                                              kRefillLockTimeoutSeconds)) == 1;
+    mirelund_sql::SqlText sql;
+    m_bHeld = m_pHandle->runScalar(sql.Format("SELECT GET_LOCK(CONCAT(DATABASE(), %Q), %d);",
+                                              m_pszName, kRefillLockTimeoutSeconds)) == 1;
   }
   CMySqlNamedLock(const CMySqlNamedLock&) = delete;
   CMySqlNamedLock& operator=(const CMySqlNamedLock&) = delete;
   ~CMySqlNamedLock() {
     if (!m_bHeld) return;
     try {
-      CppSQLite3FormatBuffer sql;
-      m_pHandle->runScalar(sql.format("SELECT RELEASE_LOCK(CONCAT(DATABASE(), %Q));", m_pszName));
+      mirelund_sql::SqlText sql;
+      m_pHandle->runScalar(sql.Format("SELECT RELEASE_LOCK(CONCAT(DATABASE(), %Q));", m_pszName));
     } catch (const std::exception& e) {  // mysqlpp::Exception among them
       // A lost connection releases the lock on the server by itself.
       DBLOG(DBLOG_ERROR, "RELEASE_LOCK failed (%s).", e.what());

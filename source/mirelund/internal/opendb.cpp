@@ -15,6 +15,7 @@
 #include "shared/textconv.h"
 #include "shared/domain.h"
 #include "shared/exportentry.h"
+#include "shared/sqlformat.h"
 
 // Made at load in this order and undone in the reverse order at unload: the
 // two shared connections, then the lock and the pool (the pool reads its
@@ -176,8 +177,8 @@ bool LoadResourceString(HMODULE hModule, UINT uId, std::u16string& wstrOut) {
 void InsertPolicyRow(CppSQLite3DB* pDB, int nId, const std::u16string& wstrName,
                      const std::string& strGuid, const std::string& strDescription) {
   const std::string strInfo = EncodeZeros(kPolicyInfoSize);
-  CppSQLite3FormatBuffer sql;
-  pDB->runStatement(sql.format(
+  mirelund_sql::SqlText sql;
+  pDB->runStatement(sql.Format(
       "insert into policy (PolicyId, ExFlags, PolicyName, OldPolicyName, GUID, RpPolicyInfo, "
       "CpPolicyInfo, PolicyDescription ) values (%d, %u, %Q, %Q, %Q, %Q, %Q, %Q);",
       nId, 0u, EncodeText(wstrName).c_str(), EncodeText(u"").c_str(), strGuid.c_str(),
@@ -312,9 +313,9 @@ bool InsertDefaultPolicies(CppSQLite3DB* pDB, DWORD* pdwError) {
   try {
     char szGuid[40] = {};
     if (!GenerateGUID(szGuid)) return false;
-    CppSQLite3FormatBuffer sql;
-    if (pDB->runScalar(sql.format("select count(*) from policy where PolicyId IN (%d,%d);", 0,
-                                  1)) == 0) {
+    mirelund_sql::SqlText sql;
+    if (pDB->runScalar(
+            sql.Format("select count(*) from policy where PolicyId IN (%d,%d);", 0, 1)) == 0) {
       InsertPolicyRow(pDB, 0, u"PreConfig", szGuid, EncodeZeros(kPolicyDescriptionSize));
       HMODULE hDorwin = LoadLibraryFile(u"dorwin.dll");
       if (hDorwin == nullptr) {
@@ -340,9 +341,9 @@ bool InsertDefaultPolicies(CppSQLite3DB* pDB, DWORD* pdwError) {
 bool InsertDefaultGroups(CppSQLite3DB* pDB, DWORD* pdwError) {
   *pdwError = ERR_MIRELUND_INVALID_PARAM;
   try {
-    CppSQLite3FormatBuffer sql;
-    if (pDB->runScalar(sql.format("select count(*) from groups where GroupId IN (%d,%d);", 0,
-                                  1)) == 0) {
+    mirelund_sql::SqlText sql;
+    if (pDB->runScalar(sql.Format("select count(*) from groups where GroupId IN (%d,%d);", 0, 1)) ==
+        0) {
       HMODULE hDorwin = LoadLibraryFile(u"dorwin.dll");
       if (hDorwin == nullptr) {
         DBLOG(DBLOG_ERROR, "LoadLibraryFile failed for dorwin.dll.");
@@ -353,13 +354,13 @@ bool InsertDefaultGroups(CppSQLite3DB* pDB, DWORD* pdwError) {
       if (!LoadResourceString(hDorwin, kIdsRootGroupName, wstrRoot)) return false;
       char szGuid[40] = {};
       if (!GenerateGUID(szGuid)) return false;
-      pDB->runStatement(sql.format(
+      pDB->runStatement(sql.Format(
           "insert into groups (GroupId, ParentGrpId, PolicyId, GroupName, GroupGUID ) values "
           "(%d, %Q, %d, %Q, %Q);",
           0, static_cast<const char*>(nullptr), 1, EncodeText(wstrRoot).c_str(), szGuid));
       if (!LoadResourceString(hDorwin, kIdDefaultName, wstrDefault)) return false;
       if (!GenerateGUID(szGuid)) return false;
-      pDB->runStatement(sql.format(
+      pDB->runStatement(sql.Format(
           "insert into groups (GroupId, ParentGrpId, PolicyId, GroupName, GroupGUID ) values "
           "(%d, %d, %d, %Q, %Q);",
           1, 0, 1, EncodeText(wstrDefault).c_str(), szGuid));

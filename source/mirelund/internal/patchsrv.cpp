@@ -7,6 +7,7 @@
 #include "shared/exportentry.h"
 #include "internal/dbhandles.h"
 #include "shared/fieldconv.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -78,9 +79,9 @@ BOOL GetPatchServerNameByGUID(const std::string& strGuid, std::string* pstrName,
   }
   try {
     pstrName->clear();
-    CppSQLite3FormatBuffer sql;
+    mirelund_sql::SqlText sql;
     CppMySqlTable tbl = mysql.get()->runQuery(
-        sql.format("select * from pm_server_info where pm_server_guid=%Q;", strGuid.c_str()));
+        sql.Format("select * from pm_server_info where pm_server_guid=%Q;", strGuid.c_str()));
     if (tbl.numRows() == 0) {
       DBLOG(DBLOG_ERROR, "No record Found, so returning.");
       *pdwError = ERR_MIRELUND_NO_RECORD;
@@ -111,16 +112,16 @@ BOOL GetPolicyIdFromClientGUID(const char* pszGuid, WORD* pwPolicyId, DWORD* pdw
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed");
     return FALSE;
   }
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   const char* pszSql = nullptr;
   try {
     if (pszGuid != nullptr)
-      pszSql = sql.format(
+      pszSql = sql.Format(
           "select PolicyId from groups where GroupId = (select GroupId from client_master "
           "where guid = %Q);",
           pszGuid);
     else
-      pszSql = sql.format(
+      pszSql = sql.Format(
           "select PolicyId from groups where GroupId = (select GroupId from client_master "
           "where client_type & %u);",
           CLIENT_TYPE_DEFAULT_CLIENT);

@@ -9,6 +9,7 @@
 #include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/exportentry.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -78,16 +79,16 @@ template <class Exception, class Database>
 bool NextFreeValueIn(Database* pDB, const char* pszTable, const char* pszColumn, DWORD* pdwNext,
                      DWORD* pdwError) {
   try {
-    CppSQLite3FormatBuffer sql;
-    const int nCount = pDB->runScalar(sql.format("select count(%s) from %s;", pszColumn, pszTable));
+    mirelund_sql::SqlText sql;
+    const int nCount = pDB->runScalar(sql.Format("select count(%s) from %s;", pszColumn, pszTable));
     auto maxOf = [&] {
-      CppSQLite3FormatBuffer q;
-      return pDB->runScalar(q.format("select max(%s) from %s;", pszColumn, pszTable));
+      mirelund_sql::SqlText q;
+      return pDB->runScalar(q.Format("select max(%s) from %s;", pszColumn, pszTable));
     };
     auto loadValues = [&] {
-      CppSQLite3FormatBuffer q;
+      mirelund_sql::SqlText q;
       return ColumnValues(
-          pDB, q.format("select %s from %s order by %s ASC;", pszColumn, pszTable, pszColumn));
+          pDB, q.Format("select %s from %s order by %s ASC;", pszColumn, pszTable, pszColumn));
     };
     if (!NextFreeValue(nCount, maxOf, loadValues, pdwNext, pdwError)) return false;
   } catch (Exception& e) {
@@ -105,8 +106,8 @@ bool NextFreeValueIn(Database* pDB, const char* pszTable, const char* pszColumn,
 int TableScalar(CppSQLite3DB* pDB, DWORD* pdwError, const char* pszFormat,
                 const char* pszTable) {
   try {
-    CppSQLite3FormatBuffer sql;
-    const int nValue = pDB->runScalar(sql.format(pszFormat, pszTable));
+    mirelund_sql::SqlText sql;
+    const int nValue = pDB->runScalar(sql.Format(pszFormat, pszTable));
     *pdwError = ERR_MIRELUND_SUCCESS;
     return nValue;
   } catch (CppSQLite3Exception& e) {
@@ -119,8 +120,8 @@ int TableScalar(CppSQLite3DB* pDB, DWORD* pdwError, const char* pszFormat,
 int TableScalar(CppMySqlDB* pHandle, DWORD* pdwError, const char* pszFormat,
                 const char* pszTable) {
   try {
-    CppSQLite3FormatBuffer sql;
-    const int nValue = pHandle->runScalar(sql.format(pszFormat, pszTable));
+    mirelund_sql::SqlText sql;
+    const int nValue = pHandle->runScalar(sql.Format(pszFormat, pszTable));
     *pdwError = ERR_MIRELUND_SUCCESS;
     return nValue;
   } catch (mysqlpp::Exception& e) {
@@ -154,8 +155,8 @@ int TableRowPresence(CppMySqlDB* pHandle, DWORD* pdwError, const char* pszTable)
 bool IsColumnExists(CppSQLite3DB* pDB, const char* pszTable, const char* pszColumn) {
   DBLOG(DBLOG_INFO, "entry.for coumn(%s) table(%s)", pszColumn, pszTable);
   try {
-    CppSQLite3FormatBuffer sql;
-    pDB->runScalar(sql.format("select count(%s) from %s;", pszColumn, pszTable));
+    mirelund_sql::SqlText sql;
+    pDB->runScalar(sql.Format("select count(%s) from %s;", pszColumn, pszTable));
     return true;
   } catch (CppSQLite3Exception& e) {
     DBLOG(DBLOG_ERROR, "CppSQLite3Exception: %s)", e.message());
@@ -225,10 +226,10 @@ bool GetDeviceColumn(char* pszSortOrder, BYTE bOrder) {
 bool DeleteFromTable(CppSQLite3DB* pDB, const char* pszWhere, const char* pszTable) {
   if (pDB == nullptr || pszTable == nullptr) return false;
   try {
-    CppSQLite3FormatBuffer sql;
+    mirelund_sql::SqlText sql;
     const char* pszSql = (pszWhere != nullptr && *pszWhere != '\0')
-                             ? sql.format("delete from %s %s;", pszTable, pszWhere)
-                             : sql.format("delete from %s;", pszTable);
+                             ? sql.Format("delete from %s %s;", pszTable, pszWhere)
+                             : sql.Format("delete from %s;", pszTable);
     pDB->runStatement(pszSql);
     return true;
   } catch (...) {
@@ -259,8 +260,8 @@ bool ExecuteUpdateQuery(CppMySqlDB* pHandle, std::string strTable,
     DBLOG(DBLOG_ERROR, "Invalid parameter.");
     return false;
   }
-  CppSQLite3FormatBuffer head;
-  std::string strQuery = Bounded(head.format("Update %s set ", strTable.c_str()));
+  mirelund_sql::SqlText head;
+  std::string strQuery = Bounded(head.Format("Update %s set ", strTable.c_str()));
   std::vector<BIND_PARAM> vecParams;
   for (size_t i = 0; i < vtData.size(); ++i) {
     if (i > 0) strQuery += ", ";
@@ -287,15 +288,15 @@ bool prepareQueryForClientActionTable(std::string* pstrQuery, CLIENT_ACTION_UPDA
     return false;
   }
   pstrQuery->clear();
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   if (stValues.llTimeLimit > 0) {
-    *pstrQuery = Bounded(sql.format(
-        "Update client_action_Info set %s = %d where %s = %d AND %s < %lld;",
-        stValues.strStatusColumn.c_str(), stValues.nStatusValue, stValues.strKeyColumn.c_str(),
-        stValues.nKeyValue, stValues.strTimeColumn.c_str(),
-        static_cast<long long>(stValues.llTimeLimit)));
+    *pstrQuery = Bounded(
+        sql.Format("Update client_action_Info set %s = %d where %s = %d AND %s < %lld;",
+                   stValues.strStatusColumn.c_str(), stValues.nStatusValue,
+                   stValues.strKeyColumn.c_str(), stValues.nKeyValue,
+                   stValues.strTimeColumn.c_str(), static_cast<long long>(stValues.llTimeLimit)));
   } else {
-    *pstrQuery = Bounded(sql.format("Update client_action_Info set %s = %d where %s = %d;",
+    *pstrQuery = Bounded(sql.Format("Update client_action_Info set %s = %d where %s = %d;",
                                     stValues.strStatusColumn.c_str(), stValues.nStatusValue,
                                     stValues.strKeyColumn.c_str(), stValues.nKeyValue));
   }

@@ -10,16 +10,15 @@
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "internal/exportlist.h"
+#include "shared/sqlformat.h"
 #include "internal/internal.h"
 #include "orvaltum/kept_list.h"
 #include "orvaltum/orvaltum.h"
 #include "orvaltum/util.h"
-#include "shared/dblog.h"
-#include "shared/dbscope.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
 
-using orvaltum::FormatSql;
+using mirelund_sql::FormatSql;
 using orvaltum::TextOf;
 
 namespace {
@@ -136,10 +135,9 @@ void ReplaceStatus(CppMySqlDB* pHandle, const char* pszGuid, const ALT_UM_DETAIL
         "insert into um_status (guid, platform_id, platform_desc, um_type, version, "
         "service_pack, ob_download, systime, platform_download ) values (%Q, %lu, %Q, %Q, %Q, "
         "%d, %d, %lld, %d);",
-        pszGuid, static_cast<unsigned long>(status.dwPlatformID), status.strPlatformDesc.c_str(),
-        status.strUmType.c_str(), status.strVersion.c_str(), status.byServicePack,
-        status.byObDownload, static_cast<long long>(ConvertSystemTimeToTime64(&status.stSysTime)),
-        status.byPlatformDownload);
+        pszGuid, status.dwPlatformID, status.strPlatformDesc.c_str(), status.strUmType.c_str(),
+        status.strVersion.c_str(), status.byServicePack, status.byObDownload,
+        ConvertSystemTimeToTime64(&status.stSysTime), status.byPlatformDownload);
     ORVALTUM_RUN_LOGGED(pHandle, strQuery);
   }
 }
@@ -148,20 +146,19 @@ void WriteSettings(CppMySqlDB* pHandle, const char* pszGuid, const ALT_UM_DETAIL
                    std::string& strQuery) {
   strQuery = FormatSql("select * from um_settings where guid=%Q;", pszGuid);
   const bool bExists = pHandle->runQuery(strQuery.c_str()).numRows() > 0;
-  const unsigned long ulSpeed = d.dwDownloadSpeedInKB;
   if (bExists)
     strQuery = FormatSql(
         "update um_settings set auto_update=%d, backup=%d, del_reports=%d,del_rpts_after_days=%d, "
         "sp_download=%d, is_limited_download_speed=%d, download_speed_inkB=%lu where guid=%Q;",
         d.byAutoUpdate, d.byBackup, d.byDelReports, d.byDelRptsAfterDays, d.bySpDownload,
-        d.byIsLimitedDownloadSpeed, ulSpeed, pszGuid);
+        d.byIsLimitedDownloadSpeed, d.dwDownloadSpeedInKB, pszGuid);
   else
     strQuery = FormatSql(
         "insert into um_settings (guid, auto_update, backup, del_reports, del_rpts_after_days, "
         "sp_download, is_limited_download_speed, download_speed_inkB ) values (%Q, %d, %d, %d, "
         "%d, %d, %d, %lu);",
         pszGuid, d.byAutoUpdate, d.byBackup, d.byDelReports, d.byDelRptsAfterDays, d.bySpDownload,
-        d.byIsLimitedDownloadSpeed, ulSpeed);
+        d.byIsLimitedDownloadSpeed, d.dwDownloadSpeedInKB);
   ORVALTUM_RUN_LOGGED(pHandle, strQuery);
 }
 
@@ -172,8 +169,7 @@ void ReplaceRollback(CppMySqlDB* pHandle, const char* pszGuid, const ALT_UM_DETA
   for (const UM_ROLLBACK_INFO& rollback : details.vtUmRollback) {
     strQuery = FormatSql(
         "insert into um_rollback (guid, platform_id, platform_desc ) values (%Q, %lu, %Q);",
-        pszGuid, static_cast<unsigned long>(rollback.dwPlatformID),
-        rollback.strPlatformDesc.c_str());
+        pszGuid, rollback.dwPlatformID, rollback.strPlatformDesc.c_str());
     ORVALTUM_RUN_LOGGED(pHandle, strQuery);
   }
 }

@@ -8,13 +8,14 @@
 #include "internal/dbhandles.h"
 #include "shared/dblog.h"
 #include "internal/exportlist.h"
+#include "shared/sqlformat.h"
 #include "internal/internal.h"
 #include "orvaltum/orvaltum.h"
 #include "orvaltum/util.h"
 #include "shared/textconv.h"
 #include "shared/exportguard.h"
 
-using orvaltum::FormatSql;
+using mirelund_sql::FormatSql;
 using orvaltum::TextOf;
 
 namespace {

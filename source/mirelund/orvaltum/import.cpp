@@ -8,13 +8,14 @@
 #include "internal/dbhandles.h"
 #include "shared/dblog.h"
 #include "internal/exportlist.h"
+#include "shared/sqlformat.h"
 #include "internal/guidres.h"
 #include "internal/internal.h"
 #include "orvaltum/kept_list.h"
 #include "orvaltum/orvaltum.h"
 #include "orvaltum/util.h"
 
-using orvaltum::FormatSql;
+using mirelund_sql::FormatSql;
 
 namespace {
 

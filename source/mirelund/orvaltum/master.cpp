@@ -9,24 +9,23 @@
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "internal/exportlist.h"
+#include "shared/sqlformat.h"
 #include "internal/guidres.h"
 #include "internal/internal.h"
 #include "orvaltum/kept_list.h"
 #include "orvaltum/orvaltum.h"
 #include "orvaltum/util.h"
-#include "shared/dblog.h"
-#include "shared/dbscope.h"
 #include "shared/domain.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
 
-using orvaltum::FormatSql;
+using mirelund_sql::FormatSql;
 using orvaltum::TextOf;
 
 namespace {
 
 // client_master bits that the list reads.
-const int64_t kClientTypeUpdateManager = 16;
+const int kClientTypeUpdateManager = 16;
 
 // The address under which a client update manager is reached: through its
 // roaming proxy when it roams, else the first address that is set.
@@ -263,8 +262,7 @@ bool DBGetUpdateManagerInfoList(BYTE byListKind,
         "%s & %d = %d) as clients on umTable.%s = clients.%s;",
         strInner.c_str(), "guid", "computer_name", "ip_address", "ip_address_from_client",
         "ip_add_from_rp_client", "client_status", "client_master", "client_type",
-        static_cast<int>(kClientTypeUpdateManager), static_cast<int>(kClientTypeUpdateManager),
-        "guid", "guid");
+        kClientTypeUpdateManager, kClientTypeUpdateManager, "guid", "guid");
     DBLOG(DBLOG_DEBUG, "Query: %s.", strQuery.c_str());
     CppMySqlTable tbl = mysql.get()->runQuery(strQuery.c_str());
     const int nRows = tbl.numRows();

@@ -8,6 +8,7 @@
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "internal/exportlist.h"
+#include "shared/sqlformat.h"
 #include "grppol/grppol.h"
 #include "grppol/mirror.h"
 #include "internal/internal.h"
@@ -15,7 +16,7 @@
 #include "orvaltum/util.h"
 #include "grppol/schema.h"
 
-using orvaltum::FormatSql;
+using mirelund_sql::FormatSql;
 
 namespace {
 

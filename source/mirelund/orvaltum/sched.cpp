@@ -10,15 +10,14 @@
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "internal/exportlist.h"
+#include "shared/sqlformat.h"
 #include "internal/internal.h"
 #include "orvaltum/orvaltum.h"
 #include "orvaltum/util.h"
-#include "shared/dblog.h"
-#include "shared/dbscope.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
 
-using orvaltum::FormatSql;
+using mirelund_sql::FormatSql;
 using orvaltum::TextOf;
 
 namespace {
@@ -37,18 +36,17 @@ std::string ScheduleStatement(CppMySqlDB* pHandle, const char* pszGuid, const UM
                               std::string& strQuery) {
   strQuery = FormatSql("select * from um_scheduler where guid=%Q;", pszGuid);
   const bool bExists = pHandle->runQuery(strQuery.c_str()).numRows() > 0;
-  const unsigned long ulStartMin = s.wStartMin;
   if (bExists)
     return FormatSql(
         "update um_scheduler set isDefault=%d, frequency=%d, IsRepeateUpdate=%d,repeateDay_hr=%d, "
         "weekDay=%d, start_hr=%d, start_min=%lu where guid=%Q;",
         s.byIsDefault, s.byFrequency, s.byIsRepeateUpdate, s.byRepeateDayHr, s.wWeekDay, s.wStartHr,
-        ulStartMin, pszGuid);
+        s.wStartMin, pszGuid);
   return FormatSql(
       "insert into um_scheduler (guid, isDefault, frequency, IsRepeateUpdate, repeateDay_hr, "
       "weekDay, start_hr, start_min ) values (%Q, %d, %d, %d, %d, %d, %d, %lu);",
       pszGuid, s.byIsDefault, s.byFrequency, s.byIsRepeateUpdate, s.byRepeateDayHr, s.wWeekDay,
-      s.wStartHr, ulStartMin);
+      s.wStartHr, s.wStartMin);
 }
 
 void ReadSchedule(CppMySqlTable& tbl, UM_SCHEDULER_INFO& s) {
@@ -75,9 +73,9 @@ void ReplaceHistory(CppMySqlDB* pHandle, const char* pszGuid,
         "insert into um_updt_details (guid, platform_id, platform_desc, um_type, from_version, "
         "from_systime, to_version, to_systime, platform_download ) values (%Q, %lu, %Q, %d, %Q, "
         "%lld, %Q, %lld, %d);",
-        pszGuid, static_cast<unsigned long>(d.dwPlatformID), d.strPlatformDesc.c_str(), d.byUmType,
-        d.strFromVersion.c_str(), SecondsOf(d.stFromSysTime), d.strToVersion.c_str(),
-        SecondsOf(d.stToSysTime), d.byPlatformDownload);
+        pszGuid, d.dwPlatformID, d.strPlatformDesc.c_str(), d.byUmType, d.strFromVersion.c_str(),
+        SecondsOf(d.stFromSysTime), d.strToVersion.c_str(), SecondsOf(d.stToSysTime),
+        d.byPlatformDownload);
     pHandle->runStatement(strQuery.c_str());
   }
   strQuery = "commit;";

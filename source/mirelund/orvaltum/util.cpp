@@ -1,10 +1,7 @@
 #include "orvaltum/util.h"
 
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "internal/dbhandles.h"
 #include "shared/fieldconv.h"
@@ -12,17 +9,6 @@
 #include "orvaltum/orvaltum.h"
 
 namespace orvaltum {
-
-std::string FormatSql(const char* pszFormat, ...) {
-  va_list args;
-  va_start(args, pszFormat);
-  char* pszText = sqlite3_vmprintf(pszFormat, args);
-  va_end(args);
-  if (pszText == nullptr) throw std::bad_alloc();
-  // Freed also when the copy runs out of memory.
-  std::unique_ptr<char, decltype(&sqlite3_free)> text(pszText, &sqlite3_free);
-  return std::string(text.get());
-}
 
 void CopyGuid(char (&szField)[40], const char* pszText) {
   std::memset(szField, 0, sizeof(szField));

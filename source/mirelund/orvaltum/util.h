@@ -1,5 +1,5 @@
-// Pieces the update-manager and group-administrator code shares: SQL text
-// from the SQLite printf and the copies from result rows into the records.
+// Pieces the update-manager and group-administrator code shares: the copies
+// from result rows into the records and the frame of the writers.
 // Scoped connections and transactions are dbscope's.
 #ifndef MIRELUND_ORVALTUM_UTIL_H
 #define MIRELUND_ORVALTUM_UTIL_H
@@ -23,10 +23,6 @@ class CMySqlHandle;
 }
 
 namespace orvaltum {
-
-// SQL text from the SQLite printf ("%Q" quotes a text and doubles its
-// single quotes). Throws std::bad_alloc when SQLite has no memory.
-std::string FormatSql(const char* pszFormat, ...);
 
 // A GUID text into a 40-byte field: at most 39 characters, the rest zero.
 // A null text gives an empty field.

@@ -46,8 +46,8 @@ bool Renumber(ConvertWork& work, Lookup pfnLookup, const char* pszKind, int64_t 
 // Loads old rows (pszTemplate formatted with values) and hands each to
 // the body.
 template <typename Body>
-void ForEachOldRow(ConvertWork& work, const char* pszTemplate, const polsett::SqlValues& values,
-                   Body&& body) {
+void ForEachOldRow(ConvertWork& work, const char* pszTemplate,
+                   const mirelund_sql::SqlValues& values, Body&& body) {
   CppSQLite3Table rows = work.Call().Load(pszTemplate, values);
   for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
     rows.setRow(nRow);

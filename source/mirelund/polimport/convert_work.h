@@ -10,9 +10,9 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "polsett/section_call.h"
+#include "shared/sqlformat.h"
 #include "wrappers/CppSQLite3.h"
 
 namespace convert_policies {
@@ -25,26 +25,31 @@ struct ConvertStop {
   const char* pszWhy = nullptr;
 };
 
-// The statement text of the rebuilds and the renumbering: formatted by
-// StringCchPrintfA (plain %s, %d and %u; no SQL quoting) into a buffer of
-// its capacity. A text that does not fit is never run cut: Format throws
-// ConvertStop with code 1.
+// The statement text of the rebuilds and the renumbering (plain %s, %d and
+// %u; no SQL quoting), held to a capacity. A text that does not fit is
+// never run cut: Format keeps what fits, as the failure line shows it, and
+// throws ConvertStop with code 1.
 class StatementText {
  public:
   static constexpr size_t kCapacity = 2000;
 
-  explicit StatementText(size_t cchCapacity = kCapacity) : m_buffer(cchCapacity, '\0') {}
+  explicit StatementText(size_t cchCapacity = kCapacity) : m_cchCapacity(cchCapacity) {}
 
   template <typename... Args>
-  const char* Format(const char* pszFormat, Args... args) {
-    if (StringCchPrintfA(m_buffer.data(), m_buffer.size(), pszFormat, args...) != S_OK) Refuse();
-    return m_buffer.data();
+  const char* Format(const char* pszFormat, const Args&... args) {
+    m_strText = mirelund_sql::FormatSql(pszFormat, args...);
+    if (m_strText.size() >= m_cchCapacity) {
+      m_strText.resize(m_cchCapacity - 1);
+      Refuse();
+    }
+    return m_strText.c_str();
   }
-  const char* Text() const { return m_buffer.data(); }
+  const char* Text() const { return m_strText.c_str(); }
 
  private:
   [[noreturn]] void Refuse();
-  std::vector<char> m_buffer;
+  size_t m_cchCapacity;
+  std::string m_strText;
 };
 
 // The connections of a conversion and the two texts its failure log shows:

@@ -13,6 +13,7 @@
 #include "polsett/blob_text.h"
 #include "polsett/version_compare.h"
 #include "shared/dblog.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -215,10 +216,9 @@ void AppendMappedDefaults(CppSQLite3DB* pDB, FIREWALL_EXCEPTION rule,
   wstrName.resize(std::char_traits<char16_t>::length(wstrName.c_str()));
   std::string strName;
   ConvertWideCharToUTF8(wstrName.c_str(), strName);
-  CppSQLite3FormatBuffer sql;
-  CppSQLite3Table mappings = pDB->loadTable(
-      sql.format("select * from FirewallExceptionMappingwithOld where old_exception =%Q;",
-                 strName.c_str()));
+  mirelund_sql::SqlText sql;
+  CppSQLite3Table mappings = pDB->loadTable(sql.Format(
+      "select * from FirewallExceptionMappingwithOld where old_exception =%Q;", strName.c_str()));
   if (mappings.numRows() == 0) {
     DBLOG(DBLOG_WARN, "Firewall: %s (Not found in GUID mapping table).", strName.c_str());
     return;

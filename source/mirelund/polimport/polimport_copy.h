@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "orvaltum/orvaltum.h"
-#include "polsett/sql_values.h"
+#include "shared/statements.h"
 #include "wrappers/CppSQLite3.h"
 
 namespace polimport {
@@ -29,30 +29,25 @@ struct Source {
   bool bFromFile = false;
 };
 
-class PolicyCopy {
+// The copy's statements are formatted and kept, as the last statement for
+// the failure line, by its runner on "rizuvu.db".
+class PolicyCopy : public mirelund_sql::StatementRunner {
  public:
   PolicyCopy(CppSQLite3DB* pFile, const std::string& strAttach, CppSQLite3DB* pDB,
              WORD wImportPolicyId, WORD wNewPolicyId, const IMPORT_POL_MYSQL_DATA& data,
              DWORD* pdwError);
 
   CppSQLite3DB& File() { return *m_pFile; }
-  CppSQLite3DB& Db() { return *m_pDB; }
   const std::string& Attach() const { return m_strAttach; }
   WORD ImportId() const { return m_wImportId; }
   WORD NewId() const { return m_wNewId; }
   const IMPORT_POL_MYSQL_DATA& Data() const { return m_data; }
   DWORD* Error() { return m_pdwError; }
 
-  // The statement is formatted (FormatSql), kept as the last statement for
-  // the failure line, and run on "rizuvu.db" or loaded from either side.
-  int Run(const char* pszTemplate, const polsett::SqlValues& values);
-  CppSQLite3Table Load(const char* pszTemplate, const polsett::SqlValues& values);
-  CppSQLite3Table LoadFile(const char* pszTemplate, const polsett::SqlValues& values);
-  // Runs a statement that carries a secret: the failure line shows
-  // pszShown in its place.
-  int RunSecret(const char* pszTemplate, const polsett::SqlValues& values,
-                const polsett::SqlValues& shown);
-  const std::string& LastStatement() const { return m_strShown; }
+  // Loads from the export file, the statement kept as any other.
+  CppSQLite3Table LoadFile(const char* pszTemplate, const mirelund_sql::SqlValues& values) {
+    return LoadFrom(*m_pFile, pszTemplate, values);
+  }
 
   // IsTableExists on the file or on "rizuvu.db" (main's table only).
   int FileCount(const char* pszTable);
@@ -65,17 +60,15 @@ class PolicyCopy {
 
   // The values of policy 0's row for "%d AS" (and "%lld AS SystemTime").
   static void AddColumns(const CppSQLite3Table& row, const std::vector<const char*>& vtColumns,
-                         polsett::SqlValues& values);
+                         mirelund_sql::SqlValues& values);
 
  private:
   CppSQLite3DB* m_pFile;
   std::string m_strAttach;
-  CppSQLite3DB* m_pDB;
   WORD m_wImportId;
   WORD m_wNewId;
   const IMPORT_POL_MYSQL_DATA& m_data;
   DWORD* m_pdwError;
-  std::string m_strShown;
 };
 
 // --- The copy rules.
@@ -124,7 +117,7 @@ bool CopyOptionalSettings(PolicyCopy& copy, const Source& source, const Settings
 // the extra values after them); *pbCopied tells whether the source had
 // rows to insert.
 bool CopyOptionalList(PolicyCopy& copy, const Source& source, const ListStep& step,
-                      const polsett::SqlValues& vtExtra = {}, bool* pbCopied = nullptr);
+                      const mirelund_sql::SqlValues& vtExtra = {}, bool* pbCopied = nullptr);
 
 // --- The steps with code of their own.
 

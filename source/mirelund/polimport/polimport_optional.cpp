@@ -13,7 +13,7 @@
 namespace polimport {
 namespace {
 
-using polsett::SqlValues;
+using mirelund_sql::SqlValues;
 
 // The probe statements of the optional sections read the file ("%s.").
 const SettingsStep kVulScan = {
@@ -349,7 +349,7 @@ void CopyWiFi(PolicyCopy& copy, const Source& source) {
         "MacAddress;",
         {copy.NewId(), pszSsid, pszMac});
     DBLOG(DBLOG_ERROR, "TABLE_NAME_DC_AUTH_WIFI_DETAILS Insert Query  : \n%s",
-          copy.LastStatement().c_str());
+          copy.Statement().c_str());
   }
 }
 
@@ -391,7 +391,7 @@ void MergeDlpApplications(PolicyCopy& copy, const Source& source) {
   CppSQLite3Table rows =
       copy.Load("select * from %s%sDlpAppSettings where LocalAppId IN (%d, %d) AND PolicyId=%d;",
                 {source.strSchema, source.strSeparator, kOldApp, kNewApp, source.wPolicyId});
-  DBLOG(DBLOG_DEBUG, "%s", copy.LastStatement().c_str());
+  DBLOG(DBLOG_DEBUG, "%s", copy.Statement().c_str());
   BYTE byStatus = 0;
   for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
     rows.setRow(nRow);
@@ -470,7 +470,7 @@ void CopyPatchManagement(PolicyCopy& copy) {
       bKnown ? From(copy, source)
              : SqlValues{copy.NewId(), 0, "", "", 0, 0, source.strSchema, source.strSeparator,
                          source.wPolicyId};
-  DBLOG(DBLOG_DEBUG, "Query: %s", polsett::FormatSql(pszStatement, values).c_str());
+  DBLOG(DBLOG_DEBUG, "Query: %s", mirelund_sql::FormatSql(pszStatement, values).c_str());
   copy.Run(pszStatement, values);
 }
 

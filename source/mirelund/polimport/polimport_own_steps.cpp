@@ -15,7 +15,7 @@
 namespace polimport {
 namespace {
 
-using polsett::SqlValues;
+using mirelund_sql::SqlValues;
 
 // What a hidden password shows in the failure line.
 constexpr char kHidden[] = "<hidden>";
@@ -50,8 +50,9 @@ Password ConvertPassword(PolicyCopy& copy, const char* pszSelect, const char* ps
   return Password::Converted;
 }
 
-polsett::SqlValue Text(const std::optional<std::string>& strValue) {
-  return strValue ? polsett::SqlValue(*strValue) : polsett::SqlValue(static_cast<const char*>(nullptr));
+mirelund_sql::SqlValue Text(const std::optional<std::string>& strValue) {
+  return strValue ? mirelund_sql::SqlValue(*strValue)
+                  : mirelund_sql::SqlValue(static_cast<const char*>(nullptr));
 }
 
 // The values of a statement with the password value first after the

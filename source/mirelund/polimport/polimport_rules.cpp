@@ -7,46 +7,24 @@
 
 namespace polimport {
 
-using polsett::FormatSql;
-using polsett::SqlValues;
+using mirelund_sql::SqlValues;
 
 PolicyCopy::PolicyCopy(CppSQLite3DB* pFile, const std::string& strAttach, CppSQLite3DB* pDB,
                        WORD wImportPolicyId, WORD wNewPolicyId, const IMPORT_POL_MYSQL_DATA& data,
                        DWORD* pdwError)
-    : m_pFile(pFile),
+    : StatementRunner(pDB),
+      m_pFile(pFile),
       m_strAttach(strAttach),
-      m_pDB(pDB),
       m_wImportId(wImportPolicyId),
       m_wNewId(wNewPolicyId),
       m_data(data),
       m_pdwError(pdwError) {}
 
-int PolicyCopy::Run(const char* pszTemplate, const SqlValues& values) {
-  m_strShown = FormatSql(pszTemplate, values);
-  return m_pDB->runStatement(m_strShown.c_str());
-}
-
-int PolicyCopy::RunSecret(const char* pszTemplate, const SqlValues& values,
-                          const SqlValues& shown) {
-  m_strShown = FormatSql(pszTemplate, shown);
-  return m_pDB->runStatement(FormatSql(pszTemplate, values).c_str());
-}
-
-CppSQLite3Table PolicyCopy::Load(const char* pszTemplate, const SqlValues& values) {
-  m_strShown = FormatSql(pszTemplate, values);
-  return m_pDB->loadTable(m_strShown.c_str());
-}
-
-CppSQLite3Table PolicyCopy::LoadFile(const char* pszTemplate, const SqlValues& values) {
-  m_strShown = FormatSql(pszTemplate, values);
-  return m_pFile->loadTable(m_strShown.c_str());
-}
-
 int PolicyCopy::FileCount(const char* pszTable) { return IsTableExists(m_pFile, m_pdwError, pszTable); }
 
 int PolicyCopy::MainCount(const char* pszTable) {
   DWORD dwProbe = 0;
-  return IsTableExists(m_pDB, &dwProbe, (std::string("main.") + pszTable).c_str());
+  return IsTableExists(&Db(), &dwProbe, (std::string("main.") + pszTable).c_str());
 }
 
 bool PolicyCopy::FileHasColumn(const char* pszTable, const char* pszColumn) {
@@ -61,7 +39,7 @@ CppSQLite3Table PolicyCopy::PolicyZeroRow(const char* pszTable) {
 }
 
 bool PolicyCopy::Create(DWORD dwTableId) {
-  if (CreatePolicySettingTable(m_pDB, dwTableId, m_pdwError)) return true;
+  if (CreatePolicySettingTable(&Db(), dwTableId, m_pdwError)) return true;
   DBLOG(DBLOG_ERROR, "CreatePolicySettingTable failed.");
   return false;
 }
@@ -106,7 +84,7 @@ void DeleteRows(PolicyCopy& copy, const char* pszTable) {
 }
 
 void LogStatement(PolicyCopy& copy, const ListStep& step) {
-  if (step.pszLoggedAs != nullptr) DBLOG(DBLOG_INFO, "bufSql(%s).", copy.LastStatement().c_str());
+  if (step.pszLoggedAs != nullptr) DBLOG(DBLOG_INFO, "bufSql(%s).", copy.Statement().c_str());
 }
 
 }  // namespace

@@ -223,8 +223,8 @@ bool CopyWebSecurity(PolicyCopy& copy) {
 }
 
 bool CopyScanAndEmail(PolicyCopy& copy) {
-  const std::string strSql = polsett::FormatSql(
-      kScan.pszStatement, {copy.NewId(), copy.Attach(), copy.ImportId()});
+  const std::string strSql =
+      mirelund_sql::FormatSql(kScan.pszStatement, {copy.NewId(), copy.Attach(), copy.ImportId()});
   DBLOG(DBLOG_INFO, "bufSql : %s", strSql.c_str());
   return CopySettings(copy, kScan) && CopyList(copy, kScanExclusion) &&
          CopySettings(copy, kEmail) && CopyLists(copy, kEmailLists);
@@ -261,7 +261,7 @@ BOOL ImportPolicyByIdEx(CppSQLite3DB* pFileDB, const std::string& strAttachName,
       return FALSE;
   } catch (const CppSQLite3Exception& e) {
     DBLOG(DBLOG_ERROR, "CppSQLite3Exception :: %s", e.message());
-    DBLOG(DBLOG_ERROR, "bufSql: %s", copy.LastStatement().c_str());
+    DBLOG(DBLOG_ERROR, "bufSql: %s", copy.Statement().c_str());
     *pdwError = ERR_MIRELUND_QUERY;
     return FALSE;
   }

@@ -6,7 +6,7 @@
 
 #include "internal/internal.h"
 #include "polimport/polimport_copy.h"
-#include "polsett/sql_values.h"
+#include "shared/sqlformat.h"
 #include "shared/dblog.h"
 
 namespace polimport {

@@ -184,14 +184,14 @@ bool EnsureWriterTable(SectionCall& call, const char* pszTable, DWORD dwTableId,
 // A status row updated when the select finds it, added otherwise; the key
 // values follow the status in the update and precede it in the insert.
 void StoreStatus(SectionCall& call, const char* pszSelect, const char* pszUpdate,
-                 const char* pszInsert, const SqlValues& key, const SqlValues& insertKey,
-                 BYTE byStatus) {
+                 const char* pszInsert, const mirelund_sql::SqlValues& key,
+                 const mirelund_sql::SqlValues& insertKey, BYTE byStatus) {
   if (HasRow(call, pszSelect, key)) {
-    SqlValues values{byStatus};
+    mirelund_sql::SqlValues values{byStatus};
     values.insert(values.end(), key.begin(), key.end());
     call.Run(pszUpdate, values);
   } else {
-    SqlValues values = insertKey;
+    mirelund_sql::SqlValues values = insertKey;
     values.emplace_back(byStatus);
     call.Run(pszInsert, values);
   }

@@ -37,7 +37,8 @@ bool ReadCipheredField(SectionCall& call, const char* pszText, void* pvField, si
   return true;
 }
 
-bool CipheredFieldValue(SectionCall& call, const void* pvField, size_t nChars, SqlValue* pValue) {
+bool CipheredFieldValue(SectionCall& call, const void* pvField, size_t nChars,
+                        mirelund_sql::SqlValue* pValue) {
   std::u16string wstrPlain = WideFieldText(pvField, nChars);
   std::u16string wstrCipher;
   const bool bOk = EncryptDataW(wstrPlain.c_str(), wstrCipher);
@@ -47,7 +48,7 @@ bool CipheredFieldValue(SectionCall& call, const void* pvField, size_t nChars, S
     call.SetError(ERR_MIRELUND_INVALID_PARAM);
     return false;
   }
-  *pValue = SqlValue(EncodeWideText(wstrCipher));
+  *pValue = mirelund_sql::SqlValue(EncodeWideText(wstrCipher));
   return true;
 }
 

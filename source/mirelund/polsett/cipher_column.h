@@ -29,14 +29,15 @@ namespace polsett {
 bool ReadCipheredField(SectionCall& call, const char* pszText, void* pvField, size_t nChars,
                        size_t nMaxCipherUnits = 0);
 // The stored form of a WCHAR[nChars] password field.
-bool CipheredFieldValue(SectionCall& call, const void* pvField, size_t nChars, SqlValue* pValue);
+bool CipheredFieldValue(SectionCall& call, const void* pvField, size_t nChars,
+                        mirelund_sql::SqlValue* pValue);
 
 template <size_t cbField>
 bool ReadCiphered(SectionCall& call, const char* pszText, void* pvField) {
   return ReadCipheredField(call, pszText, pvField, cbField / sizeof(WCHAR));
 }
 template <size_t cbField>
-bool CipheredValue(SectionCall& call, const void* pvField, SqlValue* pValue) {
+bool CipheredValue(SectionCall& call, const void* pvField, mirelund_sql::SqlValue* pValue) {
   return CipheredFieldValue(call, pvField, cbField / sizeof(WCHAR), pValue);
 }
 

@@ -160,7 +160,7 @@ bool ColumnReader::ReadColumn(const Column& col, const char* pszText, void* pvFi
   return true;
 }
 
-bool AppendValues(SectionCall& call, const Fields& fields, SqlValues& values) {
+bool AppendValues(SectionCall& call, const Fields& fields, mirelund_sql::SqlValues& values) {
   for (const Column& col : fields.set) {
     const void* pvField = col.pfnField(fields.pRecord);
     switch (col.eConv) {
@@ -204,7 +204,7 @@ bool AppendValues(SectionCall& call, const Fields& fields, SqlValues& values) {
         break;
       }
       case Conv::Custom: {
-        SqlValue value(nullptr);
+        mirelund_sql::SqlValue value(nullptr);
         if (!col.pfnValue(call, pvField, &value)) return false;
         values.push_back(std::move(value));
         break;

@@ -51,7 +51,7 @@
 #include <utility>
 #include <vector>
 
-#include "polsett/sql_values.h"
+#include "shared/sqlformat.h"
 #include "wrappers/CppSQLite3.h"
 
 namespace polsett {
@@ -75,7 +75,7 @@ enum class Conv : BYTE {
 // SQL NULL); the value hook gives the statement value of the field. Either
 // returns false to fail the call, having logged and set the code itself.
 using ReadHook = bool (*)(SectionCall& call, const char* pszText, void* pvField);
-using ValueHook = bool (*)(SectionCall& call, const void* pvField, SqlValue* pValue);
+using ValueHook = bool (*)(SectionCall& call, const void* pvField, mirelund_sql::SqlValue* pValue);
 
 template <typename T>
 struct DependentFalse : std::false_type {};
@@ -204,7 +204,7 @@ size_t FitWideUnits(SectionCall& call, const char* pszColumn, const void* pUnits
 // Appends the statement values of the fields, in column order; false when
 // a hook failed. A wide text that is not valid UTF-16 cannot be stored as
 // UTF-8 and throws CppSQLite3Exception.
-bool AppendValues(SectionCall& call, const Fields& fields, SqlValues& values);
+bool AppendValues(SectionCall& call, const Fields& fields, mirelund_sql::SqlValues& values);
 
 }  // namespace polsett
 

@@ -10,8 +10,8 @@
 #include "polsett/section_rows.h"
 #include "shared/fieldconv.h"
 
+using mirelund_sql::SqlValues;
 using polsett::SectionCall;
-using polsett::SqlValues;
 
 namespace {
 

@@ -31,8 +31,8 @@ bool ReadWholeBytes(SectionCall& /*call*/, const char* pszText, void* pvField) {
 }
 
 template <size_t N>
-bool WholeBytesValue(SectionCall& /*call*/, const void* pvField, SqlValue* pValue) {
-  *pValue = SqlValue(EncodeBlobText(pvField, N));
+bool WholeBytesValue(SectionCall& /*call*/, const void* pvField, mirelund_sql::SqlValue* pValue) {
+  *pValue = mirelund_sql::SqlValue(EncodeBlobText(pvField, N));
   return true;
 }
 
@@ -122,7 +122,7 @@ bool EnsureCustomAppTables(SectionCall& call) {
 
 void InsertCustomAppSignature(SectionCall& call, DWORD dwApplicationId,
                               const CUSTOM_APP_SIGNATURE& signature) {
-  SqlValues values{dwApplicationId};
+  mirelund_sql::SqlValues values{dwApplicationId};
   AppendValues(call, Fields(kSignatureColumns, &signature), values);
   call.Run(kInsertCustomAppSignature, values);
 }

@@ -9,8 +9,8 @@
 #include "polsett/section_call.h"
 #include "shared/fieldconv.h"
 
+using mirelund_sql::SqlValues;
 using polsett::SectionCall;
-using polsett::SqlValues;
 
 namespace {
 

@@ -41,7 +41,7 @@ CppSQLite3Table FindInCatalogue(SectionCall& call, const DC_DEVICE_INFO& device)
        FieldText(device.SerialNo)});
 }
 
-SqlValues CatalogueRowValues(WORD wDeviceId, const DC_GLOBAL_DEVICE_INFO& device) {
+mirelund_sql::SqlValues CatalogueRowValues(WORD wDeviceId, const DC_GLOBAL_DEVICE_INFO& device) {
   return {wDeviceId,
           FieldText(device.DeviceName),
           FieldText(device.DevGuid),

@@ -10,7 +10,7 @@
 
 #include "polsett/device_records.h"
 #include "polsett/section_call.h"
-#include "polsett/sql_values.h"
+#include "shared/sqlformat.h"
 #include "wrappers/CppSQLite3.h"
 
 namespace polsett::devices {
@@ -42,7 +42,7 @@ CppSQLite3Table FindInCatalogue(SectionCall& call, const DC_DEVICE_INFO& device)
 // The eighteen values of a catalogue row in the insert's column order, the
 // id first (a rewrite of an older file takes the first fifteen or
 // seventeen).
-SqlValues CatalogueRowValues(WORD wDeviceId, const DC_GLOBAL_DEVICE_INFO& device);
+mirelund_sql::SqlValues CatalogueRowValues(WORD wDeviceId, const DC_GLOBAL_DEVICE_INFO& device);
 void InsertIntoCatalogue(SectionCall& call, WORD wDeviceId, const DC_GLOBAL_DEVICE_INFO& device);
 
 // The device's row of DcEnumDevices goes (matched by its five keys).

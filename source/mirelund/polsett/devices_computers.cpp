@@ -23,7 +23,7 @@ struct ComputerClauses {
   std::string strOrder;  // of the groups (filtering only)
 
   // Joining word, [status clause,] search clause.
-  SqlValues Values(const DeviceFamily& family) const {
+  mirelund_sql::SqlValues Values(const DeviceFamily& family) const {
     if (family.bPolicyAware) return {strJoin, strStatus, strSearch};
     return {strJoin, strSearch};
   }
@@ -72,7 +72,7 @@ CppSQLite3Table LoadGroups(SectionCall& call, const DeviceFamily& family,
   } else if (request.HasComputer() && family.bOneComputerInTwo) {
     const std::string& strGuid = request.ComputerGuid();
     const bool bSearch = IsSet(c.strSearch);
-    SqlValues values{kGuidColumn, strGuid};
+    mirelund_sql::SqlValues values{kGuidColumn, strGuid};
     if (bSearch) values.emplace_back(c.strSearch);
     list.dwTotalCount = static_cast<DWORD>(
         call.Load(bSearch ? st.pszOneCountSearch : st.pszOneCount, values).numRows());
@@ -83,7 +83,7 @@ CppSQLite3Table LoadGroups(SectionCall& call, const DeviceFamily& family,
     nGroupRows = groups.numRows() > 0 ? 1 : 0;  // the computer's group, once
     return groups;
   } else {
-    SqlValues values = c.Values(family);
+    mirelund_sql::SqlValues values = c.Values(family);
     values.emplace_back(c.strOrder);
     if (request.Paging()) values.insert(values.end(), {request.Offset(), request.PageSize()});
     groups = call.Load(request.Paging() ? st.pszGroupsPaged : st.pszGroupsAll, values);

@@ -58,8 +58,8 @@ bool WriteReportedDevice(SectionCall& call, DeferredTransaction& transaction,
                          DC_DEVTYPE_DEVICE_INFO& device) {
   call.Log(DBLOG_ERROR, "Product name: %s", FieldText(device.ProductName).c_str());
   polsett::devices::MergeDeviceType(device);
-  const polsett::SqlValues keys{device.DevTypeId, device.VendorId, device.ProductId,
-                                FieldText(device.SerialNo)};
+  const mirelund_sql::SqlValues keys{device.DevTypeId, device.VendorId, device.ProductId,
+                                     FieldText(device.SerialNo)};
   if (call.Load("select * from DcGlobalDevices where DevTypeId=%d AND VendorId=%u AND "
                 "ProductId=%u AND SerialNo=%Q;",
                 keys)

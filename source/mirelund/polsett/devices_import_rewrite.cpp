@@ -12,8 +12,8 @@
 
 namespace {
 
+using mirelund_sql::SqlValues;
 using polsett::SectionCall;
-using polsett::SqlValues;
 using polsett::devices::Outcome;
 
 constexpr polsett::devices::CatchLines kRewriteCatch{

@@ -19,10 +19,10 @@ const Column kTypeGroup[] = {POLSETT_FIELD(DC_DEVTYPE_DEVICES, DevTypeName).LogN
 DWORD CountByName(SectionCall& call, const ByNameStatements& st, const ListRequest& request) {
   const bool bSearch = request.Filtering() && request.HasSearch();
   const bool bStatus = request.PolicyId() != 0;
-  SqlValues values;
+  mirelund_sql::SqlValues values;
   if (bStatus) values.emplace_back(kAuthorised);
   if (bSearch) {
-    const SqlValues search = request.SearchValues(st.nSearchPatterns);
+    const mirelund_sql::SqlValues search = request.SearchValues(st.nSearchPatterns);
     values.insert(values.end(), search.begin(), search.end());
   }
   const char* pszCount = bStatus ? (bSearch ? st.pszCountStatusSearch : st.pszCountStatus)
@@ -49,7 +49,7 @@ CppSQLite3Table LoadFilteredByName(SectionCall& call, const ByNameStatements& st
   const bool bPolicy = request.PolicyId() != 0;
   const std::string strJoin = IsSet(strSearch) ? (bPolicy ? " AND " : " where ") : kBlank;
   const bool bPaging = request.Paging();
-  SqlValues values;
+  mirelund_sql::SqlValues values;
   if (bPolicy) {
     values.emplace_back(kAuthorised);
     if (request.HasExcludedIds())

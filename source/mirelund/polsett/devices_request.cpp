@@ -22,18 +22,18 @@ ListRequest::ListRequest(const DC_DEVICE_FILTER* pcFilter, bool bPolicyAware)
     m_bValid = ParseIdList(strExcluded.c_str(), IdListForm::Parentheses, m_vtExcluded);
 }
 
-SqlValues ListRequest::SearchValues(size_t nCopies) const {
-  return SqlValues(nCopies, SqlValue(m_strSearch));
+mirelund_sql::SqlValues ListRequest::SearchValues(size_t nCopies) const {
+  return mirelund_sql::SqlValues(nCopies, mirelund_sql::SqlValue(m_strSearch));
 }
 
 std::string OrderClause(const char* pszColumn, bool bDescending) {
-  return FormatSql(bDescending ? "order by %s %s desc" : "order by %s %s asc",
-                   {pszColumn, "COLLATE NOCASE"});
+  return mirelund_sql::FormatSql(bDescending ? "order by %s %s desc" : "order by %s %s asc",
+                                 {pszColumn, "COLLATE NOCASE"});
 }
 
 std::string BoundedClause(SectionCall& call, size_t cbBuffer, const char* pszFailure,
-                          const char* pszTemplate, const SqlValues& values) {
-  std::string strClause = FormatSql(pszTemplate, values);
+                          const char* pszTemplate, const mirelund_sql::SqlValues& values) {
+  std::string strClause = mirelund_sql::FormatSql(pszTemplate, values);
   if (strClause.size() < cbBuffer) return strClause;
   call.Log(DBLOG_ERROR, "%s", pszFailure);
   return kBlank;

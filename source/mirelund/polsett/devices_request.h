@@ -14,7 +14,7 @@
 #include "polsett/device_records.h"
 #include "polsett/id_list.h"
 #include "polsett/section_call.h"
-#include "polsett/sql_values.h"
+#include "shared/sqlformat.h"
 
 namespace polsett::devices {
 
@@ -50,7 +50,7 @@ class ListRequest {
   DWORD PageSize() const { return m_dwPageSize; }
 
   // The search text nCopies times, for the "%q" of the search patterns.
-  SqlValues SearchValues(size_t nCopies) const;
+  mirelund_sql::SqlValues SearchValues(size_t nCopies) const;
 
  private:
   const DC_DEVICE_FILTER* m_pcFilter;
@@ -73,7 +73,7 @@ std::string OrderClause(const char* pszColumn, bool bDescending);
 // (with its terminator), pszFailure is logged (level 1) and the clause is
 // a blank.
 std::string BoundedClause(SectionCall& call, size_t cbBuffer, const char* pszFailure,
-                          const char* pszTemplate, const SqlValues& values);
+                          const char* pszTemplate, const mirelund_sql::SqlValues& values);
 
 // A clause other than the blank (the statements compare case-insensitively;
 // a clause is never anything but a blank or a text of its own).

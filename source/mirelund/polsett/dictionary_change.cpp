@@ -130,7 +130,7 @@ bool UpdateExisting(SectionCall& call, const DLP_DICTIONARY_INFO& dict,
 
 // Deletes the dictionary's rows of a table, when the database has it.
 void DeleteRowsOf(SectionCall& call, const char* pszTable, const char* pszSql,
-                  const polsett::SqlValues& values) {
+                  const mirelund_sql::SqlValues& values) {
   if (call.Db().hasTable(pszTable)) call.Run(pszSql, values);
 }
 

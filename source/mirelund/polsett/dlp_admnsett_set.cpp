@@ -18,8 +18,8 @@
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
 
+using mirelund_sql::SqlValues;
 using polsett::SectionCall;
-using polsett::SqlValues;
 using polsett::dlplists::ListKind;
 
 namespace {

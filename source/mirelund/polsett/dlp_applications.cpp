@@ -7,7 +7,7 @@
 #include "polsett/grouped_rows.h"
 #include "polsett/selection_steps.h"
 #include "polsett/section_rows.h"
-#include "polsett/sql_values.h"
+#include "shared/sqlformat.h"
 
 namespace polsett {
 

@@ -56,7 +56,8 @@ class CountryMap {
     for (int nRow = 0; nRow < map.numRows(); ++nRow) {
       map.setRow(nRow);
       uint32_t dwSubCatId = 0;
-      if (StoredId(map.fieldText(0), dwSubCatId)) m_idsOf[dwSubCatId].push_back(map.getIntField(1));
+      if (mirelund_sql::StoredId(map.fieldText(0), dwSubCatId))
+        m_idsOf[dwSubCatId].push_back(map.getIntField(1));
     }
     for (auto& entry : m_idsOf) {
       std::vector<int>& vnIds = entry.second;
@@ -95,7 +96,8 @@ class SelectedCountries {
       rows.setRow(nRow);
       uint32_t dwSubCatId = 0;
       uint32_t dwCountryId = 0;
-      if (StoredId(rows.fieldText(0), dwSubCatId) && StoredId(rows.fieldText(1), dwCountryId))
+      if (mirelund_sql::StoredId(rows.fieldText(0), dwSubCatId) &&
+          mirelund_sql::StoredId(rows.fieldText(1), dwCountryId))
         m_pairs.insert(Pair(dwSubCatId, dwCountryId));
     }
     m_bLoaded = true;

@@ -15,7 +15,7 @@
 #include "polsett/dlp_catalogue_records.h"
 #include "polsett/section_call.h"
 #include "polsett/selection_steps.h"
-#include "polsett/sql_values.h"
+#include "shared/sqlformat.h"
 
 namespace polsett {
 
@@ -26,7 +26,7 @@ struct CDataLevel {
                           // category's sub-categories with status; country:
                           // every selected (SubCatId, CountryId) of the key
   const char* pszInsert;  // one selected entry
-  SqlValues key;
+  mirelund_sql::SqlValues key;
 };
 
 // A selection of the tree. Without a category level (null statements) a

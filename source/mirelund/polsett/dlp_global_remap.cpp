@@ -8,8 +8,8 @@
 #include "polsett/dlp_global_import.h"
 #include "polsett/section_call.h"
 
+using mirelund_sql::SqlValues;
 using polsett::SectionCall;
-using polsett::SqlValues;
 
 namespace {
 

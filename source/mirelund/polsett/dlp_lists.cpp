@@ -21,31 +21,31 @@ char* ShareIds(DLP_ADMNSETT_REQUEST& r) { return r.NetShare.ItemIdList; }
 // Applications are stored with OsPlatformId 1 whatever the caller's.
 constexpr int kAppPlatform = 1;
 
-SqlValues AppInsert(DWORD dwId, const DLP_ADMNSETT_REQUEST& r) {
+mirelund_sql::SqlValues AppInsert(DWORD dwId, const DLP_ADMNSETT_REQUEST& r) {
   const DLP_ADMNSETT_APP_DATA& app = r.AppWhiteList;
   return {dwId, FieldText(app.Application), FieldText(app.ApplicationName),
           FieldText(app.ApplicationId), kAppPlatform};
 }
-SqlValues DomainInsert(DWORD dwId, const DLP_ADMNSETT_REQUEST& r) {
+mirelund_sql::SqlValues DomainInsert(DWORD dwId, const DLP_ADMNSETT_REQUEST& r) {
   return {dwId, FieldText(r.DomainWhiteList.domain_name)};
 }
-SqlValues FileTypeInsert(DWORD dwId, const DLP_ADMNSETT_REQUEST& r) {
+mirelund_sql::SqlValues FileTypeInsert(DWORD dwId, const DLP_ADMNSETT_REQUEST& r) {
   return {dwId, FieldText(r.CustomExtension.FileTypeName)};
 }
-SqlValues ShareInsert(DWORD dwId, const DLP_ADMNSETT_REQUEST& r) {
+mirelund_sql::SqlValues ShareInsert(DWORD dwId, const DLP_ADMNSETT_REQUEST& r) {
   return {dwId, FieldText(r.NetShare.folder_path), static_cast<int>(r.NetShare.subfolder_flag)};
 }
 
-SqlValues AppUpdate(const DLP_ADMNSETT_REQUEST& r) {
+mirelund_sql::SqlValues AppUpdate(const DLP_ADMNSETT_REQUEST& r) {
   return {FieldText(r.AppWhiteList.ApplicationName), r.ItemId};
 }
-SqlValues DomainUpdate(const DLP_ADMNSETT_REQUEST& r) {
+mirelund_sql::SqlValues DomainUpdate(const DLP_ADMNSETT_REQUEST& r) {
   return {FieldText(r.DomainWhiteList.domain_name), r.ItemId};
 }
-SqlValues FileTypeUpdate(const DLP_ADMNSETT_REQUEST& r) {
+mirelund_sql::SqlValues FileTypeUpdate(const DLP_ADMNSETT_REQUEST& r) {
   return {FieldText(r.CustomExtension.FileTypeName), r.ItemId};
 }
-SqlValues ShareUpdate(const DLP_ADMNSETT_REQUEST& r) {
+mirelund_sql::SqlValues ShareUpdate(const DLP_ADMNSETT_REQUEST& r) {
   return {FieldText(r.NetShare.folder_path), static_cast<int>(r.NetShare.subfolder_flag),
           r.ItemId};
 }

@@ -10,7 +10,7 @@
 #include <cstddef>
 
 #include "polsett/dlp_admnsett_records.h"
-#include "polsett/sql_values.h"
+#include "shared/sqlformat.h"
 
 namespace polsett::dlplists {
 
@@ -54,8 +54,8 @@ struct ListKind {
   char* (*pfnName)(DLP_ADMNSETT_REQUEST& request);
   size_t cbName;
   char* (*pfnIdList)(DLP_ADMNSETT_REQUEST& request);
-  SqlValues (*pfnInsertValues)(DWORD dwNewId, const DLP_ADMNSETT_REQUEST& request);
-  SqlValues (*pfnUpdateValues)(const DLP_ADMNSETT_REQUEST& request);
+  mirelund_sql::SqlValues (*pfnInsertValues)(DWORD dwNewId, const DLP_ADMNSETT_REQUEST& request);
+  mirelund_sql::SqlValues (*pfnUpdateValues)(const DLP_ADMNSETT_REQUEST& request);
 };
 
 // The list of a DlpListType; null above 3.

@@ -59,7 +59,7 @@ bool EnsureDictionaryCatalogue(SectionCall& call, const CatalogueOwner& owner) {
   return CreateCatalogueTables(call, {GLOBAL_TABLE_ID_DLP_GLOBAL_DICTIONARY});
 }
 
-void StoreScanPaths(SectionCall& call, const char* pszInsert, const SqlValues& key,
+void StoreScanPaths(SectionCall& call, const char* pszInsert, const mirelund_sql::SqlValues& key,
                     const std::vector<DLP_SCAN_PATH>& vtPaths) {
   for (const DLP_SCAN_PATH& path : vtPaths) {
     call.Run(pszInsert, KeyAnd(key, {path.Path, path.ExcludeInclude}));

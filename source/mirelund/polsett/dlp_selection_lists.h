@@ -15,7 +15,7 @@
 #include "polsett/section_call.h"
 #include "polsett/section_rows.h"
 #include "polsett/selection_steps.h"
-#include "polsett/sql_values.h"
+#include "shared/sqlformat.h"
 #include "wrappers/CppSQLite3.h"
 
 namespace polsett {
@@ -27,7 +27,7 @@ struct FlatSelection {
   const char* pszMissing;      // ... with this line (level 2)
   const char* pszRead;         // the whole catalogue, a status per entry
   const char* pszInsert;       // one selected entry
-  SqlValues key;
+  mirelund_sql::SqlValues key;
 };
 
 // Appends the catalogue with its statuses, one element a row read through
@@ -79,7 +79,7 @@ bool EnsureDictionaryCatalogue(SectionCall& call, const CatalogueOwner& owner);
 
 // Stores every scan path or exclusion, whatever its flag: one insert each
 // with the key values, then the path and its ExcludeInclude flag.
-void StoreScanPaths(SectionCall& call, const char* pszInsert, const SqlValues& key,
+void StoreScanPaths(SectionCall& call, const char* pszInsert, const mirelund_sql::SqlValues& key,
                     const std::vector<DLP_SCAN_PATH>& vtPaths);
 
 // Creates DlpScanGlobalFileTypes and fills it with one row per MIME type

@@ -191,7 +191,7 @@ bool WriteTrustedClients(polsett::SectionCall& call, WORD wPolicyId,
            static_cast<int>(vtList.size()));
   for (const std::u16string& wstr : vtList) {
     call.Log(DBLOG_INFO, "Trsuted email: (%s).", Utf8(wstr).c_str());
-    polsett::SqlValues values{wPolicyId};
+    mirelund_sql::SqlValues values{wPolicyId};
     if (!polsett::AppendValues(call, polsett::Fields(kTrustedColumns, &wstr), values)) return false;
     call.Run(kTrusted.pszInsert, values);
     call.Log(DBLOG_INFO, "bufSql:(%s).", call.Statement().c_str());

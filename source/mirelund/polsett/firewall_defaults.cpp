@@ -60,7 +60,7 @@ bool InsertMapping(SectionCall& call, const FIREWALL_EXCEPTION_MAPPING& mapping)
     call.SetError(ERR_MIRELUND_UTF8);
     return false;
   }
-  const polsett::SqlValues values{
+  const mirelund_sql::SqlValues values{
       strOld, std::string(mapping.fw_guid, strnlen(mapping.fw_guid, sizeof(mapping.fw_guid))),
       mapping.Direction};
   const char* const pszInsert =

@@ -44,7 +44,7 @@ bool RefuseNull(SectionCall& call) {
 // The ICMP rows of a list, when its ICMP table has any.
 std::unique_ptr<polsett::IcmpPairing> IcmpRowsOf(SectionCall& call, int nIcmpRows,
                                                  const char* pszSelect,
-                                                 const polsett::SqlValues& values,
+                                                 const mirelund_sql::SqlValues& values,
                                                  DWORD dwTraceLevel) {
   if (nIcmpRows <= 0) return nullptr;
   return std::make_unique<polsett::IcmpPairing>(call, pszSelect, values, dwTraceLevel);

@@ -74,7 +74,7 @@ void InsertIcmpRow(SectionCall& call, const RuleInsert& insert, const FIREWALL_E
   }
   call.Log(DBLOG_DEBUG, "%s", strColumns.c_str());
   call.Log(DBLOG_DEBUG, "%s", strValues.c_str());
-  SqlValues values{strColumns, EncodeWideField(rule.ExceptionName)};
+  mirelund_sql::SqlValues values{strColumns, EncodeWideField(rule.ExceptionName)};
   values.insert(values.end(), insert.head.begin(), insert.head.end());
   values.emplace_back(strValues);
   call.Run(insert.pszIcmp, values);
@@ -84,8 +84,8 @@ void InsertIcmpRow(SectionCall& call, const RuleInsert& insert, const FIREWALL_E
 
 ColumnSet FirewallRuleColumns() { return ColumnSet(kRuleColumns); }
 
-IcmpPairing::IcmpPairing(SectionCall& call, const char* pszSelect, const SqlValues& values,
-                         DWORD dwTraceLevel)
+IcmpPairing::IcmpPairing(SectionCall& call, const char* pszSelect,
+                         const mirelund_sql::SqlValues& values, DWORD dwTraceLevel)
     : m_call(call), m_rows(call.Load(pszSelect, values)), m_dwTraceLevel(dwTraceLevel) {
   if (m_rows.numRows() == 0) return;  // a result without rows has no columns either
   const int nName = ColumnIndex(m_rows, "ExceptionName");
@@ -155,7 +155,7 @@ void ReadFirewallRules(SectionCall& call, CppSQLite3Table& rules, const RuleSour
 void InsertRule(SectionCall& call, const RuleInsert& insert, const FIREWALL_EXCEPTION& rule,
                 bool bWriteIcmp) {
   call.LogWide(DBLOG_DEBUG, "Saving FW Exception Name: %S", WideFieldText(rule.ExceptionName));
-  SqlValues values = insert.head;
+  mirelund_sql::SqlValues values = insert.head;
   AppendValues(call, Fields(FirewallRuleColumns(), &rule), values);
   call.Run(insert.pszRule, values);
   if (bWriteIcmp && rule.Protocol == 1) InsertIcmpRow(call, insert, rule);

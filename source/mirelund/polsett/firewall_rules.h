@@ -35,7 +35,7 @@ class IcmpPairing {
   // Loads the list's ICMP rows with pszSelect (ExceptionName, PolicyId,
   // then one column per ICMP type). dwTraceLevel, when not 0, is the level
   // of "Getting ICMP", "No of Columns: %d" and the per-column lines.
-  IcmpPairing(SectionCall& call, const char* pszSelect, const SqlValues& values,
+  IcmpPairing(SectionCall& call, const char* pszSelect, const mirelund_sql::SqlValues& values,
               DWORD dwTraceLevel);
   IcmpPairing(const IcmpPairing&) = delete;
   IcmpPairing& operator=(const IcmpPairing&) = delete;
@@ -71,7 +71,7 @@ void ReadFirewallRules(SectionCall& call, CppSQLite3Table& rules, const RuleSour
 struct RuleInsert {
   const char* pszRule;
   const char* pszIcmp;
-  SqlValues head;
+  mirelund_sql::SqlValues head;
 };
 
 // Adds the rule, logging "Saving FW Exception Name: %S" (level 8), and,

@@ -56,7 +56,7 @@ bool ReadRules(SectionCall& call, WORD wPolicyId, std::vector<FIREWALL_EXCEPTION
   if (nIcmpRows >= 1)
     pIcmp = std::make_unique<polsett::IcmpPairing>(
         call, "select * from FirewallICMP where PolicyId=%d order by rowid;",
-        polsett::SqlValues{wPolicyId}, DBLOG_INFO);
+        mirelund_sql::SqlValues{wPolicyId}, DBLOG_INFO);
   polsett::ReadFirewallRules(call, rules, {"FirewallException", true, true, nullptr}, pIcmp.get(),
                              vtRules);
   return true;

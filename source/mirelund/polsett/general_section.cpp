@@ -57,7 +57,7 @@ const Column kPasswordStored[] = {polsett::ElementColumn<std::string>("Password"
 // The stored form of the record's password: its cipher text's UTF-16 units
 // in the blob text form.
 bool EncipherPassword(SectionCall& call, const GENERAL_SETTINGS* pRecord, std::string& strStored) {
-  polsett::SqlValue value(nullptr);
+  mirelund_sql::SqlValue value(nullptr);
   if (!polsett::CipheredFieldValue(call, pRecord->Password, kPasswordChars, &value)) return false;
   strStored = value.Text();
   return true;
@@ -66,7 +66,7 @@ bool EncipherPassword(SectionCall& call, const GENERAL_SETTINGS* pRecord, std::s
 // The update or insert with the password given as strPassword.
 bool StatementValues(SectionCall& call, bool bExists, WORD wPolicyId,
                      const GENERAL_SETTINGS* pRecord, const std::string& strPassword,
-                     polsett::SqlValues& values) {
+                     mirelund_sql::SqlValues& values) {
   return polsett::MainRowValues(
       call, bExists, wPolicyId,
       {{kProtection, pRecord}, {kPasswordStored, &strPassword}, {kOptions, pRecord}}, values);
@@ -90,14 +90,14 @@ BOOL SetGeneralSetting(CppSQLite3DB* pDB, const GENERAL_SETTINGS* pRecord, WORD 
     if (!EncipherPassword(call, pRecord, strStored)) return false;
     // The statement is logged with the password masked: its cipher text
     // gives the password back to anyone who has the library's key.
-    polsett::SqlValues values;
-    polsett::SqlValues masked;
+    mirelund_sql::SqlValues values;
+    mirelund_sql::SqlValues masked;
     if (!StatementValues(call, bExists, wPolicyId, pRecord, strStored, values) ||
         !StatementValues(call, bExists, wPolicyId, pRecord, kMaskedPassword, masked))
       return false;
     const char* pszStatement = bExists ? kMain.pszUpdate : kMain.pszInsert;
     call.Log(DBLOG_INFO, bExists ? "Update=%s" : "Insert=%s",
-             polsett::FormatSql(pszStatement, masked).c_str());
+             mirelund_sql::FormatSql(pszStatement, masked).c_str());
     call.Run(pszStatement, values);
     return true;
   });

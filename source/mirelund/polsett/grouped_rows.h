@@ -18,14 +18,14 @@
 
 #include "polsett/columns.h"
 #include "polsett/section_call.h"
-#include "polsett/sql_values.h"
+#include "shared/sqlformat.h"
 #include "wrappers/CppSQLite3.h"
 
 namespace polsett {
 
 class GroupedRows {
  public:
-  GroupedRows(SectionCall& call, const char* pszSelect, SqlValues values, int nKeyColumn)
+  GroupedRows(SectionCall& call, const char* pszSelect, mirelund_sql::SqlValues values, int nKeyColumn)
       : m_call(call), m_pszSelect(pszSelect), m_values(std::move(values)),
         m_nKeyColumn(nKeyColumn) {}
 
@@ -83,7 +83,7 @@ class GroupedRows {
 
   SectionCall& m_call;
   const char* m_pszSelect;
-  SqlValues m_values;
+  mirelund_sql::SqlValues m_values;
   int m_nKeyColumn;
   bool m_bLoaded = false;
   CppSQLite3Table m_rows;

@@ -144,7 +144,7 @@ bool WriteDetector(SectionCall& call, const Detector& detector, WORD wPolicyId, 
     call.SetError(ERR_MIRELUND_NO_RECORD);
     return false;
   }
-  polsett::SqlValues values;
+  mirelund_sql::SqlValues values;
   if (!polsett::AppendValues(call, polsett::Fields(detector.columns, pRecord), values))
     return false;
   values.emplace_back(wPolicyId);

@@ -9,11 +9,10 @@
 #include "internal/internal.h"
 #include "polsett/front_door.h"
 #include "polsett/schedule_sections.h"
-#include "polsett/sql_values.h"
+#include "shared/sqlformat.h"
 #include "shared/exportguard.h"
 #include "shared/domain.h"
 #include "shared/exportentry.h"
-#include "shared/exportguard.h"
 
 namespace {
 
@@ -104,7 +103,7 @@ bool HandOutList(const mirelund_log::Site& site, const char* pszClientGuid,
 // roaming bit); false with 11 when the client is unknown.
 bool ReadRoamingFlag(const mirelund_log::Site& site, CppMySqlDB& db, const char* pszClientGuid,
                      std::string& strQuery, int& nRoaming, DWORD* pdwError) {
-  strQuery = polsett::FormatSql("select * from client_master where guid=%Q;", {pszClientGuid});
+  strQuery = mirelund_sql::FormatSql("select * from client_master where guid=%Q;", {pszClientGuid});
   CppMySqlTable tbl = db.runQuery(strQuery.c_str());
   if (tbl.numRows() == 0) {
     DBLOG_AS(site, DBLOG_ERROR, "No record found for client.");
@@ -156,8 +155,9 @@ bool DBGetPMInstallPatchList(const char* pszClientGuid, BYTE byScanType, DWORD d
         int nRoaming = 0;
         if (!ReadRoamingFlag(DBLOG_HERE, db, pszClientGuid, strCall, nRoaming, pdwError))
           return false;
-        strCall = polsett::FormatSql("CALL %s(%Q, %d, %d, %d);", {kInstallProcedure, pszClientGuid,
-                                                                  byScanType, nValue, nRoaming});
+        strCall = mirelund_sql::FormatSql(
+            "CALL %s(%Q, %d, %d, %d);",
+            {kInstallProcedure, pszClientGuid, byScanType, nValue, nRoaming});
         return RunPatchProcedure(DBLOG_HERE, db, strCall.c_str(), {true, 0}, list, pdwError);
       });
 }
@@ -166,9 +166,9 @@ bool DBGetPMMissingDownloadPatches(const char* pszClientGuid, BYTE byScanType, D
                                    PATCH_INFO_LIST** ppList, DWORD* pdwError) {
   return HandOutList(DBLOG_HERE, pszClientGuid, ppList, pdwError,
                      [&](CppMySqlDB& db, PATCH_INFO_LIST& list, std::string& strCall) {
-                       strCall = polsett::FormatSql("CALL %s(%Q, %d, %d);",
-                                                    {kAutoDownloadProcedure, pszClientGuid,
-                                                     byScanType, static_cast<int>(dwValue)});
+                       strCall = mirelund_sql::FormatSql("CALL %s(%Q, %d, %d);",
+                                                         {kAutoDownloadProcedure, pszClientGuid,
+                                                          byScanType, static_cast<int>(dwValue)});
                        return RunPatchProcedure(DBLOG_HERE, db, strCall.c_str(),
                                                 {false, byScanType}, list, pdwError);
                      });
@@ -215,7 +215,7 @@ bool GetNotDownloadedPatchesForSchedule(const char* pszClientGuid, WORD wPolicyI
     DBLOG_AS(site, DBLOG_INFO, "OpenMySQLDatabase failed");
     return false;
   }
-  const std::string strCall = polsett::FormatSql(
+  const std::string strCall = mirelund_sql::FormatSql(
       "CALL %s(%Q, %d);", {kScheduleProcedure, pszClientGuid, static_cast<int>(schedule.severity)});
   try {
     if (!RunPatchProcedure(site, *mysql.get(), strCall.c_str(), {false, kScheduleScanType}, *pList,

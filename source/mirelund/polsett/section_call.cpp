@@ -26,25 +26,9 @@ void TrimBrokenSequence(char* pszText, size_t nLength) {
 }  // namespace
 
 SectionCall::SectionCall(const mirelund_log::Site& site, CppSQLite3DB* pDB, DWORD* pdwError)
-    : m_site(site), m_pDB(pDB), m_pdwError(pdwError != nullptr ? pdwError : &m_dwNoCaller) {}
-
-const std::string& SectionCall::Format(const char* pszTemplate, const SqlValues& values) {
-  m_strStatement = pszTemplate;  // kept for the catch lines if formatting fails
-  m_strStatement = FormatSql(pszTemplate, values);
-  return m_strStatement;
-}
-
-CppSQLite3Table SectionCall::Load(const char* pszTemplate, const SqlValues& values) {
-  return m_pDB->loadTable(Format(pszTemplate, values).c_str());
-}
-
-int SectionCall::Run(const char* pszTemplate, const SqlValues& values) {
-  return m_pDB->runStatement(Format(pszTemplate, values).c_str());
-}
-
-int SectionCall::Scalar(const char* pszTemplate, const SqlValues& values) {
-  return m_pDB->runScalar(Format(pszTemplate, values).c_str());
-}
+    : StatementRunner(pDB),
+      m_site(site),
+      m_pdwError(pdwError != nullptr ? pdwError : &m_dwNoCaller) {}
 
 void SectionCall::Log(DWORD dwLevel, const char* pszFormat, ...) {
   char szMessage[kMessageChars];
@@ -78,10 +62,10 @@ BOOL SectionCall::Caught(const CatchStyle& style, bool bReader, const CppSQLite3
       break;
     case CatchFamily::TwoLine:
       Log(DBLOG_ERROR, "CppSQLite3Exception: %s", pszMessage);
-      Log(style.dwQueryLevel, "Query: %s", m_strStatement.c_str());
+      Log(style.dwQueryLevel, "Query: %s", Statement().c_str());
       break;
     case CatchFamily::QueryFirst:
-      Log(DBLOG_ERROR, style.pszQueryLine, m_strStatement.c_str());
+      Log(DBLOG_ERROR, style.pszQueryLine, Statement().c_str());
       Log(DBLOG_ERROR, pszOneLine, pszMessage);
       break;
   }

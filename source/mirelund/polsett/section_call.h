@@ -29,8 +29,8 @@
 #include <utility>
 
 #include "internal/internal.h"
-#include "polsett/sql_values.h"
 #include "shared/dblog.h"
+#include "shared/statements.h"
 #include "wrappers/CppSQLite3.h"
 
 namespace polsett {
@@ -64,31 +64,21 @@ constexpr CatchStyle TwoLine(DWORD dwQueryLevel, DWORD dwCode = 0) {
   return {CatchFamily::TwoLine, dwQueryLevel, dwCode};
 }
 
-// One reader or writer call: its connection, its log site, its error code
-// and the statement it is running (for the catch lines).
-class SectionCall {
+// One reader or writer call: its connection with the statement it is
+// running (for the catch lines), its log site and its error code.
+class SectionCall : public mirelund_sql::StatementRunner {
  public:
   // A null pdwError is tolerated: the codes then go nowhere.
   SectionCall(const mirelund_log::Site& site, CppSQLite3DB* pDB, DWORD* pdwError);
   SectionCall(const SectionCall&) = delete;
   SectionCall& operator=(const SectionCall&) = delete;
 
-  CppSQLite3DB& Db() { return *m_pDB; }
   // The caller's code, for the core functions that set it themselves
   // (IsTableExists, CreatePolicySettingTable).
   DWORD* ErrorCode() { return m_pdwError; }
   void SetError(DWORD dwCode) { *m_pdwError = dwCode; }
   // Where the call's lines are logged, for a helper that logs on its behalf.
   const mirelund_log::Site& Site() const { return m_site; }
-
-  // Each of these formats its statement (FormatSql) as the call's current
-  // statement, then runs it on the connection.
-  CppSQLite3Table Load(const char* pszTemplate, const SqlValues& values);
-  int Run(const char* pszTemplate, const SqlValues& values);
-  int Scalar(const char* pszTemplate, const SqlValues& values);
-  // Formats without running (for a writer that logs its statement first).
-  const std::string& Format(const char* pszTemplate, const SqlValues& values);
-  const std::string& Statement() const { return m_strStatement; }
 
   // A line under the section function's name (printf rules of the C
   // library), cut at 4096 characters on a character boundary.
@@ -103,10 +93,8 @@ class SectionCall {
 
  private:
   mirelund_log::Site m_site;
-  CppSQLite3DB* m_pDB;
   DWORD m_dwNoCaller = 0;
   DWORD* m_pdwError;
-  std::string m_strStatement;
 };
 
 // Error codes of the section functions.

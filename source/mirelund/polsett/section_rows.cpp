@@ -34,7 +34,7 @@ bool HasMainRow(SectionCall& call, const MainTable& table, WORD wPolicyId) {
 }
 
 bool MainRowValues(SectionCall& call, bool bExists, WORD wPolicyId,
-                   std::initializer_list<Fields> parts, SqlValues& values) {
+                   std::initializer_list<Fields> parts, mirelund_sql::SqlValues& values) {
   if (!bExists) values.emplace_back(wPolicyId);
   for (const Fields& part : parts) {
     if (!AppendValues(call, part, values)) return false;
@@ -46,7 +46,7 @@ bool MainRowValues(SectionCall& call, bool bExists, WORD wPolicyId,
 bool WriteMainRow(SectionCall& call, const MainTable& table, WORD wPolicyId,
                   std::initializer_list<Fields> parts) {
   const bool bExists = HasMainRow(call, table, wPolicyId);
-  SqlValues values;
+  mirelund_sql::SqlValues values;
   if (!MainRowValues(call, bExists, wPolicyId, parts, values)) return false;
   call.Run(bExists ? table.pszUpdate : table.pszInsert, values);
   return true;

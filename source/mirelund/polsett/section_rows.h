@@ -25,7 +25,7 @@
 
 #include "polsett/columns.h"
 #include "polsett/section_call.h"
-#include "polsett/sql_values.h"
+#include "shared/sqlformat.h"
 #include "wrappers/CppSQLite3.h"
 
 namespace polsett {
@@ -113,7 +113,7 @@ bool HasMainRow(SectionCall& call, const MainTable& table, WORD wPolicyId);
 // The values of the update (bExists) or the insert: the parts' values in
 // order, after the policy id (insert) or before it (update).
 bool MainRowValues(SectionCall& call, bool bExists, WORD wPolicyId,
-                   std::initializer_list<Fields> parts, SqlValues& values);
+                   std::initializer_list<Fields> parts, mirelund_sql::SqlValues& values);
 
 // The presence query, then the update (a row or more) or the insert (none)
 // with the values of the parts in order. The rows changed are not looked
@@ -241,7 +241,7 @@ template <typename E, typename Before>
 bool InsertList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
                 const std::vector<E>& vtList, Before&& before) {
   for (const E& element : vtList) {
-    SqlValues values{wPolicyId};
+    mirelund_sql::SqlValues values{wPolicyId};
     if (!AppendValues(call, Fields(columns, &element), values)) return false;
     before(element);
     call.Run(list.pszInsert, values);

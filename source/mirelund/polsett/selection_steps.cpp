@@ -20,7 +20,8 @@ bool CreateCatalogueTables(SectionCall& call, std::initializer_list<DWORD> table
   return true;
 }
 
-bool ClearOrCreateSelection(SectionCall& call, const SelectionTable& table, const SqlValue& owner) {
+bool ClearOrCreateSelection(SectionCall& call, const SelectionTable& table,
+                            const mirelund_sql::SqlValue& owner) {
   if (TableIsDefined(call, table.pszName)) {
     if (table.pszExistsNote != nullptr) call.Log(DBLOG_DEBUG, "%s", table.pszExistsNote);
     call.Run(table.pszClear, {owner});
@@ -34,7 +35,7 @@ bool ClearOrCreateSelection(SectionCall& call, const SelectionTable& table, cons
 }
 
 bool ClearOrCreateSelections(SectionCall& call, std::initializer_list<SelectionTable> tables,
-                             const SqlValue& owner) {
+                             const mirelund_sql::SqlValue& owner) {
   for (const SelectionTable& table : tables) {
     if (!ClearOrCreateSelection(call, table, owner)) return false;
   }
@@ -51,15 +52,16 @@ bool TablesPresent(SectionCall& call, std::initializer_list<TestedTable> tables)
   return true;
 }
 
-SqlValues KeyAnd(const SqlValues& key, std::initializer_list<SqlValue> more) {
-  SqlValues values;
+mirelund_sql::SqlValues KeyAnd(const mirelund_sql::SqlValues& key,
+                               std::initializer_list<mirelund_sql::SqlValue> more) {
+  mirelund_sql::SqlValues values;
   values.reserve(key.size() + more.size());
   values.insert(values.end(), key.begin(), key.end());
   values.insert(values.end(), more.begin(), more.end());
   return values;
 }
 
-bool HasRow(SectionCall& call, const char* pszTemplate, const SqlValues& values) {
+bool HasRow(SectionCall& call, const char* pszTemplate, const mirelund_sql::SqlValues& values) {
   return call.Load(pszTemplate, values).numRows() > 0;
 }
 

@@ -16,7 +16,7 @@
 #include "polsett/columns.h"
 #include "polsett/section_call.h"
 #include "polsett/section_rows.h"
-#include "polsett/sql_values.h"
+#include "shared/sqlformat.h"
 
 namespace polsett {
 
@@ -57,7 +57,8 @@ struct SelectionTable {
 // the owner's rows, a missing one is created (without a line of its own; a
 // new table has nothing to clear). A failed creation logs
 // "CreatePolicySettingTable failed." (level 1) and gives false.
-bool ClearOrCreateSelection(SectionCall& call, const SelectionTable& table, const SqlValue& owner);
+bool ClearOrCreateSelection(SectionCall& call, const SelectionTable& table,
+                            const mirelund_sql::SqlValue& owner);
 
 // A table a reader tests, and the line (level 2) that says it is missing.
 struct TestedTable {
@@ -77,19 +78,20 @@ bool ReadCatalogue(SectionCall& call, const char* pszSelect, const char* pszTabl
 
 // ClearOrCreateSelection of each table in order.
 bool ClearOrCreateSelections(SectionCall& call, std::initializer_list<SelectionTable> tables,
-                             const SqlValue& owner);
+                             const mirelund_sql::SqlValue& owner);
 
 // One insert for every entry whose status is 1, with the key values and
 // then the entry's id (id(entry)).
 template <typename E, typename Id>
-void InsertSelected(SectionCall& call, const char* pszInsert, const SqlValues& key,
+void InsertSelected(SectionCall& call, const char* pszInsert, const mirelund_sql::SqlValues& key,
                     const std::vector<E>& vtEntries, Id&& id);
 
 // "key..., more..." as one value list.
-SqlValues KeyAnd(const SqlValues& key, std::initializer_list<SqlValue> more);
+mirelund_sql::SqlValues KeyAnd(const mirelund_sql::SqlValues& key,
+                               std::initializer_list<mirelund_sql::SqlValue> more);
 
 // Whether a statement gives a row.
-bool HasRow(SectionCall& call, const char* pszTemplate, const SqlValues& values);
+bool HasRow(SectionCall& call, const char* pszTemplate, const mirelund_sql::SqlValues& values);
 
 // --- Implementation of the templates.
 
@@ -119,7 +121,7 @@ bool ReadCatalogue(SectionCall& call, const char* pszSelect, const char* pszTabl
 }
 
 template <typename E, typename Id>
-void InsertSelected(SectionCall& call, const char* pszInsert, const SqlValues& key,
+void InsertSelected(SectionCall& call, const char* pszInsert, const mirelund_sql::SqlValues& key,
                     const std::vector<E>& vtEntries, Id&& id) {
   for (const E& entry : vtEntries) {
     if (entry.status == 1) call.Run(pszInsert, KeyAnd(key, {id(entry)}));

@@ -91,7 +91,7 @@ bool WriteUrls(SectionCall& call, WORD wPolicyId, const UPDATE_SETTINGS* pRecord
   if (!polsett::ClearOrCreateList(call, kUrls, wPolicyId)) return false;
   int nPosition = 0;
   for (const UM_BASIC_INFO& um : pRecord->vtUpdateURLs) {
-    polsett::SqlValues values{wPolicyId};
+    mirelund_sql::SqlValues values{wPolicyId};
     if (!polsett::AppendValues(call, {kUrlColumn, &um}, values)) return false;
     values.emplace_back(++nPosition);
     if (!polsett::AppendValues(call, {kGuidNameColumns, &um}, values)) return false;

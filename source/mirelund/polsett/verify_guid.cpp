@@ -5,6 +5,7 @@
 #include "shared/textconv.h"
 #include "polsett/polsett.h"
 #include "shared/exportguard.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -13,9 +14,9 @@ constexpr size_t kGuidChars = 40;
 
 // The policy's GUID into szGuid; false when the policy has no row.
 bool ReadPolicyGuid(CppSQLite3DB& db, WORD wPolicyId, char (&szGuid)[kGuidChars]) {
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   CppSQLite3Table tbl = db.loadTable(
-      sql.format("select GUID from policy where PolicyId=%d;", static_cast<int>(wPolicyId)));
+      sql.Format("select GUID from policy where PolicyId=%d;", static_cast<int>(wPolicyId)));
   if (tbl.numRows() == 0) return false;
   tbl.setRow(0);
   const char* pszGuid = tbl.fieldText(0);

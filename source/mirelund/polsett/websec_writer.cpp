@@ -61,7 +61,7 @@ void CreateAddressTable(SectionCall& call) {
 void WriteAddresses(SectionCall& call, const RESTRICTED_WEBSITES& site) {
   const int nUrlId = call.Scalar("select last_insert_rowid();", {});
   for (const DWORD dwAddress : site.vtIPAddresses) {
-    const std::string strAddress = FormatSql("%lu", {dwAddress});
+    const std::string strAddress = mirelund_sql::FormatSql("%lu", {dwAddress});
     call.Log(DBLOG_ERROR, "%s", strAddress.c_str());
     const std::string strInsert = call.Format(
         "insert into WebSecURLIP (URLID,IPAddress ) values (%d, %s);", {nUrlId, strAddress});
@@ -75,7 +75,7 @@ bool WriteRestrictedSites(SectionCall& call, WORD wPolicyId,
   CreateAddressTable(call);
   if (!ClearOrCreateList(call, kSitesWrite, wPolicyId)) return false;
   for (const RESTRICTED_WEBSITES& site : vtSites) {
-    SqlValues values{wPolicyId};
+    mirelund_sql::SqlValues values{wPolicyId};
     if (!AppendValues(call, {kSiteColumns, &site}, values)) return false;
     call.Run(kSitesWrite.pszInsert, values);
     if (!site.vtIPAddresses.empty()) WriteAddresses(call, site);

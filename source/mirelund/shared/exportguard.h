@@ -22,7 +22,6 @@
 
 #include "shared/dblog.h"
 #include "wrappers/CppSQLite3.h"
-#include <mysql++.h>
 #include "shared/errors.h"
 #include "wrappers/CppMySql.h"
 

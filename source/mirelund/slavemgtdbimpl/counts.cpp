@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "slavemgtdbimpl/blocks.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -40,14 +41,17 @@ DWORD CountOf(CppMySqlTable& tbl, const char* pszColumn) {
 }
 
 void CountProtection(CppMySqlDB* pHandle, SLAVE_STATUS_DATA& status) {
-  CppSQLite3FormatBuffer sql;
-  CppMySqlTable tbl = FirstRow(pHandle, sql.format(
-      "select sum(CASE WHEN InstallationStatus = %d THEN 1 ELSE 0 END) as prot_deployed, "
-      "sum(CASE when InstallationStatus = %d THEN 1 ELSE 0 END) as prot_unprotected, "
-      "sum(CASE when InstallationStatus = %d THEN 1 ELSE 0 END) as prot_deploy_failed from ( "
-      "select InstallationStatus from clientav INNER JOIN client_master ON client_master.guid = "
-      "clientav.guid AND client_master.client_status & %d <> %d ) AS tbl1;",
-      kDeployed, kUnprotected, kDeployFailed, kDeleted, kDeleted));
+  mirelund_sql::SqlText sql;
+  CppMySqlTable tbl = FirstRow(
+      pHandle,
+      sql.Format(
+          "select sum(CASE WHEN InstallationStatus = %d THEN 1 ELSE 0 END) as prot_deployed, "
+          "sum(CASE when InstallationStatus = %d THEN 1 ELSE 0 END) as prot_unprotected, "
+          "sum(CASE when InstallationStatus = %d THEN 1 ELSE 0 END) as prot_deploy_failed from ( "
+          "select InstallationStatus from clientav INNER JOIN client_master ON client_master.guid "
+          "= "
+          "clientav.guid AND client_master.client_status & %d <> %d ) AS tbl1;",
+          kDeployed, kUnprotected, kDeployFailed, kDeleted, kDeleted));
   status.prot_deployed = CountOf(tbl, "prot_deployed");
   status.prot_unprotected = CountOf(tbl, "prot_unprotected");
   status.prot_deploy_failed = CountOf(tbl, "prot_deploy_failed");
@@ -57,46 +61,58 @@ void CountProtection(CppMySqlDB* pHandle, SLAVE_STATUS_DATA& status) {
 // roaming count from the not-online count took online roaming endpoints
 // off twice and wrapped below zero.
 void CountConnections(CppMySqlDB* pHandle, SLAVE_STATUS_DATA& status) {
-  CppSQLite3FormatBuffer sql;
-  CppMySqlTable tbl = FirstRow(pHandle, sql.format(
-      "select sum(CASE when client_master.client_status & %d = %d THEN 1 ELSE 0 END) as "
-      "conn_roaming, sum(CASE when client_master.client_status & %d = %d THEN 1 ELSE 0 END) as "
-      "conn_online, sum(CASE when client_master.client_status & %d = 0 THEN 1 ELSE 0 END) as "
-      "conn_offline from client_master where client_master.client_status & %d <> %d AND "
-      "client_master.client_status & %d <> %d AND client_master.client_status & %d <> %d; ",
-      kRoaming, kRoaming, kOnline, kOnline, kOnline | kRoaming, kDisconnected, kDisconnected,
-      kExcluded, kExcluded, kDeleted, kDeleted));
+  mirelund_sql::SqlText sql;
+  CppMySqlTable tbl = FirstRow(
+      pHandle,
+      sql.Format(
+          "select sum(CASE when client_master.client_status & %d = %d THEN 1 ELSE 0 END) as "
+          "conn_roaming, sum(CASE when client_master.client_status & %d = %d THEN 1 ELSE 0 END) as "
+          "conn_online, sum(CASE when client_master.client_status & %d = 0 THEN 1 ELSE 0 END) as "
+          "conn_offline from client_master where client_master.client_status & %d <> %d AND "
+          "client_master.client_status & %d <> %d AND client_master.client_status & %d <> %d; ",
+          kRoaming, kRoaming, kOnline, kOnline, kOnline | kRoaming, kDisconnected, kDisconnected,
+          kExcluded, kExcluded, kDeleted, kDeleted));
   status.conn_roaming = CountOf(tbl, "conn_roaming");
   status.conn_online = CountOf(tbl, "conn_online");
   status.conn_offline = CountOf(tbl, "conn_offline");
 
-  tbl = FirstRow(pHandle, sql.format(
-      "select  sum(CASE when client_master.client_status & %d = %d THEN 1 ELSE 0 END) as "
-      "conn_disconnected from client_master where client_master.client_status & %d <> %d AND "
-      "client_master.client_status & %d <> %d; ",
-      kDisconnected, kDisconnected, kExcluded, kExcluded, kDeleted, kDeleted));
+  tbl = FirstRow(
+      pHandle,
+      sql.Format(
+          "select  sum(CASE when client_master.client_status & %d = %d THEN 1 ELSE 0 END) as "
+          "conn_disconnected from client_master where client_master.client_status & %d <> %d AND "
+          "client_master.client_status & %d <> %d; ",
+          kDisconnected, kDisconnected, kExcluded, kExcluded, kDeleted, kDeleted));
   status.conn_disconnected = CountOf(tbl, "conn_disconnected");
 }
 
 void CountUpdateAges(CppMySqlDB* pHandle, SLAVE_STATUS_DATA& status) {
-  CppSQLite3FormatBuffer sql;
-  CppMySqlTable tbl = FirstRow(pHandle, sql.format(
-      "select sum(CASE when (UNIX_TIMESTAMP(GetCurrentDateTime()) - VdbDate )/3600 <24 THEN 1 "
-      "ELSE 0 END) as upd_uptodate, sum(CASE when (UNIX_TIMESTAMP(GetCurrentDateTime()) - "
-      "VdbDate )/3600 >= 24  and  (UNIX_TIMESTAMP(GetCurrentDateTime()) - VdbDate )/3600 < 72 "
-      "THEN 1 ELSE 0 END) as upd_noupdday1, sum(CASE when (UNIX_TIMESTAMP(GetCurrentDateTime()) "
-      "- VdbDate )/3600 >= 72  and  (UNIX_TIMESTAMP(GetCurrentDateTime()) - VdbDate )/3600 < 168 "
-      "THEN 1 ELSE 0 END) as upd_noupdday3, sum(CASE when (UNIX_TIMESTAMP(GetCurrentDateTime()) "
-      "- VdbDate )/3600 >= 168  and  (UNIX_TIMESTAMP(GetCurrentDateTime()) - VdbDate )/3600 < "
-      "360 THEN 1 ELSE 0 END) as upd_noupdday7, sum(CASE when "
-      "(UNIX_TIMESTAMP(GetCurrentDateTime()) - VdbDate )/3600 >= 360  and  "
-      "(UNIX_TIMESTAMP(GetCurrentDateTime()) - VdbDate )/3600 < 720 THEN 1 ELSE 0 END) as "
-      "upd_noupdday15, sum(CASE when (UNIX_TIMESTAMP(GetCurrentDateTime()) - VdbDate )/3600 >= "
-      "720  THEN 1 ELSE 0 END) as upd_noupdday30 from ( select VdbDate from clientav INNER JOIN "
-      "client_master ON client_master.guid = clientav.guid AND client_master.client_status & %d "
-      "<> %d AND client_master.client_status & %d <> %d AND client_master.client_status & %d <> "
-      "%d AND InstallationStatus = %d) AS tbl1;",
-      kDisconnected, kDisconnected, kExcluded, kExcluded, kDeleted, kDeleted, kDeployed));
+  mirelund_sql::SqlText sql;
+  CppMySqlTable tbl = FirstRow(
+      pHandle,
+      sql.Format(
+          "select sum(CASE when (UNIX_TIMESTAMP(GetCurrentDateTime()) - VdbDate )/3600 <24 THEN 1 "
+          "ELSE 0 END) as upd_uptodate, sum(CASE when (UNIX_TIMESTAMP(GetCurrentDateTime()) - "
+          "VdbDate )/3600 >= 24  and  (UNIX_TIMESTAMP(GetCurrentDateTime()) - VdbDate )/3600 < 72 "
+          "THEN 1 ELSE 0 END) as upd_noupdday1, sum(CASE when "
+          "(UNIX_TIMESTAMP(GetCurrentDateTime()) "
+          "- VdbDate )/3600 >= 72  and  (UNIX_TIMESTAMP(GetCurrentDateTime()) - VdbDate )/3600 < "
+          "168 "
+          "THEN 1 ELSE 0 END) as upd_noupdday3, sum(CASE when "
+          "(UNIX_TIMESTAMP(GetCurrentDateTime()) "
+          "- VdbDate )/3600 >= 168  and  (UNIX_TIMESTAMP(GetCurrentDateTime()) - VdbDate )/3600 < "
+          "360 THEN 1 ELSE 0 END) as upd_noupdday7, sum(CASE when "
+          "(UNIX_TIMESTAMP(GetCurrentDateTime()) - VdbDate )/3600 >= 360  and  "
+          "(UNIX_TIMESTAMP(GetCurrentDateTime()) - VdbDate )/3600 < 720 THEN 1 ELSE 0 END) as "
+          "upd_noupdday15, sum(CASE when (UNIX_TIMESTAMP(GetCurrentDateTime()) - VdbDate )/3600 >= "
+          "720  THEN 1 ELSE 0 END) as upd_noupdday30 from ( select VdbDate from clientav INNER "
+          "JOIN "
+          "client_master ON client_master.guid = clientav.guid AND client_master.client_status & "
+          "%d "
+          "<> %d AND client_master.client_status & %d <> %d AND client_master.client_status & %d "
+          "<> "
+          "%d AND InstallationStatus = %d) AS tbl1;",
+          kDisconnected, kDisconnected, kExcluded, kExcluded, kDeleted, kDeleted, kDeployed));
   status.upd_uptodate = CountOf(tbl, "upd_uptodate");
   status.upd_noupdday1 = CountOf(tbl, "upd_noupdday1");
   status.upd_noupdday3 = CountOf(tbl, "upd_noupdday3");
@@ -108,8 +124,8 @@ void CountUpdateAges(CppMySqlDB* pHandle, SLAVE_STATUS_DATA& status) {
 // A day number taken as unsigned: future dates (negative ages) land in the
 // last entry with every age above it.
 void CountAgeHistogram(CppMySqlDB* pHandle, SLAVE_STATUS_DATA& status) {
-  CppSQLite3FormatBuffer sql;
-  CppMySqlTable tbl = pHandle->runQuery(sql.format(
+  mirelund_sql::SqlText sql;
+  CppMySqlTable tbl = pHandle->runQuery(sql.Format(
       "select floor((UNIX_TIMESTAMP(GetCurrentDateTime()) - VdbDate )/86400) as upd_oldthandays, "
       "count(VdbDate) as upd_oldthancnt from clientav INNER JOIN client_master ON "
       "client_master.guid = clientav.guid AND client_master.client_status & %d <> %d AND "
@@ -134,16 +150,18 @@ void CountStatus(CppMySqlDB* pHandle, SLAVE_STATUS_DATA& status) {
 }
 
 void CountSecurity(CppMySqlDB* pHandle, SLAVE_SECURITY_DATA& security) {
-  CppSQLite3FormatBuffer sql;
-  CppMySqlTable tbl = FirstRow(pHandle, sql.format(
-      "select sum(CASE WHEN ModuleStatus & %d <> %d THEN 1 ELSE 0 END) as sec_vp_off, "
-      "sum(CASE WHEN ModuleStatus & %d <> %d THEN 1 ELSE 0 END) as sec_bp_off, sum(CASE WHEN "
-      "ModuleStatus & %d <> %d THEN 1 ELSE 0 END) as sec_pp_off from (select ModuleStatus from "
-      "clientav INNER JOIN client_master ON client_master.guid = clientav.guid AND "
-      "InstallationStatus = %d AND client_master.client_status & %d <> %d AND "
-      "client_master.client_status & %d <> %d) AS tbl1;",
-      kModuleVp, kModuleVp, kModuleBp, kModuleBp, kModulePp, kModulePp, kDeployed, kDisconnected,
-      kDisconnected, kDeleted, kDeleted));
+  mirelund_sql::SqlText sql;
+  CppMySqlTable tbl = FirstRow(
+      pHandle,
+      sql.Format(
+          "select sum(CASE WHEN ModuleStatus & %d <> %d THEN 1 ELSE 0 END) as sec_vp_off, "
+          "sum(CASE WHEN ModuleStatus & %d <> %d THEN 1 ELSE 0 END) as sec_bp_off, sum(CASE WHEN "
+          "ModuleStatus & %d <> %d THEN 1 ELSE 0 END) as sec_pp_off from (select ModuleStatus from "
+          "clientav INNER JOIN client_master ON client_master.guid = clientav.guid AND "
+          "InstallationStatus = %d AND client_master.client_status & %d <> %d AND "
+          "client_master.client_status & %d <> %d) AS tbl1;",
+          kModuleVp, kModuleVp, kModuleBp, kModuleBp, kModulePp, kModulePp, kDeployed,
+          kDisconnected, kDisconnected, kDeleted, kDeleted));
   security.sec_vp_off = CountOf(tbl, "sec_vp_off");
   security.sec_bp_off = CountOf(tbl, "sec_bp_off");
   security.sec_pp_off = CountOf(tbl, "sec_pp_off");
@@ -181,8 +199,8 @@ void AddOsCount(SLAVE_ASSET_DATA& asset, int64_t llPlatform, WORD wOsId, uint64_
 
 void CountAssets(CppMySqlDB* pHandle, SLAVE_ASSET_DATA& asset) {
   asset.clear();
-  CppSQLite3FormatBuffer sql;
-  CppMySqlTable tbl = pHandle->runQuery(sql.format(
+  mirelund_sql::SqlText sql;
+  CppMySqlTable tbl = pHandle->runQuery(sql.Format(
       "select OsPlatform, OsID, count(OsID) as cnt from clientos t1 inner join client_master t2 "
       "on t1.guid = t2.guid where client_status& %d <> %d AND client_status & %d <> %d AND "
       "client_status & %d <> %d group by OsPlatform, OsID order by OsPlatform, OsID;",

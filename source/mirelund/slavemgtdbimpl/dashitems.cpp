@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "slavemgtdbimpl/dashboard.h"
+#include "shared/sqlformat.h"
 
 using slavemgt::Site;
 
@@ -27,11 +28,10 @@ bool ReplaceMasterRows(const Site& site, IRecordSet* pRecordSet, CppMySqlDB* pHa
   }
   DWORD dwError = ERR_MIRELUND_SUCCESS;
   return exportentry::Guard(site, &dwError, exportentry::kQueryFailed, [&] {
-    CppSQLite3FormatBuffer sql;
+    mirelund_sql::SqlText sql;
     for (const char* pszTable : tables)
-      pHandle->runStatement(sql.format("delete from %s where %s=%llu AND %s=%d;", pszTable,
-                                       "slave_id", static_cast<unsigned long long>(slave_id),
-                                       "srvtype", SLAVE_SRVTYPE_MASTER));
+      pHandle->runStatement(sql.Format("delete from %s where %s=%llu AND %s=%d;", pszTable,
+                                       "slave_id", slave_id, "srvtype", SLAVE_SRVTYPE_MASTER));
     if (pRecordSet->numRows() == 0) {
       DBLOG_AS(site, DBLOG_INFO, "No data to set. Returning TRUE...");
       return true;
@@ -60,7 +60,7 @@ bool DBUpdateSlaveDashWebSecData(IRecordSet* pRs, CppMySqlDB* pHandle, uint64_t 
   const unsigned long long ullId = slave_id;
   return ReplaceMasterRows(DBLOG_HERE, pRs, pHandle, slave_id, {kWebSecurityTable}, [&](auto& sql) {
     for (int i = 0; i < pRs->numRows(); ++i)
-      pHandle->runStatement(sql.format(
+      pHandle->runStatement(sql.Format(
           "insert into %s(%s, %s, %s, %s, %s, %s, %s) values (%llu, %d, %d, %Q, %d, %Q, %d);",
           kWebSecurityTable, "slave_id", "srvtype", "incident_date", "sod", "category_id",
           "cat_name", "cnt", ullId, SLAVE_SRVTYPE_MASTER, pRs->getIntField(i, 0, 0),
@@ -73,12 +73,11 @@ bool DBUpdateSlaveDashDLPData(IRecordSet* pRs, CppMySqlDB* pHandle, uint64_t sla
   const unsigned long long ullId = slave_id;
   return ReplaceMasterRows(DBLOG_HERE, pRs, pHandle, slave_id, {kDlpTable}, [&](auto& sql) {
     for (int i = 0; i < pRs->numRows(); ++i)
-      pHandle->runStatement(
-          sql.format("insert into %s(%s, %s, %s, %s, %s, %s) values (%llu, %d, %d, %Q, %d, %d);",
-                     kDlpTable, "slave_id", "srvtype", "incident_date", "sod", "category_id",
-                     "cnt", ullId, SLAVE_SRVTYPE_MASTER, pRs->getIntField(i, 0, 0),
-                     pRs->getStringField(i, 1, ""), pRs->getIntField(i, 2, 0),
-                     pRs->getIntField(i, 3, 0)));
+      pHandle->runStatement(sql.Format(
+          "insert into %s(%s, %s, %s, %s, %s, %s) values (%llu, %d, %d, %Q, %d, %d);", kDlpTable,
+          "slave_id", "srvtype", "incident_date", "sod", "category_id", "cnt", ullId,
+          SLAVE_SRVTYPE_MASTER, pRs->getIntField(i, 0, 0), pRs->getStringField(i, 1, ""),
+          pRs->getIntField(i, 2, 0), pRs->getIntField(i, 3, 0)));
   });
 }
 
@@ -97,7 +96,7 @@ bool DBUpdateSlaveDashVulnData(IRecordSet* pRs, CppMySqlDB* pHandle, uint64_t sl
             continue;
           }
           const int nCount = pRs->getIntField(i, 3, 0);
-          pHandle->runStatement(sql.format(
+          pHandle->runStatement(sql.Format(
               "insert into %s(%s, %s, %s, %s, %s, %s, %s) values (%llu, %d, %d, %Q, %d, %d, %d) "
               "ON DUPLICATE KEY UPDATE %s = %d;",
               kVulnDetailsTable, "slave_id", "srvtype", "incident_date", "sod", "high", "medium",
@@ -105,13 +104,13 @@ bool DBUpdateSlaveDashVulnData(IRecordSet* pRs, CppMySqlDB* pHandle, uint64_t sl
               pRs->getStringField(i, 1, ""), nSeverity == 3 ? nCount : 0,
               nSeverity == 2 ? nCount : 0, nSeverity == 1 ? nCount : 0, pszColumn, nCount));
         }
-        pHandle->runStatement(sql.format(
+        pHandle->runStatement(sql.Format(
             "insert into %s(%s, %s, %s, %s, %s, %s, %s, %s) values (%llu, %d, %u, 0, 0, 0, 0, "
             "unix_timestamp(GetCurrentDate()));",
             kVulnSummaryTable, "slave_id", "srvtype", "affected", "total", "high", "medium", "low",
             "last_updated", ullId, SLAVE_SRVTYPE_MASTER, static_cast<unsigned>(dwVulnAffected)));
         pHandle->runStatement(
-            sql.format("call %s(%llu)", "pr_update_slave_dash_vulscan_data", ullId));
+            sql.Format("call %s(%llu)", "pr_update_slave_dash_vulscan_data", ullId));
       });
 }
 
@@ -128,11 +127,11 @@ bool DBUpdateSlaveDashPatchData(IRecordSet* pRs, CppMySqlDB* pHandle, uint64_t s
       counts[nSeverity] = pRs->getIntField(i, "missing_cnt", 0);
     }
     pHandle->runStatement(
-        sql.format("insert into %s(%s, %s, %s, %s, %s, %s, %s) values (%llu, %d, %d, %d, %d, %d, "
+        sql.Format("insert into %s(%s, %s, %s, %s, %s, %s, %s) values (%llu, %d, %d, %d, %d, %d, "
                    "%d);",
                    kPatchTable, "slave_id", "srvtype", "unspecified", "critical", "important",
-                   "moderate", "low", static_cast<unsigned long long>(slave_id),
-                   SLAVE_SRVTYPE_MASTER, counts[4], counts[3], counts[2], counts[1], counts[0]));
+                   "moderate", "low", slave_id, SLAVE_SRVTYPE_MASTER, counts[4], counts[3],
+                   counts[2], counts[1], counts[0]));
   });
 }
 

@@ -9,6 +9,7 @@
 #include "clientdb/unprotected.h"
 #include "slavemgtdbimpl/dashboard.h"
 #include "shared/exportguard.h"
+#include "shared/sqlformat.h"
 
 using slavemgt::Site;
 
@@ -141,8 +142,8 @@ void TakeUnprotectedCount(const Site& site, MasterBlocks* pBlocks) {
 
 // The first srvtype-1 row's slave_id, with the number of such rows.
 int MasterRows(CppMySqlDB* pHandle, uint64_t* pId) {
-  CppSQLite3FormatBuffer sql;
-  CppMySqlTable tbl = pHandle->runQuery(sql.format("select %s from %s where %s=%d;", "slave_id",
+  mirelund_sql::SqlText sql;
+  CppMySqlTable tbl = pHandle->runQuery(sql.Format("select %s from %s where %s=%d;", "slave_id",
                                                    kStatusTable, "srvtype", SLAVE_SRVTYPE_MASTER));
   if (tbl.numRows() > 0) {
     tbl.setRow(0);
@@ -157,9 +158,9 @@ int DropForeignMasterRows(const Site& site, CppMySqlDB* pHandle, const char* psz
                           int nRows, uint64_t* pId) {
   DBLOG_AS(site, DBLOG_WARN, "WARNING!! Slave status cnt table (server type master cnt) = %d",
            nRows);
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   const int nDeleted = pHandle->runStatement(
-      sql.format("delete from %s where %s=%d and %s not in (select %s from %s where %s=%Q);",
+      sql.Format("delete from %s where %s=%d and %s not in (select %s from %s where %s=%Q);",
                  kStatusTable, "srvtype", SLAVE_SRVTYPE_MASTER, "slave_id", "slave_id",
                  "orv_slave_mgt", "prod_guid", pszProdGuid));
   DBLOG_AS(site, DBLOG_INFO, "After call to delete extra server records. RetVal = %lu",
@@ -169,10 +170,10 @@ int DropForeignMasterRows(const Site& site, CppMySqlDB* pHandle, const char* psz
 
 // The master's id from its registry row; false (11) when it has none.
 bool MasterRegistryId(const Site& site, CppMySqlDB* pHandle, uint64_t* pId, DWORD* pdwError) {
-  CppSQLite3FormatBuffer sql;
-  CppMySqlTable tbl = pHandle->runQuery(sql.format(
-      "select %s from %s where %s=%d;", "slave_id", "orv_slave_mgt", "srvtype",
-      SLAVE_SRVTYPE_MASTER));
+  mirelund_sql::SqlText sql;
+  CppMySqlTable tbl =
+      pHandle->runQuery(sql.Format("select %s from %s where %s=%d;", "slave_id", "orv_slave_mgt",
+                                   "srvtype", SLAVE_SRVTYPE_MASTER));
   if (tbl.numRows() == 0)
     return exportentry::Fail(site, pdwError, ERR_MIRELUND_NO_RECORD,
                              "Referencing master entry in mgt table not found! Returning "
@@ -228,15 +229,15 @@ bool DBUpdateOsStatsOfdMaster(CppMySqlDB* pHandle, uint64_t slave_id, int platfo
   if (!exportentry::Open(DBLOG_HERE, pdwError, {}, kHandleOpening)) return false;
   const unsigned long long ullId = slave_id;
   return exportentry::Guard(DBLOG_HERE, pdwError, exportentry::kQueryFailed, [&] {
-    CppSQLite3FormatBuffer sql;
-    pHandle->runStatement(sql.format("delete from %s where %s=%llu AND %s=%d AND %s=%d;",
+    mirelund_sql::SqlText sql;
+    pHandle->runStatement(sql.Format("delete from %s where %s=%llu AND %s=%d AND %s=%d;",
                                      kOsTable, "slave_id", ullId, "srvtype", SLAVE_SRVTYPE_MASTER,
                                      "platform_id", platform_id));
     for (const SLAVE_OS_COUNT& entry : list)
-      pHandle->runStatement(sql.format(
-          "insert into %s(%s, %s, %s, %s, %s) values (%llu, %d, %d, %d, %d);", kOsTable,
-          "slave_id", "srvtype", "platform_id", "os_id", "oscount", ullId, SLAVE_SRVTYPE_MASTER,
-          platform_id, static_cast<int>(entry.OsID), static_cast<int>(entry.count)));
+      pHandle->runStatement(sql.Format(
+          "insert into %s(%s, %s, %s, %s, %s) values (%llu, %d, %d, %d, %d);", kOsTable, "slave_id",
+          "srvtype", "platform_id", "os_id", "oscount", ullId, SLAVE_SRVTYPE_MASTER, platform_id,
+          static_cast<int>(entry.OsID), static_cast<int>(entry.count)));
     *pdwError = ERR_MIRELUND_SUCCESS;
     return true;
   });
@@ -247,14 +248,14 @@ bool DBUpdateTotalMonthCntOfMaster(CppMySqlDB* pHandle, uint64_t slave_id,
   if (!exportentry::Open(DBLOG_HERE, pdwError, {pStatus}, kHandleOpening)) return false;
   const unsigned long long ullId = slave_id;
   return exportentry::Guard(DBLOG_HERE, pdwError, exportentry::kQueryFailed, [&] {
-    CppSQLite3FormatBuffer sql;
-    pHandle->runStatement(sql.format("delete from %s where %s=%llu AND %s=%d;", kUpdateAgeTable,
+    mirelund_sql::SqlText sql;
+    pHandle->runStatement(sql.Format("delete from %s where %s=%llu AND %s=%d;", kUpdateAgeTable,
                                      "slave_id", ullId, "srvtype", SLAVE_SRVTYPE_MASTER));
     for (int nDay = 0; nDay < 31; ++nDay)
-      pHandle->runStatement(sql.format(
-          "insert into %s(%s, %s, %s, %s) values (%llu, %d, %d, %u);", kUpdateAgeTable, "slave_id",
-          "srvtype", "upd_older_than", "cnt", ullId, SLAVE_SRVTYPE_MASTER, nDay,
-          static_cast<unsigned>(pStatus->upd_older_than[nDay])));
+      pHandle->runStatement(sql.Format("insert into %s(%s, %s, %s, %s) values (%llu, %d, %d, %u);",
+                                       kUpdateAgeTable, "slave_id", "srvtype", "upd_older_than",
+                                       "cnt", ullId, SLAVE_SRVTYPE_MASTER, nDay,
+                                       static_cast<unsigned>(pStatus->upd_older_than[nDay])));
     *pdwError = ERR_MIRELUND_SUCCESS;
     return true;
   });
@@ -283,10 +284,9 @@ bool DBUpdateMasterStatusToSlaveTable(const char* pszProdGuid,
         const bool bItemsWritten =
             DBSecurityTabDataOfMaster(pItems, pHandle, id, dwVulnAffected, pdwError);
         if (!bItemsWritten) DBLOG(DBLOG_ERROR, "DBSecurityTabDataOfMaster() failed.");
-        CppSQLite3FormatBuffer sql;
+        mirelund_sql::SqlText sql;
         pHandle->runStatement(
-            sql.format("call pr_insert_unprot_client_master_data_for_consolidate(%llu);",
-                       static_cast<unsigned long long>(id)));
+            sql.Format("call pr_insert_unprot_client_master_data_for_consolidate(%llu);", id));
         if (!bItemsWritten) *pdwError = ERR_MIRELUND_QUERY;
         return bItemsWritten;
       });

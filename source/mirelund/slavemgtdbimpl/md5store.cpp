@@ -5,6 +5,7 @@
 
 #include "shared/dbscope.h"
 #include "slavemgtdbimpl/blocks.h"
+#include "shared/sqlformat.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ bool DBGetSlaveMd5Info(CppMySqlDB* pHandle, DWORD dwDataId, char* pszOut, DWORD*
     return false;
   }
   return exportentry::Guard(DBLOG_HERE, pdwError, exportentry::kQueryFailed, [&] {
-    CppSQLite3FormatBuffer sql;
+    mirelund_sql::SqlText sql;
     CppMySqlTable tbl =
-        pHandle->runQuery(sql.format("select * from slavedatamd5 where Dataid=%u  ;", dwDataId));
+        pHandle->runQuery(sql.Format("select * from slavedatamd5 where Dataid=%u  ;", dwDataId));
     if (tbl.numRows() == 0)
       return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD,
                                "No record exists...failed.");
@@ -47,9 +48,9 @@ bool DBInsertSlaveDataMD5(CppMySqlDB* pHandle, DWORD dwDataId, const char* pszTe
     return false;
   const exportentry::QueryFailure kInsertFailed{"Insert failed (Error -> %s)", ERR_MIRELUND_INSERT};
   return exportentry::Guard(DBLOG_HERE, pdwError, kInsertFailed, [&] {
-    CppSQLite3FormatBuffer sql;
+    mirelund_sql::SqlText sql;
     const int nRows = pHandle->runScalar(
-        sql.format("select count(*) from slavedatamd5 where Dataid = %u  ;", dwDataId));
+        sql.Format("select count(*) from slavedatamd5 where Dataid = %u  ;", dwDataId));
     dbscope::CMySqlTransaction transaction(pHandle);
     if (!FormatSlaveMD5Data(pHandle, dwDataId, pszText, nRows == 0)) {
       DBLOG(DBLOG_ERROR, "FormatSlaveMD5Data failed for Dataid (%lu).",
@@ -71,7 +72,7 @@ bool FormatSlaveMD5Data(CppMySqlDB* pHandle, DWORD dwDataId, const char* pszText
   }
   try {
     CppMySqlStatement statement(*pHandle);
-    CppSQLite3FormatBuffer sql;
+    mirelund_sql::SqlText sql;
     const uint64_t ullDataId = dwDataId;
     std::vector<BIND_PARAM> params;
     if (bInsert) {
@@ -80,9 +81,9 @@ bool FormatSlaveMD5Data(CppMySqlDB* pHandle, DWORD dwDataId, const char* pszText
         return false;
       }
       params.push_back(BIND_PARAM{kBindLongLong, &ullDataId, 0});
-    } else if (!PrepateStatement(&statement,
-                                 sql.format("update slavedatamd5 set Data =? where Dataid='%u'  ;",
-                                            dwDataId))) {
+    } else if (!PrepateStatement(
+                   &statement,
+                   sql.Format("update slavedatamd5 set Data =? where Dataid='%u'  ;", dwDataId))) {
       DBLOG(DBLOG_ERROR, "update PrepateStatement Failed.");
       return false;
     }

@@ -9,6 +9,7 @@
 #include "slavemgtdbimpl/skeleton.h"
 #include "slavemgtdbimpl/slavemgtdbimpl.h"
 #include "shared/exportguard.h"
+#include "shared/sqlformat.h"
 
 using slavemgt::Site;
 
@@ -54,17 +55,17 @@ void ReadServer(CppMySqlTable& tbl, SLAVE_SERVER_INFO& info) {
 // The statement of the master entry: an insert for a new product GUID, an
 // update of the three texts otherwise. Every text goes in quoted (%Q).
 const char* MasterEntryStatement(CppMySqlDB* pHandle, const MASTER_ENTRY_INFO& entry,
-                                 CppSQLite3FormatBuffer& sql) {
+                                 mirelund_sql::SqlText& sql) {
   const int nRows = pHandle->runScalar(
-      sql.format("select count(*) from orv_slave_mgt where prod_guid=%Q  ;", entry.prod_guid));
+      sql.Format("select count(*) from orv_slave_mgt where prod_guid=%Q  ;", entry.prod_guid));
   DBLOG(DBLOG_INFO, "Afte exec: Res(%lu)", static_cast<unsigned long>(nRows));
   if (nRows == 0)
-    return sql.format(
+    return sql.Format(
         "insert into orv_slave_mgt (srvtype, slave_name, slave_ip, slave_mach_name, prod_guid ) "
         "values (%d, %Q, %Q, %Q, %Q);",
         SLAVE_SRVTYPE_MASTER, entry.slave_name, entry.slave_ip, entry.slave_mach_name,
         entry.prod_guid);
-  return sql.format("update %s set %s=%Q, %s=%Q, %s=%Q where %s=%Q;", kRegistryTable, "slave_name",
+  return sql.Format("update %s set %s=%Q, %s=%Q, %s=%Q where %s=%Q;", kRegistryTable, "slave_name",
                     entry.slave_name, "slave_ip", entry.slave_ip, "slave_mach_name",
                     entry.slave_mach_name, "prod_guid", entry.prod_guid);
 }
@@ -88,13 +89,14 @@ bool DBGetSlaveServerList(std::vector<SLAVE_SERVER_INFO>** ppList, BYTE bAll,
   return exportentry::WithPooledConnection(
       DBLOG_HERE, pdwError, exportentry::kPoolError, [&](CppMySqlDB* pHandle) {
         if (!RegistryHasRows(DBLOG_HERE, pHandle, pdwError, EmptyRegistry::kReaders)) return false;
-        CppSQLite3FormatBuffer sql;
+        mirelund_sql::SqlText sql;
         const char* pszSql =
-            bAll ? sql.format("select * from orv_slave_mgt where srvtype=%d order by status desc;",
+            bAll ? sql.Format("select * from orv_slave_mgt where srvtype=%d order by status desc;",
                               SLAVE_SRVTYPE_SLAVE)
-                 : sql.format("select * from orv_slave_mgt where status<=%d and srvtype=%d order "
-                              "by status desc;",
-                              SLAVE_STATUS_APPROVED, SLAVE_SRVTYPE_SLAVE);
+                 : sql.Format(
+                       "select * from orv_slave_mgt where status<=%d and srvtype=%d order "
+                       "by status desc;",
+                       SLAVE_STATUS_APPROVED, SLAVE_SRVTYPE_SLAVE);
         CppMySqlTable tbl = pHandle->runQuery(pszSql);
         if (tbl.numRows() == 0)
           return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, kNoSlave);
@@ -142,10 +144,10 @@ bool DBGetSlaveServerInfo(uint64_t slave_id, SLAVE_SERVER_INFO* pInfo,
   return exportentry::WithPooledConnection(
       DBLOG_HERE, pdwError, exportentry::kPoolError, [&](CppMySqlDB* pHandle) {
         if (!RegistryHasRows(DBLOG_HERE, pHandle, pdwError, EmptyRegistry::kReaders)) return false;
-        CppSQLite3FormatBuffer sql;
+        mirelund_sql::SqlText sql;
         CppMySqlTable tbl = pHandle->runQuery(
-            sql.format("select * from orv_slave_mgt where slave_id=%llu and srvtype=%d;",
-                       static_cast<unsigned long long>(slave_id), SLAVE_SRVTYPE_SLAVE));
+            sql.Format("select * from orv_slave_mgt where slave_id=%llu and srvtype=%d;",
+                       slave_id, SLAVE_SRVTYPE_SLAVE));
         if (tbl.numRows() == 0)
           return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, kNoSlave);
         tbl.setRow(0);
@@ -175,8 +177,8 @@ bool DBEditSlaveServer(const SLAVE_EDIT_INFO* pEdit, DWORD* pdwError) {
   return exportentry::WithPooledConnection(
       DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
         if (!RegistryHasRows(DBLOG_HERE, pHandle, pdwError, EmptyRegistry::kWriters)) return false;
-        CppSQLite3FormatBuffer sql;
-        CppMySqlTable tbl = pHandle->runQuery(sql.format(
+        mirelund_sql::SqlText sql;
+        CppMySqlTable tbl = pHandle->runQuery(sql.Format(
             "select status from orv_slave_mgt where slave_id=%llu and srvtype=%d;", ullId,
             SLAVE_SRVTYPE_SLAVE));
         if (tbl.numRows() == 0)
@@ -185,9 +187,9 @@ bool DBEditSlaveServer(const SLAVE_EDIT_INFO* pEdit, DWORD* pdwError) {
         const bool bApproved = slavemgt::Signed64(tbl, "status") == SLAVE_STATUS_APPROVED;
         pHandle->runStatement(
             bApproved
-                ? sql.format("update orv_slave_mgt set slave_name=%Q where slave_id=%llu;",
+                ? sql.Format("update orv_slave_mgt set slave_name=%Q where slave_id=%llu;",
                              pEdit->slave_name, ullId)
-                : sql.format(
+                : sql.Format(
                       "update orv_slave_mgt set slave_name=%Q, status=%d where slave_id=%llu;",
                       pEdit->slave_name, SLAVE_STATUS_APPROVED, ullId));
         return true;
@@ -210,9 +212,9 @@ bool DBDeleteSlaveServer(uint64_t slave_id, DWORD* pdwError) {
   return exportentry::WithPooledConnection(
       DBLOG_HERE, pdwError, exportentry::kPoolError, [&](CppMySqlDB* pHandle) {
         if (!RegistryHasRows(DBLOG_HERE, pHandle, pdwError, EmptyRegistry::kWriters)) return false;
-        CppSQLite3FormatBuffer sql;
+        mirelund_sql::SqlText sql;
         const int nRet =
-            pHandle->runStatement(sql.format("call pr_mark_slave_deletion(%llu);", ullId));
+            pHandle->runStatement(sql.Format("call pr_mark_slave_deletion(%llu);", ullId));
         DBLOG(DBLOG_DEBUG, "After updating slave (%llu) (Ret = %d).", ullId, nRet);
         return true;
       });
@@ -238,7 +240,7 @@ bool DBCreateMasterEntryForSlaveTables(const MASTER_ENTRY_INFO* pEntry,
   }
   return exportentry::WithPooledConnection(
       DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
-        CppSQLite3FormatBuffer sql;
+        mirelund_sql::SqlText sql;
         pHandle->runStatement(MasterEntryStatement(pHandle, *pEntry, sql));
         return true;
       });
@@ -265,9 +267,9 @@ bool DBGetMasterGUID(char* pszGuid, int cchGuid, DWORD* pdwError) {
   return exportentry::WithPooledConnection(
       DBLOG_HERE, pdwError, exportentry::kPoolError, [&](CppMySqlDB* pHandle) {
         if (!RegistryHasRows(DBLOG_HERE, pHandle, pdwError, EmptyRegistry::kReaders)) return false;
-        CppSQLite3FormatBuffer sql;
+        mirelund_sql::SqlText sql;
         CppMySqlTable tbl = pHandle->runQuery(
-            sql.format("select * from orv_slave_mgt where srvtype=%d ", SLAVE_SRVTYPE_MASTER));
+            sql.Format("select * from orv_slave_mgt where srvtype=%d ", SLAVE_SRVTYPE_MASTER));
         if (tbl.numRows() == 0)
           return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, kNoSlave);
         tbl.setRow(0);

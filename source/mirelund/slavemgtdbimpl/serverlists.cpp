@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "slavemgtdbimpl/dashboard.h"
+#include "shared/sqlformat.h"
 
 using slavemgt::Site;
 
@@ -100,53 +101,53 @@ bool CountList(const Site& site, DWORD* pdwError, std::vector<SLAVE_SERVER_COUNT
 }
 
 // "table1, table2 where join" of a consolidation table.
-const char* FromJoined(CppSQLite3FormatBuffer& from, const char* pszTable) {
-  CppSQLite3FormatBuffer join;
-  return from.format("%s, %s where %s", kRegistryTable, pszTable, join.format(kJoin, pszTable));
+const char* FromJoined(mirelund_sql::SqlText& from, const char* pszTable) {
+  mirelund_sql::SqlText join;
+  return from.Format("%s, %s where %s", kRegistryTable, pszTable, join.Format(kJoin, pszTable));
 }
 
 // Status codes 1 and 3 to 13 name a summary column (SLAVE_STATUS_DATA's
 // order); code 14 the update age in days of bSubId.
-const char* StatusQuery(const DASHBOARD_SELECTOR& selector, CppSQLite3FormatBuffer& sql) {
+const char* StatusQuery(const DASHBOARD_SELECTOR& selector, mirelund_sql::SqlText& sql) {
   const DWORD dwCode = static_cast<DWORD>(selector.qwValue);
-  CppSQLite3FormatBuffer from;
+  mirelund_sql::SqlText from;
   if (dwCode == 14)
-    return sql.format("select %s, %s from %s AND %s = %d AND %s != 0;", kLeadColumns, "cnt",
+    return sql.Format("select %s, %s from %s AND %s = %d AND %s != 0;", kLeadColumns, "cnt",
                       FromJoined(from, "orv_slave_update_cnt"), "upd_older_than",
                       static_cast<int>(selector.bSubId), "cnt");
   if (dwCode < 1 || dwCode > std::size(slavemgt::kStatusColumns) || dwCode == 2) return nullptr;
   const char* pszColumn = slavemgt::kStatusColumns[dwCode - 1].pszName;
-  return sql.format("select %s, %s as %s from %s AND %s != 0;", kLeadColumns, pszColumn, "cnt",
+  return sql.Format("select %s, %s as %s from %s AND %s != 0;", kLeadColumns, pszColumn, "cnt",
                     FromJoined(from, "orv_slave_status_cnt"), pszColumn);
 }
 
-const char* AssetQuery(const DASHBOARD_SELECTOR& selector, CppSQLite3FormatBuffer& sql) {
+const char* AssetQuery(const DASHBOARD_SELECTOR& selector, mirelund_sql::SqlText& sql) {
   const int nPlatform = static_cast<BYTE>(selector.qwValue);
-  CppSQLite3FormatBuffer from;
-  CppSQLite3FormatBuffer os;
+  mirelund_sql::SqlText from;
+  mirelund_sql::SqlText os;
   const char* pszOs =
-      selector.bSubId == 0 ? "" : os.format(" AND %s = %d", "os_id", int{selector.bSubId});
-  return sql.format("select %s, sum(%s) as %s from %s AND %s = %d%s group by %s.%s;",
-                    kLeadColumns, "oscount", "oscount", FromJoined(from, "orv_slave_os_stats"),
-                    "platform_id", nPlatform, pszOs, kRegistryTable, "slave_id");
+      selector.bSubId == 0 ? "" : os.Format(" AND %s = %d", "os_id", int{selector.bSubId});
+  return sql.Format("select %s, sum(%s) as %s from %s AND %s = %d%s group by %s.%s;", kLeadColumns,
+                    "oscount", "oscount", FromJoined(from, "orv_slave_os_stats"), "platform_id",
+                    nPlatform, pszOs, kRegistryTable, "slave_id");
 }
 
 // Ids 5, 6, 7, 10 and 11; null for a sub-id the id does not know.
-const char* ComQuery(DWORD dwId, BYTE bSubId, CppSQLite3FormatBuffer& sql) {
-  CppSQLite3FormatBuffer from;
+const char* ComQuery(DWORD dwId, BYTE bSubId, mirelund_sql::SqlText& sql) {
+  mirelund_sql::SqlText from;
   switch (dwId) {
     case SLAVE_DASH_DLP_LIST:
     case SLAVE_DASH_WEB_SECURITY_LIST: {
       const char* pszTable = dwId == SLAVE_DASH_DLP_LIST ? "orv_slave_dlp_category_cnt"
                                                          : "orv_slave_web_sec_cnt";
-      return sql.format("select %s, sum(%s) as %s from %s AND %s = %d group by %s.%s;",
+      return sql.Format("select %s, sum(%s) as %s from %s AND %s = %d group by %s.%s;",
                         kLeadColumns, "cnt", "cnt", FromJoined(from, pszTable), "category_id",
                         int{bSubId}, kRegistryTable, "slave_id");
     }
     case SLAVE_DASH_MODULE_OFF_LIST: {
       static const char* const kModules[] = {"sec_vp_off", "sec_bp_off", "sec_pp_off"};
       if (bSubId < 7 || bSubId > 9) return nullptr;
-      return sql.format("select %s, sum(%s) as %s from %s group by %s.%s;", kLeadColumns,
+      return sql.Format("select %s, sum(%s) as %s from %s group by %s.%s;", kLeadColumns,
                         kModules[bSubId - 7], "cnt", FromJoined(from, "orv_slave_status_cnt"),
                         kRegistryTable, "slave_id");
     }
@@ -156,7 +157,7 @@ const char* ComQuery(DWORD dwId, BYTE bSubId, CppSQLite3FormatBuffer& sql) {
       if (dwId == SLAVE_DASH_CONNECTION_LIST && (bSubId < 2 || bSubId > 4)) return nullptr;
       const char* pszColumn =
           dwId == SLAVE_DASH_CONNECTION_LIST ? kStates[bSubId - 2] : "prot_deploy_failed";
-      return sql.format("select %s, %s as %s from %s;", kLeadColumns, pszColumn, "cnt",
+      return sql.Format("select %s, %s as %s from %s;", kLeadColumns, pszColumn, "cnt",
                         FromJoined(from, "orv_slave_status_cnt"));
     }
     default:
@@ -165,23 +166,22 @@ const char* ComQuery(DWORD dwId, BYTE bSubId, CppSQLite3FormatBuffer& sql) {
 }
 
 // Severity ids 0 low to 4 unspecified.
-const char* PatchQuery(BYTE bSeverity, CppSQLite3FormatBuffer& sql) {
+const char* PatchQuery(BYTE bSeverity, mirelund_sql::SqlText& sql) {
   static const char* const kSeverities[] = {"low", "moderate", "important", "critical",
                                             "unspecified"};
   if (bSeverity >= std::size(kSeverities)) return nullptr;
-  CppSQLite3FormatBuffer from;
-  return sql.format("select %s, %s as cnt from %s;", kLeadColumns, kSeverities[bSeverity],
+  mirelund_sql::SqlText from;
+  return sql.Format("select %s, %s as cnt from %s;", kLeadColumns, kSeverities[bSeverity],
                     FromJoined(from, "orv_slave_dash_patch_cnt"));
 }
 
 // The visible unprotected endpoints of the master and the approved slaves.
-const char* UnprotectedQuery(CppSQLite3FormatBuffer& sql) {
-  CppSQLite3FormatBuffer from;
-  return sql.format(
-      "select %s.%s, %s, %s, %s, %s from %s and (%s = %d or %s = %d) and %s = 1", kRegistryTable,
-      "slave_id", "slave_name", "comp_name", "os_name", "domain_name",
-      FromJoined(from, "unprotect_master_slave_list"), "srvtype", SLAVE_SRVTYPE_MASTER, "status",
-      SLAVE_STATUS_APPROVED, "visible");
+const char* UnprotectedQuery(mirelund_sql::SqlText& sql) {
+  mirelund_sql::SqlText from;
+  return sql.Format("select %s.%s, %s, %s, %s, %s from %s and (%s = %d or %s = %d) and %s = 1",
+                    kRegistryTable, "slave_id", "slave_name", "comp_name", "os_name", "domain_name",
+                    FromJoined(from, "unprotect_master_slave_list"), "srvtype",
+                    SLAVE_SRVTYPE_MASTER, "status", SLAVE_STATUS_APPROVED, "visible");
 }
 
 }  // namespace
@@ -189,7 +189,7 @@ const char* UnprotectedQuery(CppSQLite3FormatBuffer& sql) {
 bool DBGetSlaveStatusTabDetails(const DASHBOARD_SELECTOR& selector,
                                 std::vector<SLAVE_SERVER_COUNT>** ppList, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   return CountList(DBLOG_HERE, pdwError, ppList, StatusQuery(selector, sql),
                    {"Invalid client ID specified.", ERR_MIRELUND_INVALID_PARAM});
 }
@@ -197,7 +197,7 @@ bool DBGetSlaveStatusTabDetails(const DASHBOARD_SELECTOR& selector,
 bool DBGetSlaveAssetPopupDetails(const DASHBOARD_SELECTOR& selector,
                                  std::vector<SLAVE_SERVER_COUNT>** ppList, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   return CountList(DBLOG_HERE, pdwError, ppList, AssetQuery(selector, sql), kUnusableValue,
                    "oscount");
 }
@@ -205,26 +205,26 @@ bool DBGetSlaveAssetPopupDetails(const DASHBOARD_SELECTOR& selector,
 bool DBGetSlaveComPopupDetails(DWORD dwId, BYTE bSubId, std::vector<SLAVE_SERVER_COUNT>** ppList,
                                DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   return CountList(DBLOG_HERE, pdwError, ppList, ComQuery(dwId, bSubId, sql), kUnusableValue);
 }
 
 bool DBGetSlavePatchPopupDetails(BYTE bSeverity, std::vector<SLAVE_SERVER_COUNT>** ppList,
                                  DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText sql;
   return CountList(DBLOG_HERE, pdwError, ppList, PatchQuery(bSeverity, sql), kUnusableValue);
 }
 
 bool DBGetSlaveVulnPopupDetails(std::vector<SLAVE_VULN_POPUP_INFO>** ppList, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
-  CppSQLite3FormatBuffer sql;
-  const char* pszSql = sql.format(
+  mirelund_sql::SqlText sql;
+  const char* pszSql = sql.Format(
       "select %s, %s, %s, ROUND(%s/(%s+%s+%s)*100) as %s, ROUND(%s/(%s+%s+%s)*100) as %s, "
       "ROUND(%s/(%s+%s+%s)*100) as %s from %s, %s where %s.%s = %s.%s AND "
       "DATE(FROM_UNIXTIME(%s)) = CURDATE();",
-      kLeadColumns, "affected", "total", "high", "high", "medium", "low", "high", "medium",
-      "high", "medium", "low", "medium", "low", "high", "medium", "low", "low",
+      kLeadColumns, "affected", "total", "high", "high", "medium", "low", "high", "medium", "high",
+      "medium", "low", "medium", "low", "high", "medium", "low", "low",
       "orv_slave_dash_vulscan_cnt", kRegistryTable, kRegistryTable, "slave_id",
       "orv_slave_dash_vulscan_cnt", "slave_id", "last_updated");
   return ServerList(DBLOG_HERE, pdwError, ppList, pszSql, kUnusableValue, ReadVulnerability);
@@ -233,24 +233,22 @@ bool DBGetSlaveVulnPopupDetails(std::vector<SLAVE_VULN_POPUP_INFO>** ppList, DWO
 bool DBGetSlaveUnproPopupDetails(uint64_t slave_id, std::vector<SLAVE_UNPROTECTED_CLIENT>** ppList,
                                  DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry.");
-  CppSQLite3FormatBuffer inner;
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText inner;
+  mirelund_sql::SqlText sql;
   const char* pszSql =
-      slave_id == 0
-          ? sql.format("%s;", UnprotectedQuery(inner))
-          : sql.format("select %s, %s, %s, %s, %s from (%s) as tmp where %s = %llu;", "slave_id",
-                       "slave_name", "comp_name", "os_name", "domain_name",
-                       UnprotectedQuery(inner), "slave_id",
-                       static_cast<unsigned long long>(slave_id));
+      slave_id == 0 ? sql.Format("%s;", UnprotectedQuery(inner))
+                    : sql.Format("select %s, %s, %s, %s, %s from (%s) as tmp where %s = %llu;",
+                                 "slave_id", "slave_name", "comp_name", "os_name", "domain_name",
+                                 UnprotectedQuery(inner), "slave_id", slave_id);
   return ServerList(DBLOG_HERE, pdwError, ppList, pszSql, kUnusableValue, ReadUnprotected);
 }
 
 bool DBGetSeverNameList(std::vector<SLAVE_SERVER_NAME>** ppList, DWORD* pdwError) {
-  CppSQLite3FormatBuffer sql;
-  const char* pszSql = sql.format("select %s, %s from %s where (%s=%d and %s=%d) OR %s=%d;",
-                                  "slave_id", "slave_name", kRegistryTable, "status",
-                                  SLAVE_STATUS_APPROVED, "srvtype", SLAVE_SRVTYPE_SLAVE,
-                                  "srvtype", SLAVE_SRVTYPE_MASTER);
+  mirelund_sql::SqlText sql;
+  const char* pszSql =
+      sql.Format("select %s, %s from %s where (%s=%d and %s=%d) OR %s=%d;", "slave_id",
+                 "slave_name", kRegistryTable, "status", SLAVE_STATUS_APPROVED, "srvtype",
+                 SLAVE_SRVTYPE_SLAVE, "srvtype", SLAVE_SRVTYPE_MASTER);
   return ServerList(DBLOG_HERE, pdwError, ppList, pszSql, kUnusableValue, ReadServerName);
 }
 

@@ -7,6 +7,7 @@
 #include "internal/internal.h"
 #include "slavemgtdbimpl/dashboard.h"
 #include "shared/exportguard.h"
+#include "shared/sqlformat.h"
 
 using slavemgt::Site;
 
@@ -21,27 +22,25 @@ constexpr size_t kTopWebCategories = 4;
 
 // The sums of one tab over the master's and the approved slaves' rows;
 // null for an unknown tab.
-const char* TabQuery(DWORD dwTabId, CppSQLite3FormatBuffer& condition,
-                     CppSQLite3FormatBuffer& sql) {
-  const char* pszWhere = condition.format(
-      " %s=%d or (%s=%d and %s in (select %s from %s where %s=%d))", "srvtype",
-      SLAVE_SRVTYPE_MASTER, "srvtype", SLAVE_SRVTYPE_SLAVE, "slave_id", "slave_id",
-      "orv_slave_mgt", "status", SLAVE_STATUS_APPROVED);
+const char* TabQuery(DWORD dwTabId, mirelund_sql::SqlText& condition, mirelund_sql::SqlText& sql) {
+  const char* pszWhere =
+      condition.Format(" %s=%d or (%s=%d and %s in (select %s from %s where %s=%d))", "srvtype",
+                       SLAVE_SRVTYPE_MASTER, "srvtype", SLAVE_SRVTYPE_SLAVE, "slave_id", "slave_id",
+                       "orv_slave_mgt", "status", SLAVE_STATUS_APPROVED);
   switch (dwTabId) {
     case SLAVE_TAB_ID_STATUS:
-      return sql.format(
+      return sql.Format(
           "select sum(%s) as f1, sum(%s) as f2, sum(%s) as f3, sum(%s) as f4, sum(%s) as f5, "
           "sum(%s) as f6,sum(%s) as f7, sum(%s) as f8, sum(%s) as f9, sum(%s) as f10, sum(%s) as "
           "f11, sum(%s) as f12, sum(%s) as f13 from %s where %s;",
-          "prot_deployed", "prot_unprotected", "prot_deploy_failed", "conn_online",
-          "conn_offline", "conn_roaming", "conn_disconnected", "upd_uptodate", "upd_noupdday1",
-          "upd_noupdday3", "upd_noupdday7", "upd_noupdday15", "upd_noupdday30", kStatusTable,
-          pszWhere);
+          "prot_deployed", "prot_unprotected", "prot_deploy_failed", "conn_online", "conn_offline",
+          "conn_roaming", "conn_disconnected", "upd_uptodate", "upd_noupdday1", "upd_noupdday3",
+          "upd_noupdday7", "upd_noupdday15", "upd_noupdday30", kStatusTable, pszWhere);
     case SLAVE_TAB_ID_SECURITY:
-      return sql.format("select sum(%s) as f1, sum(%s) as f2, sum(%s) as f3 from %s where %s;",
+      return sql.Format("select sum(%s) as f1, sum(%s) as f2, sum(%s) as f3 from %s where %s;",
                         "sec_vp_off", "sec_bp_off", "sec_pp_off", kStatusTable, pszWhere);
     case SLAVE_TAB_ID_ASSET:
-      return sql.format("select sum(%s) as f1, sum(%s) as f2, sum(%s) as f3 from %s where %s;",
+      return sql.Format("select sum(%s) as f1, sum(%s) as f2, sum(%s) as f3 from %s where %s;",
                         "platform_win", "platform_mac", "platform_linux", kStatusTable, pszWhere);
     default:
       return nullptr;
@@ -53,13 +52,12 @@ const char* const kSumNames[] = {"f1", "f2", "f3", "f4",  "f5",  "f6", "f7",
 
 // The web-security categories of the last seven days, largest first.
 void ReadWebCategories(CppMySqlDB* pHandle, SLAVE_SECURITY_TAB_INFO& info) {
-  CppSQLite3FormatBuffer sql;
-  CppMySqlTable tbl = pHandle->runQuery(sql.format(
+  mirelund_sql::SqlText sql;
+  CppMySqlTable tbl = pHandle->runQuery(sql.Format(
       "select %s, %s, sum(%s) as cnt from %s where (incident_date >= "
       "unix_timestamp(GetCurrentDate() - interval %d day) and incident_date < "
       "unix_timestamp(GetCurrentDate() + interval 1 day)) group by %s order by cnt DESC;",
-      "category_id", "cat_name", "cnt", "orv_slave_web_sec_cnt", kIncidentDaysBack,
-      "category_id"));
+      "category_id", "cat_name", "cnt", "orv_slave_web_sec_cnt", kIncidentDaysBack, "category_id"));
   if (tbl.numRows() == 0) DBLOG(DBLOG_DEBUG, "No records present for web security.");
   const int nTake = std::min(tbl.numRows(), static_cast<int>(kTopWebCategories));
   for (int i = 0; i < nTake; ++i) {
@@ -73,8 +71,8 @@ void ReadWebCategories(CppMySqlDB* pHandle, SLAVE_SECURITY_TAB_INFO& info) {
 }
 
 void ReadDlpCategories(CppMySqlDB* pHandle, SLAVE_SECURITY_TAB_INFO& info) {
-  CppSQLite3FormatBuffer sql;
-  CppMySqlTable tbl = pHandle->runQuery(sql.format(
+  mirelund_sql::SqlText sql;
+  CppMySqlTable tbl = pHandle->runQuery(sql.Format(
       "select %s, sum(%s) as cnt from %s where (incident_date >= unix_timestamp(GetCurrentDate() "
       "- interval %d day) and incident_date < unix_timestamp(GetCurrentDate() + interval 1 "
       "day)) group by %s order by cnt DESC;",
@@ -91,8 +89,8 @@ void ReadDlpCategories(CppMySqlDB* pHandle, SLAVE_SECURITY_TAB_INFO& info) {
 // Today's vulnerability figures of every server and the severities'
 // percentages (0 when all three are 0).
 void ReadVulnerabilities(CppMySqlDB* pHandle, SLAVE_SECURITY_TAB_INFO& info) {
-  CppSQLite3FormatBuffer sql;
-  CppMySqlTable tbl = pHandle->runQuery(sql.format(
+  mirelund_sql::SqlText sql;
+  CppMySqlTable tbl = pHandle->runQuery(sql.Format(
       "select sum(%s) as %s, sum(%s) as %s, sum(%s) as %s, sum(%s) as %s, sum(%s) as %s from %s "
       "where DATE(FROM_UNIXTIME(%s)) = CURDATE();",
       "affected", "affected", "total", "total", "high", "high", "medium", "medium", "low", "low",
@@ -108,7 +106,7 @@ void ReadVulnerabilities(CppMySqlDB* pHandle, SLAVE_SECURITY_TAB_INFO& info) {
   const DWORD dwMedium = slavemgt::Unsigned32(tbl, "medium");
   const DWORD dwLow = slavemgt::Unsigned32(tbl, "low");
   const unsigned long long ullSum = 0ULL + dwHigh + dwMedium + dwLow;
-  CppMySqlTable percent = pHandle->runQuery(sql.format(
+  CppMySqlTable percent = pHandle->runQuery(sql.Format(
       "select ROUND(%u/%llu*100) as %s, ROUND(%u/%llu*100) as %s, ROUND(%u/%llu*100) as %s;",
       dwHigh, ullSum, "high", dwMedium, ullSum, "medium", dwLow, ullSum, "low"));
   if (percent.numRows() == 0) {
@@ -123,8 +121,8 @@ void ReadVulnerabilities(CppMySqlDB* pHandle, SLAVE_SECURITY_TAB_INFO& info) {
 
 // Missing patches of every server per severity.
 void ReadPatches(CppMySqlDB* pHandle, SLAVE_SECURITY_TAB_INFO& info) {
-  CppSQLite3FormatBuffer sql;
-  CppMySqlTable tbl = pHandle->runQuery(sql.format(
+  mirelund_sql::SqlText sql;
+  CppMySqlTable tbl = pHandle->runQuery(sql.Format(
       "select sum(%s) as %s, sum(%s) as %s, sum(%s) as %s, sum(%s) as %s, sum(%s) as %s from %s;",
       "unspecified", "unspecified", "critical", "critical", "important", "important", "moderate",
       "moderate", "low", "low", "orv_slave_dash_patch_cnt"));
@@ -184,8 +182,8 @@ bool DBGetMastSlaveTabInfo(DWORD dwTabId, void* pBlock, DWORD* pdwError) {
   if (!exportentry::Open(DBLOG_HERE, pdwError, {pBlock},
                          slavemgt::kOpening.Missing("Invalid input to function.")))
     return false;
-  CppSQLite3FormatBuffer condition;
-  CppSQLite3FormatBuffer sql;
+  mirelund_sql::SqlText condition;
+  mirelund_sql::SqlText sql;
   const char* pszSql = TabQuery(dwTabId, condition, sql);
   if (pszSql == nullptr) {
     DBLOG(DBLOG_ERROR, "Invalid tab id input (%lu)", static_cast<unsigned long>(dwTabId));
@@ -222,12 +220,12 @@ bool DBGetSlaveAssetOsWiseCount(std::vector<SLAVE_OS_COUNT>** ppList, DWORD* pdw
   return exportentry::WithPooledConnection(
       DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
         auto pList = std::make_unique<std::vector<SLAVE_OS_COUNT>>();
-        CppSQLite3FormatBuffer sql;
+        mirelund_sql::SqlText sql;
         // Every server's rows of the platform at once, summed per OS in the
         // order the OSes first appear.
-        CppMySqlTable tbl = pHandle->runQuery(sql.format(
-            "select %s, %s from %s where %s = %d;", "os_id", "oscount", "orv_slave_os_stats",
-            "platform_id", static_cast<int>(platform_id)));
+        CppMySqlTable tbl = pHandle->runQuery(
+            sql.Format("select %s, %s from %s where %s = %d;", "os_id", "oscount",
+                       "orv_slave_os_stats", "platform_id", static_cast<int>(platform_id)));
         if (tbl.numRows() == 0)
           return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD,
                                    "No records present.");

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "alloc_failure.h"
-#include "internal/dbcipher.h"
+#include "shared/dbcipher.h"
 #include "log_env.h"
 #include "store_fixture.h"
 

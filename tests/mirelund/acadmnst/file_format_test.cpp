@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "internal/dbcipher.h"
+#include "shared/dbcipher.h"
 #include "store_fixture.h"
 #include "system_time.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/dbcipher.h"
+#include "shared/dbcipher.h"
 #include "store_fixture.h"
 
 namespace admin_store_test {

@@ -9,7 +9,7 @@
 
 #include "acadmnst/webusers_transfer.h"
 #include "acadmnst/widetext.h"
-#include "internal/dbcipher.h"
+#include "shared/dbcipher.h"
 #include "log_env.h"
 #include "store_fixture.h"
 

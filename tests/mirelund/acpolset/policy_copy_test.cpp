@@ -14,7 +14,7 @@
 #include "acpolset/tableset.h"
 #include "export_test_util.h"
 #include "import_session.h"
-#include "internal/dbcipher.h"
+#include "shared/dbcipher.h"
 #include "polimport/polimport.h"
 #include "older_export.h"
 #include "polsett/blob_text.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "adsync_fixture.h"
-#include "internal/dbcipher.h"
+#include "shared/dbcipher.h"
 
 namespace adsync_test {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "clientdb_fixture.h"
-#include "internal/dbcipher.h"
+#include "shared/dbcipher.h"
 #include "log_env.h"
 
 namespace clientdb_test {

@@ -10,7 +10,7 @@
 #include <common/cipher.h>
 #include <common/cipherkey.h>
 
-#include "internal/dbcipher.h"
+#include "shared/dbcipher.h"
 #include "internal/guidres.h"
 #include "log_env.h"
 

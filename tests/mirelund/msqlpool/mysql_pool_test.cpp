@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "installation_env.h"
-#include "internal/dbcipher.h"
+#include "shared/dbcipher.h"
 #include "dbconn/dbconn.h"
 #include "id_cases.h"
 #include "internal/internal.h"

@@ -9,6 +9,7 @@
 
 #include "internal/dbhandles.h"
 #include "wrappers/CppSQLite3.h"
+#include "shared/sqlformat.h"
 #include "guid_failure.h"
 #include "orvaltum/orvaltum.h"
 #include "orvaltum_env.h"
@@ -29,18 +30,19 @@ class ImportTest : public MySqlTest {
     DWORD dwError = 0;
     ASSERT_TRUE(CreateGlobalTable(&file_, GLOBAL_TABLE_ID_ALTERNATE_UPDATE_MANAGERS, &dwError));
     for (const auto& r : rows)
-      file_.runStatement(orvaltum::FormatSql("insert into alt_update_manager values (%Q, %Q, %Q);",
-                                             r[0].c_str(), r[1].c_str(), r[2].c_str())
-                             .c_str());
+      file_.runStatement(
+          mirelund_sql::FormatSql("insert into alt_update_manager values (%Q, %Q, %Q);",
+                                  r[0].c_str(), r[1].c_str(), r[2].c_str())
+              .c_str());
   }
   void MakeGlobalUrls(const std::vector<std::string>& urls) {
     DWORD dwError = 0;
     ASSERT_TRUE(CreateGlobalTable(&file_, GLOBAL_TABLE_ID_UPDATE_URLS, &dwError));
     int id = 0;
     for (const auto& url : urls)
-      file_.runStatement(
-          orvaltum::FormatSql("insert into GlobalUpdateURLs values (%d, %Q);", ++id, url.c_str())
-              .c_str());
+      file_.runStatement(mirelund_sql::FormatSql("insert into GlobalUpdateURLs values (%d, %Q);",
+                                                 ++id, url.c_str())
+                             .c_str());
   }
   // Runs the import on a pooled handle of its own.
   bool Import(std::vector<UM_BASIC_INFO>& list, BYTE& flag, DWORD& dwError) {

@@ -418,10 +418,10 @@ bool ReadUpper(polsett::SectionCall& call, const char* pszText, void* pvField) {
   return true;
 }
 
-bool StoreUpper(polsett::SectionCall&, const void* pvField, polsett::SqlValue* pValue) {
+bool StoreUpper(polsett::SectionCall&, const void* pvField, mirelund_sql::SqlValue* pValue) {
   std::string strText = *static_cast<const std::string*>(pvField);
   for (char& ch : strText) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  *pValue = polsett::SqlValue(strText);
+  *pValue = mirelund_sql::SqlValue(strText);
   return true;
 }
 

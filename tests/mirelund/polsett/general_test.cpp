@@ -6,7 +6,7 @@
 #include <string>
 
 #include "grppol/schema.h"
-#include "internal/dbcipher.h"
+#include "shared/dbcipher.h"
 #include "polsett/general_section.h"
 #include "polsett_fixture.h"
 #include "section_samples.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "internal/dbcipher.h"
+#include "shared/dbcipher.h"
 #include "polsett/polsett.h"
 #include "polsett_fixture.h"
 #include "section_samples.h"

@@ -12,7 +12,7 @@
 #include "customapp_test_util.h"
 #include "device_catalogue_data.h"
 #include "grppol/schema.h"
-#include "internal/dbcipher.h"
+#include "shared/dbcipher.h"
 #include "internal/dbhandles.h"
 #include "polsett/device_records.h"
 #include "polsett/firewall_records.h"

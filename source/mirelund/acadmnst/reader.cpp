@@ -132,8 +132,11 @@ bool ReadAssetAccounting(CppSQLite3DB* pDB, void** ppRecord, const HESTORIL_FILT
 bool ReadOneTableModule(CppSQLite3DB* pDB, void** ppRecord, const SETTINGS_MODULE& module,
                         DWORD* pdwError) {
   mirelund_sql::SqlText sql;
-  const READ_PLAN plan{sql.Format(module.pszSelect, module.nSettType), module.dwTableId, true,
-                       module.bEmptyAllowed};
+  // Only a module kept in a shared table has its SettType in the select.
+  const char* pszQuery = module.nSettType != kNoSettType
+                             ? sql.Format(module.pszSelect, module.nSettType)
+                             : sql.Format(module.pszSelect);
+  const READ_PLAN plan{pszQuery, module.dwTableId, true, module.bEmptyAllowed};
   if (module.dwTableId == TABLE_ID_CLIENT_INST) DBLOG(DBLOG_INFO, "sqlBuff : (%s)", plan.pszQuery);
   return RunReadPlan(pDB, ppRecord, plan, pdwError);
 }

@@ -157,7 +157,9 @@ bool WriteOneTableModule(CppSQLite3DB* pDB, void** ppRecord, const SETTINGS_MODU
   const TABLE_WRITE write = {
       module.dwTableId, true,
       bPartitioned ? condition.Format(" where SettType = %d", module.nSettType) : nullptr,
-      statement.Format(module.pszInsert, module.nSettType), true};
+      bPartitioned ? statement.Format(module.pszInsert, module.nSettType)
+                   : statement.Format(module.pszInsert),
+      true};
   if (module.dwTableId == TABLE_ID_CLIENT_INST) DBLOG(DBLOG_INFO, "sqlBuff: (%s)", write.pszStatement);
   return RunTableWrite(pDB, write, ppRecord, nullptr, pdwError);
 }

@@ -58,9 +58,10 @@ using SqlValues = std::vector<SqlValue>;
 // is a percent sign.
 std::string FormatSql(const char* pszTemplate, const SqlValues& values);
 
-// The same with the values given one by one.
+// The same with the values given one by one. The values are taken by
+// value: many are fields of packed records, which a reference cannot bind.
 template <typename... Args>
-std::string FormatSql(const char* pszTemplate, const Args&... args) {
+std::string FormatSql(const char* pszTemplate, Args... args) {
   return FormatSql(pszTemplate, SqlValues{SqlValue(args)...});
 }
 
@@ -69,7 +70,7 @@ std::string FormatSql(const char* pszTemplate, const Args&... args) {
 class SqlText {
  public:
   template <typename... Args>
-  const char* Format(const char* pszTemplate, const Args&... args) {
+  const char* Format(const char* pszTemplate, Args... args) {
     m_strText = FormatSql(pszTemplate, args...);
     return m_strText.c_str();
   }

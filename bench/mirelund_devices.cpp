@@ -33,7 +33,7 @@
 
 #include "grppol/schema.h"
 #include "internal/internal.h"
-#include "polsett/devices.h"
+#include "polsett/devices/devices.h"
 #include "wrappers/CppSQLite3.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "orv_test_env.h"
-#include "polsett/dlp_section.h"
+#include "polsett/dlp/dlp_section.h"
 #include "support/dlp_catalogue.h"
 #include "support/own_runtime.h"
 #include "support/settings_installation.h"

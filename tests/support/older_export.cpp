@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "polsett/blob_text.h"
+#include "polsett/frame/blob_text.h"
 
 namespace orvtest {
 namespace {

@@ -1,7 +1,7 @@
 #include "lodestow_policy/policyexport.h"
 
 #include "lodestow_policy/policyjson.h"
-#include "clientdb/rminst.h"
+#include "clientdb/rminst/rminst.h"
 #include "polsett/polsett.h"
 
 #include <chrono>

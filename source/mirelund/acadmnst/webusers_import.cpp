@@ -8,7 +8,7 @@
 #include "shared/dbcipher.h"
 #include "internal/dbhandles.h"
 #include "internal/internal.h"
-#include "polsett/exportfile.h"
+#include "polsett/exports/exportfile.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
 

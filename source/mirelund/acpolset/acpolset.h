@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "grppol/grppol.h"
-#include "polsett/firewall_records.h"
+#include "polsett/firewall/firewall_records.h"
 
 // The chosen policies (duplicates and unknown ids allowed; policies 0 and 1
 // too when listed) with every settings table of a policy and the

@@ -2,8 +2,8 @@
 #include "acpolset/acpolset.h"
 #include "acpolset/exportdb.h"
 #include "grppol/schema.h"
-#include "polsett/blob_text.h"
-#include "polsett/firewall_lists.h"
+#include "polsett/frame/blob_text.h"
+#include "polsett/firewall/firewall_lists.h"
 #include "shared/exportguard.h"
 
 using polsett::SectionCall;

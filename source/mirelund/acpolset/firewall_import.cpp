@@ -10,9 +10,9 @@
 #include "polimport/fwimport.h"
 #include "polimport/fwimport_rows.h"
 #include "orvaltum/orvaltum.h"
-#include "polsett/blob_text.h"
-#include "polsett/exportfile.h"
-#include "polsett/firewall_lists.h"
+#include "polsett/frame/blob_text.h"
+#include "polsett/exports/exportfile.h"
+#include "polsett/firewall/firewall_lists.h"
 #include "shared/exportguard.h"
 
 using polsett::SectionCall;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "polsett/blob_text.h"
+#include "polsett/frame/blob_text.h"
 
 namespace acpolset {
 

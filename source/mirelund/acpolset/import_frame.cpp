@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "acpolset/policy_import.h"
-#include "polsett/customapp.h"
-#include "polsett/devices.h"
-#include "polsett/exportfile.h"
+#include "polsett/catalogues/customapp.h"
+#include "polsett/devices/devices.h"
+#include "polsett/exports/exportfile.h"
 #include "shared/sqlformat.h"
 
 namespace acpolset {

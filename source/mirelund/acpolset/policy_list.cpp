@@ -8,8 +8,8 @@
 #include "acpolset/acpolset.h"
 #include "acpolset/exportdb.h"
 #include "shared/textconv.h"
-#include "polsett/blob_text.h"
-#include "polsett/exportfile.h"
+#include "polsett/frame/blob_text.h"
+#include "polsett/exports/exportfile.h"
 #include "shared/exportguard.h"
 
 using polsett::SectionCall;

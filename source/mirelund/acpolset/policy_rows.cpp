@@ -9,7 +9,7 @@
 #include "grppol/mirror.h"
 #include "polimport/polimport.h"
 #include "shared/textconv.h"
-#include "polsett/blob_text.h"
+#include "polsett/frame/blob_text.h"
 #include "shared/sqlformat.h"
 
 namespace acpolset {

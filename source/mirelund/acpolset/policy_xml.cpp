@@ -4,10 +4,10 @@
 
 #include "acpolset/xmlview.h"
 #include "shared/textconv.h"
-#include "polsett/blob_text.h"
+#include "polsett/frame/blob_text.h"
 #include "polsett/records.h"
-#include "polsett/xml_elements.h"
-#include "polsett/xml_renderers.h"
+#include "polsett/xmlview/xml_elements.h"
+#include "polsett/xmlview/xml_renderers.h"
 
 using polsett::xml::Elements;
 

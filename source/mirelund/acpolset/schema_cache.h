@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "polsett/exportfile.h"
-#include "polsett/section_call.h"
+#include "polsett/exports/exportfile.h"
+#include "polsett/frame/section_call.h"
 
 namespace acpolset {
 

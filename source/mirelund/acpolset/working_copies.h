@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "polsett/section_call.h"
+#include "polsett/frame/section_call.h"
 
 namespace acpolset {
 

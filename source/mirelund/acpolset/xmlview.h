@@ -9,7 +9,7 @@
 #include <string>
 
 #include "grppol/grppol.h"
-#include "polsett/section_ids.h"
+#include "polsett/frame/section_ids.h"
 #include "shared/dblog.h"
 
 // Renders the policy into a new text at *ppstrXml, released with

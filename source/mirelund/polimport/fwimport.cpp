@@ -6,9 +6,9 @@
 #include "grppol/schema.h"
 #include "polimport/fwimport_rows.h"
 #include "internal/internal.h"
-#include "polsett/blob_text.h"
-#include "polsett/firewall_lists.h"
-#include "polsett/section_call.h"
+#include "polsett/frame/blob_text.h"
+#include "polsett/firewall/firewall_lists.h"
+#include "polsett/frame/section_call.h"
 
 using polsett::SectionCall;
 

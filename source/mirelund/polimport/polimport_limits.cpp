@@ -10,7 +10,7 @@
 
 #include "internal/internal.h"
 #include "polimport/polimport_copy.h"
-#include "polsett/stored_tables.h"
+#include "polsett/frame/stored_tables.h"
 #include "shared/dblog.h"
 
 namespace polimport {

@@ -7,7 +7,7 @@
 #include "grppol/schema.h"
 #include "internal/internal.h"
 #include "polimport/polimport_copy.h"
-#include "polsett/version_compare.h"
+#include "polsett/exports/version_compare.h"
 #include "shared/dblog.h"
 
 namespace polimport {

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "clientdb/unprotected.h"
+#include "clientdb/unprotected/unprotected.h"
 #include "slavemgtdbimpl/dashboard.h"
 #include "shared/exportguard.h"
 #include "shared/sqlformat.h"

@@ -46,10 +46,10 @@
 #include "msqlpool/msqlpool.h"
 #include "orv_test_env.h"
 #include "policy_sections.h"
-#include "polsett/devices.h"
-#include "polsett/dictionary.h"
-#include "polsett/dlp_admnsett.h"
-#include "polsett/utility_exports.h"
+#include "polsett/devices/devices.h"
+#include "polsett/catalogues/dictionary.h"
+#include "polsett/dlp/dlp_admnsett.h"
+#include "polsett/exports/utility_exports.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "installation_env.h"
 #include "polimport/fwimport.h"
 #include "older_export.h"
-#include "polsett/blob_text.h"
-#include "polsett/utility_exports.h"
+#include "polsett/frame/blob_text.h"
+#include "polsett/exports/utility_exports.h"
 
 namespace {
 

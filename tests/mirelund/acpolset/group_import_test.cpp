@@ -13,7 +13,7 @@
 #include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "orv_test_env.h"
-#include "polsett/blob_text.h"
+#include "polsett/frame/blob_text.h"
 #include "polsett_fixture.h"
 #include "shared/dbscope.h"
 

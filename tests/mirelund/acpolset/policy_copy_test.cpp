@@ -17,7 +17,7 @@
 #include "shared/dbcipher.h"
 #include "polimport/polimport.h"
 #include "older_export.h"
-#include "polsett/blob_text.h"
+#include "polsett/frame/blob_text.h"
 
 namespace {
 

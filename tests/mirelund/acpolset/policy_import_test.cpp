@@ -19,7 +19,7 @@
 #include "mysql_test_db.h"
 #include "mysql_test_settings.h"
 #include "older_export.h"
-#include "polsett/blob_text.h"
+#include "polsett/frame/blob_text.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "export_test_util.h"
 #include "import_session.h"
 #include "older_export.h"
-#include "polsett/blob_text.h"
+#include "polsett/frame/blob_text.h"
 
 namespace {
 

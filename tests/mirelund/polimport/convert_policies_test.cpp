@@ -20,7 +20,7 @@
 #include "polimport/appctrl_maps.h"
 #include "polimport/convert_work.h"
 #include "older_export.h"
-#include "polsett/blob_text.h"
+#include "polsett/frame/blob_text.h"
 
 namespace {
 

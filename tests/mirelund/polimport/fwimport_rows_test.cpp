@@ -10,7 +10,7 @@
 #include "grppol/schema.h"
 #include "polimport/fwimport_rows.h"
 #include "internal/internal.h"
-#include "polsett/blob_text.h"
+#include "polsett/frame/blob_text.h"
 
 namespace {
 

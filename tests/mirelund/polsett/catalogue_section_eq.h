@@ -8,10 +8,10 @@
 #include <string>
 #include <tuple>
 
-#include "polsett/appctrl_records.h"
-#include "polsett/devctrl_records.h"
-#include "polsett/dlp_records.h"
-#include "polsett/fam_records.h"
+#include "polsett/sections/appctrl_records.h"
+#include "polsett/sections/devctrl_records.h"
+#include "polsett/dlp/dlp_records.h"
+#include "polsett/sections/fam_records.h"
 #include "section_eq.h"
 
 namespace polsett_test {

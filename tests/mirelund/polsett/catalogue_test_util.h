@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "polsett/blob_text.h"
+#include "polsett/frame/blob_text.h"
 #include "wrappers/CppSQLite3.h"
 
 namespace catalogue_test {

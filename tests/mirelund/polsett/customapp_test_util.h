@@ -12,7 +12,7 @@
 #include "grppol/schema.h"
 #include "internal/dbhandles.h"
 #include "internal/internal.h"
-#include "polsett/customapp.h"
+#include "polsett/catalogues/customapp.h"
 #include "polsett_fixture.h"
 #include "shared/dbscope.h"
 

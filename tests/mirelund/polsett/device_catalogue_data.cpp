@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "polsett/global_catalogues.h"
+#include "polsett/catalogues/global_catalogues.h"
 
 namespace control_test {
 

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "polsett/devctrl_records.h"
+#include "polsett/sections/devctrl_records.h"
 
 namespace control_test {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "polsett/device_records.h"
+#include "polsett/devices/device_records.h"
 #include "polsett_fixture.h"
 
 namespace polsett_test {

@@ -12,7 +12,7 @@
 
 #include "catalogue_test_util.h"
 #include "grppol/schema.h"
-#include "polsett/dictionary.h"
+#include "polsett/catalogues/dictionary.h"
 #include "polsett_fixture.h"
 
 namespace dictionary_test {

@@ -15,7 +15,7 @@
 
 #include "catalogue_test_util.h"
 #include "grppol/schema.h"
-#include "polsett/dlp_admnsett.h"
+#include "polsett/dlp/dlp_admnsett.h"
 #include "polsett_fixture.h"
 
 namespace dlp_lists_test {

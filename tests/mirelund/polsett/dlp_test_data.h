@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "polsett/dlp_records.h"
+#include "polsett/dlp/dlp_records.h"
 #include "wrappers/CppSQLite3.h"
 
 namespace polsett_test {

@@ -6,14 +6,14 @@
 #include <cstring>
 #include <type_traits>
 
-#include "polsett/email_records.h"
-#include "polsett/firewall_records.h"
-#include "polsett/idsips_records.h"
-#include "polsett/internet_records.h"
-#include "polsett/scan_records.h"
-#include "polsett/schedule_records.h"
-#include "polsett/update_records.h"
-#include "polsett/websec_records.h"
+#include "polsett/sections/email_records.h"
+#include "polsett/firewall/firewall_records.h"
+#include "polsett/sections/idsips_records.h"
+#include "polsett/sections/internet_records.h"
+#include "polsett/sections/scan_records.h"
+#include "polsett/sections/schedule_records.h"
+#include "polsett/sections/update_records.h"
+#include "polsett/sections/websec_records.h"
 
 namespace polsett_test {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "polsett/email_records.h"
-#include "polsett/internet_records.h"
-#include "polsett/scan_records.h"
-#include "polsett/schedule_records.h"
-#include "polsett/update_records.h"
-#include "polsett/websec_records.h"
+#include "polsett/sections/email_records.h"
+#include "polsett/sections/internet_records.h"
+#include "polsett/sections/scan_records.h"
+#include "polsett/sections/schedule_records.h"
+#include "polsett/sections/update_records.h"
+#include "polsett/sections/websec_records.h"
 #include "section_eq.h"
 #include "system_time.h"
 #include "wrappers/CppSQLite3.h"

@@ -1,0 +1,224 @@
+#include "polsett/dlp/dlp_cdata.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "grppol/schema.h"
+#include "polsett/frame/columns.h"
+#include "polsett/frame/grouped_rows.h"
+#include "polsett/frame/selection_steps.h"
+#include "polsett/frame/section_rows.h"
+
+namespace polsett {
+
+namespace {
+
+const Column kCategoryColumns[] = {
+    POLSETT_COLUMN(DLP_CATEGORY_STATUS, Id, "CategoryId"),
+    POLSETT_COLUMN(DLP_CATEGORY_STATUS, Name, "CategoryName"),
+};
+
+const Column kSubCategoryColumns[] = {
+    POLSETT_COLUMN(DLP_CATEGORY_STATUS, Id, "SubCatId"),
+    POLSETT_COLUMN(DLP_CATEGORY_STATUS, Name, "SubCatName"),
+    POLSETT_FIELD(DLP_CATEGORY_STATUS, status),
+};
+
+const Column kCountryColumns[] = {
+    POLSETT_FIELD(DLP_CDATA_COUNTRY_STATUS, CountryId),
+    POLSETT_FIELD(DLP_CDATA_COUNTRY_STATUS, CountryName),
+    POLSETT_FIELD(DLP_CDATA_COUNTRY_STATUS, CountryCode),
+};
+
+// The catalogue's country map, read with one statement the first time a
+// sub-category asks and kept by sub-category: the country ids as numbers
+// (what the IN list of a look-up of one sub-category's countries held), in
+// ascending order without repeats, the order and set in which that look-up
+// of the countries' INTEGER PRIMARY KEY gave them back.
+class CountryMap {
+ public:
+  explicit CountryMap(SectionCall& call) : m_call(call) {}
+
+  const std::vector<int>& Ids(DWORD dwSubCatId) {
+    if (!m_bLoaded) Load();
+    static const std::vector<int> kNone;
+    const auto it = m_idsOf.find(dwSubCatId);
+    return it == m_idsOf.end() ? kNone : it->second;
+  }
+
+ private:
+  void Load() {
+    CppSQLite3Table map = m_call.Load("select SubCatId,CountryId from DlpGlobalCDataCountryMap;", {});
+    for (int nRow = 0; nRow < map.numRows(); ++nRow) {
+      map.setRow(nRow);
+      uint32_t dwSubCatId = 0;
+      if (mirelund_sql::StoredId(map.fieldText(0), dwSubCatId))
+        m_idsOf[dwSubCatId].push_back(map.getIntField(1));
+    }
+    for (auto& entry : m_idsOf) {
+      std::vector<int>& vnIds = entry.second;
+      std::sort(vnIds.begin(), vnIds.end());
+      vnIds.erase(std::unique(vnIds.begin(), vnIds.end()), vnIds.end());
+    }
+    m_bLoaded = true;
+  }
+
+  SectionCall& m_call;
+  bool m_bLoaded = false;
+  std::unordered_map<uint32_t, std::vector<int>> m_idsOf;
+};
+
+// The (SubCatId, CountryId) pairs a selection holds, read with one
+// statement the first time a country asks: matching the tree's countries in
+// memory instead of one look-up each. A selection the tree never asks about
+// is not read at all.
+class SelectedCountries {
+ public:
+  SelectedCountries(SectionCall& call, const CDataLevel& country) : m_call(call), m_country(country) {}
+
+  bool Has(DWORD dwSubCatId, DWORD dwCountryId) {
+    if (!m_bLoaded) Load();
+    return m_pairs.count(Pair(dwSubCatId, dwCountryId)) != 0;
+  }
+
+ private:
+  static uint64_t Pair(DWORD dwSubCatId, DWORD dwCountryId) {
+    return (static_cast<uint64_t>(dwSubCatId) << 32) | dwCountryId;
+  }
+
+  void Load() {
+    CppSQLite3Table rows = m_call.Load(m_country.pszRead, m_country.key);
+    for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
+      rows.setRow(nRow);
+      uint32_t dwSubCatId = 0;
+      uint32_t dwCountryId = 0;
+      if (mirelund_sql::StoredId(rows.fieldText(0), dwSubCatId) &&
+          mirelund_sql::StoredId(rows.fieldText(1), dwCountryId))
+        m_pairs.insert(Pair(dwSubCatId, dwCountryId));
+    }
+    m_bLoaded = true;
+  }
+
+  SectionCall& m_call;
+  const CDataLevel& m_country;
+  bool m_bLoaded = false;
+  std::unordered_set<uint64_t> m_pairs;
+};
+
+// The tree's three lists, each read once: the catalogue's map, its
+// countries by CountryId and the selection's pairs.
+struct CountryLists {
+  CountryMap map;
+  GroupedRows countries;
+  SelectedCountries selected;
+};
+
+bool ReadCountries(CountryLists& lists, DLP_CATEGORY_STATUS& sub) {
+  for (int nId : lists.map.Ids(sub.Id)) {
+    if (!lists.countries.Read("DlpGlobalCDataCountry", kCountryColumns, nId, sub.vtCountries))
+      return false;
+  }
+  for (DLP_CDATA_COUNTRY_STATUS& entry : sub.vtCountries) {
+    entry.status = lists.selected.Has(sub.Id, entry.CountryId);
+  }
+  return true;
+}
+
+bool ReadCategory(SectionCall& call, const CDataSelection& selection, CountryLists& lists,
+                  DLP_CATEGORY_STATUS& category) {
+  if (selection.category.pszRead != nullptr) {
+    category.status =
+        HasRow(call, selection.category.pszRead, KeyAnd(selection.category.key, {category.Id}));
+  }
+  CppSQLite3Table subs = call.Load(selection.subCategory.pszRead,
+                                   KeyAnd(selection.subCategory.key, {category.Id}));
+  if (!ReadRows(call, "DlpGlobalCDataSubCat", subs, kSubCategoryColumns,
+                  category.vtSubCategories))
+    return false;
+  for (DLP_CATEGORY_STATUS& sub : category.vtSubCategories) {
+    if (!ReadCountries(lists, sub)) return false;
+  }
+  return true;
+}
+
+void SeedCountry(SectionCall& call, DWORD dwSubCatId, const DLP_CDATA_COUNTRY_STATUS& country) {
+  if (!HasRow(call, "select * from DlpGlobalCDataCountry where CountryId=%lu;", {country.CountryId})) {
+    call.Run("insert into DlpGlobalCDataCountry (CountryId,CountryName,CountryCode ) values (%lu, "
+             "%Q, %Q);",
+             {country.CountryId, country.CountryName, country.CountryCode});
+  }
+  call.Run("insert into DlpGlobalCDataCountryMap (SubCatId,CountryId ) values (%lu, %lu);",
+           {dwSubCatId, country.CountryId});
+}
+
+}  // namespace
+
+bool ReadCDataTree(SectionCall& call, const CDataSelection& selection,
+                   std::vector<DLP_CATEGORY_STATUS>& vtCategories) {
+  if (!TablesPresent(call,
+                     {{"DlpGlobalCDataCat", "TABLE_NAME_DLP_GLOBAL_CDATA_CAT does not exist."},
+                      {"DlpGlobalCDataSubCat", "TABLE_NAME_DLP_GLOBAL_CDATA_SUBCAT does not exist."}}))
+    return true;
+  CountryLists lists{CountryMap(call),
+                     GroupedRows(call, "select * from DlpGlobalCDataCountry;", {}, 0),
+                     SelectedCountries(call, selection.country)};
+  return ReadCatalogue(call, "select * from DlpGlobalCDataCat;", "DlpGlobalCDataCat",
+                       kCategoryColumns, vtCategories, [&](DLP_CATEGORY_STATUS& category) {
+                         return ReadCategory(call, selection, lists, category);
+                       });
+}
+
+bool SeedCDataCatalogue(SectionCall& call, const std::vector<DLP_CATEGORY_STATUS>& vtCategories) {
+  if (!CreateCatalogueTables(call, {GLOBAL_TABLE_ID_DLP_GLOBAL_CDATA_CAT,
+                                    GLOBAL_TABLE_ID_DLP_GLOBAL_CDATA_SUBCAT,
+                                    GLOBAL_TABLE_ID_DLP_GLOBAL_CDATA_COUNTRY,
+                                    GLOBAL_TABLE_ID_DLP_GLOBAL_CDATA_COUNTRY_MAP}))
+    return false;
+  for (const DLP_CATEGORY_STATUS& category : vtCategories) {
+    call.Run("insert into DlpGlobalCDataCat (CategoryId,CategoryName ) values (%lu, %Q);",
+             {category.Id, category.Name});
+    for (const DLP_CATEGORY_STATUS& sub : category.vtSubCategories) {
+      call.Run("insert into DlpGlobalCDataSubCat (SubCatId,CategoryId,SubCatName ) values (%lu, "
+               "%lu, %Q);",
+               {sub.Id, category.Id, sub.Name});
+      for (const DLP_CDATA_COUNTRY_STATUS& country : sub.vtCountries) SeedCountry(call, sub.Id, country);
+    }
+  }
+  return true;
+}
+
+void StoreCDataSelection(SectionCall& call, const CDataSelection& selection,
+                         const std::vector<DLP_CATEGORY_STATUS>& vtCategories) {
+  for (const DLP_CATEGORY_STATUS& category : vtCategories) {
+    if (selection.category.pszInsert != nullptr && category.status == 1)
+      call.Run(selection.category.pszInsert, KeyAnd(selection.category.key, {category.Id}));
+    for (const DLP_CATEGORY_STATUS& sub : category.vtSubCategories) {
+      if (sub.status == 1)
+        call.Run(selection.subCategory.pszInsert, KeyAnd(selection.subCategory.key, {sub.Id}));
+      for (const DLP_CDATA_COUNTRY_STATUS& country : sub.vtCountries) {
+        if (country.status == 1) {
+          call.Run(selection.country.pszInsert,
+                   KeyAnd(selection.country.key, {sub.Id, country.CountryId}));
+        }
+      }
+    }
+  }
+}
+
+bool WriteCDataSelection(SectionCall& call, const CatalogueOwner& owner,
+                         std::initializer_list<SelectionTable> tables,
+                         const CDataSelection& selection,
+                         const std::vector<DLP_CATEGORY_STATUS>& vtCategories) {
+  if (!EnsureCatalogue(call, owner, "DlpGlobalCDataCat",
+                       [&] { return SeedCDataCatalogue(call, vtCategories); }) ||
+      !ClearOrCreateSelections(call, tables, selection.subCategory.key.front()))
+    return false;
+  StoreCDataSelection(call, selection, vtCategories);
+  return true;
+}
+
+}  // namespace polsett

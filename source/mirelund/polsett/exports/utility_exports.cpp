@@ -1,0 +1,148 @@
+// The custom-application exports of the catalogue (63, 287), the update-URL
+// stubs (66 to 69) and the releases (70, 126).
+#include "polsett/exports/utility_exports.h"
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "internal/dbhandles.h"
+#include "internal/internal.h"
+#include "polsett/catalogues/customapp.h"
+#include "polsett/devices/device_records.h"
+#include "polsett/firewall/firewall_records.h"
+#include "shared/dblog.h"
+#include "shared/dbscope.h"
+#include "shared/exportentry.h"
+#include "shared/exportguard.h"
+
+namespace {
+
+// The checks of an update-URL stub.
+bool UpdateUrlStub(const mirelund_log::Site& site, bool bArgsPresent, DWORD* pdwError) {
+  DBLOG_AS(site, DBLOG_INFO, "Entry.");
+  if (pdwError == nullptr || !bArgsPresent) {
+    DBLOG_AS(site, DBLOG_ERROR, "NULL parameter");
+    DBLOG_AS(site, DBLOG_ERROR, "Exit");
+    return false;
+  }
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  DBLOG_AS(site, DBLOG_INFO, "Exit.");
+  return true;
+}
+
+}  // namespace
+
+namespace unguarded {
+
+bool DBAddCustomApplication(const CUSTOMIZED_APPLICATION* pApp, DWORD* pdwError) {
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pApp},
+                         exportentry::kOpening.Missing("Invalid parameters received.")))
+    return false;
+  if (!OpenDatabase(pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+    return false;
+  }
+  if (!AddCustomApplication(pApp, pdwError)) {
+    DBLOG(DBLOG_ERROR, "AddCustomApplication failed.");
+    return false;
+  }
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+bool DBGetGlobalCustomAppCtrlData(std::vector<CUSTOMIZED_APPLICATION>* pvtApps, DWORD* pdwError) {
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pvtApps},
+                         exportentry::kOpening.Missing("Invalid parameters received.")))
+    return false;
+  dbscope::CSqliteFile file;
+  if (!file.Open(DB_TYPE_RIZUVU, pdwError)) {
+    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
+    return false;
+  }
+  if (!GetGlobalCustomAppCtrlData(file.get(), pvtApps, pdwError)) {
+    DBLOG(DBLOG_ERROR, "GetGlobalCustomAppCtrlData failed.");
+    return false;
+  }
+  DBLOG(DBLOG_INFO, "Exit.");
+  return true;
+}
+
+void FreePointerEx(void* pMemory, DWORD dwType) {
+  DBLOG(DBLOG_INFO, "Entry.");
+  if (pMemory == nullptr) {
+    DBLOG(DBLOG_ERROR, "NULL parameters.");
+    return;
+  }
+  switch (dwType) {
+    case 0:
+      delete static_cast<std::vector<CUSTOM_APP_ENTRY>*>(pMemory);
+      break;
+    case 1:
+      delete static_cast<DC_GLOBAL_DEVICE_LIST*>(pMemory);
+      break;
+    case 2:
+      delete static_cast<DC_DEVTYPE_DEVICE_LIST*>(pMemory);
+      break;
+    case 3:
+      delete static_cast<DC_COMPUTER_DEVICE_LIST*>(pMemory);
+      break;
+    case 4:
+      delete static_cast<std::vector<FIREWALL_EXCEPTION>*>(pMemory);
+      break;
+    case 5:
+      delete static_cast<std::vector<std::string>*>(pMemory);
+      break;
+    default:
+      ::operator delete(pMemory);
+      break;
+  }
+  DBLOG(DBLOG_INFO, "End.");
+}
+
+}  // namespace unguarded
+
+bool WINAPI DBAddCustomApplication(const CUSTOMIZED_APPLICATION* pApp, DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError,
+                       [&] { return unguarded::DBAddCustomApplication(pApp, pdwError); });
+}
+
+bool WINAPI DBGetGlobalCustomAppCtrlData(std::vector<CUSTOMIZED_APPLICATION>* pvtApps,
+                                         DWORD* pdwError) {
+  return GuardedExport(__func__, pdwError,
+                       [&] { return unguarded::DBGetGlobalCustomAppCtrlData(pvtApps, pdwError); });
+}
+
+bool WINAPI GetUpdateURL(void* pData, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] { return UpdateUrlStub(site, pData != nullptr, pdwError); });
+}
+
+bool WINAPI AddUpdateURL(void* /*pData*/, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] { return UpdateUrlStub(site, true, pdwError); });
+}
+
+bool WINAPI EditUpdateURL(void* /*pOldData*/, void* /*pNewData*/, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] { return UpdateUrlStub(site, true, pdwError); });
+}
+
+bool WINAPI DeleteUpdateURL(void* /*pData*/, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] { return UpdateUrlStub(site, true, pdwError); });
+}
+
+void WINAPI FreePointer(void** ppMemory) {
+  RunExport({__func__}, nullptr, [&] {
+    if (ppMemory == nullptr || *ppMemory == nullptr) return;
+    ::operator delete(*ppMemory);
+    *ppMemory = nullptr;
+  });
+}
+
+void WINAPI FreePointerEx(void* pMemory, DWORD dwType) {
+  // A release must not throw across the boundary; the log line is all that
+  // could, and losing it loses nothing else.
+  RunExport({__func__}, nullptr, [&] { unguarded::FreePointerEx(pMemory, dwType); });
+}

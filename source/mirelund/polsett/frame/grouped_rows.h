@@ -1,0 +1,98 @@
+// A list read with one statement and handed out by the value of one of its
+// columns: the rows of one value in the result's order, which are the rows
+// a statement of the same order with "where Column=<number>" gives (or the
+// first row such a join would find), without one statement a number. A
+// number finds the stored integer of its value only; a text or a real
+// number in the column is found by no number, as in that comparison (the
+// columns keyed are integer columns, which keep a numeric text as its
+// number). The statement runs the first time a value is asked for, so a
+// reader that asks nothing reads nothing.
+#ifndef MIRELUND_POLSETT_GROUPED_ROWS_H
+#define MIRELUND_POLSETT_GROUPED_ROWS_H
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "polsett/frame/columns.h"
+#include "polsett/frame/section_call.h"
+#include "shared/sqlformat.h"
+#include "wrappers/CppSQLite3.h"
+
+namespace polsett {
+
+class GroupedRows {
+ public:
+  GroupedRows(SectionCall& call, const char* pszSelect, mirelund_sql::SqlValues values, int nKeyColumn)
+      : m_call(call), m_pszSelect(pszSelect), m_values(std::move(values)),
+        m_nKeyColumn(nKeyColumn) {}
+
+  // Appends one element a row holding the number, read through the
+  // columns; pszTable names the table in the NULL and cut lines. Then
+  // then(row, element) runs on each element's row; false stops the read.
+  template <typename E, typename Then>
+  bool Read(const char* pszTable, const ColumnSet& columns, int64_t llKey,
+            std::vector<E>& vtList, Then&& then) {
+    const std::vector<int>* pRows = RowsOf(std::to_string(llKey));
+    if (pRows == nullptr) return true;
+    const ColumnReader reader(m_call, pszTable, m_rows, columns);
+    for (int nRow : *pRows) {
+      m_rows.setRow(nRow);
+      vtList.emplace_back();
+      const CppSQLite3Table& row = m_rows;
+      if (!reader.Read(&vtList.back()) || !then(row, vtList.back())) return false;
+    }
+    return true;
+  }
+  template <typename E>
+  bool Read(const char* pszTable, const ColumnSet& columns, int64_t llKey,
+            std::vector<E>& vtList) {
+    return Read(pszTable, columns, llKey, vtList, [](const CppSQLite3Table&, E&) { return true; });
+  }
+
+  // Reads the first row whose column holds the stored value of that text
+  // (what a join's equality of two integer columns finds first) into the
+  // record; a value no row holds leaves the record alone.
+  bool ReadFirst(const char* pszTable, const ColumnSet& columns, const char* pszKey,
+                 void* pRecord) {
+    const std::vector<int>* pRows = pszKey != nullptr ? RowsOf(pszKey) : nullptr;
+    if (pRows == nullptr) return true;
+    m_rows.setRow(pRows->front());
+    return ColumnReader(m_call, pszTable, m_rows, columns).Read(pRecord);
+  }
+
+ private:
+  const std::vector<int>* RowsOf(const std::string& strKey) {
+    Load();
+    const auto it = m_rowsOf.find(strKey);
+    return it == m_rowsOf.end() ? nullptr : &it->second;
+  }
+
+  void Load() {
+    if (m_bLoaded) return;
+    m_rows = m_call.Load(m_pszSelect, m_values);
+    for (int nRow = 0; nRow < m_rows.numRows(); ++nRow) {
+      m_rows.setRow(nRow);
+      const char* pszKey = m_rows.fieldText(m_nKeyColumn);
+      if (pszKey != nullptr) m_rowsOf[pszKey].push_back(nRow);
+    }
+    m_bLoaded = true;
+  }
+
+  SectionCall& m_call;
+  const char* m_pszSelect;
+  mirelund_sql::SqlValues m_values;
+  int m_nKeyColumn;
+  bool m_bLoaded = false;
+  CppSQLite3Table m_rows;
+  // A stored integer's text is its canonical decimal form, which is what
+  // std::to_string gives for the number asked; two integer columns hold
+  // the same value exactly when their texts are equal.
+  std::unordered_map<std::string, std::vector<int>> m_rowsOf;
+};
+
+}  // namespace polsett
+
+#endif

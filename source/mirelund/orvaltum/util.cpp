@@ -22,9 +22,7 @@ std::string TextOf(CppMySqlTable& tbl, const char* pszColumn) {
 }
 
 uint64_t UnsignedOf(CppMySqlTable& tbl, const char* pszColumn) {
-  const char* pszText = tbl.fieldText(pszColumn);
-  if (pszText == nullptr) return 0;
-  return static_cast<uint64_t>(std::strtoull(pszText, nullptr, 10));
+  return ParseUInt64Text(tbl.fieldText(pszColumn));
 }
 
 std::string TextOf(CppSQLite3Table& tbl, const char* pszColumn) {

@@ -122,6 +122,11 @@ int ParseInt32Text(const char* pszText) {
   return static_cast<int>(llValue);
 }
 
+uint64_t ParseUInt64Text(const char* pszText) {
+  if (pszText == nullptr) return 0;
+  return static_cast<uint64_t>(std::strtoull(pszText, nullptr, 10));
+}
+
 void CopyTextToField(const char* pszColumn, const char* pszText, char* pszField, size_t cbField,
                      bool bKeepUtf8) {
   if (pszText == nullptr || pszField == nullptr || cbField == 0) return;

@@ -24,6 +24,9 @@ int64_t ParseInt64Text(const char* pszText);
 // The same read as atoi reads it, a signed 32-bit value: a value past the
 // range stops at its ends.
 int ParseInt32Text(const char* pszText);
+// The same read as an unsigned 64-bit value, as strtoull reads it (a bit
+// mask stored in a BIGINT UNSIGNED column); 0 for NULL.
+uint64_t ParseUInt64Text(const char* pszText);
 
 // A stored integer into an integer field of cbField bytes (1, 2, 4 or 8),
 // cut to its width; the field may sit unaligned in a packed record.

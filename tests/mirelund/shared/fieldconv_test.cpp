@@ -104,6 +104,20 @@ TEST(ParseInt64Text, ReadsAsStrtollDoes) {
     EXPECT_EQ(ParseInt64Text(text), static_cast<int64_t>(std::strtoll(text, nullptr, 10))) << text;
 }
 
+// A stored bit mask of a BIGINT UNSIGNED column keeps its high bit.
+TEST(ParseUInt64Text, ReadsUnsignedMasks) {
+  const struct {
+    const char* text;
+    uint64_t value;
+  } cases[] = {{nullptr, 0},
+               {"", 0},
+               {"12", 12},
+               {"9223372036854775808", 0x8000000000000000ULL},
+               {"18446744073709551615", UINT64_MAX}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ParseUInt64Text(c.text), c.value) << (c.text ? c.text : "NULL");
+}
+
 // Stored 32-bit values read as atoi would: what does not fit the range
 // stops at its ends instead of wrapping.
 TEST(ParseInt32Text, StopsAtTheEndsOfTheRange) {

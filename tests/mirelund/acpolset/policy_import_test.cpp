@@ -15,6 +15,7 @@
 #include "catalogue_test_util.h"
 #include "export_test_util.h"
 #include "dbconn/dbconn.h"
+#include "grppol/schema.h"
 #include "msqlpool/msqlpool.h"
 #include "mysql_test_db.h"
 #include "mysql_test_settings.h"
@@ -270,6 +271,17 @@ TEST_F(PolicyImportTest, HostileFilesAreRefusedAndWriteNothing) {
 TEST_F(PolicyImportTest, ValuesPastTheirFieldsAreRefused) {
   const fs::path file = Export({3, 5});
   BecomeImportingServer();
+  // The server's catalogues know the file's DLP applications and file
+  // types, so that the policies' selections of them are copied.
+  DWORD dwMade = 0;
+  for (DWORD dwTable :
+       {GLOBAL_TABLE_ID_DLP_GLOBAL_APP_CAT, GLOBAL_TABLE_ID_DLP_GLOBAL_APPLICATIONS,
+        GLOBAL_TABLE_ID_DLP_GLOBAL_FILE_TYPE_CAT, GLOBAL_TABLE_ID_DLP_GLOBAL_FILE_TYPES})
+    ASSERT_TRUE(CreateGlobalTable(&Db(), dwTable, &dwMade));
+  for (int n : {3, 5})
+    for (const char* pszTable :
+         {"DlpGlobalAppCat", "DlpGlobalApplications", "DlpGlobalFileTypeCat", "DlpGlobalFileTypes"})
+      export_test::InsertIndexedRow(Db(), pszTable, n);
   const std::string strBefore = LiveTables();
   const std::string strPath = NameLiteral(std::u16string(259, u'p'));  // WCHAR Path[260]
   // WCHAR ApplicationName[260], stored as UTF-8: the last character takes
@@ -294,6 +306,11 @@ TEST_F(PolicyImportTest, ValuesPastTheirFieldsAreRefused) {
        "update FirewallException set ApplicationName = 'a" + strApp + "';", ""},
       {"a blob of 100,000 bytes for an IP address",
        "update IDSIPSExclusionIP set IPAddressStart = randomblob(100000);", ""},
+      {"an ICMP rule's status of 256 in its byte", "update FirewallICMP set \"8\" = 256;", ""},
+      {"a file type selection's category past its DWORD",
+       "update DlpFileTypeSettings set CategoryId = CategoryId + 4294967296;", ""},
+      {"an application selection's status of 256 in its byte",
+       "update DlpAppSettings set status = 256;", ""},
       {"a scan exclusion path exactly at its field",
        "update ScanExclusion set Path = " + strPath + ";",
        "select count(*) from ScanExclusion where PolicyId = 2 and Path = " + strPath + ";"},
@@ -305,6 +322,11 @@ TEST_F(PolicyImportTest, ValuesPastTheirFieldsAreRefused) {
        "update FirewallException set ApplicationName = '" + strApp + "';",
        "select count(*) from FirewallException where PolicyId = 2 and ApplicationName = '" +
            strApp + "';"},
+      {"an ICMP rule's status exactly at its byte", "update FirewallICMP set \"8\" = 255;",
+       "select count(*) from FirewallICMP where PolicyId = 2 and \"8\" = 255;"},
+      {"an application selection's status exactly at its byte",
+       "update DlpAppSettings set status = 255;",
+       "select count(*) from DlpAppSettings where PolicyId = 2 and status = 255;"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pszName);

@@ -186,5 +186,9 @@ BOOL SetScheduleDlpScanSetting(CppSQLite3DB* pDB, const SCHD_DLP_SCAN_SETTINGS* 
 polsett::StoredTables polsett::DlpScheduleStoredTables() {
   return {ScheduleStoredTable(kMain.pszName, kLayout),
           {kScanPathTable.pszName, {kScanPathColumns}},
-          {kExclusionTable.pszName, {kExclusionColumns}}};
+          {kExclusionTable.pszName, {kExclusionColumns}},
+          {kFileTypeTable.pszName, {SelectionColumns()}},
+          {kDictionaryTable.pszName, {SelectionColumns()}},
+          {kSubCategoryTable.pszName, {SelectionColumns()}},
+          {kCountryTable.pszName, {SelectionColumns()}}};
 }

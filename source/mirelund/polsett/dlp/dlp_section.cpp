@@ -154,5 +154,11 @@ BOOL SetDLPSetting(CppSQLite3DB* pDB, const DLP_SETTINGS* pSettings, WORD wPolic
 }
 
 polsett::StoredTables polsett::DlpStoredTables() {
-  return {{kMain.pszName, {kColumns}}};
+  return {{kMain.pszName, {kColumns}},
+          {"DlpAppSettings", {SelectionColumns()}},
+          {"DlpFileTypeSettings", {SelectionColumns()}},
+          {kDictionarySettings.pszName, {SelectionColumns()}},
+          {kCategorySettings.pszName, {SelectionColumns()}},
+          {kSubCategorySettings.pszName, {SelectionColumns()}},
+          {kCountrySettings.pszName, {SelectionColumns()}}};
 }

@@ -23,7 +23,19 @@ const Column kFileTypeColumns[] = {
     POLSETT_FIELD(DLP_FILE_TYPE_STATUS, status),
 };
 
+const Column kSelectionColumns[] = {
+    POLSETT_FIELD(DLP_APPLICATION_STATUS, LocalAppId),
+    POLSETT_COLUMN(DLP_CATEGORY_STATUS, Id, "CategoryId"),
+    POLSETT_FIELD(DLP_FILE_TYPE_STATUS, FileTypeId),
+    POLSETT_FIELD(DLP_DICTIONARY_STATUS, DictionaryId),
+    POLSETT_COLUMN(DLP_CATEGORY_STATUS, Id, "SubCatId"),
+    POLSETT_FIELD(DLP_CDATA_COUNTRY_STATUS, CountryId),
+    POLSETT_FIELD(DLP_APPLICATION_STATUS, status),
+};
+
 }  // namespace
+
+ColumnSet SelectionColumns() { return ColumnSet(kSelectionColumns); }
 
 bool ReadDictionaries(SectionCall& call, const FlatSelection& selection,
                       std::vector<DLP_DICTIONARY_STATUS>& vtDictionaries) {

@@ -40,6 +40,11 @@ bool ReadFlatSelection(SectionCall& call, const FlatSelection& selection, const 
   return ReadRows(call, selection.pszTestedTable, tbl, columns, vtEntries);
 }
 
+// The columns of the policies' DLP selection tables, the id lists their
+// writers insert by hand: each id as the DWORD its reader parses it into,
+// an application selection's status as its byte. A table has some of them.
+ColumnSet SelectionColumns();
+
 // Append the catalogue with its statuses (KeywordCount at its full 32 bits;
 // the MIME types of a file type stay empty). A NULL text reads as empty.
 bool ReadDictionaries(SectionCall& call, const FlatSelection& selection,

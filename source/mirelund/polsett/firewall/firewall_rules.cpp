@@ -36,6 +36,18 @@ const Column kRuleColumns[] = {
     POLSETT_FIELD(FIREWALL_EXCEPTION, ApplicationName).Utf8().LogNull(),
 };
 
+#define POLSETT_ICMP_TYPE(type) POLSETT_COLUMN(FIREWALL_ICMP_STATUS, Status, #type)
+const Column kIcmpStatusColumns[] = {
+    POLSETT_ICMP_TYPE(0),  POLSETT_ICMP_TYPE(3),  POLSETT_ICMP_TYPE(4),  POLSETT_ICMP_TYPE(5),
+    POLSETT_ICMP_TYPE(6),  POLSETT_ICMP_TYPE(8),  POLSETT_ICMP_TYPE(9),  POLSETT_ICMP_TYPE(10),
+    POLSETT_ICMP_TYPE(11), POLSETT_ICMP_TYPE(12), POLSETT_ICMP_TYPE(13), POLSETT_ICMP_TYPE(14),
+    POLSETT_ICMP_TYPE(15), POLSETT_ICMP_TYPE(16), POLSETT_ICMP_TYPE(17), POLSETT_ICMP_TYPE(18),
+    POLSETT_ICMP_TYPE(30), POLSETT_ICMP_TYPE(31), POLSETT_ICMP_TYPE(32), POLSETT_ICMP_TYPE(33),
+    POLSETT_ICMP_TYPE(34), POLSETT_ICMP_TYPE(35), POLSETT_ICMP_TYPE(36), POLSETT_ICMP_TYPE(37),
+    POLSETT_ICMP_TYPE(38), POLSETT_ICMP_TYPE(39), POLSETT_ICMP_TYPE(40),
+};
+#undef POLSETT_ICMP_TYPE
+
 // The parts of the table a reader may leave out.
 constexpr size_t kGuidColumn = 0;
 constexpr size_t kDefaultFlagColumn = 13;
@@ -83,6 +95,7 @@ void InsertIcmpRow(SectionCall& call, const RuleInsert& insert, const FIREWALL_E
 }  // namespace
 
 ColumnSet FirewallRuleColumns() { return ColumnSet(kRuleColumns); }
+ColumnSet IcmpStatusColumns() { return ColumnSet(kIcmpStatusColumns); }
 
 IcmpPairing::IcmpPairing(SectionCall& call, const char* pszSelect,
                          const mirelund_sql::SqlValues& values, DWORD dwTraceLevel)

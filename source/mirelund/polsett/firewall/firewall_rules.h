@@ -26,6 +26,10 @@ namespace polsett {
 // text column leaves its field empty and is logged.
 ColumnSet FirewallRuleColumns();
 
+// The ICMP type columns of FirewallICMP and FirewallDefaultICMP, each read
+// into a status byte.
+ColumnSet IcmpStatusColumns();
+
 // The ICMP rows of one list, handed to its ICMP rules. A rule's ICMP row
 // is the one with the same stored ExceptionName; rules may share a name, so
 // the k-th ICMP rule of a name (in rule order) takes the k-th ICMP row of

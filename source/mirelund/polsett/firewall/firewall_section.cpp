@@ -101,5 +101,7 @@ BOOL SetFirewallSetting(CppSQLite3DB* pDB, const FIREWALL_SETTINGS* pFirewallSet
 }
 
 polsett::StoredTables polsett::FirewallStoredTables() {
-  return {{kMain.pszName, {kSwitchColumns}}, {kRuleList.pszName, {FirewallRuleColumns()}}};
+  return {{kMain.pszName, {kSwitchColumns}},
+          {kRuleList.pszName, {FirewallRuleColumns()}},
+          {kIcmpList.pszName, {IcmpStatusColumns()}}};
 }

@@ -12,6 +12,7 @@
 #include "polimport/polimport_copy.h"
 #include "polsett/frame/stored_tables.h"
 #include "shared/dblog.h"
+#include "shared/fieldconv.h"
 
 namespace polimport {
 
@@ -99,12 +100,10 @@ std::string DoesNotFit(const FieldLimit& limit) {
   const std::string strColumn = Quoted(limit.pszColumn);
   const std::string strLimit = std::to_string(limit.nLimit);
   switch (limit.eFits) {
-    case Fits::Integer: {
-      const unsigned nBits = static_cast<unsigned>(limit.nLimit * 8);
+    case Fits::Integer:
       return "cast(" + strColumn + " as integer) not between " +
-             std::to_string(-(int64_t{1} << (nBits - 1))) + " and " +
-             std::to_string((int64_t{1} << nBits) - 1);
-    }
+             std::to_string(IntegerFieldLowest(limit.nLimit)) + " and " +
+             std::to_string(IntegerFieldHighest(limit.nLimit));
     case Fits::Chars:
       return "length(cast(" + strColumn + " as blob)) >= " + strLimit;
     case Fits::Utf8Units:

@@ -348,6 +348,10 @@ TEST_F(PolicyImportTest, ValuesPastTheirFieldsAreRefused) {
        "update DlpFileTypeSettings set CategoryId = CategoryId + 4294967296;", ""},
       {"an application selection's status of 256 in its byte",
        "update DlpAppSettings set status = 256;", ""},
+      // Cut to 32 bits before the dictionaries' renumbering, it would
+      // select a dictionary all the same.
+      {"a dictionary selection's id past its DWORD",
+       "update DlpDictionarySettings set DictionaryId = DictionaryId + 4294967296;", ""},
       {"a custom application's name one past its field",
        customApp("ApplicationName = " + NameLiteral(std::u16string(50, u'c'))), ""},
       {"a custom application's process name one past its field",
@@ -405,7 +409,9 @@ TEST_F(PolicyImportTest, ValuesPastTheirFieldsAreRefused) {
        {"(FirewallException.Direction) of policy 3 of the file holds a value its field cannot "
         "take.",
         "(AppCtrlCustomApps.ApplicationName) of the file holds a value its field cannot take.",
-        "(AppCtrlCustomAppsSignature.Signature) of the file holds a value its field cannot take."})
+        "(AppCtrlCustomAppsSignature.Signature) of the file holds a value its field cannot take.",
+        "(DlpDictionarySettings.DictionaryId) of policy 3 of the file holds a value its field "
+        "cannot take."})
     EXPECT_NE(strLog.find(pszLine), std::string::npos) << pszLine;
 }
 

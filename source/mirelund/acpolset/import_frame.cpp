@@ -95,7 +95,6 @@ bool ImportFrame::MergeCatalogues(const ImportRules& rules) {
 }
 
 bool ImportFrame::MergeDevices(const ImportRules& rules) {
-  auto fail = [&](const char* pszFunction) { return FailMerge(rules, pszFunction); };
   std::vector<DC_GLOBAL_DEVICE_INFO> vtDevices;
   DWORD dwTableError = 0;
   if (IsTableExists(&m_file, &dwTableError, "DcGlobalDevices") < 0) {
@@ -108,16 +107,18 @@ bool ImportFrame::MergeDevices(const ImportRules& rules) {
                "TABLE_NAME_DEVCTRL_DEVINFO table.");
     if (IsTableExists(&m_file, &dwTableError, "DevCtrlDevInfo") <= 0) return true;
     if (!GetGlobalDevInfoFrmLwrVersionOfORV(vtDevices, ErrorCode(), m_file))
-      return fail("GetGlobalDevInfoFrmLwrVersionOfORV");
+      return FailMerge(rules, "GetGlobalDevInfoFrmLwrVersionOfORV");
     if (!vtDevices.empty() && !AddDevInfoFrmLwrVersionOfORV(Rizuvu(), vtDevices, ErrorCode()))
-      return fail("AddDevInfoFrmLwrVersionOfORV");
+      return FailMerge(rules, "AddDevInfoFrmLwrVersionOfORV");
     return true;
   }
-  if (!GetGlobalDeviceInfoEx(m_file, vtDevices, ErrorCode())) return fail("GetGlobalDeviceInfoEx");
+  if (!GetGlobalDeviceInfoEx(m_file, vtDevices, ErrorCode()))
+    return FailMerge(rules, "GetGlobalDeviceInfoEx");
   if (vtDevices.empty()) return true;
-  if (!AddDeviceInfoEx(Rizuvu(), vtDevices, ErrorCode())) return fail("AddDeviceInfoEx");
+  if (!AddDeviceInfoEx(Rizuvu(), vtDevices, ErrorCode()))
+    return FailMerge(rules, "AddDeviceInfoEx");
   if (!ChangeDeviceInfoEx(ErrorCode(), Rizuvu(), kImportedSchema, vtDevices))
-    return fail("ChangeDeviceInfoEx");
+    return FailMerge(rules, "ChangeDeviceInfoEx");
   return true;
 }
 

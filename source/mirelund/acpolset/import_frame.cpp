@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "acpolset/policy_import.h"
+#include "polimport/polimport_limits.h"
 #include "polsett/catalogues/customapp.h"
 #include "polsett/devices/devices.h"
 #include "polsett/exports/exportfile.h"
@@ -82,7 +83,9 @@ bool ImportFrame::MergeCatalogues(const ImportRules& rules) {
   // Policies except devices by catalogue id: a merge that failed would
   // leave the imported ids naming other devices.
   if (!MergeDevices(rules)) return false;
-  MergeCustomApplications(rules);
+  // The policies' selections follow the merged applications' ids: a merge
+  // that failed would leave them naming other applications.
+  if (!MergeCustomApplications(rules)) return false;
   if (!ImportDlpGlobalSettingsFromDB(ErrorCode(), &m_file, &Rizuvu(), kImportedSchema)) {
     m_call.Log(DBLOG_ERROR, "ImportDlpGlobalSettingsFromDB Failed, Error: %lu",
                static_cast<unsigned long>(*ErrorCode()));
@@ -92,13 +95,6 @@ bool ImportFrame::MergeCatalogues(const ImportRules& rules) {
 }
 
 bool ImportFrame::MergeDevices(const ImportRules& rules) {
-  const DWORD dwLevel = rules.dwCatalogueLevel;
-  auto fail = [&](const char* pszFunction) {
-    m_call.Log(dwLevel, "%s failed Error(%lu)", pszFunction,
-               static_cast<unsigned long>(*ErrorCode()));
-    if (*ErrorCode() == ERR_MIRELUND_SUCCESS) m_call.SetError(ERR_MIRELUND_INVALID_PARAM);
-    return false;
-  };
   std::vector<DC_GLOBAL_DEVICE_INFO> vtDevices;
   DWORD dwTableError = 0;
   if (IsTableExists(&m_file, &dwTableError, "DcGlobalDevices") < 0) {
@@ -111,29 +107,43 @@ bool ImportFrame::MergeDevices(const ImportRules& rules) {
                "TABLE_NAME_DEVCTRL_DEVINFO table.");
     if (IsTableExists(&m_file, &dwTableError, "DevCtrlDevInfo") <= 0) return true;
     if (!GetGlobalDevInfoFrmLwrVersionOfORV(vtDevices, ErrorCode(), m_file))
-      return fail("GetGlobalDevInfoFrmLwrVersionOfORV");
+      return FailMerge(rules, "GetGlobalDevInfoFrmLwrVersionOfORV");
     if (!vtDevices.empty() && !AddDevInfoFrmLwrVersionOfORV(Rizuvu(), vtDevices, ErrorCode()))
-      return fail("AddDevInfoFrmLwrVersionOfORV");
+      return FailMerge(rules, "AddDevInfoFrmLwrVersionOfORV");
     return true;
   }
-  if (!GetGlobalDeviceInfoEx(m_file, vtDevices, ErrorCode())) return fail("GetGlobalDeviceInfoEx");
+  if (!GetGlobalDeviceInfoEx(m_file, vtDevices, ErrorCode()))
+    return FailMerge(rules, "GetGlobalDeviceInfoEx");
   if (vtDevices.empty()) return true;
-  if (!AddDeviceInfoEx(Rizuvu(), vtDevices, ErrorCode())) return fail("AddDeviceInfoEx");
+  if (!AddDeviceInfoEx(Rizuvu(), vtDevices, ErrorCode()))
+    return FailMerge(rules, "AddDeviceInfoEx");
   if (!ChangeDeviceInfoEx(ErrorCode(), Rizuvu(), kImportedSchema, vtDevices))
-    return fail("ChangeDeviceInfoEx");
+    return FailMerge(rules, "ChangeDeviceInfoEx");
   return true;
 }
 
-void ImportFrame::MergeCustomApplications(const ImportRules& rules) {
-  std::vector<CUSTOMIZED_APPLICATION> vtApps;
-  if (!GetGlobalCustomAppCtrlData(&m_file, &vtApps, ErrorCode())) {
-    m_call.Log(rules.dwCatalogueLevel, "GetGlobalCustomAppCtrlData failed Error(%lu)",
-               static_cast<unsigned long>(*ErrorCode()));
-    return;
+bool ImportFrame::MergeCustomApplications(const ImportRules& rules) {
+  DWORD dwTableError = 0;
+  if (IsTableExists(&m_file, &dwTableError, "AppCtrlCustomApps") < 0) {
+    m_call.Log(DBLOG_WARN, "AppCtrlCustomApps not exist. so no custom application to merge.");
+    return true;
   }
+  // The readers cut an over-long name to its field, which could make it
+  // another application's.
+  if (!polimport::CheckCustomAppFields(Rizuvu(), kImportedSchema, ErrorCode())) return false;
+  std::vector<CUSTOMIZED_APPLICATION> vtApps;
+  if (!GetGlobalCustomAppCtrlData(&m_file, &vtApps, ErrorCode()))
+    return FailMerge(rules, "GetGlobalCustomAppCtrlData");
   if (!AddCustomApplicationEx(&Rizuvu(), &vtApps, kImportedSchema, ErrorCode()))
-    m_call.Log(rules.dwCatalogueLevel, "AddCustomApplicationEx failed Error(%lu)",
-               static_cast<unsigned long>(*ErrorCode()));
+    return FailMerge(rules, "AddCustomApplicationEx");
+  return true;
+}
+
+bool ImportFrame::FailMerge(const ImportRules& rules, const char* pszFunction) {
+  m_call.Log(rules.dwCatalogueLevel, "%s failed Error(%lu)", pszFunction,
+             static_cast<unsigned long>(*ErrorCode()));
+  if (*ErrorCode() == ERR_MIRELUND_SUCCESS) m_call.SetError(ERR_MIRELUND_INVALID_PARAM);
+  return false;
 }
 
 void ImportFrame::Commit() {

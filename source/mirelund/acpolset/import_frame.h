@@ -61,10 +61,12 @@ class ImportFrame {
   // Every step up to the open transaction; false with the code set
   // (logged). Database errors throw.
   bool Open(const WCHAR* pcwszFile, const ImportRules& rules);
-  // Devices (a failed merge fails the import with the code its step left,
-  // or 1), custom applications (failures only logged), then the DLP global
-  // lists, whose failure fails the import with their code. A file without
-  // any device table has no device to merge.
+  // Devices, then custom applications (a failed merge fails the import
+  // with the code its step left, or 1; a catalogue value past its field
+  // fails it with 1 before the merge), then the DLP global lists, whose
+  // failure fails the import with their code. A file without any device
+  // table has no device to merge, one without AppCtrlCustomApps no
+  // application.
   bool MergeCatalogues(const ImportRules& rules);
   // Commits, detaches, closes both connections and removes the working
   // copies.
@@ -84,7 +86,10 @@ class ImportFrame {
   void FillRecord(const std::string& strVersion, bool bPasswordsPlain);
   void Attach();
   bool MergeDevices(const ImportRules& rules);
-  void MergeCustomApplications(const ImportRules& rules);
+  bool MergeCustomApplications(const ImportRules& rules);
+  // Logs the catalogue step's failure and keeps its code (1 when it left
+  // none); false.
+  bool FailMerge(const ImportRules& rules, const char* pszFunction);
   void Close() noexcept;
 
   WorkingCopies m_copies;  // removed last, after both connections closed

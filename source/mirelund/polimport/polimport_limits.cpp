@@ -1,17 +1,22 @@
-// The values a policy's copy wrote, checked against the fields the readers
-// will read them into: the copy statements move a file's values as they
-// stand, and a Direction of 259 in a one-byte field, or a path longer than
-// its WCHAR field, would be read back cut into some other value. The
-// fields come from the readers' own column tables, and each table is
-// checked with one select over the new policy's rows.
+// The values a policy's copy wrote, and the file's custom-application
+// catalogue before its merge, checked against the fields the readers will
+// read them into: the copy statements move a file's values as they stand,
+// and a Direction of 259 in a one-byte field, or a path longer than its
+// WCHAR field, would be read back cut into some other value. The fields
+// come from the readers' own column tables, and each table is checked with
+// one select over its rows (a policy's copy: the new policy's rows).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "internal/internal.h"
 #include "polimport/polimport_copy.h"
+#include "polimport/polimport_limits.h"
+#include "polsett/catalogues/customapp_columns.h"
 #include "polsett/frame/stored_tables.h"
 #include "shared/dblog.h"
+#include "shared/fieldconv.h"
 
 namespace polimport {
 
@@ -34,10 +39,10 @@ struct FieldLimit {
 // The limits of a table's columns, asked of the readers' column tables;
 // a column read without a limit (a whole string, a 64-bit integer, a
 // conversion of its own) has none.
-std::vector<FieldLimit> FieldLimitsOf(const std::string& strTable) {
+std::vector<FieldLimit> FieldLimitsOf(const std::vector<polsett::ColumnSet>& vtParts) {
   using polsett::Conv;
   std::vector<FieldLimit> vtLimits;
-  for (const polsett::ColumnSet& part : polsett::StoredColumnsOf(strTable.c_str())) {
+  for (const polsett::ColumnSet& part : vtParts) {
     for (const polsett::Column& col : part) {
       switch (col.eConv) {
         case Conv::Integer:
@@ -99,12 +104,10 @@ std::string DoesNotFit(const FieldLimit& limit) {
   const std::string strColumn = Quoted(limit.pszColumn);
   const std::string strLimit = std::to_string(limit.nLimit);
   switch (limit.eFits) {
-    case Fits::Integer: {
-      const unsigned nBits = static_cast<unsigned>(limit.nLimit * 8);
+    case Fits::Integer:
       return "cast(" + strColumn + " as integer) not between " +
-             std::to_string(-(int64_t{1} << (nBits - 1))) + " and " +
-             std::to_string((int64_t{1} << nBits) - 1);
-    }
+             std::to_string(IntegerFieldLowest(limit.nLimit)) + " and " +
+             std::to_string(IntegerFieldHighest(limit.nLimit));
     case Fits::Chars:
       return "length(cast(" + strColumn + " as blob)) >= " + strLimit;
     case Fits::Utf8Units:
@@ -117,10 +120,17 @@ std::string DoesNotFit(const FieldLimit& limit) {
   return "0";
 }
 
-// One select: the first column of the policy's rows whose value does not
+// One table of a schema to check: the rows of one policy, or every row
+// of a table without PolicyId.
+struct Checked {
+  const std::string& strSchema;
+  const std::string& strTable;
+  std::optional<WORD> wPolicyId;
+};
+
+// One select: the first column of the checked rows whose value does not
 // fit its field, or no row.
-std::string CheckStatement(const std::string& strTable, const std::vector<FieldLimit>& vtLimits,
-                           WORD wPolicyId) {
+std::string CheckStatement(const Checked& checked, const std::vector<FieldLimit>& vtLimits) {
   std::string strWhich = "case";
   std::string strAny;
   for (const FieldLimit& limit : vtLimits) {
@@ -128,14 +138,18 @@ std::string CheckStatement(const std::string& strTable, const std::vector<FieldL
     strWhich += " when " + strTest + " then " + Quoted(limit.pszColumn, '\'');
     strAny += (strAny.empty() ? "" : " or ") + strTest;
   }
-  return "select " + strWhich + " end from main." + Quoted(strTable) +
-         " where PolicyId = " + std::to_string(wPolicyId) + " and (" + strAny + ") limit 1;";
+  const std::string strPolicy =
+      checked.wPolicyId ? "PolicyId = " + std::to_string(*checked.wPolicyId) + " and " : "";
+  return "select " + strWhich + " end from " + Quoted(checked.strSchema) + "." +
+         Quoted(checked.strTable) + " where " + strPolicy + "(" + strAny + ") limit 1;";
 }
 
-// The columns of a table of "rizuvu.db".
-std::vector<std::string> MainColumns(PolicyCopy& copy, const std::string& strTable) {
-  CppSQLite3Table columns = copy.Db().loadTable(
-      ("select name from pragma_table_info(" + Quoted(strTable, '\'') + ", 'main');").c_str());
+// The columns of a table of the schema (none: it has no such table).
+std::vector<std::string> ColumnsOf(CppSQLite3DB& db, const Checked& checked) {
+  CppSQLite3Table columns =
+      db.loadTable(("select name from pragma_table_info(" + Quoted(checked.strTable, '\'') +
+                    ", " + Quoted(checked.strSchema, '\'') + ");")
+                       .c_str());
   std::vector<std::string> vtNames;
   for (int nRow = 0; nRow < columns.numRows(); ++nRow) {
     columns.setRow(nRow);
@@ -144,16 +158,31 @@ std::vector<std::string> MainColumns(PolicyCopy& copy, const std::string& strTab
   return vtNames;
 }
 
-// The limits of the table's columns that "rizuvu.db" has.
-std::vector<FieldLimit> StoredLimits(PolicyCopy& copy, const std::string& strTable) {
-  std::vector<FieldLimit> vtLimits = FieldLimitsOf(strTable);
-  if (vtLimits.empty()) return vtLimits;
-  const std::vector<std::string> vtColumns = MainColumns(copy, strTable);
+// The first column of the checked rows holding a value that does not fit
+// its field, of the limited columns the table has; empty when none.
+std::string FirstSpoiledColumn(CppSQLite3DB& db, const Checked& checked,
+                               const std::vector<FieldLimit>& vtLimits) {
+  if (vtLimits.empty()) return {};
+  const std::vector<std::string> vtColumns = ColumnsOf(db, checked);
   std::vector<FieldLimit> vtStored;
   for (const FieldLimit& limit : vtLimits)
     for (const std::string& strColumn : vtColumns)
       if (strColumn == limit.pszColumn) vtStored.push_back(limit);
-  return vtStored;
+  if (vtStored.empty()) return {};
+  CppSQLite3Table spoiled = db.loadTable(CheckStatement(checked, vtStored).c_str());
+  if (spoiled.numRows() == 0) return {};
+  spoiled.setRow(0);
+  return spoiled.fieldText(0);
+}
+
+// The custom-application catalogue as its merge reads it: the columns of
+// the catalogue read, and the signatures, which are refused whole when
+// longer than their fields.
+std::vector<FieldLimit> CatalogueLimitsOf(const std::string& strTable) {
+  if (strTable == "AppCtrlCustomApps")
+    return FieldLimitsOf({polsett::CustomAppIdColumns(), polsett::CustomAppProcessColumns()});
+  return {{"Signature", Fits::Bytes, sizeof(CUSTOM_APP_SIGNATURE::Signature)},
+          {"Version", Fits::Bytes, sizeof(CUSTOM_APP_SIGNATURE::Version)}};
 }
 
 }  // namespace
@@ -162,18 +191,30 @@ bool CheckCopiedFields(PolicyCopy& copy) {
   CppSQLite3Table tables = copy.Db().loadTable(
       "select m.name from main.sqlite_master m where m.type = 'table' and exists (select 1 from "
       "pragma_table_info(m.name, 'main') k where k.name = 'PolicyId') order by m.name;");
+  const std::string strMain = "main";
   for (int nRow = 0; nRow < tables.numRows(); ++nRow) {
     tables.setRow(nRow);
     const std::string strTable = tables.fieldText(0);
-    const std::vector<FieldLimit> vtLimits = StoredLimits(copy, strTable);
-    if (vtLimits.empty()) continue;
-    CppSQLite3Table spoiled =
-        copy.Db().loadTable(CheckStatement(strTable, vtLimits, copy.NewId()).c_str());
-    if (spoiled.numRows() == 0) continue;
-    spoiled.setRow(0);
+    const std::string strColumn =
+        FirstSpoiledColumn(copy.Db(), {strMain, strTable, copy.NewId()},
+                           FieldLimitsOf(polsett::StoredColumnsOf(strTable.c_str())));
+    if (strColumn.empty()) continue;
     DBLOG(DBLOG_ERROR, "(%s.%s) of policy %d of the file holds a value its field cannot take.",
-          strTable.c_str(), spoiled.fieldText(0), copy.ImportId());
+          strTable.c_str(), strColumn.c_str(), copy.ImportId());
     *copy.Error() = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  return true;
+}
+
+bool CheckCustomAppFields(CppSQLite3DB& db, const std::string& strSchema, DWORD* pdwError) {
+  for (const std::string strTable : {"AppCtrlCustomApps", "AppCtrlCustomAppsSignature"}) {
+    const std::string strColumn =
+        FirstSpoiledColumn(db, {strSchema, strTable, std::nullopt}, CatalogueLimitsOf(strTable));
+    if (strColumn.empty()) continue;
+    DBLOG(DBLOG_ERROR, "(%s.%s) of the file holds a value its field cannot take.",
+          strTable.c_str(), strColumn.c_str());
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
   return true;

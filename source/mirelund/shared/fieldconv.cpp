@@ -220,6 +220,14 @@ void StoreIntegerField(void* pvField, size_t cbField, int64_t llValue) {
   }
 }
 
+int64_t IntegerFieldLowest(size_t cbField) { return -(int64_t{1} << (cbField * 8 - 1)); }
+
+int64_t IntegerFieldHighest(size_t cbField) { return (int64_t{1} << (cbField * 8)) - 1; }
+
+bool FitsIntegerField(int64_t llValue, size_t cbField) {
+  return llValue >= IntegerFieldLowest(cbField) && llValue <= IntegerFieldHighest(cbField);
+}
+
 void WipeText(std::u16string& wstrText) {
   volatile WCHAR* p = wstrText.empty() ? nullptr : &wstrText[0];
   for (size_t i = 0; i < wstrText.size(); ++i) p[i] = 0;

@@ -32,6 +32,13 @@ uint64_t ParseUInt64Text(const char* pszText);
 // cut to its width; the field may sit unaligned in a packed record.
 void StoreIntegerField(void* pvField, size_t cbField, int64_t llValue);
 
+// The values an integer field of cbField bytes (1, 2 or 4) takes without a
+// cut, signed or not: from the signed type's lowest to the unsigned type's
+// highest.
+int64_t IntegerFieldLowest(size_t cbField);
+int64_t IntegerFieldHighest(size_t cbField);
+bool FitsIntegerField(int64_t llValue, size_t cbField);
+
 // Text with its terminator into a char field of cbField bytes; a longer
 // text is cut to cbField - 1 bytes. With bKeepUtf8 a cut never splits a
 // UTF-8 sequence. A null text leaves the field unchanged.

@@ -254,6 +254,12 @@ TEST_F(PolicyImportTest, HostileFilesAreRefusedAndWriteNothing) {
        "alter table DcGlobalDevices rename to DcOld; create table DcGlobalDevices as select "
        "DeviceId, DevTypeId from DcOld; drop table DcOld;",
        9},
+      {"a custom application catalogue that cannot be read",
+       "drop table AppCtrlCustomAppsSignature;", 9},
+      {"custom application selections that cannot be renumbered",
+       "create trigger Stuck before update on AppCtrlApps begin select raise(abort, 'stuck'); "
+       "end;",
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pszName);
@@ -263,6 +269,24 @@ TEST_F(PolicyImportTest, HostileFilesAreRefusedAndWriteNothing) {
     EXPECT_EQ(dwError, c.dwError);
     EXPECT_TRUE(LiveTables() == strBefore);
   }
+}
+
+// A server without the custom-application catalogue exports none; its
+// file imports, and the catalogue is left as it was.
+TEST_F(PolicyImportTest, FileWithoutCustomApplicationsImports) {
+  const fs::path file = Export({3});
+  OnFile(file, "drop table AppCtrlCustomAppsSignature; drop table AppCtrlCustomApps;");
+  BecomeImportingServer();
+  export_test::InsertIndexedRow(Db(), "AppCtrlCustomApps", 50, {{"ApplicationName", AppName(3)}});
+  const std::string strCatalogue = export_test::Dump(Db(), "select * from AppCtrlCustomApps;");
+  std::vector<WORD> vtIds = {3};
+  DWORD dwError = 99;
+  ASSERT_TRUE(DBImportPolicies(&vtIds, Wide(file).c_str(), &dwError)) << NewLog();
+  EXPECT_EQ(dwError, 0u);
+  EXPECT_EQ(Name(3), u"policy 3");
+  EXPECT_EQ(export_test::Dump(Db(), "select * from AppCtrlCustomApps;"), strCatalogue);
+  EXPECT_NE(NewLog().find("AppCtrlCustomApps not exist. so no custom application to merge."),
+            std::string::npos);
 }
 
 // Values of a file that the field they are read into cannot take: each
@@ -287,6 +311,19 @@ TEST_F(PolicyImportTest, ValuesPastTheirFieldsAreRefused) {
   // WCHAR ApplicationName[260], stored as UTF-8: the last character takes
   // two UTF-16 units.
   const std::string strApp = std::string(257, 'a') + "\xF0\x9F\x98\x80";
+  // The custom-application catalogue: WCHAR ApplicationName[50], BYTE
+  // Signature[49], BYTE Version[260].
+  auto customApp = [](const std::string& strSet) {
+    return "update AppCtrlCustomApps set " + strSet + " where ApplicationId = 3;";
+  };
+  auto signature = [](const std::string& strSet) {
+    return "update AppCtrlCustomAppsSignature set " + strSet + " where ApplicationId = 3;";
+  };
+  auto bytes = [](size_t cbBytes) {
+    const std::string strBytes(cbBytes, 'S');
+    return Quoted(EncodeBlobText(strBytes.data(), strBytes.size()));
+  };
+  const std::string strAppName = NameLiteral(std::u16string(49, u'c'));
   struct Case {
     const char* pszName;
     std::string strSpoil;
@@ -311,6 +348,19 @@ TEST_F(PolicyImportTest, ValuesPastTheirFieldsAreRefused) {
        "update DlpFileTypeSettings set CategoryId = CategoryId + 4294967296;", ""},
       {"an application selection's status of 256 in its byte",
        "update DlpAppSettings set status = 256;", ""},
+      // Cut to 32 bits before the dictionaries' renumbering, it would
+      // select a dictionary all the same.
+      {"a dictionary selection's id past its DWORD",
+       "update DlpDictionarySettings set DictionaryId = DictionaryId + 4294967296;", ""},
+      {"a custom application's name one past its field",
+       customApp("ApplicationName = " + NameLiteral(std::u16string(50, u'c'))), ""},
+      {"a custom application's process name one past its field",
+       customApp("ProcessName = " + NameLiteral(std::u16string(1024, u'p'))), ""},
+      {"a custom application's category past its DWORD",
+       customApp("CategoryId = 4294967296"), ""},
+      {"a signature one byte past its field", signature("Signature = " + bytes(50)), ""},
+      {"a signature's version one byte past its field", signature("Version = " + bytes(261)),
+       ""},
       {"a scan exclusion path exactly at its field",
        "update ScanExclusion set Path = " + strPath + ";",
        "select count(*) from ScanExclusion where PolicyId = 2 and Path = " + strPath + ";"},
@@ -327,6 +377,16 @@ TEST_F(PolicyImportTest, ValuesPastTheirFieldsAreRefused) {
       {"an application selection's status exactly at its byte",
        "update DlpAppSettings set status = 255;",
        "select count(*) from DlpAppSettings where PolicyId = 2 and status = 255;"},
+      {"a custom application's name exactly at its field",
+       customApp("ApplicationName = " + strAppName),
+       "select count(*) from AppCtrlCustomApps where ApplicationName = " + strAppName + ";"},
+      // Under a name the server does not know yet: an application it
+      // knows by name brings no signature.
+      {"a signature and its version exactly at their fields",
+       customApp("ApplicationName = " + NameLiteral(u"signed")) +
+           signature("Signature = " + bytes(49) + ", Version = " + bytes(260)),
+       "select count(*) from AppCtrlCustomAppsSignature where Signature = " + bytes(49) +
+           " and Version = " + bytes(260) + ";"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pszName);
@@ -344,9 +404,15 @@ TEST_F(PolicyImportTest, ValuesPastTheirFieldsAreRefused) {
     EXPECT_EQ(dwError, 1u);
     EXPECT_TRUE(LiveTables() == strBefore);
   }
-  EXPECT_NE(NewLog().find("(FirewallException.Direction) of policy 3 of the file holds a value "
-                          "its field cannot take."),
-            std::string::npos);
+  const std::string strLog = NewLog();
+  for (const char* pszLine :
+       {"(FirewallException.Direction) of policy 3 of the file holds a value its field cannot "
+        "take.",
+        "(AppCtrlCustomApps.ApplicationName) of the file holds a value its field cannot take.",
+        "(AppCtrlCustomAppsSignature.Signature) of the file holds a value its field cannot take.",
+        "(DlpDictionarySettings.DictionaryId) of policy 3 of the file holds a value its field "
+        "cannot take."})
+    EXPECT_NE(strLog.find(pszLine), std::string::npos) << pszLine;
 }
 
 // File ids above 65535 are refused, never cut to 16 bits onto other

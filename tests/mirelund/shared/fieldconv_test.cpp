@@ -135,6 +135,25 @@ TEST(ParseInt32Text, StopsAtTheEndsOfTheRange) {
     EXPECT_EQ(ParseInt32Text(c.text), c.value) << (c.text ? c.text : "NULL");
 }
 
+// A field takes its signed and its unsigned values; one past either end
+// does not fit.
+TEST(FitsIntegerField, FromTheSignedLowestToTheUnsignedHighest) {
+  const struct {
+    int64_t value;
+    size_t bytes;
+    bool fits;
+  } cases[] = {
+      {255, 1, true},          {256, 1, false},        {-128, 1, true},
+      {-129, 1, false},        {65535, 2, true},       {65536, 2, false},
+      {-32768, 2, true},       {-32769, 2, false},     {4294967295, 4, true},
+      {4294967296, 4, false},  {INT32_MIN, 4, true},   {int64_t{INT32_MIN} - 1, 4, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FitsIntegerField(c.value, c.bytes), c.fits) << c.value << " in " << c.bytes;
+  EXPECT_EQ(IntegerFieldLowest(4), INT32_MIN);
+  EXPECT_EQ(IntegerFieldHighest(2), 65535);
+}
+
 // A field of N bytes between two guards of 8 bytes each.
 template <size_t N>
 struct Guarded {

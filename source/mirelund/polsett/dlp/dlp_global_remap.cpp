@@ -3,10 +3,12 @@
 // "rizuvu.db". Every list is rewritten the same way; the lists differ in
 // their statements and in the fields an entry writes.
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "polsett/dlp/dlp_global_import.h"
 #include "polsett/frame/section_call.h"
+#include "shared/fieldconv.h"
 
 using mirelund_sql::SqlValues;
 using polsett::SectionCall;
@@ -53,6 +55,8 @@ SqlValues SelectionValues(const Remapper<Entry>& remapper, const std::string& st
 }
 
 // The id map and the file's selections, which are then deleted from it.
+// A selection id past the DWORD its reader parses it into is refused: cut
+// to 32 bits, it would select another entry.
 template <typename Entry>
 bool TakeSelections(SectionCall& call, const Remapper<Entry>& remapper,
                     const std::string& strSchema, const std::vector<Entry>& vtEntries,
@@ -67,8 +71,17 @@ bool TakeSelections(SectionCall& call, const Remapper<Entry>& remapper,
   CppSQLite3Table rows = call.Load(remapper.pszSelectSelections, values);
   for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
     rows.setRow(nRow);
+    const int64_t llId = rows.getInt64Field(remapper.pszSelectionIdColumn);
+    if (!FitsIntegerField(llId, sizeof(DWORD))) {
+      call.Log(DBLOG_ERROR,
+               "(%s.%s) of policy %lld of the file holds a value its field cannot take.",
+               remapper.pszSelectionTable, remapper.pszSelectionIdColumn,
+               static_cast<long long>(rows.getInt64Field("PolicyId")));
+      call.SetError(ERR_MIRELUND_INVALID_PARAM);
+      return false;
+    }
     selections.emplace_back(static_cast<WORD>(rows.getIntField("PolicyId")),
-                            static_cast<DWORD>(rows.getIntField(remapper.pszSelectionIdColumn)));
+                            static_cast<DWORD>(llId));
   }
   call.Run(remapper.pszDeleteSelections, values);
   return true;

@@ -53,11 +53,13 @@ void ReadWideString(FieldCall& call, const FieldColumn& column, const char* pszT
   static_cast<std::u16string*>(pvField)->swap(wstrText);
 }
 
-// The field is zeroed already; it keeps a terminating zero.
+// The field keeps a terminating zero. A text that does not decode throws
+// before the field is touched.
 void ReadWideBlob(FieldCall& call, const FieldColumn& column, const char* pszText, void* pvField) {
   const std::u16string wstrUnits = WideFromBlobText(pszText);
   const size_t nKeep = FitWideUnits(call, column.pszColumn, wstrUnits.data(), wstrUnits.size(),
                                     WideChars(column) - 1);
+  std::memset(pvField, 0, column.wSize);
   if (nKeep > 0) std::memcpy(pvField, wstrUnits.data(), nKeep * sizeof(WCHAR));
 }
 
@@ -72,13 +74,13 @@ void ReadBlobBytes(FieldCall& call, const FieldColumn& column, const char* pszTe
     call.Log(DBLOG_WARN, "Value of column %s cut to fit its field (%zu to %zu bytes).",
              column.pszColumn, cbValue, cbCopy);
   }
+  std::memset(pvField, 0, column.wSize);
   if (cbCopy > 0) std::memcpy(pvField, pBytes, cbCopy);
 }
 
 // A text kind's value under Clears or Logged: the field replaced whole.
 void ReadWholeText(FieldCall& call, const FieldColumn& column, const char* pszText, void* pRecord) {
   void* pvField = FieldIn(pRecord, column);
-  ClearField(column, pvField);
   switch (column.eKind) {
     case FieldKind::WideString:
       ReadWideString(call, column, pszText, pvField);
@@ -91,6 +93,7 @@ void ReadWholeText(FieldCall& call, const FieldColumn& column, const char* pszTe
       break;
     default:
       // A text that is not UTF-8 is logged and leaves the field empty.
+      ClearField(column, pvField);
       StoreFieldValue(column, pszText, std::strlen(pszText), pRecord);
       break;
   }

@@ -16,6 +16,7 @@
 
 #include "shared/blobtext.h"
 #include "shared/fieldcall.h"
+#include "wrappers/CppSQLite3.h"
 
 namespace {
 
@@ -269,6 +270,15 @@ TEST(FieldTable, ReadsUnderACallByTheNullRuleCutsAndHooks) {
     const SAMPLE expected = c.expected();
     EXPECT_EQ(std::memcmp(&sample, &expected, sizeof(sample)), 0);
     EXPECT_EQ(call.strLines, c.pszLines);
+  }
+  // A blob text that does not decode throws before its field is touched.
+  for (const FieldColumn& column : {Cleared(FIELD_OF(SAMPLE, wszName, WideBlob)),
+                                    Cleared(FIELD_OF(SAMPLE, abBytes, BlobBytes))}) {
+    RecordingCall call;
+    SAMPLE sample = Filled();
+    EXPECT_THROW(ReadFieldUnder(call, "T", column, "x\x01\x05", &sample), CppSQLite3Exception);
+    const SAMPLE expected = Filled();
+    EXPECT_EQ(std::memcmp(&sample, &expected, sizeof(sample)), 0);
   }
 }
 

@@ -39,31 +39,32 @@ struct FieldLimit {
 // The limits of a table's columns, asked of the readers' column tables;
 // a column read without a limit (a whole string, a 64-bit integer, a
 // conversion of its own) has none.
-std::vector<FieldLimit> FieldLimitsOf(const std::vector<polsett::ColumnSet>& vtParts) {
-  using polsett::Conv;
+std::vector<FieldLimit> FieldLimitsOf(const std::vector<FieldTable>& vtParts) {
   std::vector<FieldLimit> vtLimits;
-  for (const polsett::ColumnSet& part : vtParts) {
-    for (const polsett::Column& col : part) {
-      switch (col.eConv) {
-        case Conv::Integer:
-        case Conv::Integer64:
-          if (col.cbField < sizeof(int64_t))
-            vtLimits.push_back({col.pszName, Fits::Integer, col.cbField});
+  for (const FieldTable& part : vtParts) {
+    for (const FieldColumn& column : part) {
+      switch (column.eKind) {
+        case FieldKind::AtoiInteger:
+        case FieldKind::Integer:
+        case FieldKind::Integer64:
+          if (column.wSize < sizeof(int64_t))
+            vtLimits.push_back({column.pszColumn, Fits::Integer, column.wSize});
           break;
-        case Conv::CharArray:
-          vtLimits.push_back({col.pszName, Fits::Chars, col.cbField});
+        case FieldKind::Utf8Text:
+          vtLimits.push_back({column.pszColumn, Fits::Chars, column.wSize});
           break;
-        case Conv::WideUtf8:
-          vtLimits.push_back({col.pszName, Fits::Utf8Units, col.cbField / sizeof(WCHAR)});
+        case FieldKind::Utf8Wide:
+          vtLimits.push_back({column.pszColumn, Fits::Utf8Units, column.wSize / sizeof(WCHAR)});
           break;
-        case Conv::WideBlob:
-          vtLimits.push_back({col.pszName, Fits::Units, col.cbField / sizeof(WCHAR) - 1});
+        case FieldKind::WideBlob:
+          vtLimits.push_back({column.pszColumn, Fits::Units, column.wSize / sizeof(WCHAR) - 1});
           break;
-        case Conv::WideString:
-          if (col.nMaxChars > 0) vtLimits.push_back({col.pszName, Fits::Units, col.nMaxChars});
+        case FieldKind::WideString:
+          if (column.wMaxChars > 0)
+            vtLimits.push_back({column.pszColumn, Fits::Units, column.wMaxChars});
           break;
-        case Conv::ByteBlob:
-          vtLimits.push_back({col.pszName, Fits::Bytes, col.cbField});
+        case FieldKind::BlobBytes:
+          vtLimits.push_back({column.pszColumn, Fits::Bytes, column.wSize});
           break;
         default:
           break;

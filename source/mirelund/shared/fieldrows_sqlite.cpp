@@ -88,6 +88,29 @@ bool ReadSQLiteRow(const FieldTable& table, const CppSQLite3Table& tbl, void* pR
   return true;
 }
 
+SQLiteFieldReader::SQLiteFieldReader(FieldCall& call, const char* pszTable,
+                                     const CppSQLite3Table& tbl, const FieldTable& table)
+    : m_call(call), m_pszTable(pszTable), m_tbl(tbl), m_table(table) {
+  const int nFields = tbl.fieldCount();
+  for (const FieldColumn& column : table) {
+    int nIndex = 0;
+    while (nIndex < nFields && std::strcmp(tbl.nameOfField(nIndex), column.pszColumn) != 0)
+      ++nIndex;
+    if (nIndex == nFields)
+      throw CppSQLite3Exception(CPPSQLITE_ERROR, "Invalid field name requested");
+    m_vnIndex.push_back(nIndex);
+  }
+}
+
+bool SQLiteFieldReader::Read(void* pRecord) const {
+  for (size_t i = 0; i < m_table.nCount; ++i) {
+    if (!ReadFieldUnder(m_call, m_pszTable, m_table.pColumns[i], m_tbl.fieldText(m_vnIndex[i]),
+                        pRecord))
+      return false;
+  }
+  return true;
+}
+
 bool BindSQLiteFields(const FieldTable& table, CppSQLite3Statement& stmt, const void* pRecord,
                       BlobBinding eBlobs, int nFirstParam) {
   for (size_t i = 0; i < table.nCount; ++i) {

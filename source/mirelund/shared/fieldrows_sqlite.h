@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "shared/fieldcall.h"
 #include "shared/fieldtable.h"
 #include "wrappers/CppSQLite3.h"
 
@@ -28,6 +29,27 @@ bool AppendSQLiteRows(const FieldTable& table, CppSQLite3Table& tbl, std::vector
   }
   return true;
 }
+
+// Reads the rows of one result under a call (fieldcall.h), each column
+// looked up by its name once for the result. A column the result lacks
+// throws "Invalid field name requested". pszTable names the table in the
+// NULL lines.
+class SQLiteFieldReader {
+ public:
+  SQLiteFieldReader(FieldCall& call, const char* pszTable, const CppSQLite3Table& tbl,
+                    const FieldTable& table);
+
+  // Fills the record from the result's current row; false when a hook
+  // failed the read.
+  bool Read(void* pRecord) const;
+
+ private:
+  FieldCall& m_call;
+  const char* m_pszTable;
+  const CppSQLite3Table& m_tbl;
+  FieldTable m_table;
+  std::vector<int> m_vnIndex;
+};
 
 // Blob texts go to prepared statements as blobs, or, where a statement
 // compares them with rows written as text literals, as text.

@@ -87,6 +87,18 @@ bool StoreText(const FieldColumn& column, const char* pszText, size_t cbText, vo
   }
 }
 
+void StoreWideString(const FieldColumn& column, const char* pszText, void* pField) {
+  if (pszText == nullptr) return;
+  std::u16string wstrText = DecodeWideText(pszText);
+  if (column.wMaxChars > 0 && wstrText.size() > column.wMaxChars) {
+    const size_t nKeep = WideUnitsFitting(wstrText.data(), wstrText.size(), column.wMaxChars);
+    DBLOG(DBLOG_WARN, "Value of column %s cut to fit its field (%zu to %zu characters).",
+          column.pszColumn, wstrText.size(), nKeep);
+    wstrText.resize(nKeep);
+  }
+  static_cast<std::u16string*>(pField)->swap(wstrText);
+}
+
 bool EncipheredText(std::u16string& wstrClear, std::string& strOut) {
   std::u16string wstrCipher;
   const bool bEnciphered = EncryptDataW(wstrClear.c_str(), wstrCipher);
@@ -100,6 +112,17 @@ bool EncipheredText(std::u16string& wstrClear, std::string& strOut) {
 }
 
 }  // namespace
+
+size_t WideUnitsFitting(const void* pUnits, size_t nUnits, size_t nMax) {
+  if (nUnits <= nMax) return nUnits;
+  size_t nKeep = nMax;
+  WCHAR chLast = 0;
+  if (nKeep > 0)
+    std::memcpy(&chLast, static_cast<const BYTE*>(pUnits) + (nKeep - 1) * sizeof(WCHAR),
+                sizeof(WCHAR));
+  if (chLast >= 0xD800 && chLast <= 0xDBFF) --nKeep;  // a high surrogate
+  return nKeep;
+}
 
 std::string ColumnNames(const char* pszFirst, const FieldTable& table) {
   std::string strList = pszFirst;
@@ -163,8 +186,19 @@ bool StoreFieldValue(const FieldColumn& column, const char* pszValue, size_t cbV
     case FieldKind::IPv6:
       StoreIPv6(pszValue, pField);
       return true;
+    case FieldKind::AtoiInteger:
+      StoreIntegerField(pField, column.wSize, ParseInt32Text(pszValue));
+      return true;
+    case FieldKind::String:
+      if (pszValue != nullptr) *static_cast<std::string*>(pField) = pszValue;
+      return true;
+    case FieldKind::WideString:
+      StoreWideString(column, pszValue, pField);
+      return true;
     case FieldKind::Derived:
       return true;
+    case FieldKind::Custom:
+      return false;  // its hooks need the call (fieldcall.h)
     default:
       return StoreText(column, pszValue, cbValue, pField);
   }

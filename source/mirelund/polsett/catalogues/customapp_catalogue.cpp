@@ -102,11 +102,10 @@ bool GetGlobalCustomAppCtrlData(CppSQLite3DB* pDB, std::vector<CUSTOMIZED_APPLIC
     const bool bProcess = IsColumnExists(pDB, "AppCtrlCustomApps", "ProcessName");
     CppSQLite3Table apps = call.Load(kSelectApps, {});
     if (apps.numRows() == 0) return true;
-    const polsett::ColumnReader ids(call, "AppCtrlCustomApps", apps, polsett::CustomAppIdColumns());
-    const polsett::ColumnSet process = polsett::CustomAppProcessColumns();
-    const polsett::ColumnReader processReader(
-        call, "AppCtrlCustomApps", apps,
-        bProcess ? process : polsett::ColumnSet(process.pFirst, 0));
+    const SQLiteFieldReader ids(call, "AppCtrlCustomApps", apps, polsett::CustomAppIdColumns());
+    const FieldTable process = polsett::CustomAppProcessColumns();
+    const SQLiteFieldReader processReader(call, "AppCtrlCustomApps", apps,
+                                          bProcess ? process : FieldTable(process.pColumns, 0));
     for (int nRow = 0; nRow < apps.numRows(); ++nRow) {
       apps.setRow(nRow);
       CUSTOMIZED_APPLICATION app;

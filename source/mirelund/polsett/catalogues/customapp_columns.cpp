@@ -14,7 +14,7 @@ namespace {
 // A signature or version is opaque: a stored value longer than the field
 // would lose bytes the endpoint needs, so it is refused rather than cut.
 template <size_t N>
-bool ReadWholeBytes(SectionCall& /*call*/, const char* pszText, void* pvField) {
+bool ReadWholeBytes(FieldCall& /*call*/, const char* pszText, void* pvField) {
   std::memset(pvField, 0, N);
   if (pszText == nullptr) return true;
   CppSQLite3BlobBuffer blob;
@@ -31,24 +31,24 @@ bool ReadWholeBytes(SectionCall& /*call*/, const char* pszText, void* pvField) {
 }
 
 template <size_t N>
-bool WholeBytesValue(SectionCall& /*call*/, const void* pvField, mirelund_sql::SqlValue* pValue) {
+bool WholeBytesValue(FieldCall& /*call*/, const void* pvField, mirelund_sql::SqlValue* pValue) {
   *pValue = mirelund_sql::SqlValue(EncodeBlobText(pvField, N));
   return true;
 }
 
-const Column kIdColumns[] = {
+const FieldColumn kIdColumns[] = {
     POLSETT_FIELD(CUSTOMIZED_APPLICATION, ApplicationId),
     POLSETT_FIELD(CUSTOMIZED_APPLICATION, SubCategoryId),
     POLSETT_FIELD(CUSTOMIZED_APPLICATION, CategoryId),
     POLSETT_FIELD(CUSTOMIZED_APPLICATION, ApplicationName).LogNull(),
 };
 
-const Column kProcessColumns[] = {
+const FieldColumn kProcessColumns[] = {
     POLSETT_COLUMN(CUSTOMIZED_APPLICATION, dwAppType, "AppType"),
     POLSETT_COLUMN(CUSTOMIZED_APPLICATION, wszProcessName, "ProcessName").LogNull(),
 };
 
-const Column kInsertColumns[] = {
+const FieldColumn kInsertColumns[] = {
     POLSETT_FIELD(CUSTOMIZED_APPLICATION, SubCategoryId),
     POLSETT_FIELD(CUSTOMIZED_APPLICATION, CategoryId),
     POLSETT_FIELD(CUSTOMIZED_APPLICATION, ApplicationName),
@@ -59,7 +59,7 @@ const Column kInsertColumns[] = {
     POLSETT_COLUMN(CUSTOMIZED_APPLICATION, dwAppType, "AppType"),
 };
 
-const Column kUpdateColumns[] = {
+const FieldColumn kUpdateColumns[] = {
     POLSETT_FIELD(CUSTOMIZED_APPLICATION, SubCategoryId),
     POLSETT_FIELD(CUSTOMIZED_APPLICATION, CategoryId),
     POLSETT_FIELD(CUSTOMIZED_APPLICATION, ApplicationName),
@@ -69,14 +69,14 @@ const Column kUpdateColumns[] = {
 constexpr size_t kSignatureBytes = sizeof(CUSTOM_APP_SIGNATURE::Signature);
 constexpr size_t kVersionBytes = sizeof(CUSTOM_APP_SIGNATURE::Version);
 
-const Column kSignatureColumns[] = {
+const FieldColumn kSignatureColumns[] = {
     POLSETT_FIELD(CUSTOM_APP_SIGNATURE, Signature)
         .Hooks(&ReadWholeBytes<kSignatureBytes>, &WholeBytesValue<kSignatureBytes>),
     POLSETT_FIELD(CUSTOM_APP_SIGNATURE, Version)
         .Hooks(&ReadWholeBytes<kVersionBytes>, &WholeBytesValue<kVersionBytes>),
 };
 
-const Column kEntryColumns[] = {
+const FieldColumn kEntryColumns[] = {
     POLSETT_FIELD(CUSTOM_APP_ENTRY, ApplicationId),
     POLSETT_FIELD(CUSTOM_APP_ENTRY, SubCategoryId),
     POLSETT_FIELD(CUSTOM_APP_ENTRY, CategoryId),
@@ -96,12 +96,12 @@ const char kInsertCustomAppSignature[] =
     "insert into AppCtrlCustomAppsSignature (ApplicationId,Signature,Version ) values (%d, %Q, "
     "%Q);";
 
-ColumnSet CustomAppIdColumns() { return ColumnSet(kIdColumns); }
-ColumnSet CustomAppProcessColumns() { return ColumnSet(kProcessColumns); }
-ColumnSet CustomAppInsertColumns() { return ColumnSet(kInsertColumns); }
-ColumnSet CustomAppUpdateColumns() { return ColumnSet(kUpdateColumns); }
-ColumnSet CustomAppSignatureColumns() { return ColumnSet(kSignatureColumns); }
-ColumnSet CustomAppEntryColumns() { return ColumnSet(kEntryColumns); }
+FieldTable CustomAppIdColumns() { return FieldTable(kIdColumns); }
+FieldTable CustomAppProcessColumns() { return FieldTable(kProcessColumns); }
+FieldTable CustomAppInsertColumns() { return FieldTable(kInsertColumns); }
+FieldTable CustomAppUpdateColumns() { return FieldTable(kUpdateColumns); }
+FieldTable CustomAppSignatureColumns() { return FieldTable(kSignatureColumns); }
+FieldTable CustomAppEntryColumns() { return FieldTable(kEntryColumns); }
 
 bool EnsureCustomAppTables(SectionCall& call) {
   if (call.Db().hasTable("AppCtrlCustomApps")) return true;

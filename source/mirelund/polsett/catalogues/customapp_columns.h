@@ -14,22 +14,22 @@ namespace polsett {
 
 // CUSTOMIZED_APPLICATION as the catalogue read fills it: ApplicationId,
 // SubCategoryId, CategoryId, ApplicationName (NULL logged and left empty).
-ColumnSet CustomAppIdColumns();
+FieldTable CustomAppIdColumns();
 // AppType and ProcessName, which an older catalogue lacks.
-ColumnSet CustomAppProcessColumns();
+FieldTable CustomAppProcessColumns();
 // SubCategoryId, CategoryId, ApplicationName, ApplicationPath, Description,
 // Submit, ProcessName, AppType: the values of kInsertCustomApp.
-ColumnSet CustomAppInsertColumns();
+FieldTable CustomAppInsertColumns();
 // SubCategoryId, CategoryId, ApplicationName, ProcessName: the values of
 // the catalogue writer's update.
-ColumnSet CustomAppUpdateColumns();
+FieldTable CustomAppUpdateColumns();
 // Signature and Version, stored whole; a stored value longer than its
 // field fails the read (the reader's code 9) instead of being cut.
-ColumnSet CustomAppSignatureColumns();
+FieldTable CustomAppSignatureColumns();
 // CUSTOM_APP_ENTRY: ApplicationId, SubCategoryId, CategoryId,
 // ApplicationName, ProcessName, AppType (NULL texts empty), the order of
 // the "still matches its row" conditions of the entry exports.
-ColumnSet CustomAppEntryColumns();
+FieldTable CustomAppEntryColumns();
 
 // The database assigns the new ApplicationId.
 extern const char kInsertCustomApp[];

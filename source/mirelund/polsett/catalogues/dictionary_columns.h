@@ -10,15 +10,15 @@ namespace polsett {
 
 // DictionaryId and KeywordCount at their full 32 bits (NULL 0); the texts
 // whole, a NULL one logged and left empty.
-inline ColumnSet DictionaryColumns() {
-  static const Column kColumns[] = {
-      POLSETT_FIELD(DLP_DICTIONARY_INFO, DictionaryId).As64(),
+inline FieldTable DictionaryColumns() {
+  static const FieldColumn kColumns[] = {
+      POLSETT_FIELD(DLP_DICTIONARY_INFO, DictionaryId).As(FieldKind::Integer),
       POLSETT_FIELD(DLP_DICTIONARY_INFO, DictionaryName).LogNull(),
       POLSETT_FIELD(DLP_DICTIONARY_INFO, Description).LogNull(),
       POLSETT_FIELD(DLP_DICTIONARY_INFO, Keywords).LogNull(),
-      POLSETT_FIELD(DLP_DICTIONARY_INFO, KeywordCount).As64(),
+      POLSETT_FIELD(DLP_DICTIONARY_INFO, KeywordCount).As(FieldKind::Integer),
   };
-  return ColumnSet(kColumns);
+  return FieldTable(kColumns);
 }
 
 }  // namespace polsett

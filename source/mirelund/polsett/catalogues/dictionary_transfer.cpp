@@ -30,8 +30,7 @@ bool ReadFileDictionary(SectionCall& call, DLP_DICTIONARY_INFO& dict, bool* pbNa
   CppSQLite3Table rows = call.Load("select * from DlpGlobalDictionary;", {});
   if (rows.numRows() == 0) return false;
   rows.setRow(0);
-  polsett::ColumnReader(call, "DlpGlobalDictionary", rows, polsett::DictionaryColumns())
-      .Read(&dict);
+  SQLiteFieldReader(call, "DlpGlobalDictionary", rows, polsett::DictionaryColumns()).Read(&dict);
   dict.DictionaryId = 0;
   *pbNamed = !rows.fieldIsNull("DictionaryName");
   return true;

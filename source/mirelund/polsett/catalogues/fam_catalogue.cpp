@@ -14,12 +14,12 @@ namespace {
 // Administrators' own extensions, kept per policy.
 constexpr DWORD kCustomCategory = 0;
 
-const Column kCategoryColumns[] = {
+const FieldColumn kCategoryColumns[] = {
     POLSETT_FIELD(FAM_CATEGORY, CategoryId),
     POLSETT_FIELD(FAM_CATEGORY, CategoryName),
 };
 
-const Column kExtensionColumns[] = {
+const FieldColumn kExtensionColumns[] = {
     POLSETT_FIELD(FAM_EXTENSION, ExtensionId),
     POLSETT_FIELD(FAM_EXTENSION, ExtensionName),
     POLSETT_FIELD(FAM_EXTENSION, SelectedDrives),

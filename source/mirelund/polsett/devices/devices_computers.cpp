@@ -13,7 +13,7 @@ constexpr size_t kClauseBytes = 2000;
 constexpr DWORD kAuthorised = 1;
 constexpr char kGuidColumn[] = "ComputerGuid";
 
-const Column kDeviceType[] = {POLSETT_FIELD(DC_COMPUTER_DEVICE_INFO, DevTypeName).LogNull()};
+const FieldColumn kDeviceType[] = {POLSETT_FIELD(DC_COMPUTER_DEVICE_INFO, DevTypeName).LogNull()};
 
 // The clauses one call builds from the filter.
 struct ComputerClauses {
@@ -125,7 +125,7 @@ bool FillGroup(SectionCall& call, const DeviceFamily& family, const ListRequest&
     CppSQLite3Table type =
         call.Load("select * from DcGlobalDevTypes where DevTypeId=%d;", {device.DevTypeId});
     type.setRow(0);
-    if (!ColumnReader(call, kTypesTable, type, kDeviceType).Read(&device)) return false;
+    if (!SQLiteFieldReader(call, kTypesTable, type, kDeviceType).Read(&device)) return false;
   }
   return true;
 }
@@ -138,7 +138,7 @@ bool ListByComputer(SectionCall& call, const DeviceFamily& family, const ListReq
   int nGroupRows = 0;
   CppSQLite3Table groups = LoadGroups(call, family, request, c, list, nGroupRows);
   if (nGroupRows == 0) return true;
-  const ColumnReader groupReader(call, family.pszTable, groups, kComputerGroupColumns);
+  const SQLiteFieldReader groupReader(call, family.pszTable, groups, kComputerGroupColumns);
   for (int nRow = 0; nRow < nGroupRows; ++nRow) {
     groups.setRow(nRow);
     DC_COMPUTER_DEVICES group;

@@ -16,9 +16,6 @@
 
 namespace {
 
-using polsett::Column;
-using polsett::ColumnReader;
-using polsett::ColumnSet;
 using polsett::SectionCall;
 
 constexpr BYTE kUnknownEncryption = 100;
@@ -33,7 +30,7 @@ struct TextColumn {
 };
 
 template <const TextColumn& kText, size_t kBytes>
-bool ReadText(SectionCall& call, const char* pszText, void* pvField) {
+bool ReadText(FieldCall& call, const char* pszText, void* pvField) {
   if (pszText == nullptr) {
     call.Log(DBLOG_INFO, "(%s.%s) is NULL.", kText.pszTable, kText.pszColumn);
     return true;
@@ -46,7 +43,7 @@ bool ReadText(SectionCall& call, const char* pszText, void* pvField) {
 // The UTF-16 text of an older release: at most 259 units of the blob text
 // form, stored as UTF-8.
 template <const TextColumn& kText, size_t kBytes>
-bool ReadWideText(SectionCall& call, const char* pszText, void* pvField) {
+bool ReadWideText(FieldCall& call, const char* pszText, void* pvField) {
   if (pszText == nullptr) {
     call.Log(DBLOG_INFO, "(%s.%s) is NULL.", kText.pszTable, kText.pszColumn);
     return true;
@@ -69,7 +66,7 @@ bool ReadWideText(SectionCall& call, const char* pszText, void* pvField) {
 #define IMPORT_TEXT(field, name, table, cutField)                                           \
   constexpr TextColumn k##field##Text{table, name,                                          \
                                       "StringCchCopy failed for DeviceInfo." cutField "."}; \
-  constexpr Column k##field##Column =                                                       \
+  constexpr FieldColumn k##field##Column =                                                  \
       POLSETT_COLUMN(DC_GLOBAL_DEVICE_INFO, field, name)                                    \
           .Hooks(&ReadText<k##field##Text, sizeof(DC_GLOBAL_DEVICE_INFO::field)>, nullptr)
 
@@ -86,7 +83,7 @@ IMPORT_TEXT(ModelName, "ModelName", "DcGlobalDevices", "szModelName");
 
 #undef IMPORT_TEXT
 
-const Column kFileDeviceColumns[] = {
+const FieldColumn kFileDeviceColumns[] = {
     POLSETT_FIELD(DC_GLOBAL_DEVICE_INFO, DeviceId),
     POLSETT_FIELD(DC_GLOBAL_DEVICE_INFO, AuthenticationStatus),
     POLSETT_FIELD(DC_GLOBAL_DEVICE_INFO, DevTypeId),
@@ -104,14 +101,15 @@ const Column kFileDeviceColumns[] = {
     kProductNameColumn,
     kDevTypeNameColumn,
 };
-const Column kAddedAsColumns[] = {POLSETT_FIELD(DC_GLOBAL_DEVICE_INFO, AddedAs), kModelNameColumn};
-const Column kEncryptionColumns[] = {POLSETT_FIELD(DC_GLOBAL_DEVICE_INFO, EncryptionType)};
+const FieldColumn kAddedAsColumns[] = {POLSETT_FIELD(DC_GLOBAL_DEVICE_INFO, AddedAs),
+                                       kModelNameColumn};
+const FieldColumn kEncryptionColumns[] = {POLSETT_FIELD(DC_GLOBAL_DEVICE_INFO, EncryptionType)};
 
 constexpr TextColumn kLegacySerial{"DevCtrlDevInfo", "DeviceSerialNo", nullptr};
 constexpr TextColumn kLegacyName{"DevCtrlDevInfo", "DeviceName", nullptr};
 constexpr TextColumn kLegacyVendor{"DevCtrlDevInfo", "Manufacturer", nullptr};
 
-const Column kLegacyColumns[] = {
+const FieldColumn kLegacyColumns[] = {
     POLSETT_COLUMN(DC_GLOBAL_DEVICE_INFO, DevGuid, "GUID").LogNull(),
     POLSETT_COLUMN(DC_GLOBAL_DEVICE_INFO, SerialNo, "DeviceSerialNo")
         .Hooks(&ReadWideText<kLegacySerial, sizeof(DC_GLOBAL_DEVICE_INFO::SerialNo)>, nullptr),
@@ -126,9 +124,9 @@ const Column kLegacyColumns[] = {
 // Appends a record a row, each made by make() and then read.
 template <typename Make>
 bool AppendRows(SectionCall& call, CppSQLite3Table& tbl, const char* pszTable,
-                const ColumnSet& columns, std::vector<DC_GLOBAL_DEVICE_INFO>& vt, Make&& make) {
+                const FieldTable& columns, std::vector<DC_GLOBAL_DEVICE_INFO>& vt, Make&& make) {
   if (tbl.numRows() == 0) return true;
-  const ColumnReader reader(call, pszTable, tbl, columns);
+  const SQLiteFieldReader reader(call, pszTable, tbl, columns);
   for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
     tbl.setRow(nRow);
     DC_GLOBAL_DEVICE_INFO device = make();
@@ -147,7 +145,8 @@ BOOL GetGlobalDeviceInfoEx(CppSQLite3DB& sourceDB, std::vector<DC_GLOBAL_DEVICE_
       [&](SectionCall& call) {
         const bool bAddedAs = IsColumnExists(&sourceDB, "DcGlobalDevices", "AddedAs");
         const bool bEncryption = IsColumnExists(&sourceDB, "DcGlobalDevices", "EncryptionType");
-        std::vector<Column> vtColumns(std::begin(kFileDeviceColumns), std::end(kFileDeviceColumns));
+        std::vector<FieldColumn> vtColumns(std::begin(kFileDeviceColumns),
+                                           std::end(kFileDeviceColumns));
         if (bAddedAs)
           vtColumns.insert(vtColumns.end(), std::begin(kAddedAsColumns), std::end(kAddedAsColumns));
         if (bEncryption)
@@ -160,7 +159,7 @@ BOOL GetGlobalDeviceInfoEx(CppSQLite3DB& sourceDB, std::vector<DC_GLOBAL_DEVICE_
             {});
         vtDeviceInfo.clear();
         return AppendRows(call, tbl, "DcGlobalDevices",
-                          ColumnSet(vtColumns.data(), vtColumns.size()), vtDeviceInfo, [&] {
+                          FieldTable(vtColumns.data(), vtColumns.size()), vtDeviceInfo, [&] {
                             DC_GLOBAL_DEVICE_INFO device;
                             if (!bEncryption) device.EncryptionType = kUnknownEncryption;
                             return device;

@@ -12,7 +12,7 @@ constexpr size_t kClauseBytes = 2000;
 constexpr size_t kColumnBytes = 260;
 constexpr DWORD kAuthorised = 1;
 
-const Column kTypeGroup[] = {POLSETT_FIELD(DC_DEVTYPE_DEVICES, DevTypeName).LogNull()};
+const FieldColumn kTypeGroup[] = {POLSETT_FIELD(DC_DEVTYPE_DEVICES, DevTypeName).LogNull()};
 
 // The count: devices that match the status and the search, whatever the
 // page and the exclusions.
@@ -90,7 +90,7 @@ bool ListByType(SectionCall& call, const DeviceFamily& family, DC_DEVTYPE_DEVICE
   CppSQLite3Table types =
       call.Load("select * from DcGlobalDevTypes order by DevTypeName COLLATE NOCASE asc ;", {});
   if (types.numRows() == 0) return true;
-  const ColumnReader typeReader(call, kTypesTable, types, kTypeGroup);
+  const SQLiteFieldReader typeReader(call, kTypesTable, types, kTypeGroup);
   for (int nRow = 0; nRow < types.numRows(); ++nRow) {
     types.setRow(nRow);
     DC_DEVTYPE_DEVICES group;

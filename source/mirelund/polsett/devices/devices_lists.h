@@ -74,8 +74,8 @@ struct DeviceFamily {
   bool bPolicyAware;
   bool bFillEveryGroup;
   bool bOneComputerInTwo;
-  ColumnSet byNameColumns;  // the DC_DEVICE_INFO part of the list by name
-  ColumnSet listedColumns;  // of the lists by type and by computer
+  FieldTable byNameColumns;  // the DC_DEVICE_INFO part of the list by name
+  FieldTable listedColumns;  // of the lists by type and by computer
   ByNameStatements byName;
   const char* pszDevicesOfType;  // the type id
   ByComputerStatements byComputer;

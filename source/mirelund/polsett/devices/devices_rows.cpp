@@ -6,7 +6,7 @@ namespace {
 
 // The DC_DEVICE_INFO part: the columns every catalogue list reads first,
 // then AddedAs and ModelName, which only the list by name reads.
-const Column kDeviceColumns[] = {
+const FieldColumn kDeviceColumns[] = {
     POLSETT_FIELD(DC_DEVICE_INFO, DeviceId),
     POLSETT_FIELD(DC_DEVICE_INFO, AuthenticationStatus),
     POLSETT_FIELD(DC_DEVICE_INFO, DevTypeId),
@@ -25,7 +25,7 @@ const Column kDeviceColumns[] = {
 };
 constexpr size_t kListedCount = 13;
 
-const Column kEnumDeviceColumns[] = {
+const FieldColumn kEnumDeviceColumns[] = {
     POLSETT_COLUMN(DC_DEVICE_INFO, DeviceId, "EnumDevId"),
     POLSETT_FIELD(DC_DEVICE_INFO, DevTypeId),
     POLSETT_FIELD(DC_DEVICE_INFO, Size),
@@ -39,23 +39,23 @@ const Column kEnumDeviceColumns[] = {
     POLSETT_FIELD(DC_DEVICE_INFO, ProductName).LogNull(),
 };
 
-const Column kGlobalPlaced[] = {
+const FieldColumn kGlobalPlaced[] = {
     POLSETT_FIELD(DC_GLOBAL_DEVICE_INFO, DetectTime),
     POLSETT_FIELD(DC_GLOBAL_DEVICE_INFO, ComputerGuid).LogNull(),
     POLSETT_FIELD(DC_GLOBAL_DEVICE_INFO, ComputerName).LogNull(),
 };
 
-const Column kGlobalType[] = {
+const FieldColumn kGlobalType[] = {
     POLSETT_FIELD(DC_GLOBAL_DEVICE_INFO, DevTypeName).LogNull(),
 };
 
-const Column kDevTypePlaced[] = {
+const FieldColumn kDevTypePlaced[] = {
     POLSETT_FIELD(DC_DEVTYPE_DEVICE_INFO, DetectTime),
     POLSETT_FIELD(DC_DEVTYPE_DEVICE_INFO, ComputerGuid).LogNull(),
     POLSETT_FIELD(DC_DEVTYPE_DEVICE_INFO, ComputerName).LogNull(),
 };
 
-const Column kComputerGroup[] = {
+const FieldColumn kComputerGroup[] = {
     POLSETT_FIELD(DC_COMPUTER_DEVICES, ComputerName).LogNull(),
     POLSETT_FIELD(DC_COMPUTER_DEVICES, ComputerGuid).LogNull(),
     POLSETT_FIELD(DC_COMPUTER_DEVICES, DetectTime),
@@ -63,13 +63,13 @@ const Column kComputerGroup[] = {
 
 }  // namespace
 
-const ColumnSet kCatalogueColumns(kDeviceColumns);
-const ColumnSet kListedColumns(kDeviceColumns, kListedCount);
-const ColumnSet kEnumeratedColumns(kEnumDeviceColumns);
-const ColumnSet kGlobalPlacedColumns(kGlobalPlaced);
-const ColumnSet kGlobalTypeColumns(kGlobalType);
-const ColumnSet kDevTypePlacedColumns(kDevTypePlaced);
-const ColumnSet kComputerGroupColumns(kComputerGroup);
-const ColumnSet kNoColumns(kDeviceColumns, 0);
+const FieldTable kCatalogueColumns(kDeviceColumns);
+const FieldTable kListedColumns(kDeviceColumns, kListedCount);
+const FieldTable kEnumeratedColumns(kEnumDeviceColumns);
+const FieldTable kGlobalPlacedColumns(kGlobalPlaced);
+const FieldTable kGlobalTypeColumns(kGlobalType);
+const FieldTable kDevTypePlacedColumns(kDevTypePlaced);
+const FieldTable kComputerGroupColumns(kComputerGroup);
+const FieldTable kNoColumns(kDeviceColumns, 0);
 
 }  // namespace polsett::devices

@@ -22,24 +22,24 @@ constexpr char kEnumeratedTable[] = "DcEnumDevices";
 constexpr char kTypesTable[] = "DcGlobalDevTypes";
 
 // Columns of the DC_DEVICE_INFO part.
-extern const ColumnSet kCatalogueColumns;  // all of them (the list by name)
-extern const ColumnSet kListedColumns;     // without AddedAs and ModelName (by type, by computer)
-extern const ColumnSet
+extern const FieldTable kCatalogueColumns;  // all of them (the list by name)
+extern const FieldTable kListedColumns;     // without AddedAs and ModelName (by type, by computer)
+extern const FieldTable
     kEnumeratedColumns;  // DcEnumDevices: EnumDevId, no status, model or encryption
 
 // Columns of the parts the listed records add.
-extern const ColumnSet
+extern const FieldTable
     kGlobalPlacedColumns;  // DC_GLOBAL_DEVICE_INFO: ComputerGuid, ComputerName, DetectTime
-extern const ColumnSet kGlobalTypeColumns;     // DC_GLOBAL_DEVICE_INFO: DevTypeName
-extern const ColumnSet kDevTypePlacedColumns;  // DC_DEVTYPE_DEVICE_INFO: the same three
-extern const ColumnSet
+extern const FieldTable kGlobalTypeColumns;     // DC_GLOBAL_DEVICE_INFO: DevTypeName
+extern const FieldTable kDevTypePlacedColumns;  // DC_DEVTYPE_DEVICE_INFO: the same three
+extern const FieldTable
     kComputerGroupColumns;  // DC_COMPUTER_DEVICES: ComputerName, ComputerGuid, DetectTime
-extern const ColumnSet kNoColumns;
+extern const FieldTable kNoColumns;
 
 // The columns a record type takes besides its DC_DEVICE_INFO part.
 struct RecordColumns {
-  ColumnSet own;       // read under the device table's name
-  ColumnSet typeName;  // read under "DcGlobalDevTypes"
+  FieldTable own;       // read under the device table's name
+  FieldTable typeName;  // read under "DcGlobalDevTypes"
 };
 
 // Reads the rows of one result into records of type R: the DC_DEVICE_INFO
@@ -49,7 +49,7 @@ template <typename R>
 class DeviceReader {
  public:
   DeviceReader(SectionCall& call, const CppSQLite3Table& tbl, const char* pszTable,
-               const ColumnSet& base, const RecordColumns& extra)
+               const FieldTable& base, const RecordColumns& extra)
       : m_base(call, pszTable, tbl, base),
         m_own(call, pszTable, tbl, extra.own),
         m_typeName(call, kTypesTable, tbl, extra.typeName) {}
@@ -61,15 +61,15 @@ class DeviceReader {
   }
 
  private:
-  ColumnReader m_base;
-  ColumnReader m_own;
-  ColumnReader m_typeName;
+  SQLiteFieldReader m_base;
+  SQLiteFieldReader m_own;
+  SQLiteFieldReader m_typeName;
 };
 
 // Appends one record a row of tbl to vt, in row order.
 template <typename R>
 bool AppendDevices(SectionCall& call, CppSQLite3Table& tbl, const char* pszTable,
-                   const ColumnSet& base, const RecordColumns& extra, std::vector<R>& vt) {
+                   const FieldTable& base, const RecordColumns& extra, std::vector<R>& vt) {
   if (tbl.numRows() == 0) return true;
   const DeviceReader<R> reader(call, tbl, pszTable, base, extra);
   vt.reserve(vt.size() + static_cast<size_t>(tbl.numRows()));

@@ -13,23 +13,23 @@ namespace polsett {
 
 namespace {
 
-const Column kCategoryColumns[] = {
+const FieldColumn kCategoryColumns[] = {
     POLSETT_FIELD(DLP_APP_CATEGORY_STATUS, CategoryId),
     POLSETT_FIELD(DLP_APP_CATEGORY_STATUS, CategoryName),
 };
 
-const Column kIdentifierColumns[] = {ElementColumn<std::string>("ApplicationId")};
+const FieldColumn kIdentifierColumns[] = {ElementColumn<std::string>("ApplicationId")};
 
 constexpr SelectionTable kAppSettings = {"DlpAppSettings", POLSETT_TABLE_ID_DLP_APP_SETTINGS,
                                          "delete from DlpAppSettings where PolicyId =%d;"};
 
 // The columns the catalogue gives; the status is the selection's.
-const Column kApplicationColumns[] = {
+const FieldColumn kApplicationColumns[] = {
     POLSETT_FIELD(DLP_APPLICATION_STATUS, LocalAppId),
     POLSETT_FIELD(DLP_APPLICATION_STATUS, AppName),
     POLSETT_FIELD(DLP_APPLICATION_STATUS, Platform),
 };
-const Column kStatusColumns[] = {POLSETT_FIELD(DLP_APPLICATION_STATUS, status)};
+const FieldColumn kStatusColumns[] = {POLSETT_FIELD(DLP_APPLICATION_STATUS, status)};
 
 // The catalogue's applications of every category with one statement,
 // grouped by category first: each category's rows are those a query of

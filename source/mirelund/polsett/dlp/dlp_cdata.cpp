@@ -17,18 +17,18 @@ namespace polsett {
 
 namespace {
 
-const Column kCategoryColumns[] = {
+const FieldColumn kCategoryColumns[] = {
     POLSETT_COLUMN(DLP_CATEGORY_STATUS, Id, "CategoryId"),
     POLSETT_COLUMN(DLP_CATEGORY_STATUS, Name, "CategoryName"),
 };
 
-const Column kSubCategoryColumns[] = {
+const FieldColumn kSubCategoryColumns[] = {
     POLSETT_COLUMN(DLP_CATEGORY_STATUS, Id, "SubCatId"),
     POLSETT_COLUMN(DLP_CATEGORY_STATUS, Name, "SubCatName"),
     POLSETT_FIELD(DLP_CATEGORY_STATUS, status),
 };
 
-const Column kCountryColumns[] = {
+const FieldColumn kCountryColumns[] = {
     POLSETT_FIELD(DLP_CDATA_COUNTRY_STATUS, CountryId),
     POLSETT_FIELD(DLP_CDATA_COUNTRY_STATUS, CountryName),
     POLSETT_FIELD(DLP_CDATA_COUNTRY_STATUS, CountryCode),

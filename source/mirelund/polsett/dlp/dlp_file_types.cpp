@@ -16,7 +16,7 @@ namespace {
 // The category whose members are the administrator's custom file types.
 constexpr DWORD kCustomFileTypeCategory = 5;
 
-const Column kCategoryColumns[] = {
+const FieldColumn kCategoryColumns[] = {
     POLSETT_COLUMN(DLP_CATEGORY_STATUS, Id, "CategoryId"),
     POLSETT_COLUMN(DLP_CATEGORY_STATUS, Name, "CategoryName"),
 };
@@ -33,7 +33,7 @@ constexpr const char* kFileTypes =
     "select CategoryId,FileTypeId,FileTypeName from DlpGlobalFileTypes group by CategoryId,"
     "FileTypeId order by CategoryId,FileTypeId;";
 
-const Column kFileTypeColumns[] = {
+const FieldColumn kFileTypeColumns[] = {
     POLSETT_FIELD(DLP_FILE_TYPE_STATUS, FileTypeId),
     POLSETT_FIELD(DLP_FILE_TYPE_STATUS, FileTypeName),
 };

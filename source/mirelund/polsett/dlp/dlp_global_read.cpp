@@ -73,8 +73,8 @@ BOOL GetDictionariesFromDB(CppSQLite3DB* source, std::vector<DLP_DICTIONARY_INFO
   return ReadRows(DBLOG_HERE, polsett::kOneLine, source, vtDictionaries, pdwError,
                   "select * from DlpGlobalDictionary;", false,
                   [](SectionCall& call, const CppSQLite3Table& rows, DLP_DICTIONARY_INFO& dict) {
-                    polsett::ColumnReader(call, "DlpGlobalDictionary", rows,
-                                          polsett::DictionaryColumns())
+                    SQLiteFieldReader(call, "DlpGlobalDictionary", rows,
+                                      polsett::DictionaryColumns())
                         .Read(&dict);
                     return true;
                   });

@@ -41,7 +41,7 @@ constexpr MainTable kMain = {
     "(%d, %d, %d, %d, %d);",
 };
 
-const Column kColumns[] = {
+const FieldColumn kColumns[] = {
     POLSETT_FIELD(DLP_OD_SETTINGS, ScanMode),
     POLSETT_FIELD(DLP_OD_SETTINGS, MatchWholeWord),
     POLSETT_FIELD(DLP_OD_SETTINGS, MatchCase),
@@ -54,7 +54,7 @@ struct StringIdRow {
   DLP_SCAN_PATH entry;
 };
 
-const Column kStringIdColumns[] = {
+const FieldColumn kStringIdColumns[] = {
     POLSETT_FIELD(StringIdRow, SettingID),
     POLSETT_COLUMN(StringIdRow, entry.ExcludeInclude, "ExcludeInclude"),
     POLSETT_COLUMN(StringIdRow, entry.Path, "Value"),

@@ -28,7 +28,7 @@ constexpr MainTable kMain = {
     "(%d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %lld);",
 };
 
-const Column kScanColumns[] = {
+const FieldColumn kScanColumns[] = {
     POLSETT_FIELD(SCHD_DLP_SCAN_SETTINGS, ScanMode),
     POLSETT_FIELD(SCHD_DLP_SCAN_SETTINGS, MatchWholeWord),
     POLSETT_FIELD(SCHD_DLP_SCAN_SETTINGS, MatchCase),
@@ -37,12 +37,12 @@ const Column kScanColumns[] = {
 
 const ScheduleLayout kLayout = {SchdNaming::Daily, kScanColumns};
 
-const Column kScanPathColumns[] = {
+const FieldColumn kScanPathColumns[] = {
     POLSETT_FIELD(DLP_SCAN_PATH, ExcludeInclude),
     POLSETT_FIELD(DLP_SCAN_PATH, Path),
 };
 
-const Column kExclusionColumns[] = {
+const FieldColumn kExclusionColumns[] = {
     POLSETT_FIELD(DLP_SCAN_PATH, ExcludeInclude),
     POLSETT_COLUMN(DLP_SCAN_PATH, Path, "Exclusion"),
 };

@@ -32,7 +32,7 @@ constexpr MainTable kMain = {
 };
 
 #define DLP(field) POLSETT_FIELD(DLP_SETTINGS, field)
-const Column kColumns[] = {
+const FieldColumn kColumns[] = {
     DLP(EnableDLP),       DLP(DisablePrintScreen),    DLP(MntrRemovableDrives),
     DLP(MntrNetworkShare), DLP(MntrClipboard),         DLP(MntrApplication),
     DLP(MntrFileTypes),   DLP(MntrConfData),          DLP(MntrDictionary),

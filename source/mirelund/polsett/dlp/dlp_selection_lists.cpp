@@ -9,21 +9,21 @@ namespace polsett {
 
 namespace {
 
-const Column kDictionaryColumns[] = {
+const FieldColumn kDictionaryColumns[] = {
     POLSETT_FIELD(DLP_DICTIONARY_STATUS, DictionaryId),
     POLSETT_FIELD(DLP_DICTIONARY_STATUS, DictionaryName),
     POLSETT_FIELD(DLP_DICTIONARY_STATUS, Keywords),
-    POLSETT_FIELD(DLP_DICTIONARY_STATUS, KeywordCount).As64(),
+    POLSETT_FIELD(DLP_DICTIONARY_STATUS, KeywordCount).As(FieldKind::Integer),
     POLSETT_FIELD(DLP_DICTIONARY_STATUS, status),
 };
 
-const Column kFileTypeColumns[] = {
+const FieldColumn kFileTypeColumns[] = {
     POLSETT_FIELD(DLP_FILE_TYPE_STATUS, FileTypeId),
     POLSETT_FIELD(DLP_FILE_TYPE_STATUS, FileTypeName),
     POLSETT_FIELD(DLP_FILE_TYPE_STATUS, status),
 };
 
-const Column kSelectionColumns[] = {
+const FieldColumn kSelectionColumns[] = {
     POLSETT_FIELD(DLP_APPLICATION_STATUS, LocalAppId),
     POLSETT_COLUMN(DLP_CATEGORY_STATUS, Id, "CategoryId"),
     POLSETT_FIELD(DLP_FILE_TYPE_STATUS, FileTypeId),
@@ -35,7 +35,7 @@ const Column kSelectionColumns[] = {
 
 }  // namespace
 
-ColumnSet SelectionColumns() { return ColumnSet(kSelectionColumns); }
+FieldTable SelectionColumns() { return FieldTable(kSelectionColumns); }
 
 bool ReadDictionaries(SectionCall& call, const FlatSelection& selection,
                       std::vector<DLP_DICTIONARY_STATUS>& vtDictionaries) {

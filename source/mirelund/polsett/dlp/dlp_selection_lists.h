@@ -33,7 +33,7 @@ struct FlatSelection {
 // Appends the catalogue with its statuses, one element a row read through
 // the columns.
 template <typename E>
-bool ReadFlatSelection(SectionCall& call, const FlatSelection& selection, const ColumnSet& columns,
+bool ReadFlatSelection(SectionCall& call, const FlatSelection& selection, const FieldTable& columns,
                        std::vector<E>& vtEntries) {
   if (!TablesPresent(call, {{selection.pszTestedTable, selection.pszMissing}})) return true;
   CppSQLite3Table tbl = call.Load(selection.pszRead, selection.key);
@@ -43,7 +43,7 @@ bool ReadFlatSelection(SectionCall& call, const FlatSelection& selection, const 
 // The columns of the policies' DLP selection tables, the id lists their
 // writers insert by hand: each id as the DWORD its reader parses it into,
 // an application selection's status as its byte. A table has some of them.
-ColumnSet SelectionColumns();
+FieldTable SelectionColumns();
 
 // Append the catalogue with its statuses (KeywordCount at its full 32 bits;
 // the MIME types of a file type stay empty). A NULL text reads as empty.

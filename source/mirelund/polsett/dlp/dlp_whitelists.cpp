@@ -13,22 +13,22 @@ namespace polsett {
 
 namespace {
 
-const Column kDomainColumns[] = {
+const FieldColumn kDomainColumns[] = {
     POLSETT_FIELD(DLP_DOMAIN_WHITELIST_STATUS, domain_id),
     POLSETT_FIELD(DLP_DOMAIN_WHITELIST_STATUS, domain_name),
     POLSETT_FIELD(DLP_DOMAIN_WHITELIST_STATUS, status),
 };
 
-const Column kAppColumns[] = {
+const FieldColumn kAppColumns[] = {
     POLSETT_FIELD(DLP_APP_WHITELIST_STATUS, LocalAppId),
     POLSETT_FIELD(DLP_APP_WHITELIST_STATUS, Application),
     POLSETT_FIELD(DLP_APP_WHITELIST_STATUS, ApplicationName),
     POLSETT_FIELD(DLP_APP_WHITELIST_STATUS, status),
 };
 
-const Column kAppIdentifierColumns[] = {ElementColumn<std::string>("ApplicationId")};
+const FieldColumn kAppIdentifierColumns[] = {ElementColumn<std::string>("ApplicationId")};
 
-const Column kNetShareColumns[] = {
+const FieldColumn kNetShareColumns[] = {
     POLSETT_FIELD(DLP_NETSHARE_WHITELIST_STATUS, id),
     POLSETT_FIELD(DLP_NETSHARE_WHITELIST_STATUS, folder_path),
     POLSETT_FIELD(DLP_NETSHARE_WHITELIST_STATUS, subfolder_flag),
@@ -88,7 +88,7 @@ bool ReadAppWhiteList(SectionCall& call, WORD wPolicyId, std::vector<DLP_APP_WHI
   const size_t nFirst = vtApps.size();
   if (!ReadRows(call, "DlpGlobalAppWhiteList", tbl, kAppColumns, vtApps)) return false;
   if (tbl.numRows() == 0) return true;
-  const ColumnReader identifier(call, "DlpGlobalAppWhiteList", tbl, kAppIdentifierColumns);
+  const SQLiteFieldReader identifier(call, "DlpGlobalAppWhiteList", tbl, kAppIdentifierColumns);
   for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
     tbl.setRow(nRow);
     std::vector<std::string>& vtIds = vtApps[nFirst + static_cast<size_t>(nRow)].vtApplicationId;

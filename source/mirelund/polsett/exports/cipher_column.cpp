@@ -18,7 +18,7 @@ void Wipe(std::u16string& wstr) { std::fill(wstr.begin(), wstr.end(), u'\0'); }
 
 }  // namespace
 
-bool ReadCipheredField(SectionCall& call, const char* pszText, void* pvField, size_t nChars,
+bool ReadCipheredField(FieldCall& call, const char* pszText, void* pvField, size_t nChars,
                        size_t nMaxCipherUnits) {
   std::memset(pvField, 0, nChars * sizeof(WCHAR));
   if (pszText == nullptr) return true;
@@ -37,7 +37,7 @@ bool ReadCipheredField(SectionCall& call, const char* pszText, void* pvField, si
   return true;
 }
 
-bool CipheredFieldValue(SectionCall& call, const void* pvField, size_t nChars,
+bool CipheredFieldValue(FieldCall& call, const void* pvField, size_t nChars,
                         mirelund_sql::SqlValue* pValue) {
   std::u16string wstrPlain = WideFieldText(pvField, nChars);
   std::u16string wstrCipher;

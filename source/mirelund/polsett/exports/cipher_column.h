@@ -26,18 +26,18 @@ namespace polsett {
 // The read of a WCHAR[nChars] password field. A cipher text of more than
 // nMaxCipherUnits UTF-16 units (0: any length) fails like one that does not
 // decipher.
-bool ReadCipheredField(SectionCall& call, const char* pszText, void* pvField, size_t nChars,
+bool ReadCipheredField(FieldCall& call, const char* pszText, void* pvField, size_t nChars,
                        size_t nMaxCipherUnits = 0);
 // The stored form of a WCHAR[nChars] password field.
-bool CipheredFieldValue(SectionCall& call, const void* pvField, size_t nChars,
+bool CipheredFieldValue(FieldCall& call, const void* pvField, size_t nChars,
                         mirelund_sql::SqlValue* pValue);
 
 template <size_t cbField>
-bool ReadCiphered(SectionCall& call, const char* pszText, void* pvField) {
+bool ReadCiphered(FieldCall& call, const char* pszText, void* pvField) {
   return ReadCipheredField(call, pszText, pvField, cbField / sizeof(WCHAR));
 }
 template <size_t cbField>
-bool CipheredValue(SectionCall& call, const void* pvField, mirelund_sql::SqlValue* pValue) {
+bool CipheredValue(FieldCall& call, const void* pvField, mirelund_sql::SqlValue* pValue) {
   return CipheredFieldValue(call, pvField, cbField / sizeof(WCHAR), pValue);
 }
 

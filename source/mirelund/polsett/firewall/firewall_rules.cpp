@@ -10,7 +10,7 @@ namespace polsett {
 
 namespace {
 
-const Column kRuleColumns[] = {
+const FieldColumn kRuleColumns[] = {
     POLSETT_FIELD(FIREWALL_EXCEPTION, fw_guid).LogNull(),
     POLSETT_FIELD(FIREWALL_EXCEPTION, ExceptionStatus),
     POLSETT_FIELD(FIREWALL_EXCEPTION, ExceptionName).LogNull(),
@@ -33,11 +33,11 @@ const Column kRuleColumns[] = {
     POLSETT_FIELD(FIREWALL_EXCEPTION, RemotePortEnd),
     POLSETT_FIELD(FIREWALL_EXCEPTION, RemotePortRange).LogNull(),
     POLSETT_FIELD(FIREWALL_EXCEPTION, ApplicationType),
-    POLSETT_FIELD(FIREWALL_EXCEPTION, ApplicationName).Utf8().LogNull(),
+    POLSETT_FIELD(FIREWALL_EXCEPTION, ApplicationName).As(FieldKind::Utf8Wide).LogNull(),
 };
 
 #define POLSETT_ICMP_TYPE(type) POLSETT_COLUMN(FIREWALL_ICMP_STATUS, Status, #type)
-const Column kIcmpStatusColumns[] = {
+const FieldColumn kIcmpStatusColumns[] = {
     POLSETT_ICMP_TYPE(0),  POLSETT_ICMP_TYPE(3),  POLSETT_ICMP_TYPE(4),  POLSETT_ICMP_TYPE(5),
     POLSETT_ICMP_TYPE(6),  POLSETT_ICMP_TYPE(8),  POLSETT_ICMP_TYPE(9),  POLSETT_ICMP_TYPE(10),
     POLSETT_ICMP_TYPE(11), POLSETT_ICMP_TYPE(12), POLSETT_ICMP_TYPE(13), POLSETT_ICMP_TYPE(14),
@@ -94,8 +94,8 @@ void InsertIcmpRow(SectionCall& call, const RuleInsert& insert, const FIREWALL_E
 
 }  // namespace
 
-ColumnSet FirewallRuleColumns() { return ColumnSet(kRuleColumns); }
-ColumnSet IcmpStatusColumns() { return ColumnSet(kIcmpStatusColumns); }
+FieldTable FirewallRuleColumns() { return FieldTable(kRuleColumns); }
+FieldTable IcmpStatusColumns() { return FieldTable(kIcmpStatusColumns); }
 
 IcmpPairing::IcmpPairing(SectionCall& call, const char* pszSelect,
                          const mirelund_sql::SqlValues& values, DWORD dwTraceLevel)
@@ -136,18 +136,18 @@ void IcmpPairing::Take(const char* pszStoredName, std::vector<FIREWALL_ICMP_STAT
 void ReadFirewallRules(SectionCall& call, CppSQLite3Table& rules, const RuleSource& source,
                        IcmpPairing* pIcmp, std::vector<FIREWALL_EXCEPTION>& vtRules) {
   if (rules.numRows() == 0) return;
-  const ColumnReader head(call, source.pszTable, rules,
-                          ColumnSet(kRuleColumns + kGuidColumn + 1,
-                                    kDefaultFlagColumn - kGuidColumn - 1));
-  const ColumnReader tail(call, source.pszTable, rules,
-                          ColumnSet(kRuleColumns + kDefaultFlagColumn + 1,
-                                    kColumnCount - kDefaultFlagColumn - 1));
-  const ColumnSet guid(kRuleColumns + kGuidColumn, 1);
-  const ColumnSet flag(kRuleColumns + kDefaultFlagColumn, 1);
-  const ColumnReader guidReader(call, source.pszTable, rules,
-                                source.bReadGuid ? guid : ColumnSet(guid.pFirst, 0));
-  const ColumnReader flagReader(call, source.pszTable, rules,
-                                source.bReadDefaultFlag ? flag : ColumnSet(flag.pFirst, 0));
+  const SQLiteFieldReader head(
+      call, source.pszTable, rules,
+      FieldTable(kRuleColumns + kGuidColumn + 1, kDefaultFlagColumn - kGuidColumn - 1));
+  const SQLiteFieldReader tail(
+      call, source.pszTable, rules,
+      FieldTable(kRuleColumns + kDefaultFlagColumn + 1, kColumnCount - kDefaultFlagColumn - 1));
+  const FieldTable guid(kRuleColumns + kGuidColumn, 1);
+  const FieldTable flag(kRuleColumns + kDefaultFlagColumn, 1);
+  const SQLiteFieldReader guidReader(call, source.pszTable, rules,
+                                     source.bReadGuid ? guid : FieldTable(guid.pColumns, 0));
+  const SQLiteFieldReader flagReader(call, source.pszTable, rules,
+                                     source.bReadDefaultFlag ? flag : FieldTable(flag.pColumns, 0));
   const int nName = ColumnIndex(rules, "ExceptionName");
   for (int nRow = 0; nRow < rules.numRows(); ++nRow) {
     rules.setRow(nRow);

@@ -24,11 +24,11 @@ namespace polsett {
 // PolicyId): fw_guid, ExceptionStatus, ExceptionName, ..., ApplicationName.
 // ApplicationName is UTF-8 text, ExceptionName the blob text form; a NULL
 // text column leaves its field empty and is logged.
-ColumnSet FirewallRuleColumns();
+FieldTable FirewallRuleColumns();
 
 // The ICMP type columns of FirewallICMP and FirewallDefaultICMP, each read
 // into a status byte.
-ColumnSet IcmpStatusColumns();
+FieldTable IcmpStatusColumns();
 
 // The ICMP rows of one list, handed to its ICMP rules. A rule's ICMP row
 // is the one with the same stored ExceptionName; rules may share a name, so

@@ -13,7 +13,7 @@ using polsett::SectionCall;
 
 namespace {
 
-const polsett::Column kSwitchColumns[] = {
+const FieldColumn kSwitchColumns[] = {
     POLSETT_FIELD(FIREWALL_SETTINGS, FirewallStatus),
     POLSETT_FIELD(FIREWALL_SETTINGS, FirewallLevel),
     POLSETT_FIELD(FIREWALL_SETTINGS, NotifyUserOnViolation),

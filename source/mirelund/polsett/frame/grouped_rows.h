@@ -1,6 +1,6 @@
 // A list read with one statement and handed out by the value of one of its
 // columns: the rows of one value in the result's order, which are the rows
-// a statement of the same order with "where Column=<number>" gives (or the
+// a statement of the same order with "where FieldColumn=<number>" gives (or the
 // first row such a join would find), without one statement a number. A
 // number finds the stored integer of its value only; a text or a real
 // number in the column is found by no number, as in that comparison (the
@@ -33,11 +33,11 @@ class GroupedRows {
   // columns; pszTable names the table in the NULL and cut lines. Then
   // then(row, element) runs on each element's row; false stops the read.
   template <typename E, typename Then>
-  bool Read(const char* pszTable, const ColumnSet& columns, int64_t llKey,
-            std::vector<E>& vtList, Then&& then) {
+  bool Read(const char* pszTable, const FieldTable& columns, int64_t llKey, std::vector<E>& vtList,
+            Then&& then) {
     const std::vector<int>* pRows = RowsOf(std::to_string(llKey));
     if (pRows == nullptr) return true;
-    const ColumnReader reader(m_call, pszTable, m_rows, columns);
+    const SQLiteFieldReader reader(m_call, pszTable, m_rows, columns);
     for (int nRow : *pRows) {
       m_rows.setRow(nRow);
       vtList.emplace_back();
@@ -47,7 +47,7 @@ class GroupedRows {
     return true;
   }
   template <typename E>
-  bool Read(const char* pszTable, const ColumnSet& columns, int64_t llKey,
+  bool Read(const char* pszTable, const FieldTable& columns, int64_t llKey,
             std::vector<E>& vtList) {
     return Read(pszTable, columns, llKey, vtList, [](const CppSQLite3Table&, E&) { return true; });
   }
@@ -55,12 +55,12 @@ class GroupedRows {
   // Reads the first row whose column holds the stored value of that text
   // (what a join's equality of two integer columns finds first) into the
   // record; a value no row holds leaves the record alone.
-  bool ReadFirst(const char* pszTable, const ColumnSet& columns, const char* pszKey,
+  bool ReadFirst(const char* pszTable, const FieldTable& columns, const char* pszKey,
                  void* pRecord) {
     const std::vector<int>* pRows = pszKey != nullptr ? RowsOf(pszKey) : nullptr;
     if (pRows == nullptr) return true;
     m_rows.setRow(pRows->front());
-    return ColumnReader(m_call, pszTable, m_rows, columns).Read(pRecord);
+    return SQLiteFieldReader(m_call, pszTable, m_rows, columns).Read(pRecord);
   }
 
  private:

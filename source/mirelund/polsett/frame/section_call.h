@@ -30,6 +30,7 @@
 
 #include "internal/internal.h"
 #include "shared/dblog.h"
+#include "shared/fieldcall.h"
 #include "shared/statements.h"
 #include "wrappers/CppSQLite3.h"
 
@@ -66,7 +67,7 @@ constexpr CatchStyle TwoLine(DWORD dwQueryLevel, DWORD dwCode = 0) {
 
 // One reader or writer call: its connection with the statement it is
 // running (for the catch lines), its log site and its error code.
-class SectionCall : public mirelund_sql::StatementRunner {
+class SectionCall : public mirelund_sql::StatementRunner, public FieldCall {
  public:
   // A null pdwError is tolerated: the codes then go nowhere.
   SectionCall(const mirelund_log::Site& site, CppSQLite3DB* pDB, DWORD* pdwError);
@@ -76,13 +77,14 @@ class SectionCall : public mirelund_sql::StatementRunner {
   // The caller's code, for the core functions that set it themselves
   // (IsTableExists, CreatePolicySettingTable).
   DWORD* ErrorCode() { return m_pdwError; }
-  void SetError(DWORD dwCode) { *m_pdwError = dwCode; }
+  void SetError(DWORD dwCode) override { *m_pdwError = dwCode; }
   // Where the call's lines are logged, for a helper that logs on its behalf.
   const mirelund_log::Site& Site() const { return m_site; }
 
   // A line under the section function's name (printf rules of the C
   // library), cut at 4096 characters on a character boundary.
-  void Log(DWORD dwLevel, const char* pszFormat, ...) __attribute__((format(printf, 3, 4)));
+  void Log(DWORD dwLevel, const char* pszFormat, ...) override
+      __attribute__((format(printf, 3, 4)));
   // A line with one UTF-16 text, the "%S" of pszFormat (the event log's
   // printf rules), under the same name.
   void LogWide(DWORD dwLevel, const char* pszFormat, const std::u16string& wstrText);

@@ -24,7 +24,7 @@ bool ReadMainRow(SectionCall& call, const MainTable& table, WORD wPolicyId,
   CppSQLite3Table tbl;
   if (!LoadMainRow(call, table, wPolicyId, tbl)) return false;
   for (const Fields& part : parts) {
-    if (!ColumnReader(call, table.pszName, tbl, part.set).Read(part.pRecord)) return false;
+    if (!SQLiteFieldReader(call, table.pszName, tbl, part.set).Read(part.pRecord)) return false;
   }
   return true;
 }

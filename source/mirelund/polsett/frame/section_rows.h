@@ -155,49 +155,49 @@ inline bool SkipNone(const CppSQLite3Table&) { return false; }
 // names the table in the NULL and cut lines.
 template <typename E, typename Skip>
 bool ReadRows(SectionCall& call, const char* pszTable, CppSQLite3Table& tbl,
-              const ColumnSet& columns, std::vector<E>& vtList, Skip&& skip);
+              const FieldTable& columns, std::vector<E>& vtList, Skip&& skip);
 // ReadRows of every row.
 template <typename E>
 bool ReadRows(SectionCall& call, const char* pszTable, CppSQLite3Table& tbl,
-              const ColumnSet& columns, std::vector<E>& vtList);
+              const FieldTable& columns, std::vector<E>& vtList);
 
 // Appends one element a row (read through the columns) to the list, when
 // the reader's test finds the table; besides the rows with a NULL key, those
 // for which skip(tbl) holds are passed over.
 template <typename E, typename Skip>
-bool ReadList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
+bool ReadList(SectionCall& call, const ListTable& list, WORD wPolicyId, const FieldTable& columns,
               std::vector<E>& vtList, Skip&& skip);
 template <typename E>
-bool ReadList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
+bool ReadList(SectionCall& call, const ListTable& list, WORD wPolicyId, const FieldTable& columns,
               std::vector<E>& vtList);
 
 // ReadList without the table test, for a section that has made it itself
 // (and logged the count it found).
 template <typename E>
 bool ReadListRows(SectionCall& call, const ListTable& list, WORD wPolicyId,
-                  const ColumnSet& columns, std::vector<E>& vtList);
+                  const FieldTable& columns, std::vector<E>& vtList);
 
 // One insert an element in list order, with the policy id and then the
 // element's columns; before(element) runs before each (a section's line).
 template <typename E, typename Before>
-bool InsertList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
+bool InsertList(SectionCall& call, const ListTable& list, WORD wPolicyId, const FieldTable& columns,
                 const std::vector<E>& vtList, Before&& before);
 
 // ClearOrCreateList, then InsertList.
 template <typename E, typename Before>
-bool WriteList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
+bool WriteList(SectionCall& call, const ListTable& list, WORD wPolicyId, const FieldTable& columns,
                const std::vector<E>& vtList, Before&& before);
 template <typename E>
-bool WriteList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
+bool WriteList(SectionCall& call, const ListTable& list, WORD wPolicyId, const FieldTable& columns,
                const std::vector<E>& vtList);
 
 // --- Implementation of the templates.
 
 template <typename E, typename Skip>
 bool ReadRows(SectionCall& call, const char* pszTable, CppSQLite3Table& tbl,
-              const ColumnSet& columns, std::vector<E>& vtList, Skip&& skip) {
+              const FieldTable& columns, std::vector<E>& vtList, Skip&& skip) {
   if (tbl.numRows() == 0) return true;  // a result without rows has no columns either
-  const ColumnReader reader(call, pszTable, tbl, columns);
+  const SQLiteFieldReader reader(call, pszTable, tbl, columns);
   for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
     tbl.setRow(nRow);
     if (skip(static_cast<const CppSQLite3Table&>(tbl))) continue;
@@ -209,12 +209,12 @@ bool ReadRows(SectionCall& call, const char* pszTable, CppSQLite3Table& tbl,
 
 template <typename E>
 bool ReadRows(SectionCall& call, const char* pszTable, CppSQLite3Table& tbl,
-              const ColumnSet& columns, std::vector<E>& vtList) {
+              const FieldTable& columns, std::vector<E>& vtList) {
   return ReadRows(call, pszTable, tbl, columns, vtList, SkipNone);
 }
 
 template <typename E, typename Skip>
-bool ReadList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
+bool ReadList(SectionCall& call, const ListTable& list, WORD wPolicyId, const FieldTable& columns,
               std::vector<E>& vtList, Skip&& skip) {
   if (!ReaderFindsTable(call, list.eTest, list.pszName)) return true;
   CppSQLite3Table tbl = call.Load(list.pszSelect, {wPolicyId});
@@ -224,21 +224,21 @@ bool ReadList(SectionCall& call, const ListTable& list, WORD wPolicyId, const Co
 }
 
 template <typename E>
-bool ReadList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
+bool ReadList(SectionCall& call, const ListTable& list, WORD wPolicyId, const FieldTable& columns,
               std::vector<E>& vtList) {
   return ReadList(call, list, wPolicyId, columns, vtList, SkipNone);
 }
 
 template <typename E>
 bool ReadListRows(SectionCall& call, const ListTable& list, WORD wPolicyId,
-                  const ColumnSet& columns, std::vector<E>& vtList) {
+                  const FieldTable& columns, std::vector<E>& vtList) {
   CppSQLite3Table tbl = call.Load(list.pszSelect, {wPolicyId});
   return ReadRows(call, list.pszName, tbl, columns, vtList,
                   [&](const CppSQLite3Table& row) { return SkipsRow(row, list); });
 }
 
 template <typename E, typename Before>
-bool InsertList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
+bool InsertList(SectionCall& call, const ListTable& list, WORD wPolicyId, const FieldTable& columns,
                 const std::vector<E>& vtList, Before&& before) {
   for (const E& element : vtList) {
     mirelund_sql::SqlValues values{wPolicyId};
@@ -250,14 +250,14 @@ bool InsertList(SectionCall& call, const ListTable& list, WORD wPolicyId, const 
 }
 
 template <typename E, typename Before>
-bool WriteList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
+bool WriteList(SectionCall& call, const ListTable& list, WORD wPolicyId, const FieldTable& columns,
                const std::vector<E>& vtList, Before&& before) {
   return ClearOrCreateList(call, list, wPolicyId) &&
          InsertList(call, list, wPolicyId, columns, vtList, std::forward<Before>(before));
 }
 
 template <typename E>
-bool WriteList(SectionCall& call, const ListTable& list, WORD wPolicyId, const ColumnSet& columns,
+bool WriteList(SectionCall& call, const ListTable& list, WORD wPolicyId, const FieldTable& columns,
                const std::vector<E>& vtList) {
   return WriteList(call, list, wPolicyId, columns, vtList, [](const E&) {});
 }

@@ -74,7 +74,7 @@ bool TablesPresent(SectionCall& call, std::initializer_list<TestedTable> tables)
 // fill(entry) (returning bool) on each entry appended, for its members.
 template <typename E, typename Fill>
 bool ReadCatalogue(SectionCall& call, const char* pszSelect, const char* pszTable,
-                   const ColumnSet& columns, std::vector<E>& vtEntries, Fill&& fill);
+                   const FieldTable& columns, std::vector<E>& vtEntries, Fill&& fill);
 
 // ClearOrCreateSelection of each table in order.
 bool ClearOrCreateSelections(SectionCall& call, std::initializer_list<SelectionTable> tables,
@@ -110,7 +110,7 @@ bool EnsureCatalogue(SectionCall& call, const CatalogueOwner& owner, const char*
 
 template <typename E, typename Fill>
 bool ReadCatalogue(SectionCall& call, const char* pszSelect, const char* pszTable,
-                   const ColumnSet& columns, std::vector<E>& vtEntries, Fill&& fill) {
+                   const FieldTable& columns, std::vector<E>& vtEntries, Fill&& fill) {
   const size_t nFirst = vtEntries.size();
   CppSQLite3Table tbl = call.Load(pszSelect, {});
   if (!ReadRows(call, pszTable, tbl, columns, vtEntries)) return false;

@@ -10,7 +10,7 @@ namespace {
 
 // The tables whose readers copy their texts by hand: their fields, by the
 // records they are read into.
-const Column kAccessPointColumns[] = {
+const FieldColumn kAccessPointColumns[] = {
     POLSETT_FIELD(DC_AUTH_WIFI, SSID),
     POLSETT_FIELD(DC_AUTH_WIFI, MacAddress),
 };
@@ -34,7 +34,7 @@ StoredTables AllTables() {
 
 }  // namespace
 
-std::vector<ColumnSet> StoredColumnsOf(const char* pszTable) {
+std::vector<FieldTable> StoredColumnsOf(const char* pszTable) {
   static const StoredTables kAll = AllTables();
   for (const StoredTable& table : kAll)
     if (std::strcmp(table.pszTable, pszTable) == 0) return table.vtParts;

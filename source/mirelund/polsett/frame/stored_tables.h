@@ -15,7 +15,7 @@ namespace polsett {
 
 struct StoredTable {
   const char* pszTable;
-  std::vector<ColumnSet> vtParts;
+  std::vector<FieldTable> vtParts;
 };
 using StoredTables = std::vector<StoredTable>;
 
@@ -38,7 +38,7 @@ StoredTables WebSecStoredTables();
 StoredTables ScheduleStoredTables();
 
 // The column parts of a table of "rizuvu.db" (none: no reader describes it).
-std::vector<ColumnSet> StoredColumnsOf(const char* pszTable);
+std::vector<FieldTable> StoredColumnsOf(const char* pszTable);
 
 }  // namespace polsett
 

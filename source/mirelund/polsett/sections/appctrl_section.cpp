@@ -35,24 +35,24 @@ constexpr MainTable kMain = {
     "insert into AppCtrlSettings (PolicyId,BlockUnauthApps,NotifyUser ) values (%d, %d, %d);",
 };
 
-const Column kColumns[] = {
+const FieldColumn kColumns[] = {
     POLSETT_FIELD(APPLICATION_CONTROL_SETTINGS, BlockUnauthApps),
     POLSETT_FIELD(APPLICATION_CONTROL_SETTINGS, NotifyUser),
 };
 
-const Column kCategoryColumns[] = {
+const FieldColumn kCategoryColumns[] = {
     POLSETT_COLUMN(APPCTRL_CATEGORY_STATUS, dwId, "CategoryId"),
     POLSETT_COLUMN(APPCTRL_CATEGORY_STATUS, wszName, "CategoryName"),
     POLSETT_FIELD(APPCTRL_CATEGORY_STATUS, AccessStatus),
 };
 
-const Column kSubCategoryColumns[] = {
+const FieldColumn kSubCategoryColumns[] = {
     POLSETT_COLUMN(APPCTRL_SUBCATEGORY_STATUS, dwId, "SubCategoryId"),
     POLSETT_COLUMN(APPCTRL_SUBCATEGORY_STATUS, wszName, "SubCategoryName"),
     POLSETT_FIELD(APPCTRL_SUBCATEGORY_STATUS, AccessStatus),
 };
 
-const Column kApplicationColumns[] = {
+const FieldColumn kApplicationColumns[] = {
     POLSETT_COLUMN(APPCTRL_APPLICATION_STATUS, dwId, "ApplicationId"),
     POLSETT_COLUMN(APPCTRL_APPLICATION_STATUS, wszName, "ApplicationName"),
     POLSETT_FIELD(APPCTRL_APPLICATION_STATUS, AccessStatus),

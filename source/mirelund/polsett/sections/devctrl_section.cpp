@@ -43,34 +43,34 @@ struct MainRow {
   DWORD WiFiConType = 0;
 };
 
-const Column kMainColumns[] = {
+const FieldColumn kMainColumns[] = {
     POLSETT_FIELD(MainRow, DeviceControl),
     POLSETT_FIELD(MainRow, WiFiConType),
 };
 
-const Column kWriteColumns[] = {POLSETT_FIELD(DEVICE_CONTROL_SETTINGS, DeviceControl)};
+const FieldColumn kWriteColumns[] = {POLSETT_FIELD(DEVICE_CONTROL_SETTINGS, DeviceControl)};
 
-const Column kCategoryColumns[] = {
+const FieldColumn kCategoryColumns[] = {
     POLSETT_FIELD(DC_DEVICE_CATEGORY, CategoryId),
     POLSETT_FIELD(DC_DEVICE_CATEGORY, CategoryStatus),
 };
 
-const Column kTypeColumns[] = {
+const FieldColumn kTypeColumns[] = {
     POLSETT_FIELD(DC_DEVICE_TYPE, DevTypeId),
-    POLSETT_FIELD(DC_DEVICE_TYPE, Permissions).As64(),
+    POLSETT_FIELD(DC_DEVICE_TYPE, Permissions).As(FieldKind::Integer),
 };
 
-const Column kExceptionColumns[] = {
+const FieldColumn kExceptionColumns[] = {
     POLSETT_FIELD(DC_DEVICE_EXCEPTION, DeviceId),
-    POLSETT_FIELD(DC_DEVICE_EXCEPTION, Permissions).As64(),
+    POLSETT_FIELD(DC_DEVICE_EXCEPTION, Permissions).As(FieldKind::Integer),
 };
 
-const Column kDeviceColumns[] = {
+const FieldColumn kDeviceColumns[] = {
     POLSETT_FIELD(DC_DEVICE_EXCEPTION, DevTypeId),
-    POLSETT_FIELD(DC_DEVICE_EXCEPTION, Size).As64(),
-    POLSETT_FIELD(DC_DEVICE_EXCEPTION, ProductId).As64(),
-    POLSETT_FIELD(DC_DEVICE_EXCEPTION, VendorId).As64(),
-    POLSETT_FIELD(DC_DEVICE_EXCEPTION, AddedAs).As64(),
+    POLSETT_FIELD(DC_DEVICE_EXCEPTION, Size).As(FieldKind::Integer),
+    POLSETT_FIELD(DC_DEVICE_EXCEPTION, ProductId).As(FieldKind::Integer),
+    POLSETT_FIELD(DC_DEVICE_EXCEPTION, VendorId).As(FieldKind::Integer),
+    POLSETT_FIELD(DC_DEVICE_EXCEPTION, AddedAs).As(FieldKind::Integer),
 };
 
 // A text of a row into a char field, cut to the field with the line that
@@ -159,7 +159,8 @@ bool ReadExceptionDevice(SectionCall& call, DC_DEVICE_EXCEPTION& exception) {
     return true;
   }
   tbl.setRow(0);
-  if (!ColumnReader(call, "DcGlobalDevices", tbl, kDeviceColumns).Read(&exception)) return false;
+  if (!SQLiteFieldReader(call, "DcGlobalDevices", tbl, kDeviceColumns).Read(&exception))
+    return false;
   if (FollowsRemovable(exception.DevTypeId)) exception.DevTypeId = kRemovableType;
   exception.ValidPermissions = ValidPermissions(call, exception.DevTypeId);
   const char* pszTable = "DcGlobalDevices";

@@ -29,7 +29,7 @@ constexpr BYTE kBlackType = 2;
 
 // The main row holds the record's flags, then the attachment part's, then
 // the SSL switch and the ports.
-const polsett::Column kFlagColumns[] = {
+const FieldColumn kFlagColumns[] = {
     POLSETT_FIELD(EMAIL_SETTINGS, EmailProtection),
     POLSETT_FIELD(EMAIL_SETTINGS, TrustedMailClients),
     POLSETT_FIELD(EMAIL_SETTINGS, SpamProtection),
@@ -37,26 +37,26 @@ const polsett::Column kFlagColumns[] = {
     POLSETT_FIELD(EMAIL_SETTINGS, WhiteList),
     POLSETT_FIELD(EMAIL_SETTINGS, BlackList),
 };
-const polsett::Column kAttachmentColumns[] = {
+const FieldColumn kAttachmentColumns[] = {
     POLSETT_FIELD(EMAIL_ATTACHMENT_SETTINGS, BlockAttachmentMultipleExt),
     POLSETT_FIELD(EMAIL_ATTACHMENT_SETTINGS, BlockVulnerableEmails),
     POLSETT_FIELD(EMAIL_ATTACHMENT_SETTINGS, AttachmentControl),
     POLSETT_FIELD(EMAIL_ATTACHMENT_SETTINGS, BlockAttachmentType),
 };
-const polsett::Column kPortColumns[] = {
+const FieldColumn kPortColumns[] = {
     POLSETT_FIELD(EMAIL_SETTINGS, SSLScanning),     POLSETT_FIELD(EMAIL_SETTINGS, POP3Port),
     POLSETT_FIELD(EMAIL_SETTINGS, IMAPPort),        POLSETT_FIELD(EMAIL_SETTINGS, POP3PortOverSSL),
     POLSETT_FIELD(EMAIL_SETTINGS, IMAPPortOverSSL), POLSETT_FIELD(EMAIL_SETTINGS, SMTPPort),
     POLSETT_FIELD(EMAIL_SETTINGS, SMTPSSLPort),
 };
-const polsett::Column kAddressColumns[] = {
+const FieldColumn kAddressColumns[] = {
     POLSETT_FIELD(ADDRESS_ROW, EmailId).MaxChars(kAddressChars),
     POLSETT_FIELD(ADDRESS_ROW, Type),
 };
-const polsett::Column kTrustedColumns[] = {
+const FieldColumn kTrustedColumns[] = {
     polsett::ElementColumn<std::u16string>("email_id").MaxChars(kAddressChars),
 };
-const polsett::Column kExtensionColumns[] = {
+const FieldColumn kExtensionColumns[] = {
     polsett::ElementColumn<std::string>("Extension"),
 };
 

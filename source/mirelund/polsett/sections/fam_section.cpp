@@ -25,7 +25,7 @@ constexpr MainTable kMain = {
     "%d, %d, %d, %d, %d, %d);",
 };
 
-const Column kColumns[] = {
+const FieldColumn kColumns[] = {
     POLSETT_FIELD(FAM_SETTINGS, FileActMonitor),
     POLSETT_FIELD(FAM_SETTINGS, SelectedDrives),
     POLSETT_FIELD(FAM_SETTINGS, EvtForRemovableDrives),
@@ -35,7 +35,7 @@ const Column kColumns[] = {
     POLSETT_FIELD(FAM_SETTINGS, FilesWithoutExtensions),
 };
 
-const Column kPathColumns[] = {ElementColumn<std::string>("Path")};
+const FieldColumn kPathColumns[] = {ElementColumn<std::string>("Path")};
 
 const ListTable kExclusionPaths = {
     "FAMExclusionPath", POLSETT_TABLE_ID_FAM_EXCLUSION_PATH, TableTest::RowCount,

@@ -10,7 +10,6 @@
 
 namespace {
 
-using polsett::Column;
 using polsett::SectionCall;
 
 constexpr polsett::MainTable kMain = {
@@ -33,13 +32,13 @@ constexpr char kMaskedPassword[] = "********";
 constexpr size_t kCipherUnits = 299;
 constexpr size_t kPasswordChars = sizeof(GENERAL_SETTINGS::Password) / sizeof(WCHAR);
 
-bool ReadPassword(SectionCall& call, const char* pszText, void* pvField) {
+bool ReadPassword(FieldCall& call, const char* pszText, void* pvField) {
   return polsett::ReadCipheredField(call, pszText, pvField, kPasswordChars, kCipherUnits);
 }
 
 // The columns around the password, in the statements' order.
-constexpr Column kProtection[] = {POLSETT_FIELD(GENERAL_SETTINGS, PasswordProtForClient)};
-constexpr Column kOptions[] = {
+constexpr FieldColumn kProtection[] = {POLSETT_FIELD(GENERAL_SETTINGS, PasswordProtForClient)};
+constexpr FieldColumn kOptions[] = {
     POLSETT_FIELD(GENERAL_SETTINGS, SelfProtection),
     POLSETT_FIELD(GENERAL_SETTINGS, NewsAlert),
     POLSETT_FIELD(GENERAL_SETTINGS, SafeModeProtection),
@@ -49,10 +48,10 @@ constexpr Column kOptions[] = {
     POLSETT_FIELD(GENERAL_SETTINGS, ChangeTrayIconColorAfter),
 };
 // The reader deciphers the column into the field.
-constexpr Column kPasswordRead[] = {
+constexpr FieldColumn kPasswordRead[] = {
     POLSETT_FIELD(GENERAL_SETTINGS, Password).LogNull().Hooks(ReadPassword, nullptr)};
 // The writer stores the text it has enciphered before (or its mask, for the log).
-const Column kPasswordStored[] = {polsett::ElementColumn<std::string>("Password")};
+const FieldColumn kPasswordStored[] = {polsett::ElementColumn<std::string>("Password")};
 
 // The stored form of the record's password: its cipher text's UTF-16 units
 // in the blob text form.

@@ -11,7 +11,7 @@ using polsett::SectionCall;
 
 namespace {
 
-const polsett::Column kSwitchColumns[] = {
+const FieldColumn kSwitchColumns[] = {
     POLSETT_FIELD(IDSIPS_SETTINGS, IDSIPSStatus),
     POLSETT_FIELD(IDSIPS_SETTINGS, DetectPortScanAttack),
     POLSETT_FIELD(IDSIPS_SETTINGS, DetectDDoSAttack),
@@ -32,14 +32,14 @@ constexpr polsett::MainTable kMain = {
     "BlockAttackerIP,BlockDuration,DisconnectSystem,NotificationForAttack ) values (%d, %d, %d, "
     "%d, %d, %d, %d, %d);"};
 
-const polsett::Column kIpColumns[] = {
+const FieldColumn kIpColumns[] = {
     POLSETT_FIELD(IDSIPS_EXCLUSION_IP, ExclusionType),
     POLSETT_FIELD(IDSIPS_EXCLUSION_IP, IPAddressType),
     POLSETT_FIELD(IDSIPS_EXCLUSION_IP, IPAddressStart).LogNull(),
     POLSETT_FIELD(IDSIPS_EXCLUSION_IP, IPAddressEnd).LogNull(),
 };
 
-const polsett::Column kPortColumns[] = {
+const FieldColumn kPortColumns[] = {
     POLSETT_FIELD(IDSIPS_EXCLUSION_PORT, ExclusionType),
     POLSETT_FIELD(IDSIPS_EXCLUSION_PORT, ExclPortType),
     POLSETT_FIELD(IDSIPS_EXCLUSION_PORT, ExclPortStart),
@@ -63,20 +63,20 @@ constexpr polsett::ListTable kPortList = {
 // statements.
 struct Detector {
   BYTE byType;
-  polsett::ColumnSet columns;
+  FieldTable columns;
   const char* pszUpdate;
   const char* pszDeleteIp;     // with the policy id and the type
   const char* pszDeletePort;   // likewise
   const char* pszAddressLine;  // the record's address at level 2, or null
 };
 
-const polsett::Column kPortScanColumns[] = {
+const FieldColumn kPortScanColumns[] = {
     POLSETT_FIELD(IDSIPS_PORTSCAN_SETTINGS, PortScanLevel),
     POLSETT_FIELD(IDSIPS_PORTSCAN_SETTINGS, PortScanDuration),
     POLSETT_FIELD(IDSIPS_PORTSCAN_SETTINGS, PortScanAttackCount),
 };
 
-const polsett::Column kDDoSColumns[] = {
+const FieldColumn kDDoSColumns[] = {
     POLSETT_FIELD(IDSIPS_DDOS_SETTINGS, DDoSLevel),
     POLSETT_FIELD(IDSIPS_DDOS_SETTINGS, DDoSDuration),
     POLSETT_FIELD(IDSIPS_DDOS_SETTINGS, DDoSAttackCount),
@@ -102,9 +102,9 @@ const Detector kDDoS = {
 // The policy's rows of an exclusion table whose ExclusionType is the
 // detector's: both detectors run the same query.
 template <typename E>
-bool ReadOwnExclusions(SectionCall& call, const polsett::ListTable& list,
-                       const polsett::ColumnSet& columns, const char* pszMissing,
-                       const Detector& detector, WORD wPolicyId, std::vector<E>& vtOwn) {
+bool ReadOwnExclusions(SectionCall& call, const polsett::ListTable& list, const FieldTable& columns,
+                       const char* pszMissing, const Detector& detector, WORD wPolicyId,
+                       std::vector<E>& vtOwn) {
   if (!call.Db().hasTable(list.pszName)) {
     call.Log(DBLOG_INFO, "%s", pszMissing);
     return true;

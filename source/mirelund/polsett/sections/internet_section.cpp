@@ -7,7 +7,7 @@
 
 namespace {
 
-const polsett::Column kExternalDriveColumns[] = {
+const FieldColumn kExternalDriveColumns[] = {
     POLSETT_FIELD(EXTERNALDRIVESDEVICES_SETTINGS, ScanExternalDrives),
     POLSETT_FIELD(EXTERNALDRIVESDEVICES_SETTINGS, AutorunProtection),
     POLSETT_FIELD(EXTERNALDRIVESDEVICES_SETTINGS, ScanMobiles),
@@ -21,7 +21,7 @@ constexpr polsett::MainTable kExternalDriveMain = {
     "insert into ExternalDriveSettings (PolicyId,ScanExternalDrives,AutorunProtection,ScanMobiles "
     ") values (%d, %d, %d, %d);"};
 
-const polsett::Column kInternetColumns[] = {
+const FieldColumn kInternetColumns[] = {
     POLSETT_FIELD(INTERNET_SETTINGS, ProxyStatus),
     POLSETT_FIELD(INTERNET_SETTINGS, ProxyType),
     POLSETT_FIELD(INTERNET_SETTINGS, ProxyServer).LogNull(),

@@ -16,7 +16,7 @@ constexpr polsett::MainTable kMain = {
     "use_ms_pmserver_for_roaming ) values (%d, %d, %Q, %Q, %lu, %d, %d);",
 };
 
-const polsett::Column kColumns[] = {
+const FieldColumn kColumns[] = {
     POLSETT_FIELD(PATCH_MANAGEMENT_SETTINGS, enable_pms),
     POLSETT_FIELD(PATCH_MANAGEMENT_SETTINGS, pm_server_guid),
     POLSETT_FIELD(PATCH_MANAGEMENT_SETTINGS, pm_server),

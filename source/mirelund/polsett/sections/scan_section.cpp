@@ -9,7 +9,7 @@ namespace {
 
 // In the order of the statements' placeholders (BDS and BDSLevel last, as in
 // the table).
-const polsett::Column kScanColumns[] = {
+const FieldColumn kScanColumns[] = {
     POLSETT_FIELD(SCAN_SETTINGS, ScanType),
     POLSETT_FIELD(SCAN_SETTINGS, ScanFileType),
     POLSETT_FIELD(SCAN_SETTINGS, ScanPackedFile),
@@ -34,7 +34,7 @@ const polsett::Column kScanColumns[] = {
     POLSETT_FIELD(SCAN_SETTINGS, BDSLevel),
 };
 
-const polsett::Column kExclusionColumns[] = {
+const FieldColumn kExclusionColumns[] = {
     POLSETT_FIELD(SCAN_EXCLUSION, Path).LogNull(),
     POLSETT_FIELD(SCAN_EXCLUSION, IncludeSubFolder),
     POLSETT_FIELD(SCAN_EXCLUSION, ExcludeFor),

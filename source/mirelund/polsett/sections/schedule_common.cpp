@@ -7,35 +7,35 @@ namespace {
 #define SCHD(field) POLSETT_FIELD(SCHD_COMMON_SETTINGS, field)
 #define SCHD_AS(field, column) POLSETT_COLUMN(SCHD_COMMON_SETTINGS, field, column)
 
-constexpr Column kDailyHead[] = {
+constexpr FieldColumn kDailyHead[] = {
     SCHD(ScheduleScan),   SCHD(SchdFrequency), SCHD(SchdWeekday),
     SCHD(SchdDate),       SCHD(SchdStartHrs),  SCHD(SchdStartMin),
     SCHD(SchdRepeatScan), SCHD(SchdRepeatHrs), SCHD(SchdRepeatDays),
     SCHD(OfflineNotification),
 };
 
-constexpr Column kWeeklyHead[] = {
+constexpr FieldColumn kWeeklyHead[] = {
     SCHD(ScheduleScan),   SCHD(SchdWeekday),
     SCHD(SchdStartHrs),   SCHD(SchdStartMin),
     SCHD(SchdRepeatScan), SCHD_AS(SchdRepeatDays, "SchdRepeatWeeks"),
     SCHD(OfflineNotification),
 };
 
-constexpr Column kPatchHead[] = {
+constexpr FieldColumn kPatchHead[] = {
     SCHD_AS(ScheduleScan, "scan"),         SCHD_AS(SchdFrequency, "frequency"),
     SCHD_AS(SchdWeekday, "weekday"),       SCHD_AS(SchdDate, "date"),
     SCHD_AS(SchdStartHrs, "start_hrs"),    SCHD_AS(SchdStartMin, "start_min"),
     SCHD_AS(OfflineNotification, "offline_notification"),
 };
 
-constexpr Column kTail[] = {SCHD(SkipOption), SCHD(ValidityMins), SCHD(SystemTime)};
+constexpr FieldColumn kTail[] = {SCHD(SkipOption), SCHD(ValidityMins), SCHD(SystemTime)};
 
 #undef SCHD
 #undef SCHD_AS
 
 }  // namespace
 
-ColumnSet SchdHeadColumns(SchdNaming eNaming) {
+FieldTable SchdHeadColumns(SchdNaming eNaming) {
   switch (eNaming) {
     case SchdNaming::Weekly:
       return kWeeklyHead;
@@ -47,7 +47,7 @@ ColumnSet SchdHeadColumns(SchdNaming eNaming) {
   return kDailyHead;
 }
 
-ColumnSet SchdTailColumns() { return kTail; }
+FieldTable SchdTailColumns() { return kTail; }
 
 StoredTable ScheduleStoredTable(const char* pszTable, const ScheduleLayout& layout) {
   return {pszTable, {SchdHeadColumns(layout.eNaming), layout.own, kTail, layout.ownAfterTail}};

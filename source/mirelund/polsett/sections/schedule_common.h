@@ -33,17 +33,17 @@ namespace polsett {
 enum class SchdNaming { Daily, Weekly, Patch };
 
 // The common columns before the task's own, over SCHD_COMMON_SETTINGS.
-ColumnSet SchdHeadColumns(SchdNaming eNaming);
+FieldTable SchdHeadColumns(SchdNaming eNaming);
 // The common columns after the task's own, over SCHD_COMMON_SETTINGS.
-ColumnSet SchdTailColumns();
+FieldTable SchdTailColumns();
 
 // A schedule table: the naming of its common head, the task's columns
 // between head and tail, and those after the tail (the client scan's boot
 // options; empty for the others).
 struct ScheduleLayout {
   SchdNaming eNaming;
-  ColumnSet own;
-  ColumnSet ownAfterTail = ColumnSet(nullptr, 0);
+  FieldTable own;
+  FieldTable ownAfterTail = FieldTable(nullptr, 0);
 };
 
 // The table's columns in the layout's parts, as the import checks them.

@@ -6,7 +6,6 @@
 
 namespace {
 
-using polsett::Column;
 using polsett::MainTable;
 using polsett::SchdNaming;
 using polsett::ScheduleLayout;
@@ -35,13 +34,13 @@ constexpr MainTable kClientScan = {
 };
 
 #define CLIENT(field) POLSETT_FIELD(SCHD_CLIENTSCAN_SETTINGS, field)
-constexpr Column kClientScanOwn[] = {
+constexpr FieldColumn kClientScanOwn[] = {
     CLIENT(ScanType),         CLIENT(ScanMode),           CLIENT(ScanFileType),
     CLIENT(ScanPackedFile),   CLIENT(ScanMailbox),        CLIENT(ScanArchiveFile),
     CLIENT(ScanArchiveLevel), CLIENT(ActionOnVirusFound), CLIENT(ArchiveActionOnVirusFound),
     CLIENT(ScanAntiMalware),  CLIENT(AntiMalwareAction),  CLIENT(ScanPriority),
 };
-constexpr Column kClientScanBoot[] = {CLIENT(BootTimeScan), CLIENT(BootTimeScanMode)};
+constexpr FieldColumn kClientScanBoot[] = {CLIENT(BootTimeScan), CLIENT(BootTimeScanMode)};
 #undef CLIENT
 
 const ScheduleLayout kClientScanLayout{SchdNaming::Daily, kClientScanOwn, kClientScanBoot};
@@ -62,7 +61,7 @@ constexpr MainTable kAppScan = {
     "%d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %lld);",
 };
 
-constexpr Column kAppScanOwn[] = {
+constexpr FieldColumn kAppScanOwn[] = {
     POLSETT_FIELD(SCHD_APPCTRL_SETTINGS, ScanType),
     POLSETT_FIELD(SCHD_APPCTRL_SETTINGS, ScanPriority),
 };
@@ -83,7 +82,7 @@ constexpr MainTable kTuneup = {
     "ValidityMins,SystemTime ) values (%d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %lld);",
 };
 
-constexpr Column kTuneupOwn[] = {POLSETT_FIELD(SCHD_TUNEUP_SETTINGS, TuneupType)};
+constexpr FieldColumn kTuneupOwn[] = {POLSETT_FIELD(SCHD_TUNEUP_SETTINGS, TuneupType)};
 
 const ScheduleLayout kTuneupLayout{SchdNaming::Weekly, kTuneupOwn};
 
@@ -103,7 +102,7 @@ constexpr MainTable kVulScan = {
     "%d, %lld);",
 };
 
-constexpr Column kVulScanOwn[] = {
+constexpr FieldColumn kVulScanOwn[] = {
     POLSETT_FIELD(SCHD_VULSCAN_SETTINGS, VulScanType),
     POLSETT_FIELD(SCHD_VULSCAN_SETTINGS, ScanPriority),
 };
@@ -125,7 +124,7 @@ constexpr MainTable kPatch = {
     "%lld);",
 };
 
-constexpr Column kPatchOwn[] = {
+constexpr FieldColumn kPatchOwn[] = {
     POLSETT_FIELD(SCHD_PATCH_MANAGEMENT_SETTINGS, install_patches),
     POLSETT_FIELD(SCHD_PATCH_MANAGEMENT_SETTINGS, severity),
     POLSETT_FIELD(SCHD_PATCH_MANAGEMENT_SETTINGS, auto_restart),

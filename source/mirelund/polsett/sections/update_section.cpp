@@ -11,7 +11,6 @@
 
 namespace {
 
-using polsett::Column;
 using polsett::SectionCall;
 
 constexpr polsett::MainTable kMain = {
@@ -26,7 +25,7 @@ constexpr polsett::MainTable kMain = {
     "%d, %d, %d);",
 };
 
-constexpr Column kColumns[] = {
+constexpr FieldColumn kColumns[] = {
     POLSETT_FIELD(UPDATE_SETTINGS, AutomaticUpdate),
     POLSETT_FIELD(UPDATE_SETTINGS, UpdateNotifyWindow),
     POLSETT_FIELD(UPDATE_SETTINGS, UpdateFrequency),
@@ -46,12 +45,12 @@ constexpr polsett::ListTable kUrls = {
 
 // The insert takes the URL, the position (from 1, not a field) and then the
 // guid and the name.
-const Column kUrlColumn[] = {POLSETT_COLUMN(UM_BASIC_INFO, strUrl, "URL")};
-const Column kGuidNameColumns[] = {
+const FieldColumn kUrlColumn[] = {POLSETT_COLUMN(UM_BASIC_INFO, strUrl, "URL")};
+const FieldColumn kGuidNameColumns[] = {
     POLSETT_COLUMN(UM_BASIC_INFO, szGuid, "guid"),
     POLSETT_COLUMN(UM_BASIC_INFO, strUmName, "um_name"),
 };
-const Column kReadColumns[] = {
+const FieldColumn kReadColumns[] = {
     POLSETT_COLUMN(UM_BASIC_INFO, szGuid, "guid"),
     POLSETT_COLUMN(UM_BASIC_INFO, strUmName, "um_name"),
     POLSETT_COLUMN(UM_BASIC_INFO, strUrl, "URL"),

@@ -17,7 +17,7 @@ using namespace polsett::websec;
 // field is cut (and the cut logged).
 template <typename E>
 bool ReadCountedList(SectionCall& call, const ListTable& list, const char* pszCountLine,
-                     WORD wPolicyId, const ColumnSet& columns, std::vector<E>& vtList) {
+                     WORD wPolicyId, const FieldTable& columns, std::vector<E>& vtList) {
   const int nRows = IsTableExists(&call.Db(), call.ErrorCode(), list.pszName);
   call.Log(DBLOG_INFO, pszCountLine, nRows);
   if (nRows <= 0) return true;

@@ -19,7 +19,7 @@ constexpr char kCategorySelect[] =
     "DefaultStatus from GlobalWebCategory where CategoryId=GWCT.CategoryId ) ) as CategoryAccess  "
     "from GlobalWebCategory As GWCT;";
 
-constexpr Column kCategoryColumns[] = {
+constexpr FieldColumn kCategoryColumns[] = {
     POLSETT_FIELD(WEBSEC_WEB_CATEGORY, CategoryId),
     POLSETT_FIELD(WEBSEC_WEB_CATEGORY, CategoryName),
     POLSETT_FIELD(WEBSEC_WEB_CATEGORY, Description),
@@ -32,14 +32,14 @@ struct SiteRow {
   DWORD URLID = 0;
 };
 
-constexpr Column kSiteRowColumns[] = {
+constexpr FieldColumn kSiteRowColumns[] = {
     POLSETT_COLUMN(SiteRow, site.URL, "URL").LogNull(),
     POLSETT_COLUMN(SiteRow, site.BlockSubdomain, "BlockSubdomain"),
     POLSETT_COLUMN(SiteRow, URLID, "URLID"),
 };
 
 // The real column keeps a decimal point: the 64-bit parse stops there.
-constexpr Column kAddressColumn[] = {ElementColumn<DWORD>("IPAddress").As64()};
+constexpr FieldColumn kAddressColumn[] = {ElementColumn<DWORD>("IPAddress").As(FieldKind::Integer)};
 
 // A policy's access to the categories cannot be read without its table: a
 // missing one is made for the next read, and this read fails.

@@ -27,7 +27,7 @@ inline constexpr MainTable kMain = {
     "values (%d, %d, %d, %d, %d, %d, %d, %d, %d);",
 };
 
-inline constexpr Column kMainColumns[] = {
+inline constexpr FieldColumn kMainColumns[] = {
     POLSETT_FIELD(WEBSECURITY_SETTINGS, BrowsingProt),
     POLSETT_FIELD(WEBSECURITY_SETTINGS, PhishingProt),
     POLSETT_FIELD(WEBSECURITY_SETTINGS, RestrictCategory),
@@ -91,7 +91,7 @@ inline constexpr ListTable kAccessUrls = {
     "URL",
 };
 
-inline constexpr Column kAccessTimeColumns[] = {
+inline constexpr FieldColumn kAccessTimeColumns[] = {
     POLSETT_FIELD(WEBSEC_ACCESS_TIME, AccessDay),
     POLSETT_FIELD(WEBSEC_ACCESS_TIME, StartTimeHrs),
     POLSETT_FIELD(WEBSEC_ACCESS_TIME, StartTimeMin),
@@ -99,10 +99,10 @@ inline constexpr Column kAccessTimeColumns[] = {
     POLSETT_FIELD(WEBSEC_ACCESS_TIME, EndTimeMin),
 };
 
-inline constexpr Column kUrlColumn[] = {ElementColumn<std::string>("URL")};
+inline constexpr FieldColumn kUrlColumn[] = {ElementColumn<std::string>("URL")};
 
 // A restricted site or a category exclusion, without its addresses.
-inline constexpr Column kSiteColumns[] = {
+inline constexpr FieldColumn kSiteColumns[] = {
     POLSETT_FIELD(RESTRICTED_WEBSITES, URL),
     POLSETT_FIELD(RESTRICTED_WEBSITES, BlockSubdomain),
 };

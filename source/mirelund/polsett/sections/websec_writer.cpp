@@ -21,7 +21,7 @@ constexpr ListTable kCategoryAccess = {
     "insert into WebSecWebCategories (PolicyId,CategoryId,CategoryAccess ) values (%d, %d, %d);",
 };
 
-constexpr Column kCategoryAccessColumns[] = {
+constexpr FieldColumn kCategoryAccessColumns[] = {
     POLSETT_FIELD(WEBSEC_WEB_CATEGORY, CategoryId),
     POLSETT_FIELD(WEBSEC_WEB_CATEGORY, CategoryAccess),
 };

@@ -72,10 +72,10 @@ constexpr polsett::MainTable kMain = {
     "%Q, %Q, %Q);",
 };
 
-const polsett::Column kMainColumns[] = {
+const FieldColumn kMainColumns[] = {
     POLSETT_FIELD(DEMO_SETTINGS, Flag),
     POLSETT_FIELD(DEMO_SETTINGS, Port),
-    POLSETT_FIELD(DEMO_SETTINGS, Big).As64(),
+    POLSETT_FIELD(DEMO_SETTINGS, Big).As(FieldKind::Integer),
     POLSETT_FIELD(DEMO_SETTINGS, Name),
     POLSETT_FIELD(DEMO_SETTINGS, Label),
     POLSETT_FIELD(DEMO_SETTINGS, Note).LogNull(),
@@ -87,9 +87,9 @@ const polsett::ListTable kItems = {
     CreateDemoList,
 };
 
-const polsett::Column kItemColumns[] = {
+const FieldColumn kItemColumns[] = {
     POLSETT_FIELD(DEMO_ITEM, Path),
-    POLSETT_FIELD(DEMO_ITEM, Weight).As64(),
+    POLSETT_FIELD(DEMO_ITEM, Weight).As(FieldKind::Integer),
 };
 
 const polsett::ListTable kTags = {
@@ -97,7 +97,7 @@ const polsett::ListTable kTags = {
     "insert into DemoTags (PolicyId,Tag ) values (%d, %Q);", "Tag", nullptr, CreateDemoList,
 };
 
-const polsett::Column kTagColumns[] = {polsett::ElementColumn<std::string>("Tag")};
+const FieldColumn kTagColumns[] = {polsett::ElementColumn<std::string>("Tag")};
 
 BOOL GetDemoSetting(DEMO_SETTINGS* p, WORD wPolicyId, DWORD* pdwError) {
   return polsett::RunReader(DBLOG_HERE, polsett::kOneLine, pdwError, [&](polsett::SectionCall& call) {
@@ -408,7 +408,7 @@ TEST_F(PolsettContractTest, MessagesAreCutAt4096Characters) {
 
 // A column with a conversion of its own: the read hook may fail the reader
 // with its code; the value hook gives the stored text.
-bool ReadUpper(polsett::SectionCall& call, const char* pszText, void* pvField) {
+bool ReadUpper(FieldCall& call, const char* pszText, void* pvField) {
   if (pszText != nullptr && std::strcmp(pszText, "BAD") == 0) {
     call.Log(DBLOG_ERROR, "Note does not convert.");
     call.SetError(1);
@@ -418,14 +418,14 @@ bool ReadUpper(polsett::SectionCall& call, const char* pszText, void* pvField) {
   return true;
 }
 
-bool StoreUpper(polsett::SectionCall&, const void* pvField, mirelund_sql::SqlValue* pValue) {
+bool StoreUpper(FieldCall&, const void* pvField, mirelund_sql::SqlValue* pValue) {
   std::string strText = *static_cast<const std::string*>(pvField);
   for (char& ch : strText) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   *pValue = mirelund_sql::SqlValue(strText);
   return true;
 }
 
-const polsett::Column kHookColumns[] = {
+const FieldColumn kHookColumns[] = {
     POLSETT_FIELD(DEMO_SETTINGS, Note).Hooks(ReadUpper, StoreUpper),
 };
 
@@ -465,7 +465,7 @@ TEST_F(PolsettContractTest, HooksConvertTheirColumn) {
 
 // With .LogNull() a hook never sees NULL: the line is logged and the field
 // kept.
-const polsett::Column kLoggedHookColumns[] = {
+const FieldColumn kLoggedHookColumns[] = {
     POLSETT_FIELD(DEMO_SETTINGS, Note).LogNull().Hooks(ReadUpper, StoreUpper),
 };
 
@@ -485,7 +485,7 @@ TEST_F(PolsettContractTest, HookedColumnLogsAndKeepsNull) {
 
 // A list of wide texts: the blob text form of the whole text, read back up
 // to its first zero and cut to MaxChars at a character boundary.
-const polsett::Column kNameColumns[] = {
+const FieldColumn kNameColumns[] = {
     polsett::ElementColumn<std::u16string>("Name").MaxChars(4),
 };
 

@@ -25,8 +25,8 @@ struct DEMO_SCHEDULE {
 };
 #pragma pack(pop)
 
-const polsett::Column kOwn[] = {POLSETT_FIELD(DEMO_SCHEDULE, TaskType)};
-const polsett::Column kAfterTail[] = {POLSETT_FIELD(DEMO_SCHEDULE, Boot)};
+const FieldColumn kOwn[] = {POLSETT_FIELD(DEMO_SCHEDULE, TaskType)};
+const FieldColumn kAfterTail[] = {POLSETT_FIELD(DEMO_SCHEDULE, Boot)};
 
 struct DemoTable {
   SchdNaming eNaming;

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <exception>
+#include <string>
 
 // The file holds UTF-16LE: the units are written as they lie in memory.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "UTF-16LE log lines");
@@ -12,10 +13,11 @@ const WCHAR kModuleName[] = u"lodestow.exe";
 const WCHAR kUnknownFunction[] = u"UNKNOWN";
 const WCHAR kNoRoom[] = u"INSUFFICIENT BUFFER.";
 
-// Writes the characters of a text; true when all of them reached the file.
-bool WriteText(int fd, const WCHAR* pwszText) {
-  const size_t nBytes = wcslen(pwszText) * sizeof(WCHAR);
-  return _write(fd, pwszText, static_cast<unsigned>(nBytes)) == static_cast<int>(nBytes);
+// Writes the characters of a line in one write: a line cut short (a full
+// disk, a size limit) ends where the file stopped taking it, so its "\r\n"
+// is there only when the message before it was written completely.
+void WriteLine(int fd, const std::u16string& wstrLine) {
+  _write(fd, wstrLine.data(), static_cast<unsigned>(wstrLine.size() * sizeof(WCHAR)));
 }
 
 // Date and time, written together.
@@ -92,12 +94,14 @@ void CToolLog::AppendLine(const WCHAR* pwszMessage) {
   plat::UniqueFd file(fd);
   WCHAR wszPart[MAX_PATH];
   StampParts(m_dwParts, wszPart);
-  WriteText(file.get(), wszPart);
+  std::u16string wstrLine = wszPart;
   IdentityParts(m_dwParts, m_wszModule, wszPart);
-  WriteText(file.get(), wszPart);
+  wstrLine += wszPart;
   if (m_dwParts & TOOLLOG_PART_FUNCTION) {
-    WriteText(file.get(), m_wszFunction);
-    WriteText(file.get(), u" ");
+    wstrLine += m_wszFunction;
+    wstrLine += u" ";
   }
-  if (WriteText(file.get(), pwszMessage)) WriteText(file.get(), u"\r\n");
+  wstrLine += pwszMessage;
+  wstrLine += u"\r\n";
+  WriteLine(file.get(), wstrLine);
 }

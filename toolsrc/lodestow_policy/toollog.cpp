@@ -1,5 +1,8 @@
 #include "lodestow_policy/toollog.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cstdarg>
 #include <exception>
 #include <string>
@@ -32,14 +35,37 @@ void StampParts(DWORD dwParts, WCHAR (&wszOut)[MAX_PATH]) {
     swprintf(wszOut + n, MAX_PATH - n, u"%02u:%02u:%02u ", st.wHour, st.wMinute, st.wSecond);
 }
 
+// The process and thread ids of the calling thread's lines, asked of the
+// system once a thread rather than twice a line (a policy on a server-size
+// installation logs over a thousand lines). A forked child asks again: fork
+// copies the parent's thread's values, which the handler makes stale.
+std::atomic<unsigned> g_nForks{0};
+
+void CountFork() { g_nForks.fetch_add(1, std::memory_order_relaxed); }
+
+struct LineIds {
+  unsigned nForks = ~0u;
+  DWORD dwProcess = 0, dwThread = 0;
+};
+
+const LineIds& ThreadLineIds() {
+  static const int nRegistered = pthread_atfork(nullptr, nullptr, &CountFork);
+  (void)nRegistered;
+  thread_local LineIds ids;
+  const unsigned nForks = g_nForks.load(std::memory_order_relaxed);
+  if (ids.nForks != nForks) ids = {nForks, GetCurrentProcessId(), GetCurrentThreadId()};
+  return ids;
+}
+
 // Process id, thread id and module, written together.
 void IdentityParts(DWORD dwParts, const WCHAR* pwszModule, WCHAR (&wszOut)[MAX_PATH]) {
   wszOut[0] = 0;
   size_t n = 0;
+  const LineIds& ids = ThreadLineIds();
   if (dwParts & TOOLLOG_PART_PROCESS)
-    n += swprintf(wszOut, MAX_PATH, u"%05lu ", GetCurrentProcessId());
+    n += swprintf(wszOut, MAX_PATH, u"%05lu ", ids.dwProcess);
   if (dwParts & TOOLLOG_PART_THREAD)
-    n += swprintf(wszOut + n, MAX_PATH - n, u"%08X ", GetCurrentThreadId());
+    n += swprintf(wszOut + n, MAX_PATH - n, u"%08X ", ids.dwThread);
   if (dwParts & TOOLLOG_PART_MODULE) swprintf(wszOut + n, MAX_PATH - n, u"%12s ", pwszModule);
 }
 

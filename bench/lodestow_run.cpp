@@ -92,7 +92,8 @@ bool Seed(const Size& size, const Size& before, bool bServerDlp) {
   if (bServerDlp) args.push_back(kServerDlpFlag);
   for (const std::string& arg :
        {(Base() / "mysql" / "connection.cnf").string(),
-        std::to_string(size.nPolicies - before.nPolicies), std::string(before.nPolicies == 0 ? "10" : "0"),
+        std::to_string(size.nPolicies - before.nPolicies),
+        std::string(before.nPolicies == 0 ? "10" : "0"),
         std::to_string(size.nClients - before.nClients), std::to_string(before.nPolicies),
         std::to_string(before.nClients)})
     args.push_back(arg);
@@ -218,8 +219,8 @@ bool Report(const std::vector<Size>& sizes,
 // Whether the arguments hold the flag, which is taken out of them.
 bool TakeFlag(int& argc, char** argv, const char* pszFlag) {
   char** const end = argv + argc;
-  char** const kept =
-      std::remove_if(argv + 1, end, [&](const char* pszArg) { return std::strcmp(pszArg, pszFlag) == 0; });
+  char** const kept = std::remove_if(
+      argv + 1, end, [&](const char* pszArg) { return std::strcmp(pszArg, pszFlag) == 0; });
   const bool bFound = kept != end;
   *kept = nullptr;
   argc = static_cast<int>(kept - argv);

@@ -1,24 +1,33 @@
 // The export tool on a seeded installation and a private MariaDB server:
 // the client step, the policy step (both through the library, in this
 // process) and the whole run of the program without prompts, at 1000
-// clients with 50 policies and at 2000 clients with 100. Each step must stay
-// linear: its run at the larger size may take at most 2.2 times its run at
-// the smaller one, which the program checks after the measurements (exit
-// status 1 when it does not hold).
+// clients with 50 policies and at 2000 clients with 100 (the test
+// catalogues). With --server-dlp the installation holds DLP catalogues of a
+// server's size (lodestow_seed seed --server-dlp: 1,000 applications, 300
+// file types, 100 confidential-data sub-categories applying to 50 of 200
+// countries, 200 dictionaries, about half of each list selected in every
+// policy) and the sizes are 100, 500 and 1,000 policies with ten clients a
+// policy. Each step must stay linear: its run at the last size may take at
+// most 2.2 times its run at the one before, which has half as many policies
+// and clients; the program checks that after the measurements (exit status
+// 1 when it does not hold). Each step's median, minimum and maximum are
+// listed at the end.
 //
 // The parent lays down the installation (lodestow_seed install), starts the
 // server (scripts/mysql-fixture) and runs itself again inside them, since
 // the library reads its surroundings once a process. The child seeds the
-// first size, measures it, seeds as many clients and policies again and
-// measures the second size.
+// first size, measures it, then seeds the clients and policies the next
+// size adds and measures that, and so on.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -34,7 +43,15 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kBaseVariable[] = "LODESTOW_BENCH_BASE";
-const int kSmallClients = 1000, kSmallPolicies = 50;
+const char kServerDlpFlag[] = "--server-dlp";
+
+struct Size {
+  int nClients, nPolicies;
+};
+const std::vector<Size> kTestSizes = {{1000, 50}, {2000, 100}};
+const std::vector<Size> kServerSizes = {{1000, 100}, {5000, 500}, {10000, 1000}};
+// Fewer rounds at the server's sizes, whose whole run takes minutes.
+const int kTestRepetitions = 7, kServerRepetitions = 3;
 
 fs::path Base() { return fs::path(std::getenv(kBaseVariable)); }
 fs::path Export() { return Base() / "server" / "Export"; }
@@ -69,12 +86,18 @@ int MySqlFixture(const char* pszAction) {
   return std::system(command.c_str());
 }
 
-bool Seed(int nClients, int nPolicies, int nFirstClient, int nFirstPolicy) {
-  const int nStatus =
-      RunProgram("lodestow_seed", {"seed", (Base() / "mysql" / "connection.cnf").string(),
-                                   std::to_string(nPolicies), nFirstPolicy == 0 ? "10" : "0",
-                                   std::to_string(nClients), std::to_string(nFirstPolicy),
-                                   std::to_string(nFirstClient)});
+// The clients and policies of size beyond those of the size before.
+bool Seed(const Size& size, const Size& before, bool bServerDlp) {
+  std::vector<std::string> args = {"seed"};
+  if (bServerDlp) args.push_back(kServerDlpFlag);
+  for (const std::string& arg :
+       {(Base() / "mysql" / "connection.cnf").string(),
+        std::to_string(size.nPolicies - before.nPolicies),
+        std::string(before.nPolicies == 0 ? "10" : "0"),
+        std::to_string(size.nClients - before.nClients), std::to_string(before.nPolicies),
+        std::to_string(before.nClients)})
+    args.push_back(arg);
+  const int nStatus = RunProgram("lodestow_seed", args);
   if (nStatus != 0) std::fprintf(stderr, "seeding failed: see %s\n", Base().c_str());
   return nStatus == 0;
 }
@@ -126,21 +149,35 @@ void WholeRun(benchmark::State& state) {
   }
 }
 
-// Keeps the median of each benchmark of a size.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.aggregate_name == "median") medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> medians;
+struct Figures {
+  double dMedian = 0, dMin = 0, dMax = 0;
 };
 
-std::map<std::string, double> RunSize(int nClients) {
-  std::printf("\n%d clients, %d policies\n", nClients, nClients / 20);
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+// Keeps the median, minimum and maximum of each benchmark of a size.
+class FiguresReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      Figures& figures = figures_[run.run_name.function_name];
+      if (run.aggregate_name == "median") figures.dMedian = run.GetAdjustedRealTime();
+      if (run.aggregate_name == "min") figures.dMin = run.GetAdjustedRealTime();
+      if (run.aggregate_name == "max") figures.dMax = run.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  const std::map<std::string, Figures>& figures() const { return figures_; }
+
+ private:
+  std::map<std::string, Figures> figures_;
+};
+
+std::map<std::string, Figures> RunSize(const Size& size, int nRepetitions) {
+  std::printf("\n%d clients, %d policies\n", size.nClients, size.nPolicies);
   std::fflush(stdout);
-  MedianReporter reporter;
+  FiguresReporter reporter;
   benchmark::ClearRegisteredBenchmarks();
   for (const auto& [pszName, pfn] :
        {std::pair<const char*, void (*)(benchmark::State&)>{"ClientStep", &ClientStep},
@@ -149,30 +186,61 @@ std::map<std::string, double> RunSize(int nClients) {
     benchmark::RegisterBenchmark(pszName, pfn)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
-        ->Repetitions(7)
+        ->Repetitions(nRepetitions)
+        ->ComputeStatistics("min", Min)
+        ->ComputeStatistics("max", Max)
         ->ReportAggregatesOnly(false);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  return reporter.medians;
+  return reporter.figures();
 }
 
-int Measure(int argc, char** argv) {
-  setenv("ORV_LODESTOW_LOG_FILE", (Base() / "lodestow.log").c_str(), 1);
-  benchmark::Initialize(&argc, argv);
-  if (!Seed(kSmallClients, kSmallPolicies, 0, 0)) return 1;
-  const std::map<std::string, double> small = RunSize(kSmallClients);
-  if (!Seed(kSmallClients, kSmallPolicies, kSmallClients, kSmallPolicies)) return 1;
-  const std::map<std::string, double> large = RunSize(2 * kSmallClients);
-  benchmark::Shutdown();
+// The figures of every size, then the check of the last two sizes.
+bool Report(const std::vector<Size>& sizes,
+            const std::vector<std::map<std::string, Figures>>& figures) {
+  std::fprintf(stderr, "\n");
+  for (size_t i = 0; i < sizes.size(); ++i)
+    for (const auto& [name, f] : figures[i])
+      std::fprintf(stderr, "%s at %d clients, %d policies: median %.0f ms (min %.0f, max %.0f)\n",
+                   name.c_str(), sizes[i].nClients, sizes[i].nPolicies, f.dMedian, f.dMin, f.dMax);
   bool bLinear = true;
-  for (const auto& [name, dSmall] : small) {
+  const std::map<std::string, Figures>& small = figures[figures.size() - 2];
+  const std::map<std::string, Figures>& large = figures.back();
+  for (const auto& [name, f] : small) {
     const auto it = large.find(name);
-    if (it == large.end() || dSmall <= 0) continue;
-    const double dRatio = it->second / dSmall;
+    if (it == large.end() || f.dMedian <= 0) continue;
+    const double dRatio = it->second.dMedian / f.dMedian;
     std::fprintf(stderr, "%s: the double size takes %.2f times the single (at most 2.2)\n",
                  name.c_str(), dRatio);
     bLinear = bLinear && dRatio <= 2.2;
   }
-  return bLinear ? 0 : 1;
+  return bLinear;
+}
+
+// Whether the arguments hold the flag, which is taken out of them.
+bool TakeFlag(int& argc, char** argv, const char* pszFlag) {
+  char** const end = argv + argc;
+  char** const kept = std::remove_if(
+      argv + 1, end, [&](const char* pszArg) { return std::strcmp(pszArg, pszFlag) == 0; });
+  const bool bFound = kept != end;
+  *kept = nullptr;
+  argc = static_cast<int>(kept - argv);
+  return bFound;
+}
+
+int Measure(int argc, char** argv) {
+  setenv("ORV_LODESTOW_LOG_FILE", (Base() / "lodestow.log").c_str(), 1);
+  const bool bServerDlp = TakeFlag(argc, argv, kServerDlpFlag);
+  benchmark::Initialize(&argc, argv);
+  const std::vector<Size>& sizes = bServerDlp ? kServerSizes : kTestSizes;
+  std::vector<std::map<std::string, Figures>> figures;
+  Size before{0, 0};
+  for (const Size& size : sizes) {
+    if (!Seed(size, before, bServerDlp)) return 1;
+    figures.push_back(RunSize(size, bServerDlp ? kServerRepetitions : kTestRepetitions));
+    before = size;
+  }
+  benchmark::Shutdown();
+  return Report(sizes, figures) ? 0 : 1;
 }
 
 }  // namespace

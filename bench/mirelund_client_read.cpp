@@ -2,17 +2,24 @@
 // clientav_upderrinfo read into UPDATE_CLIENT_INFO records) at 1,000, 10,000
 // and 20,000 clients, against its floor: the same SELECT through the MariaDB
 // C API (mysql_real_query, mysql_store_result, every row and its lengths
-// fetched) on a connection of its own.
+// fetched) on a connection of its own. A second floor adds what the
+// interface's fixed record costs: the rows' values copied as they are, one
+// after the other, into an array of 4,830-byte records allocated as the
+// export allocates it, freed again.
 //
 // The program starts a private MariaDB server (scripts/mysql-fixture) and a
 // private installation whose MySQL settings name it.
 #include <mysql.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "bench/support/mirelund_bench.h"
 #include "internal/coreexports.h"
+#include "shared/recordarray.h"
 
 namespace {
 
@@ -129,16 +136,56 @@ void CApiSelect(benchmark::State& state) {
   }
 }
 
+// Each row's values copied into its record, no conversion.
+void CopyRowsIntoRecords(MYSQL_RES* result, UPDATE_CLIENT_INFO* pRecords) {
+  const unsigned nFields = mysql_num_fields(result);
+  for (UPDATE_CLIENT_INFO* pRecord = pRecords; MYSQL_ROW row = mysql_fetch_row(result); ++pRecord) {
+    const unsigned long* lengths = mysql_fetch_lengths(result);
+    unsigned char* pOut = reinterpret_cast<unsigned char*>(pRecord);
+    size_t cbLeft = sizeof(UPDATE_CLIENT_INFO);
+    for (unsigned i = 0; i < nFields && cbLeft > 0; ++i) {
+      if (row[i] == nullptr) continue;
+      const size_t cbCopy = std::min<size_t>(lengths[i], cbLeft);
+      std::memcpy(pOut, row[i], cbCopy);
+      pOut += cbCopy;
+      cbLeft -= cbCopy;
+    }
+  }
+}
+
+void CApiIntoRecords(benchmark::State& state) {
+  for (auto _ : state) {
+    if (mysql_real_query(g_mysql, kSelect, sizeof(kSelect) - 1) != 0) {
+      state.SkipWithError(mysql_error(g_mysql));
+      break;
+    }
+    MYSQL_RES* result = mysql_store_result(g_mysql);
+    const size_t nRows = static_cast<size_t>(mysql_num_rows(result));
+    auto* pRecords =
+        static_cast<UPDATE_CLIENT_INFO*>(AllocRecordArray(nRows, sizeof(UPDATE_CLIENT_INFO)));
+    CopyRowsIntoRecords(result, pRecords);
+    mysql_free_result(result);
+    benchmark::DoNotOptimize(pRecords);
+    std::free(pRecords);
+    if (static_cast<int64_t>(nRows) != state.range(0)) {
+      state.SkipWithError("wrong row count");
+      break;
+    }
+  }
+}
+
 BENCHMARK(DBGetUpdateClientInfo)
     ->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CApiSelect)
+    ->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CApiIntoRecords)
     ->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int Run(int argc, char** argv) {
   const orvbench::MySqlServer server = orvbench::ReadMySqlServer();
   g_mysql = orvbench::ConnectToServer(server);
   if (g_mysql == nullptr || !orvbench::StoreMySqlSettings(server)) return 1;
-  orvbench::FloorReporter reporter("DBGetUpdateClientInfo", {"CApiSelect"});
+  orvbench::FloorReporter reporter("DBGetUpdateClientInfo", {"CApiSelect", "CApiIntoRecords"});
   const int nResult = orvbench::RunSizes(argc, argv, {1000, 10000, 20000}, LoadClients, reporter);
   mysql_close(g_mysql);
   return nResult;

@@ -1,18 +1,22 @@
-// The DLP catalogues of a server's size, as the DLP benchmarks load them:
-// 1,000 applications in 20 categories, 300 file types, 5 confidential-data
-// categories of 20 sub-categories each applying to 50 of 200 countries, 200
-// dictionaries, and white lists of 100 applications, 100 domains and 50
-// network shares; and the selection of about half of every list.
+// The DLP catalogues of a server's size, as the DLP benchmarks and the export
+// tool's seeding program (lodestow_seed) load them: 1,000 applications in 20
+// categories, 300 file types, 5 confidential-data categories of 20
+// sub-categories each applying to 50 of 200 countries, 200 dictionaries, and
+// white lists of 100 applications, 100 domains and 50 network shares; and the
+// selection of about half of every list. The catalogues reach the database
+// through the preconfigured policy's first DLP write (Catalogues()), the
+// administrator's lists as statements of their own.
 #ifndef ORV_BENCH_DLP_CATALOGUE_H
 #define ORV_BENCH_DLP_CATALOGUE_H
 
 #include <platform/win32.h>
+#include <sqlite3.h>
 
+#include <cstdarg>
 #include <string>
 #include <vector>
 
 #include "polsett/dlp/dlp_records.h"
-#include "wrappers/CppSQLite3.h"
 
 namespace dlpbench {
 
@@ -83,29 +87,60 @@ inline std::vector<DLP_CATEGORY_STATUS> ConfidentialData() {
   return vtCategories;
 }
 
-inline void FillAdministratorLists(CppSQLite3DB& db) {
-  CppSQLite3FormatBuffer sql;
+// The three catalogues, as the preconfigured policy's first DLP write takes
+// them.
+inline DLP_SETTINGS Catalogues() {
+  DLP_SETTINGS seed;
+  seed.vtAppCategories = Applications();
+  seed.vtFileTypeCategories = FileTypes();
+  seed.vtCDataCategories = ConfidentialData();
+  return seed;
+}
+
+// A statement formatted as SQLite formats it (%Q quotes).
+inline std::string Statement(const char* pszFormat, ...) {
+  va_list args;
+  va_start(args, pszFormat);
+  char* pszSql = sqlite3_vmprintf(pszFormat, args);
+  va_end(args);
+  std::string strSql = pszSql != nullptr ? pszSql : "";
+  sqlite3_free(pszSql);
+  return strSql;
+}
+
+// The inserts of the administrator's lists: dictionaries, white lists and
+// custom file types.
+inline std::vector<std::string> AdministratorListStatements() {
+  std::vector<std::string> vtSql;
   std::string strKeywords;
   for (int k = 0; k < 30; ++k) strKeywords += Name("keyword", k) + "\n";
   for (int d = 1; d <= 200; ++d) {
-    db.runStatement(sql.format("insert into DlpGlobalDictionary values (%d, %Q, 'd', %Q, 30);", d,
-                               Name("Dictionary ", d).c_str(), strKeywords.c_str()));
+    vtSql.push_back(Statement("insert into DlpGlobalDictionary values (%d, %Q, 'd', %Q, 30);", d,
+                              Name("Dictionary ", d).c_str(), strKeywords.c_str()));
   }
   for (int i = 1; i <= 100; ++i) {
-    db.runStatement(sql.format("insert into DlpGlobalAppWhiteList values (%d, %Q, %Q, %Q, 1);", i,
-                               Name("app", i).append(".exe").c_str(), Name("App ", i).c_str(),
-                               Name("id-", i).c_str()));
-    db.runStatement(sql.format("insert into DlpGlobalDomainWhiteList values (%d, %Q);", i,
-                               Name("domain", i).append(".example").c_str()));
+    vtSql.push_back(Statement("insert into DlpGlobalAppWhiteList values (%d, %Q, %Q, %Q, 1);", i,
+                              Name("app", i).append(".exe").c_str(), Name("App ", i).c_str(),
+                              Name("id-", i).c_str()));
+    vtSql.push_back(Statement("insert into DlpGlobalDomainWhiteList values (%d, %Q);", i,
+                              Name("domain", i).append(".example").c_str()));
   }
   for (int i = 1; i <= 50; ++i) {
-    db.runStatement(sql.format("insert into DlpGlobalNetShareWhiteList values (%d, %Q, 1);", i,
-                               Name("\\\\server\\share", i).c_str()));
+    vtSql.push_back(Statement("insert into DlpGlobalNetShareWhiteList values (%d, %Q, 1);", i,
+                              Name("\\\\server\\share", i).c_str()));
   }
   for (int i = 1; i <= 20; ++i) {
-    db.runStatement(sql.format("insert into DlpGlobalCustomFileTypes values (%d, %Q);", 1000 + i,
-                               Name("custom", i).c_str()));
+    vtSql.push_back(Statement("insert into DlpGlobalCustomFileTypes values (%d, %Q);", 1000 + i,
+                              Name("custom", i).c_str()));
   }
+  return vtSql;
+}
+
+// The administrator's lists through a connection that runs statements
+// (CppSQLite3DB).
+template <typename Db>
+void FillAdministratorLists(Db& db) {
+  for (const std::string& strSql : AdministratorListStatements()) db.runStatement(strSql.c_str());
 }
 
 // Every other entry of every list selected.

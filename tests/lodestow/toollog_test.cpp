@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <regex>
 #include <thread>
@@ -180,6 +182,39 @@ TEST(ToolLogFile, LinesOfSeveralThreadsStayWhole) {
   const std::regex whole(R"(\d\d-\d\d-\d\d \d\d:\d\d:\d\d \d{5,} [0-9A-F]{8} lodestow\.exe )"
                          R"(Thread thread \d line \d+)");
   for (const std::u16string& line : lines) EXPECT_TRUE(std::regex_match(Narrow(line), whole));
+}
+
+// Each line carries the ids of the thread and process that wrote it, also
+// in a child forked after the parent has written.
+TEST(ToolLogFile, LinesCarryTheirWritersIds) {
+  ToolLogFile file;
+  const auto ids = [](DWORD dwProcess, DWORD dwThread) {
+    return Narrow(plat::Format(u"%05lu %08X lodestow.exe Ids ", dwProcess, dwThread));
+  };
+  CToolLog(u"Ids").Write(TOOLLOG_PROGRESS, u"parent");
+  DWORD dwOther = 0;
+  std::thread other([&dwOther] {
+    dwOther = GetCurrentThreadId();
+    CToolLog(u"Ids").Write(TOOLLOG_PROGRESS, u"thread");
+  });
+  other.join();
+  const pid_t child = fork();
+  if (child == 0) {
+    CToolLog(u"Ids").Write(TOOLLOG_PROGRESS, u"child");
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  int nStatus = 1;
+  ASSERT_EQ(waitpid(child, &nStatus, 0), child);
+  const DWORD dwChild = static_cast<DWORD>(child);
+  const std::vector<std::u16string> lines = file.Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  const std::string strParent = ids(GetCurrentProcessId(), GetCurrentThreadId()) + "parent";
+  const std::string strThread = ids(GetCurrentProcessId(), dwOther) + "thread";
+  const std::string strChild = ids(dwChild, dwChild) + "child";
+  EXPECT_EQ(Narrow(lines[0]).substr(18), strParent);
+  EXPECT_EQ(Narrow(lines[1]).substr(18), strThread);
+  EXPECT_EQ(Narrow(lines[2]).substr(18), strChild);
 }
 
 }  // namespace

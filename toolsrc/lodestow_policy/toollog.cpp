@@ -1,7 +1,11 @@
 #include "lodestow_policy/toollog.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cstdarg>
 #include <exception>
+#include <string>
 
 // The file holds UTF-16LE: the units are written as they lie in memory.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "UTF-16LE log lines");
@@ -12,10 +16,11 @@ const WCHAR kModuleName[] = u"lodestow.exe";
 const WCHAR kUnknownFunction[] = u"UNKNOWN";
 const WCHAR kNoRoom[] = u"INSUFFICIENT BUFFER.";
 
-// Writes the characters of a text; true when all of them reached the file.
-bool WriteText(int fd, const WCHAR* pwszText) {
-  const size_t nBytes = wcslen(pwszText) * sizeof(WCHAR);
-  return _write(fd, pwszText, static_cast<unsigned>(nBytes)) == static_cast<int>(nBytes);
+// Writes the characters of a line in one write: a line cut short (a full
+// disk, a size limit) ends where the file stopped taking it, so its "\r\n"
+// is there only when the message before it was written completely.
+void WriteLine(int fd, const std::u16string& wstrLine) {
+  _write(fd, wstrLine.data(), static_cast<unsigned>(wstrLine.size() * sizeof(WCHAR)));
 }
 
 // Date and time, written together.
@@ -30,14 +35,37 @@ void StampParts(DWORD dwParts, WCHAR (&wszOut)[MAX_PATH]) {
     swprintf(wszOut + n, MAX_PATH - n, u"%02u:%02u:%02u ", st.wHour, st.wMinute, st.wSecond);
 }
 
+// The process and thread ids of the calling thread's lines, asked of the
+// system once a thread rather than twice a line (a policy on a server-size
+// installation logs over a thousand lines). A forked child asks again: fork
+// copies the parent's thread's values, which the handler makes stale.
+std::atomic<unsigned> g_nForks{0};
+
+void CountFork() { g_nForks.fetch_add(1, std::memory_order_relaxed); }
+
+struct LineIds {
+  unsigned nForks = ~0u;
+  DWORD dwProcess = 0, dwThread = 0;
+};
+
+const LineIds& ThreadLineIds() {
+  static const int nRegistered = pthread_atfork(nullptr, nullptr, &CountFork);
+  (void)nRegistered;
+  thread_local LineIds ids;
+  const unsigned nForks = g_nForks.load(std::memory_order_relaxed);
+  if (ids.nForks != nForks) ids = {nForks, GetCurrentProcessId(), GetCurrentThreadId()};
+  return ids;
+}
+
 // Process id, thread id and module, written together.
 void IdentityParts(DWORD dwParts, const WCHAR* pwszModule, WCHAR (&wszOut)[MAX_PATH]) {
   wszOut[0] = 0;
   size_t n = 0;
+  const LineIds& ids = ThreadLineIds();
   if (dwParts & TOOLLOG_PART_PROCESS)
-    n += swprintf(wszOut, MAX_PATH, u"%05lu ", GetCurrentProcessId());
+    n += swprintf(wszOut, MAX_PATH, u"%05lu ", ids.dwProcess);
   if (dwParts & TOOLLOG_PART_THREAD)
-    n += swprintf(wszOut + n, MAX_PATH - n, u"%08X ", GetCurrentThreadId());
+    n += swprintf(wszOut + n, MAX_PATH - n, u"%08X ", ids.dwThread);
   if (dwParts & TOOLLOG_PART_MODULE) swprintf(wszOut + n, MAX_PATH - n, u"%12s ", pwszModule);
 }
 
@@ -92,12 +120,14 @@ void CToolLog::AppendLine(const WCHAR* pwszMessage) {
   plat::UniqueFd file(fd);
   WCHAR wszPart[MAX_PATH];
   StampParts(m_dwParts, wszPart);
-  WriteText(file.get(), wszPart);
+  std::u16string wstrLine = wszPart;
   IdentityParts(m_dwParts, m_wszModule, wszPart);
-  WriteText(file.get(), wszPart);
+  wstrLine += wszPart;
   if (m_dwParts & TOOLLOG_PART_FUNCTION) {
-    WriteText(file.get(), m_wszFunction);
-    WriteText(file.get(), u" ");
+    wstrLine += m_wszFunction;
+    wstrLine += u" ";
   }
-  if (WriteText(file.get(), pwszMessage)) WriteText(file.get(), u"\r\n");
+  wstrLine += pwszMessage;
+  wstrLine += u"\r\n";
+  WriteLine(file.get(), wstrLine);
 }

@@ -7,6 +7,7 @@
 #include "wrappers/CppSQLite3.h"
 #include "shared/dblog.h"
 #include "internal/internal.h"
+#include "internal/lookup_indexes.h"
 #include "internal/schema_tables.h"
 
 // Lines of the shared creator carry the name of the export that called it.
@@ -42,6 +43,8 @@ BOOL CreateSchemaTable(CppSQLite3DB* pDB, DWORD dwTableId, TableKind eKind, DWOR
     pDB->runStatement(pTable->pszCreateSql);
     const std::string strIndex = PolicyIdIndexSql(*pTable);
     if (!strIndex.empty()) pDB->runStatement(strIndex.c_str());
+    const std::string strLookup = LookupIndexSql(*pTable);
+    if (!strLookup.empty()) pDB->runStatement(strLookup.c_str());
   } catch (CppSQLite3Exception& e) {
     LOG_AS(DBLOG_ERROR, pszCaller, "CppSQLite3Exception: %s", e.message());
     LOG_AS(DBLOG_ERROR, pszCaller, "%s", pTable->pszCreateSql);

@@ -10,6 +10,7 @@
 #include "msqlpool/msqlpool.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
+#include "internal/lookup_indexes.h"
 #include "internal/schema_tables.h"
 #include "msqlpool/pool_pointer.h"
 #include "shared/textconv.h"
@@ -112,7 +113,8 @@ void CloseQuietly(CppSQLite3DB* pDB) {
 
 // Creates the policy and groups tables with their default rows when they
 // are missing, and gives the settings list tables of a file made before
-// their PolicyId indexes those indexes. Runs in one immediate transaction,
+// their PolicyId indexes those indexes, and the device tables their look-up
+// indexes. Runs in one immediate transaction,
 // so two processes starting on a new folder cannot both write default rows,
 // and a failure leaves no half-made table behind.
 bool EnsurePolicyAndGroupTables(CppSQLite3DB* pDB, DWORD* pdwError) {
@@ -139,6 +141,7 @@ bool EnsurePolicyAndGroupTables(CppSQLite3DB* pDB, DWORD* pdwError) {
       }
     }
     AddMissingPolicyIdIndexes(pDB);
+    AddMissingLookupIndexes(pDB);
     transaction.Commit();
   } catch (CppSQLite3Exception& e) {
     DBLOG(DBLOG_ERROR, "DB open error. (Err = %s)", e.message());

@@ -9,7 +9,7 @@
 //                                      lodestow_schema beside this program),
 //                                      "dorwin.dll" and links to LIBDIR's
 //                                      libmirelund.so and libhestoril.so
-//   lodestow_seed seed CNF POLICIES GROUPS [CLIENTS [FIRSTPOLICY FIRSTCLIENT]]
+//   lodestow_seed seed [--server-dlp] CNF POLICIES GROUPS [CLIENTS [FIRSTPOLICY FIRSTCLIENT]]
 //                                      with ORV_REGISTRY_FILE and ORV_MODULE_DIR
 //                                      naming that installation: the MariaDB
 //                                      database of CNF (key=value lines: host,
@@ -22,7 +22,10 @@
 //                                      settings; policies and clients are
 //                                      numbered after FIRSTPOLICY and
 //                                      FIRSTCLIENT (default 0), so a second
-//                                      seeding can add more
+//                                      seeding can add more; --server-dlp
+//                                      adds DLP catalogues of a server's size
+//                                      (server_dlp.h) with about half of each
+//                                      list selected in the default policy
 //   lodestow_seed policy CNF NAME      one more policy named NAME (UTF-8)
 //   lodestow_seed narrow CNF           a device and a dictionary whose narrow
 //                                      texts hold bytes that are not UTF-8
@@ -46,6 +49,7 @@
 #include "msqlpool/msqlpool.h"
 #include "orv_test_env.h"
 #include "policy_sections.h"
+#include "server_dlp.h"
 #include "polsett/devices/devices.h"
 #include "polsett/catalogues/dictionary.h"
 #include "polsett/dlp/dlp_admnsett.h"
@@ -322,20 +326,26 @@ bool AddAdminSettings() {
 struct SeedCounts {
   int nPolicies, nGroups, nClients;
   int nFirstPolicy, nFirstClient;  // the numbers before the first added
+  bool bServerDlp;
 };
+
+// Before the policies, which copy the default policy's selection.
+bool AddServerDlp(const SeedCounts& c) {
+  return !c.bServerDlp || (lodestow_test::LayDownServerDlp() && lodestow_test::SelectServerDlp(1));
+}
 
 bool Seed(const char* pszSettings, const SeedCounts& c) {
   const int nPolicies = c.nPolicies, nGroups = c.nGroups, nClients = c.nClients;
   std::vector<WORD> vtPolicies;
-  if (!UseDatabase(pszSettings) || !lodestow_test::WriteEverySection(1) ||
+  if (!UseDatabase(pszSettings) || !lodestow_test::WriteEverySection(1) || !AddServerDlp(c) ||
       !AddPolicies(nPolicies, c.nFirstPolicy, &vtPolicies) || !AddGroups(nGroups, vtPolicies) ||
       !AddClients(nClients, nGroups, c.nFirstClient) || !AddCatalogueEntries() || !AddDictionary() ||
       !AddAdminSettings())
     return false;
   std::printf(
       "seeded %d policies, %d groups, %d clients, 1 device, 1 custom application, 1 DLP "
-      "application, 1 dictionary, 4 web-console users\n",
-      nPolicies, nGroups, nClients);
+      "application, 1 dictionary, 4 web-console users%s\n",
+      nPolicies, nGroups, nClients, c.bServerDlp ? ", server-size DLP catalogues" : "");
   return true;
 }
 
@@ -368,15 +378,22 @@ bool AddNarrowTexts(const char* pszSettings) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "install") == 0) return Install(argv[2], argv[3]) ? 0 : 1;
-  if ((argc == 5 || argc == 6 || argc == 8) && std::strcmp(argv[1], "seed") == 0) {
-    const auto arg = [&](int i, int nDefault) { return argc > i ? std::atoi(argv[i]) : nDefault; };
-    return Seed(argv[2], {arg(3, 0), arg(4, 0), arg(5, 2), arg(6, 0), arg(7, 0)}) ? 0 : 1;
+  if (argc > 2 && std::strcmp(argv[1], "seed") == 0) {
+    const bool bServerDlp = std::strcmp(argv[2], "--server-dlp") == 0;
+    char** args = argv + (bServerDlp ? 1 : 0);  // args[2] is the connection file
+    const int nArgs = argc - (bServerDlp ? 1 : 0);
+    const auto arg = [&](int i, int nDefault) { return nArgs > i ? std::atoi(args[i]) : nDefault; };
+    if (nArgs == 5 || nArgs == 6 || nArgs == 8)
+      return Seed(args[2], {arg(3, 0), arg(4, 0), arg(5, 2), arg(6, 0), arg(7, 0), bServerDlp})
+                 ? 0
+                 : 1;
   }
   if (argc == 4 && std::strcmp(argv[1], "policy") == 0) return AddNamedPolicy(argv[2], argv[3]) ? 0 : 1;
   if (argc == 3 && std::strcmp(argv[1], "narrow") == 0) return AddNarrowTexts(argv[2]) ? 0 : 1;
   std::fprintf(stderr,
                "usage: lodestow_seed install DIR LIBDIR\n"
-               "       lodestow_seed seed CONNECTION_FILE POLICIES GROUPS [CLIENTS [FIRSTPOLICY FIRSTCLIENT]]\n"
+               "       lodestow_seed seed [--server-dlp] CONNECTION_FILE POLICIES GROUPS [CLIENTS "
+               "[FIRSTPOLICY FIRSTCLIENT]]\n"
                "       lodestow_seed policy CONNECTION_FILE NAME\n"
                "       lodestow_seed narrow CONNECTION_FILE\n");
   return 2;

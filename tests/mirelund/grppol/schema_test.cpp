@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "policy_db_fixture.h"
+#include "internal/lookup_indexes.h"
 #include "internal/schema_tables.h"
 
 namespace polschema_test {
@@ -93,7 +94,8 @@ TEST_P(CreateTableById, CreatesItsOwnTablesOnlyAndOnce) {
 INSTANTIATE_TEST_SUITE_P(EveryId, CreateTableById, ::testing::Range<DWORD>(0, 99));
 
 // A per-policy table whose PolicyId is a column but not its key gets the
-// index on PolicyId; no other table gets an index.
+// index on PolicyId; the device tables get the index of their look-up by
+// device (see DeviceLookupIndexes); no other table gets an index.
 TEST_P(CreateTableById, IndexesAPolicysListEntriesOnPolicyId) {
   const POLSCHEMA_TABLE* pTable = GetPolSchemaTable(GetParam());
   if (pTable == nullptr) return;
@@ -109,18 +111,18 @@ TEST_P(CreateTableById, IndexesAPolicysListEntriesOnPolicyId) {
     bListOfPolicy |= column.strName == "PolicyId" && !column.bPrimaryKey;
   bListOfPolicy &= bPerPolicy;
   const std::string strTable = pTable->pszTableName;
-  const Rows indexes = Select("select name from sqlite_master where type='index' and sql is not null;");
-  if (!bListOfPolicy) {
-    EXPECT_TRUE(indexes.empty()) << strTable;
-    return;
-  }
-  EXPECT_EQ(indexes, (Rows{{strTable + "_PolicyId"}}));
+  Rows expected;
+  if (bListOfPolicy) expected.push_back({strTable + "_PolicyId"});
+  if (!LookupIndexSql(*pTable).empty()) expected.push_back({strTable + "_Device"});
+  EXPECT_EQ(Select("select name from sqlite_master where type='index' and sql is not null;"),
+            expected)
+      << strTable;
+  if (!bListOfPolicy) return;
   EXPECT_EQ(Select("select name from pragma_index_info('" + strTable + "_PolicyId');"),
             (Rows{{"PolicyId"}}));
   EXPECT_EQ(PolicyIdIndexSql(*pTable), "create index IF NOT EXISTS " + strTable +
                                            "_PolicyId on " + strTable + " (PolicyId);");
 }
-
 
 TEST(TableIdSpace, SplitsIntoPerPolicyAndGlobalTablesWithDistinctNames) {
   int nPerPolicy = 0;
@@ -244,6 +246,52 @@ TEST_F(CreateTableSpecialCases, ExistingListTablesGainTheirIndexes) {
   const Rows schema = Select("select type, name, sql from sqlite_master;");
   AddMissingPolicyIdIndexes(&m_db);
   EXPECT_EQ(Select("select type, name, sql from sqlite_master;"), schema);
+}
+
+// The device tables' index holds the columns of the device report's
+// look-up, in its order, and SQLite takes it for that look-up: made by
+// CreateGlobalTable, and added to a file made before it (rows kept, a
+// second call changes nothing).
+TEST_F(CreateTableSpecialCases, DeviceLookupIndexes) {
+  const DWORD adwIds[] = {GLOBAL_TABLE_ID_DC_GLOBAL_DEVICES, GLOBAL_TABLE_ID_DC_ENUM_DEVICES};
+  for (bool bOlderFile : {false, true}) {
+    SCOPED_TRACE(bOlderFile ? "older file" : "created");
+    m_db.runStatement("PRAGMA foreign_keys=OFF;");
+    for (DWORD dwId : adwIds) {
+      const POLSCHEMA_TABLE& table = *GetPolSchemaTable(dwId);
+      const std::string strTable = table.pszTableName;
+      m_db.runStatement(("drop table if exists " + strTable + ";").c_str());
+      if (bOlderFile) {
+        m_db.runStatement(table.pszCreateSql);
+        std::string values;
+        for (size_t i = 0; i < ParseDeclaredColumns(table.pszCreateSql).size(); ++i)
+          values += i == 0 ? "1" : ",1";
+        m_db.runStatement(("insert into " + strTable + " values (" + values + ");").c_str());
+      } else {
+        DWORD dwError = 77;
+        ASSERT_TRUE(CreateGlobalTable(&m_db, dwId, &dwError));
+      }
+    }
+    const Snapshot before = TakeSnapshot();
+    if (bOlderFile) AddMissingLookupIndexes(&m_db);
+    const Rows schema = Select("select type, name, sql from sqlite_master;");
+    AddMissingLookupIndexes(&m_db);
+    EXPECT_EQ(Select("select type, name, sql from sqlite_master;"), schema);
+    EXPECT_EQ(TakeSnapshot(), before);
+    for (DWORD dwId : adwIds) {
+      const std::string strTable = GetPolSchemaTable(dwId)->pszTableName;
+      SCOPED_TRACE(strTable);
+      EXPECT_EQ(Select("select seqno || ' ' || name from pragma_index_info('" + strTable +
+                       "_Device');"),
+                (Rows{{"0 DevTypeId"}, {"1 VendorId"}, {"2 ProductId"}, {"3 SerialNo"}}));
+      const Rows plan = Select("explain query plan select * from " + strTable +
+                               " where DevTypeId=1 AND VendorId=2 AND ProductId=3 AND "
+                               "SerialNo='S';");
+      ASSERT_FALSE(plan.empty());
+      EXPECT_NE(plan[0].back().find("USING INDEX " + strTable + "_Device"), std::string::npos)
+          << plan[0].back();
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <platform/win32.h>
 
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -40,6 +41,10 @@ std::vector<std::string>* ClientGuids() {
                                              {"{00000000-0000-0000-0000-0000000000c2}"}};
   return lists;
 }
+
+// An administrator and a group for the group-administrator exports.
+const char kAdminGuid[] = "{00000000-0000-0000-0000-0000000000a1}";
+const char kGroupGuid[] = "{00000000-0000-0000-0000-0000000000b1}";
 
 // One export's call: true when it succeeded, with its code in *pdwError
 // (exports without a code leave it alone). What it hands out it frees.
@@ -99,6 +104,38 @@ std::vector<ExportCase> Cases() {
          if (pList != nullptr) DBFreeGroupAssociationInfoList(pList);
          return bOk;
        }},
+      {"DBSetGroupAdminSettings",
+       [](DWORD* pdwError) {
+         GA_SETTINGS settings{};
+         std::memcpy(settings.szGroupAdminGuid, kAdminGuid, sizeof(kAdminGuid));
+         settings.ullFeaturesEnable = 7;
+         return DBSetGroupAdminSettings(&settings, pdwError);
+       }},
+      {"DBGetGroupAdminSettings",
+       [](DWORD* pdwError) {
+         GA_SETTINGS* pSettings = nullptr;
+         const bool bOk = DBGetGroupAdminSettings(kAdminGuid, &pSettings, pdwError);
+         if (pSettings != nullptr) DBFreeGroupAdminSettings(pSettings);
+         return bOk;
+       }},
+      {"DBDeleteGroupAdminSettings",
+       [](DWORD* pdwError) { return DBDeleteGroupAdminSettings(kAdminGuid, pdwError); }},
+      {"DBSetGAGroupInfo",
+       [](DWORD* pdwError) {
+         GA_GROUP_INFO info{};
+         std::memcpy(info.szGroupGuid, kGroupGuid, sizeof(kGroupGuid));
+         std::memcpy(info.szGroupAdminGuid, kAdminGuid, sizeof(kAdminGuid));
+         return DBSetGAGroupInfo(&info, pdwError);
+       }},
+      {"DBGetGAGroupInfo",
+       [](DWORD* pdwError) {
+         GA_GROUP_INFO* pInfo = nullptr;
+         const bool bOk = DBGetGAGroupInfo(kGroupGuid, 1, &pInfo, pdwError);
+         if (pInfo != nullptr) DBFreeGAGroupInfo(pInfo);
+         return bOk;
+       }},
+      {"DBDeleteGAGroupInfo",
+       [](DWORD* pdwError) { return DBDeleteGAGroupInfo(kGroupGuid, 1, pdwError); }},
       {"DBGetUpdateManagerDetails",
        [](DWORD* pdwError) {
          ALT_UM_DETAILS* pDetails = nullptr;

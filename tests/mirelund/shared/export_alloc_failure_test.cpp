@@ -22,9 +22,11 @@
 #include "clientdb/clientdb.h"
 #include "dbconn/dbconn.h"
 #include "grppol/grppol.h"
+#include "grppol/schema.h"
 #include "internal/internal.h"
 #include "msqlpool/msqlpool.h"
 #include "orvaltum/orvaltum.h"
+#include "polsett/dlp/dlp_admnsett.h"
 
 namespace grppol_test {
 namespace {
@@ -45,6 +47,22 @@ std::vector<std::string>* ClientGuids() {
 // An administrator and a group for the group-administrator exports.
 const char kAdminGuid[] = "{00000000-0000-0000-0000-0000000000a1}";
 const char kGroupGuid[] = "{00000000-0000-0000-0000-0000000000b1}";
+
+// The delete of two entries of a DLP administrator list; its id list sits
+// in the payload of the list's type.
+bool DeleteDlpListEntries(DWORD dwListType, DWORD* pdwError) {
+  static const char kIds[] = "1,2";
+  DLP_ADMNSETT_REQUEST request{};
+  request.DlpListType = dwListType;
+  request.DlpOperation = DLP_ADMNSETT_OPERATION_DELETE_DATA;
+  char* pszIds = dwListType == DLP_ADMNSETT_TYPE_APP_WHITE_LIST ? request.AppWhiteList.ItemIdList
+                 : dwListType == DLP_ADMNSETT_TYPE_NETWORK_SHARE ? request.NetShare.ItemIdList
+                 : dwListType == DLP_ADMNSETT_TYPE_CUSTOM_EXTENSTION
+                     ? request.CustomExtension.ItemIdList
+                     : request.DomainWhiteList.ItemIdList;
+  std::memcpy(pszIds, kIds, sizeof(kIds));
+  return DBDlpSetAdmnSettData(&request, pdwError);
+}
 
 // One export's call: true when it succeeded, with its code in *pdwError
 // (exports without a code leave it alone). What it hands out it frees.
@@ -136,6 +154,22 @@ std::vector<ExportCase> Cases() {
        }},
       {"DBDeleteGAGroupInfo",
        [](DWORD* pdwError) { return DBDeleteGAGroupInfo(kGroupGuid, 1, pdwError); }},
+      {"DBDlpSetAdmnSettData_DeleteApps",
+       [](DWORD* pdwError) {
+         return DeleteDlpListEntries(DLP_ADMNSETT_TYPE_APP_WHITE_LIST, pdwError);
+       }},
+      {"DBDlpSetAdmnSettData_DeleteDomains",
+       [](DWORD* pdwError) {
+         return DeleteDlpListEntries(DLP_ADMNSETT_TYPE_DOMAIN_WHITE_LIST, pdwError);
+       }},
+      {"DBDlpSetAdmnSettData_DeleteFileTypes",
+       [](DWORD* pdwError) {
+         return DeleteDlpListEntries(DLP_ADMNSETT_TYPE_CUSTOM_EXTENSTION, pdwError);
+       }},
+      {"DBDlpSetAdmnSettData_DeleteShares",
+       [](DWORD* pdwError) {
+         return DeleteDlpListEntries(DLP_ADMNSETT_TYPE_NETWORK_SHARE, pdwError);
+       }},
       {"DBGetUpdateManagerDetails",
        [](DWORD* pdwError) {
          ALT_UM_DETAILS* pDetails = nullptr;
@@ -212,6 +246,23 @@ class ExportAllocFailureTest : public GrpPolTest, public ::testing::WithParamInt
   void SetUp() override {
     mirelund_test::SetPoolLimit(1);
     GrpPolTest::SetUp();
+    MakeDlpListTables();
+  }
+
+  // The DLP administrator lists and the policy tables that select from
+  // them, for the list deletes.
+  void MakeDlpListTables() {
+    DWORD dwError = 0;
+    for (DWORD dwId :
+         {GLOBAL_TABLE_ID_DLP_GLOBAL_APP_WHITE_LIST, GLOBAL_TABLE_ID_DLP_GLOBAL_DOMAIN_WHITE_LIST,
+          GLOBAL_TABLE_ID_DLP_GLOBAL_CUSTOM_EXTENSION_LIST,
+          GLOBAL_TABLE_ID_DLP_GLOBAL_NETWORK_SHARE_WHITELIST})
+      ASSERT_TRUE(CreateGlobalTable(&Sqlite(), dwId, &dwError)) << dwId;
+    for (DWORD dwId :
+         {POLSETT_TABLE_ID_DLP_SETTINGS, POLSETT_TABLE_ID_DLP_APP_WHITELIST,
+          POLSETT_TABLE_ID_DLP_DOMAIN_WHITELIST, POLSETT_TABLE_ID_DLP_FILE_TYPE_SETTINGS,
+          GLOBAL_TABLE_ID_DLP_NETWORK_SHARE_WHITELIST_SETTINGS})
+      ASSERT_TRUE(CreatePolicySettingTable(&Sqlite(), dwId, &dwError)) << dwId;
   }
 
   void ExpectStoresSound(const char* pszName, long nIndex) {

@@ -11,6 +11,7 @@
 #include "shared/dblog.h"
 #include "shared/fieldrows_sqlite.h"
 #include "shared/sqlformat.h"
+#include "shared/exportentry.h"
 
 namespace {
 
@@ -75,12 +76,11 @@ UserMatch FindStoredUserName(CppSQLite3DB* pDB, const std::u16string& wstrWanted
 
 bool GetUserNameFromDB(WCHAR* pwszStoredName, const WCHAR* pcwszWanted, CppSQLite3DB* pDB,
                        DWORD* pdwError) {
-  DBLOG(DBLOG_DEBUG, "Called...");
-  if (pwszStoredName == nullptr || pcwszWanted == nullptr || pDB == nullptr ||
-      pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameters");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pwszStoredName, pcwszWanted, pDB},
+                         exportentry::kOpening.Entry(DBLOG_DEBUG, "Called...")
+                             .Joint()
+                             .Missing("NULL parameters", exportentry::kKeepError)))
     return false;
-  }
   try {
     STORED_USER_NAME stored;
     const UserMatch eMatch = FindStoredUserName(pDB, pcwszWanted, stored);

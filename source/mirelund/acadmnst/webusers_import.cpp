@@ -11,6 +11,7 @@
 #include "polsett/exports/exportfile.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
+#include "shared/exportentry.h"
 
 using polsett::SectionCall;
 
@@ -198,12 +199,9 @@ namespace unguarded {
 bool DBImportWebConUser(const WCHAR* pwszImportFile, DWORD* pdwError) {
   CppSQLite3DB file;
   SectionCall call(DBLOG_HERE, &file, pdwError);
-  call.Log(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    call.Log(DBLOG_ERROR, "NULL == pdwError.");
+  if (!exportentry::Open(call.Site(), pdwError, {pwszImportFile},
+                         exportentry::kOpening.Missing("NULL parameters received.")))
     return false;
-  }
-  if (pwszImportFile == nullptr) return FailUser(call, "NULL parameters received.");
   std::string strPath;
   if (!polsett::ImportPathUtf8(call, pwszImportFile, strPath)) return false;
   polsett::ImportCheckRules rules;

@@ -5,6 +5,7 @@
 #include "grppol/schema.h"
 #include "internal/schema_tables.h"
 #include "internal/internal.h"
+#include "shared/exportentry.h"
 
 using mirelund_sql::SqlValues;
 using polsett::SectionCall;
@@ -149,12 +150,9 @@ std::string PolicyInList(const std::vector<WORD>& vtPolicyIds) {
   return strList;
 }
 
-bool StartExport(SectionCall& call, const DWORD* pdwError, bool bEndLines) {
-  call.Log(DBLOG_INFO, "Entry.");
-  if (pdwError != nullptr) return true;
-  call.Log(DBLOG_ERROR, "NULL == pdwError.");
-  if (bEndLines) call.Log(DBLOG_ERROR, "End");
-  return false;
+bool StartExport(SectionCall& call, DWORD* pdwError, bool bEndLines) {
+  return exportentry::Open(call.Site(), pdwError, true,
+                           exportentry::kOpening.EndLine(bEndLines ? "End" : nullptr));
 }
 
 polsett::ExportPreparation RizuvuPreparation(DWORD dwExportType, bool bEndLines) {

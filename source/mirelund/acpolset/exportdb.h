@@ -182,7 +182,7 @@ struct ExportFileSpec {
 
 // The export's "Entry." and its refusal of a null pdwError ("NULL ==
 // pdwError.", and "End" when the export logs one): false, nothing set.
-bool StartExport(polsett::SectionCall& call, const DWORD* pdwError, bool bEndLines);
+bool StartExport(polsett::SectionCall& call, DWORD* pdwError, bool bEndLines);
 
 // The preparation of a settings export that reads "rizuvu.db": the
 // process-wide pair opened first, the type's prefix, code 3 for an unknown

@@ -14,6 +14,7 @@
 #include "polsett/exports/exportfile.h"
 #include "polsett/firewall/firewall_lists.h"
 #include "shared/exportguard.h"
+#include "shared/exportentry.h"
 
 using polsett::SectionCall;
 
@@ -142,14 +143,9 @@ bool DBImportFirewallExceptions(WORD wPolicyId, const WCHAR* pcwszImportFile,
                                 DWORD* pdwError) {
   CppSQLite3DB file;
   SectionCall call(DBLOG_HERE, &file, pdwError);
-  call.Log(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    call.Log(DBLOG_ERROR, "NULL == pdwError.");
+  if (!exportentry::Open(call.Site(), pdwError, {pcwszImportFile, ppvtExceptions},
+                         exportentry::kOpening.Preset().Missing("NULL parameters received.")))
     return false;
-  }
-  call.SetError(ERR_MIRELUND_INVALID_PARAM);
-  if (pcwszImportFile == nullptr || ppvtExceptions == nullptr)
-    return Fail(call, "NULL parameters received.", ERR_MIRELUND_INVALID_PARAM);
   if (!OpenDatabase(pdwError)) return Fail(call, "OpenDatabase failed.", *pdwError);
   *ppvtExceptions = nullptr;
   std::string strPath;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "polsett/frame/blob_text.h"
+#include "shared/exportentry.h"
 
 namespace acpolset {
 
@@ -139,16 +140,9 @@ BOOL WalkGroupLevels(const mirelund_log::Site& site, CppSQLite3DB* pFileDB,
                      const GroupPolicyPairs& vtGroupPolicy, CppSQLite3DB* pDB,
                      std::vector<WORD>* pvtGroupIds, DWORD* pdwError, bool bLogEmptyLevel,
                      LevelRowRule pfnRule) {
-  DBLOG_AS(site, DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    DBLOG_AS(site, DBLOG_ERROR, "NULL == pdwError.");
+  if (!exportentry::Open(site, pdwError, {pFileDB, pDB, pvtGroupIds},
+                         exportentry::kOpening.Missing("NULL parameters received.")))
     return FALSE;
-  }
-  if (pFileDB == nullptr || pDB == nullptr || pvtGroupIds == nullptr) {
-    DBLOG_AS(site, DBLOG_ERROR, "NULL parameters received.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return FALSE;
-  }
   pvtGroupIds->clear();
   GroupWalk walk(site, pFileDB, vtGroupPolicy, pDB, pvtGroupIds, pdwError);
   try {

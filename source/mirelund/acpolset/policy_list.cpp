@@ -11,6 +11,7 @@
 #include "polsett/frame/blob_text.h"
 #include "polsett/exports/exportfile.h"
 #include "shared/exportguard.h"
+#include "shared/exportentry.h"
 
 using polsett::SectionCall;
 
@@ -82,11 +83,11 @@ bool DBReadDBForPolicies(const WCHAR* pcwszImportFile, std::vector<ACPOLICY>** p
                          DWORD* pdwError) {
   CppSQLite3DB file;
   SectionCall call(DBLOG_HERE, &file, pdwError);
-  call.Log(DBLOG_INFO, "Called...");
-  if (pcwszImportFile == nullptr || ppvtPolicies == nullptr || pdwError == nullptr) {
-    call.Log(DBLOG_ERROR, "NULL parameter.");
+  if (!exportentry::Open(call.Site(), pdwError, {pcwszImportFile, ppvtPolicies},
+                         exportentry::kOpening.Entry(DBLOG_INFO, "Called...")
+                             .Joint()
+                             .Missing("NULL parameter.", exportentry::kKeepError)))
     return false;
-  }
   if (_waccess(pcwszImportFile, 0) != 0) return Fail(call, "File not found.", ERR_MIRELUND_INVALID_PARAM);
   *ppvtPolicies = nullptr;
   std::string strUtf8;

@@ -8,6 +8,7 @@
 #include "internal/internal.h"
 #include "polsett/polsett.h"
 #include "shared/exportguard.h"
+#include "shared/exportentry.h"
 
 namespace {
 
@@ -38,12 +39,10 @@ bool WINAPI DBGetPolicySettingsInXML(WORD wPolicyId, std::string** ppstrXml,
                                      DWORD* pdwError) {
   const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&]() -> bool {
-    DBLOG_AS(site, DBLOG_INFO, "Start...");
-    if (ppstrXml == nullptr || pdwError == nullptr) {
-      DBLOG_AS(site, DBLOG_ERROR, "Invalid input.");
-      if (pdwError != nullptr) *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    if (!exportentry::Open(
+            site, pdwError, {ppstrXml},
+            exportentry::kOpening.Entry(DBLOG_INFO, "Start...").Joint().Missing("Invalid input.")))
       return false;
-    }
     AllSettings all;
     if (!DBGetPolicySettings(wPolicyId, SECTION_ALL_SETTINGS, all.Out(), nullptr, pdwError)) {
       DBLOG_AS(site, DBLOG_ERROR, "DBGetPolicySettings returned FALSE.");

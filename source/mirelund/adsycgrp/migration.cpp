@@ -78,12 +78,11 @@ bool WINAPI DBApplyMigrationForGroup(GROUP_MIGRATION* pGroupMigration, DWORD* pd
 namespace unguarded {
 
 bool DBGetMigrationFlagForGroup(WORD wGroupId, DWORD* pdwMigrationFlag, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwMigrationFlag == nullptr || pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter(s) found.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pdwMigrationFlag},
+                         exportentry::kOpening.Joint()
+                             .Missing("NULL parameter(s) found.", exportentry::kKeepError)
+                             .Accepted()))
     return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
   *pdwMigrationFlag = 0;
   CMySqlHandle handle;
   if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;

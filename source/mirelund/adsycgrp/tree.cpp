@@ -318,11 +318,10 @@ bool ADSyncCreateGroup(CppMySqlDB* pHandle, const std::u16string& wstrName, WORD
 
 bool CreateChildForADSyncContainerList(CppMySqlDB* pHandle, const AD_OBJECT_INFO* pObjInfoList,
                                        WORD wParentId, AD_SYNC_CONTEXT& ctx, DWORD* pdwError) {
-  DBLOG(DBLOG_DEBUG, "Entry.");
-  if (pdwError == nullptr || pObjInfoList == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pObjInfoList},
+                         exportentry::kOpening.Entry(DBLOG_DEBUG).Joint().Missing(
+                             "Invalid parameter.", exportentry::kKeepError)))
     return false;
-  }
   if (!CTreeWalk(pHandle, ctx, pdwError).Run(pObjInfoList, wParentId, false)) {
     DBLOG(DBLOG_ERROR, "CreateChildForADSyncContainerList failed.");
     return false;

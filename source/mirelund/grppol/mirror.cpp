@@ -260,9 +260,8 @@ bool UpdateSingleGroupInfoToSqliteDB(WORD wGroupId, DWORD* pdwError) {
 }
 
 bool InsertGroupToMySql(CppMySqlDB* pHandle, ACGROUP_INFO* pGroup, DWORD* pdwError) {
-  DBLOG(DBLOG_DEBUG, "Entry.");
   if (!exportentry::Open(DBLOG_HERE, pdwError, {pGroup, pHandle},
-                         exportentry::kOpening.Entry(exportentry::kNoEntry)
+                         exportentry::kOpening.Entry(DBLOG_DEBUG)
                              .NullError("NULL == pdwError")
                              .Missing("NULL parameter found.")))
     return false;

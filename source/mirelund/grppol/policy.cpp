@@ -126,8 +126,7 @@ bool LoadPolicyList(const char* pszSql, ACPOLICY_LIST** ppList, DWORD* pdwError)
 namespace unguarded {
 
 bool DBGetPolicyDetailsByName(const WCHAR* pcwszName, ACPOLICY* pPolicy, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!AcceptPolicyInputs(DBLOG_HERE, pdwError, {pcwszName, pPolicy}) ||
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pcwszName, pPolicy}, kPolicyOpening) ||
       !OpenSharedDatabase(DBLOG_HERE, pdwError)) {
     return false;
   }
@@ -160,8 +159,7 @@ bool WINAPI DBGetPolicyDetailsByName(const WCHAR* pcwszName, ACPOLICY* pPolicy, 
 namespace unguarded {
 
 bool DBGetPolicyDetailsById(WORD wPolicyId, ACPOLICY* pPolicy, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!AcceptPolicyInputs(DBLOG_HERE, pdwError, {pPolicy}) ||
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pPolicy}, kPolicyOpening) ||
       !OpenSharedDatabase(DBLOG_HERE, pdwError)) {
     return false;
   }

@@ -11,6 +11,7 @@
 #include "internal/internal.h"
 #include "shared/exportguard.h"
 #include "shared/sqlformat.h"
+#include "shared/exportentry.h"
 
 using namespace grppol;
 
@@ -53,8 +54,7 @@ void RunFlaggedUpdates(CppSQLite3DB* pDB, DWORD dwFlags, WORD wPolicyId,
 namespace unguarded {
 
 bool DBSetPolicyDetailsByName(const WCHAR* pcwszName, ACPOLICY* pPolicy, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!AcceptPolicyInputs(DBLOG_HERE, pdwError, {pcwszName, pPolicy}) ||
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pcwszName, pPolicy}, kPolicyOpening) ||
       !OpenSharedDatabase(DBLOG_HERE, pdwError)) {
     return false;
   }
@@ -102,8 +102,7 @@ namespace unguarded {
 
 bool DBSetPolicyDetailsByIdEx(DWORD dwFlags, WORD wPolicyId, ACPOLICY* pPolicy,
                                      DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!AcceptPolicyInputs(DBLOG_HERE, pdwError, {pPolicy})) return false;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pPolicy}, kPolicyOpening)) return false;
   if ((dwFlags & POLICY_SET_NAMES_FLAGS_DESC) &&
       !AcceptMirrorableName(DBLOG_HERE, WideFieldText(pPolicy->PolicyName, 256), pdwError)) {
     return false;
@@ -170,8 +169,7 @@ bool WINAPI DBSetPolicyDetailsById(WORD wPolicyId, ACPOLICY* pPolicy, DWORD* pdw
 namespace unguarded {
 
 bool DBSetPolicyExclusionById(WORD wPolicyId, DWORD dwExFlags, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!AcceptPolicyInputs(DBLOG_HERE, pdwError, {}) ||
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {}, kPolicyOpening) ||
       !OpenSharedDatabase(DBLOG_HERE, pdwError)) {
     return false;
   }

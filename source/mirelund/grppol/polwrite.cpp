@@ -161,8 +161,7 @@ bool InsertPolicyWithSettings(CppSQLite3DB* pDB, const ACPOLICY& policy,
 namespace unguarded {
 
 bool DBInsertPolicy(ACPOLICY* pPolicy, WORD wRefPolicyId, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!AcceptPolicyInputs(DBLOG_HERE, pdwError, {pPolicy}) ||
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pPolicy}, kPolicyOpening) ||
       !AcceptMirrorableName(DBLOG_HERE, WideFieldText(pPolicy->PolicyName, 256), pdwError) ||
       !OpenSharedDatabase(DBLOG_HERE, pdwError)) {
     return false;

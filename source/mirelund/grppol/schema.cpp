@@ -6,38 +6,30 @@
 
 #include "wrappers/CppSQLite3.h"
 #include "shared/dblog.h"
+#include "shared/exportentry.h"
 #include "internal/internal.h"
 #include "internal/lookup_indexes.h"
 #include "internal/schema_tables.h"
 
-// Lines of the shared creator carry the name of the export that called it.
-#define LOG_AS(level, pszFunction, ...)                                                   \
-  WriteToLogExA((level), "mirelund.dll", (pszFunction), DBLOG_SOURCE, __LINE__, __VA_ARGS__)
-
 namespace {
 
-// Runs the statement of dwTableId when the id belongs to eKind.
+// Runs the statement of dwTableId when the id belongs to eKind. Its lines
+// are logged under the caller's site.
 BOOL CreateSchemaTable(CppSQLite3DB* pDB, DWORD dwTableId, TableKind eKind, DWORD* pdwError,
-                       const char* pszCaller) {
-  if (pdwError == nullptr) {
-    LOG_AS(DBLOG_ERROR, pszCaller, "NULL == pdwError.");
+                       const mirelund_log::Site& site) {
+  if (!exportentry::Open(site, pdwError, true, exportentry::kOpening.Entry(exportentry::kNoEntry)))
     return FALSE;
-  }
   const POLSCHEMA_TABLE* pTable = GetPolSchemaTable(dwTableId);
   if (pTable == nullptr || pTable->eKind != eKind) {
-    LOG_AS(DBLOG_ERROR, pszCaller, "Invalid Table Id. Failed.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return FALSE;
+    return exportentry::Fail(site, pdwError, ERR_MIRELUND_INVALID_PARAM,
+                             "Invalid Table Id. Failed.");
   }
-  if (pDB == nullptr) {
-    LOG_AS(DBLOG_ERROR, pszCaller, "NULL == pDB.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return FALSE;
-  }
+  if (pDB == nullptr)
+    return exportentry::Fail(site, pdwError, ERR_MIRELUND_INVALID_PARAM, "NULL == pDB.");
 
-  LOG_AS(DBLOG_INFO, pszCaller, "Table Id == %s.", pTable->pszEnumName);
+  DBLOG_AS(site, DBLOG_INFO, "Table Id == %s.", pTable->pszEnumName);
   if (dwTableId == POLSETT_TABLE_ID_EMAIL_TRUSTED_CLIENT_LIST) {
-    LOG_AS(DBLOG_DEBUG, pszCaller, "Trusted client bufSQL:(%s)", pTable->pszCreateSql);
+    DBLOG_AS(site, DBLOG_DEBUG, "Trusted client bufSQL:(%s)", pTable->pszCreateSql);
   }
   try {
     pDB->runStatement(pTable->pszCreateSql);
@@ -46,8 +38,8 @@ BOOL CreateSchemaTable(CppSQLite3DB* pDB, DWORD dwTableId, TableKind eKind, DWOR
     const std::string strLookup = LookupIndexSql(*pTable);
     if (!strLookup.empty()) pDB->runStatement(strLookup.c_str());
   } catch (CppSQLite3Exception& e) {
-    LOG_AS(DBLOG_ERROR, pszCaller, "CppSQLite3Exception: %s", e.message());
-    LOG_AS(DBLOG_ERROR, pszCaller, "%s", pTable->pszCreateSql);
+    DBLOG_AS(site, DBLOG_ERROR, "CppSQLite3Exception: %s", e.message());
+    DBLOG_AS(site, DBLOG_ERROR, "%s", pTable->pszCreateSql);
     *pdwError = ERR_MIRELUND_CREATE_TABLE;
     return FALSE;
   }
@@ -58,9 +50,9 @@ BOOL CreateSchemaTable(CppSQLite3DB* pDB, DWORD dwTableId, TableKind eKind, DWOR
 }  // namespace
 
 BOOL CreatePolicySettingTable(CppSQLite3DB* pDB, DWORD dwTableId, DWORD* pdwError) {
-  return CreateSchemaTable(pDB, dwTableId, TableKind::PerPolicy, pdwError, __func__);
+  return CreateSchemaTable(pDB, dwTableId, TableKind::PerPolicy, pdwError, DBLOG_HERE);
 }
 
 BOOL CreateGlobalTable(CppSQLite3DB* pDB, DWORD dwTableId, DWORD* pdwError) {
-  return CreateSchemaTable(pDB, dwTableId, TableKind::Global, pdwError, __func__);
+  return CreateSchemaTable(pDB, dwTableId, TableKind::Global, pdwError, DBLOG_HERE);
 }

@@ -36,22 +36,6 @@ std::string BuildQuotedListText(const std::vector<std::string>& vtTexts) {
 
 namespace grppol {
 
-bool AcceptPolicyInputs(const mirelund_log::Site& site, DWORD* pdwError,
-                        std::initializer_list<const void*> inputs) {
-  if (pdwError == nullptr) {
-    DBLOG_AS(site, DBLOG_ERROR, "pdwError == NULL.");
-    return false;
-  }
-  for (const void* pInput : inputs) {
-    if (pInput == nullptr) {
-      DBLOG_AS(site, DBLOG_ERROR, "NULL parameter found.");
-      *pdwError = ERR_MIRELUND_INVALID_PARAM;
-      return false;
-    }
-  }
-  return true;
-}
-
 bool AcceptMirrorableName(const mirelund_log::Site& site, const std::u16string& wstrName,
                           DWORD* pdwError) {
   if (FitsMySqlUtf8(wstrName)) return true;

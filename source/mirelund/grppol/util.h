@@ -9,7 +9,6 @@
 #include <platform/win32.h>
 
 #include <cstddef>
-#include <initializer_list>
 #include <string>
 
 #include "wrappers/CppMySql.h"
@@ -17,6 +16,7 @@
 #include "shared/blobtext.h"
 #include "shared/dblog.h"
 #include "shared/fieldconv.h"
+#include "shared/exportentry.h"
 
 namespace grppol {
 
@@ -31,10 +31,10 @@ class CMySqlPrepared {
   CppMySqlStatement m_statement;
 };
 
-// The opening checks of a policy export, logged under the export's own
-// name: a null pdwError is refused, then a null input with code 1.
-bool AcceptPolicyInputs(const mirelund_log::Site& site, DWORD* pdwError,
-                        std::initializer_list<const void*> inputs);
+// How a policy export opens (exportentry::Open): "Entry.", a null pdwError
+// refused, then a null input with code 1.
+inline constexpr exportentry::ExportOpening kPolicyOpening =
+    exportentry::kOpening.NullError("pdwError == NULL.").Missing("NULL parameter found.");
 // A policy or group name MySQL can mirror: characters of the Basic
 // Multilingual Plane only. Another name is refused with code 1 and a log
 // line under the export's name, before anything is written: the mirror

@@ -241,12 +241,8 @@ bool DatabaseFilePath(int nType, std::string& strPath, DWORD* pdwError) {
 }
 
 bool OpenDatabase(CppSQLite3DB* pDB, int nType, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pDB == nullptr || pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    if (pdwError != nullptr) *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pDB}, exportentry::kOpening.Joint()))
     return false;
-  }
   plat::CriticalSectionLock lock(g_csDatabaseLock);
   std::string strPath;
   if (!DatabaseFilePath(nType, strPath, pdwError)) return false;

@@ -101,12 +101,8 @@ BOOL GetPatchServerNameByGUID(const std::string& strGuid, std::string* pstrName,
 }
 
 BOOL GetPolicyIdFromClientGUID(const char* pszGuid, WORD* pwPolicyId, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr || pwPolicyId == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    if (pdwError != nullptr) *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pwPolicyId}, exportentry::kOpening.Joint()))
     return FALSE;
-  }
   dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed");

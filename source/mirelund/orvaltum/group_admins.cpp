@@ -162,378 +162,270 @@ bool FillAssociation(CppMySqlTable& tbl, GA_GROUP_ASSOCIATION& entry) {
   return true;
 }
 
+// The readers and deleters refuse a null argument (pdwError among them)
+// with one line and no code; the code is 1 once they have their arguments.
+constexpr exportentry::ExportOpening kQuietRefusal =
+    exportentry::kOpening.Joint()
+        .Missing("Invalid parameter.", exportentry::kKeepError)
+        .Accepted();
+
 }  // namespace
-
-namespace unguarded {
-
-bool DBGetGroupAdminSettings(const char* pszAdminGuid, GA_SETTINGS** ppSettings,
-                                               DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr || ppSettings == nullptr || pszAdminGuid == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    return false;
-  }
-  *ppSettings = nullptr;
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  const std::string strQuery =
-      FormatSql("select * from ga_settings where ga_guid = %Q ;", pszAdminGuid);
-  if (!GetSettings(strQuery, ppSettings, pdwError)) return false;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
 
 ORV_EXPORT bool WINAPI DBGetGroupAdminSettings(const char* pszAdminGuid, GA_SETTINGS** ppSettings,
                                                DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBGetGroupAdminSettings(pszAdminGuid, ppSettings, pdwError);
+    if (!exportentry::Open(site, pdwError, {ppSettings, pszAdminGuid}, kQuietRefusal))
+      return false;
+    *ppSettings = nullptr;
+    const std::string strQuery =
+        FormatSql("select * from ga_settings where ga_guid = %Q ;", pszAdminGuid);
+    if (!GetSettings(strQuery, ppSettings, pdwError)) return false;
+    DBLOG_AS(site, DBLOG_INFO, "Exit.");
+    return true;
   });
 }
-
-namespace unguarded {
-
-bool DBGetGroupAdminSettingsFromGrpName(const WCHAR* pcwszAdminName,
-                                                          GA_SETTINGS** ppSettings,
-                                                          DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr || ppSettings == nullptr || pcwszAdminName == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    return false;
-  }
-  *ppSettings = nullptr;
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  std::string strName;
-  if (!ConvertWideCharToUTF8(pcwszAdminName, strName)) {
-    DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8() failed..");
-    return false;
-  }
-  const std::string strQuery =
-      FormatSql("select * from ga_settings where ga_name = %Q ;", strName.c_str());
-  if (!GetSettings(strQuery, ppSettings, pdwError)) return false;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
 
 ORV_EXPORT bool WINAPI DBGetGroupAdminSettingsFromGrpName(const WCHAR* pcwszAdminName,
                                                           GA_SETTINGS** ppSettings,
                                                           DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBGetGroupAdminSettingsFromGrpName(pcwszAdminName, ppSettings, pdwError);
+    if (!exportentry::Open(site, pdwError, {ppSettings, pcwszAdminName}, kQuietRefusal))
+      return false;
+    *ppSettings = nullptr;
+    std::string strName;
+    if (!ConvertWideCharToUTF8(pcwszAdminName, strName)) {
+      DBLOG_AS(site, DBLOG_ERROR, "ConvertWideCharToUTF8() failed..");
+      return false;
+    }
+    const std::string strQuery =
+        FormatSql("select * from ga_settings where ga_name = %Q ;", strName.c_str());
+    if (!GetSettings(strQuery, ppSettings, pdwError)) return false;
+    DBLOG_AS(site, DBLOG_INFO, "Exit.");
+    return true;
   });
 }
 
-namespace unguarded {
-
-bool DBFreeGroupAdminSettings(GA_SETTINGS* pSettings) {
-  return exportlist::FreeResult(DBLOG_HERE, pSettings, "Invalid parameter.");
-}
-
-}  // namespace unguarded
-
 ORV_EXPORT bool WINAPI DBFreeGroupAdminSettings(GA_SETTINGS* pSettings) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, nullptr,
-                   [&] { return unguarded::DBFreeGroupAdminSettings(pSettings); });
+                   [&] { return exportlist::FreeResult(site, pSettings, "Invalid parameter."); });
 }
-
-namespace unguarded {
-
-bool DBSetGroupAdminSettings(const GA_SETTINGS* pSettings, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pSettings}, orvaltum::kOpening)) return false;
-  char szGuid[40] = {};
-  std::memcpy(szGuid, pSettings->szGroupAdminGuid, sizeof(szGuid) - 1);
-  const std::string strName = NameFieldAsUtf8(pSettings->wszGroupAdminName);
-  const unsigned long long ullMask = pSettings->ullFeaturesEnable;
-  const std::string strSelect = FormatSql("select * from ga_settings where ga_guid = %Q;", szGuid);
-  const std::string strUpdate =
-      FormatSql("update ga_settings set features_enable = %llu , ga_name = %Q where ga_guid = %Q;",
-                ullMask, strName.c_str(), szGuid);
-  const std::string strInsert = FormatSql(
-      "insert into ga_settings (ga_guid, ga_name, features_enable ) values (%Q, %Q, %llu);", szGuid,
-      strName.c_str(), ullMask);
-  if (!Upsert(strSelect, strUpdate, strInsert, pdwError)) return false;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
 
 ORV_EXPORT bool WINAPI DBSetGroupAdminSettings(const GA_SETTINGS* pSettings, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBSetGroupAdminSettings(pSettings, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pSettings}, orvaltum::kOpening)) return false;
+    char szGuid[40] = {};
+    std::memcpy(szGuid, pSettings->szGroupAdminGuid, sizeof(szGuid) - 1);
+    const std::string strName = NameFieldAsUtf8(pSettings->wszGroupAdminName);
+    const unsigned long long ullMask = pSettings->ullFeaturesEnable;
+    const std::string strSelect =
+        FormatSql("select * from ga_settings where ga_guid = %Q;", szGuid);
+    const std::string strUpdate = FormatSql(
+        "update ga_settings set features_enable = %llu , ga_name = %Q where ga_guid = %Q;",
+        ullMask, strName.c_str(), szGuid);
+    const std::string strInsert = FormatSql(
+        "insert into ga_settings (ga_guid, ga_name, features_enable ) values (%Q, %Q, %llu);",
+        szGuid, strName.c_str(), ullMask);
+    if (!Upsert(strSelect, strUpdate, strInsert, pdwError)) return false;
+    DBLOG_AS(site, DBLOG_INFO, "Exit.");
+    return true;
+  });
 }
-
-namespace unguarded {
-
-bool DBDeleteGroupAdminSettings(const char* pszAdminGuid, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr || pszAdminGuid == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  const std::string strQuery =
-      FormatSql("delete from ga_settings where ga_guid = %Q;", pszAdminGuid);
-  DBLOG(DBLOG_DEBUG, "Query: %s.", strQuery.c_str());
-  if (!RunChange(strQuery, false, ERR_MIRELUND_QUERY, pdwError)) return false;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
 
 ORV_EXPORT bool WINAPI DBDeleteGroupAdminSettings(const char* pszAdminGuid, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBDeleteGroupAdminSettings(pszAdminGuid, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pszAdminGuid}, kQuietRefusal)) return false;
+    const std::string strQuery =
+        FormatSql("delete from ga_settings where ga_guid = %Q;", pszAdminGuid);
+    DBLOG_AS(site, DBLOG_DEBUG, "Query: %s.", strQuery.c_str());
+    if (!RunChange(strQuery, false, ERR_MIRELUND_QUERY, pdwError)) return false;
+    DBLOG_AS(site, DBLOG_INFO, "Exit.");
+    return true;
+  });
 }
-
-namespace unguarded {
-
-bool DBGetGroupAssociationInfoList(std::vector<GA_GROUP_ASSOCIATION>** ppvtList,
-                                                     DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr || ppvtList == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    return false;
-  }
-  *ppvtList = nullptr;
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  dbscope::CMySqlHandle mysql;
-  if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
-  std::unique_ptr<std::vector<GA_GROUP_ASSOCIATION>> pvtList(
-      new (std::nothrow) std::vector<GA_GROUP_ASSOCIATION>());
-  if (!pvtList) {
-    DBLOG(DBLOG_ERROR, "new vector<GA_GROUP_ASSOCIATION> failed.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;  // the open left success behind
-    return false;
-  }
-  try {
-    const char* pszQuery =
-        "select ga_settings.ga_guid, ga_settings.ga_name , group_info.GroupGUID from ga_settings "
-        "LEFT JOIN group_info ON ga_settings.ga_guid = group_info.ga_guid order by "
-        "ga_settings.ga_name ;";
-    DBLOG(DBLOG_DEBUG, "Query: %s.", pszQuery);
-    CppMySqlTable tbl = mysql.get()->runQuery(pszQuery);
-    if (tbl.numRows() == 0) {
-      DBLOG(DBLOG_ERROR, "No record exists...failed.");
-      *pdwError = ERR_MIRELUND_NO_RECORD;
-      return false;
-    }
-    if (!exportlist::ReadRows(tbl, *pvtList, FillAssociation)) {
-      *pdwError = ERR_MIRELUND_INVALID_PARAM;
-      return false;
-    }
-  } catch (const std::exception& e) {
-    DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
-    *pdwError = ERR_MIRELUND_QUERY;
-    return false;
-  }
-  return exportlist::HandOut(DBLOG_HERE, pvtList, ppvtList, mysql, pdwError);
-}
-
-}  // namespace unguarded
 
 ORV_EXPORT bool WINAPI DBGetGroupAssociationInfoList(std::vector<GA_GROUP_ASSOCIATION>** ppvtList,
                                                      DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBGetGroupAssociationInfoList(ppvtList, pdwError); });
-}
-
-namespace unguarded {
-
-bool DBFreeGroupAssociationInfoList(std::vector<GA_GROUP_ASSOCIATION>* pvtList) {
-  return exportlist::FreeResult(DBLOG_HERE, pvtList, "NULL parameter(s) found.");
-}
-
-}  // namespace unguarded
-
-ORV_EXPORT bool WINAPI DBFreeGroupAssociationInfoList(std::vector<GA_GROUP_ASSOCIATION>* pvtList) {
-  return RunExport({__func__}, nullptr,
-                   [&] { return unguarded::DBFreeGroupAssociationInfoList(pvtList); });
-}
-
-namespace unguarded {
-
-bool DBSetGAGroupInfo(const GA_GROUP_INFO* pInfo, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pInfo}, orvaltum::kOpening)) return false;
-  char szGroupGuid[40] = {};
-  char szAdminGuid[40] = {};
-  std::memcpy(szGroupGuid, pInfo->szGroupGuid, sizeof(szGroupGuid) - 1);
-  std::memcpy(szAdminGuid, pInfo->szGroupAdminGuid, sizeof(szAdminGuid) - 1);
-  const std::string strSelect =
-      FormatSql("select * from group_info where GroupGUID = %Q;", szGroupGuid);
-  const std::string strUpdate = FormatSql(
-      "update group_info set ga_guid = %Q where GroupGUID = %Q;", szAdminGuid, szGroupGuid);
-  const std::string strInsert = FormatSql(
-      "insert into group_info (GroupGUID, ga_guid ) values (%Q, %Q);", szGroupGuid, szAdminGuid);
-  if (!Upsert(strSelect, strUpdate, strInsert, pdwError)) return false;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-
-ORV_EXPORT bool WINAPI DBSetGAGroupInfo(const GA_GROUP_INFO* pInfo, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBSetGAGroupInfo(pInfo, pdwError); });
-}
-
-namespace unguarded {
-
-bool DBGetGAGroupInfo(const char* pszGuid, BYTE byIsGroupGuid,
-                                        GA_GROUP_INFO** ppInfo, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr || pszGuid == nullptr) {
-    DBLOG(DBLOG_ERROR, "invalid NULL parameters.");
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (ppInfo == nullptr) {
-    DBLOG(DBLOG_ERROR, "invalid NULL parameters.");
-    return false;
-  }
-  *ppInfo = nullptr;
-  std::unique_ptr<GA_GROUP_INFO> pInfo(new (std::nothrow) GA_GROUP_INFO());
-  if (!pInfo) {
-    DBLOG(DBLOG_ERROR, "Memory allocation failed for GA_GROUP_INFO.");
-    DBLOG(DBLOG_ERROR, "NULL == pGAGroupInfo.");
-    return false;
-  }
-  dbscope::CMySqlHandle mysql;
-  if (!mysql.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    *pdwError = ERR_MIRELUND_DB_OPEN;
-    return false;
-  }
-  const std::string strQuery =
-      byIsGroupGuid != 0 ? FormatSql("select * from group_info where GroupGUID = %Q;", pszGuid)
-                         : FormatSql("select * from group_info where ga_guid = %Q;", pszGuid);
-  try {
-    CppMySqlTable tbl = mysql.get()->runQuery(strQuery.c_str());
-    if (tbl.numRows() == 0) {
-      DBLOG(DBLOG_ERROR, "No record exists...failed.");
-      *pdwError = ERR_MIRELUND_NO_RECORD;
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {ppvtList}, kQuietRefusal)) return false;
+    *ppvtList = nullptr;
+    dbscope::CMySqlHandle mysql;
+    if (!exportlist::OpenPooled(site, mysql, pdwError)) return false;
+    std::unique_ptr<std::vector<GA_GROUP_ASSOCIATION>> pvtList(
+        new (std::nothrow) std::vector<GA_GROUP_ASSOCIATION>());
+    if (!pvtList) {
+      DBLOG_AS(site, DBLOG_ERROR, "new vector<GA_GROUP_ASSOCIATION> failed.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;  // the open left success behind
       return false;
     }
-    DBLOG(DBLOG_INFO, "Query: %s", strQuery.c_str());
-    CopyGuidField(pInfo->szGroupGuid, TextOf(tbl, "GroupGUID"));
-    CopyGuidField(pInfo->szGroupAdminGuid, TextOf(tbl, "ga_guid"));
-    DBLOG(DBLOG_DEBUG, "pGAGroupInfo->szGroupGuid:(= %s). pGAGroupInfo->szGroupAdminGuid=(%s)",
-          pInfo->szGroupGuid, pInfo->szGroupAdminGuid);
-  } catch (const std::exception& e) {
-    return orvaltum::UpdateFailed(DBLOG_HERE, e, strQuery, pdwError);
-  }
-  *ppInfo = pInfo.release();
-  return orvaltum::ReleaseAndSucceed(DBLOG_HERE, mysql, pdwError);
+    try {
+      const char* pszQuery =
+          "select ga_settings.ga_guid, ga_settings.ga_name , group_info.GroupGUID from "
+          "ga_settings LEFT JOIN group_info ON ga_settings.ga_guid = group_info.ga_guid order "
+          "by ga_settings.ga_name ;";
+      DBLOG_AS(site, DBLOG_DEBUG, "Query: %s.", pszQuery);
+      CppMySqlTable tbl = mysql.get()->runQuery(pszQuery);
+      if (tbl.numRows() == 0) {
+        DBLOG_AS(site, DBLOG_ERROR, "No record exists...failed.");
+        *pdwError = ERR_MIRELUND_NO_RECORD;
+        return false;
+      }
+      if (!exportlist::ReadRows(tbl, *pvtList, FillAssociation)) {
+        *pdwError = ERR_MIRELUND_INVALID_PARAM;
+        return false;
+      }
+    } catch (const std::exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
+      *pdwError = ERR_MIRELUND_QUERY;
+      return false;
+    }
+    return exportlist::HandOut(site, pvtList, ppvtList, mysql, pdwError);
+  });
 }
 
-}  // namespace unguarded
+ORV_EXPORT bool WINAPI DBFreeGroupAssociationInfoList(std::vector<GA_GROUP_ASSOCIATION>* pvtList) {
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, nullptr, [&] {
+    return exportlist::FreeResult(site, pvtList, "NULL parameter(s) found.");
+  });
+}
+
+ORV_EXPORT bool WINAPI DBSetGAGroupInfo(const GA_GROUP_INFO* pInfo, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pInfo}, orvaltum::kOpening)) return false;
+    char szGroupGuid[40] = {};
+    char szAdminGuid[40] = {};
+    std::memcpy(szGroupGuid, pInfo->szGroupGuid, sizeof(szGroupGuid) - 1);
+    std::memcpy(szAdminGuid, pInfo->szGroupAdminGuid, sizeof(szAdminGuid) - 1);
+    const std::string strSelect =
+        FormatSql("select * from group_info where GroupGUID = %Q;", szGroupGuid);
+    const std::string strUpdate = FormatSql(
+        "update group_info set ga_guid = %Q where GroupGUID = %Q;", szAdminGuid, szGroupGuid);
+    const std::string strInsert = FormatSql(
+        "insert into group_info (GroupGUID, ga_guid ) values (%Q, %Q);", szGroupGuid, szAdminGuid);
+    if (!Upsert(strSelect, strUpdate, strInsert, pdwError)) return false;
+    DBLOG_AS(site, DBLOG_INFO, "Exit.");
+    return true;
+  });
+}
 
 ORV_EXPORT bool WINAPI DBGetGAGroupInfo(const char* pszGuid, BYTE byIsGroupGuid,
                                         GA_GROUP_INFO** ppInfo, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBGetGAGroupInfo(pszGuid, byIsGroupGuid, ppInfo, pdwError);
+    if (!exportentry::Open(
+            site, pdwError, {pszGuid},
+            kQuietRefusal.Missing("invalid NULL parameters.", exportentry::kKeepError)))
+      return false;
+    if (ppInfo == nullptr)
+      return exportentry::Fail(site, pdwError, ERR_MIRELUND_INVALID_PARAM,
+                               "invalid NULL parameters.");
+    *ppInfo = nullptr;
+    std::unique_ptr<GA_GROUP_INFO> pInfo(new (std::nothrow) GA_GROUP_INFO());
+    if (!pInfo) {
+      DBLOG_AS(site, DBLOG_ERROR, "Memory allocation failed for GA_GROUP_INFO.");
+      DBLOG_AS(site, DBLOG_ERROR, "NULL == pGAGroupInfo.");
+      return false;
+    }
+    dbscope::CMySqlHandle mysql;
+    if (!mysql.Open(pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "OpenMySQLDatabase failed.");
+      *pdwError = ERR_MIRELUND_DB_OPEN;
+      return false;
+    }
+    const std::string strQuery =
+        byIsGroupGuid != 0 ? FormatSql("select * from group_info where GroupGUID = %Q;", pszGuid)
+                           : FormatSql("select * from group_info where ga_guid = %Q;", pszGuid);
+    try {
+      CppMySqlTable tbl = mysql.get()->runQuery(strQuery.c_str());
+      if (tbl.numRows() == 0) {
+        DBLOG_AS(site, DBLOG_ERROR, "No record exists...failed.");
+        *pdwError = ERR_MIRELUND_NO_RECORD;
+        return false;
+      }
+      DBLOG_AS(site, DBLOG_INFO, "Query: %s", strQuery.c_str());
+      CopyGuidField(pInfo->szGroupGuid, TextOf(tbl, "GroupGUID"));
+      CopyGuidField(pInfo->szGroupAdminGuid, TextOf(tbl, "ga_guid"));
+      DBLOG_AS(site, DBLOG_DEBUG,
+               "pGAGroupInfo->szGroupGuid:(= %s). pGAGroupInfo->szGroupAdminGuid=(%s)",
+               pInfo->szGroupGuid, pInfo->szGroupAdminGuid);
+    } catch (const std::exception& e) {
+      return orvaltum::UpdateFailed(site, e, strQuery, pdwError);
+    }
+    *ppInfo = pInfo.release();
+    return orvaltum::ReleaseAndSucceed(site, mysql, pdwError);
   });
 }
 
-namespace unguarded {
-
-bool DBFreeGAGroupInfo(GA_GROUP_INFO* pInfo) {
-  return exportlist::FreeResult(DBLOG_HERE, pInfo, "Invalid parameter.");
-}
-
-}  // namespace unguarded
-
 ORV_EXPORT bool WINAPI DBFreeGAGroupInfo(GA_GROUP_INFO* pInfo) {
-  return RunExport({__func__}, nullptr, [&] { return unguarded::DBFreeGAGroupInfo(pInfo); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, nullptr,
+                   [&] { return exportlist::FreeResult(site, pInfo, "Invalid parameter."); });
 }
-
-namespace unguarded {
-
-bool DBDeleteGAGroupInfo(const char* pszGuid, BYTE byIsGroupGuid,
-                                           DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr || pszGuid == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  const std::string strQuery =
-      byIsGroupGuid != 0 ? FormatSql("delete from group_info where GroupGUID = %Q;", pszGuid)
-                         : FormatSql("delete from group_info where ga_guid = %Q;", pszGuid);
-  DBLOG(DBLOG_DEBUG, "Query: %s.", strQuery.c_str());
-  if (!RunChange(strQuery, false, ERR_MIRELUND_QUERY, pdwError)) return false;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
 
 ORV_EXPORT bool WINAPI DBDeleteGAGroupInfo(const char* pszGuid, BYTE byIsGroupGuid,
                                            DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBDeleteGAGroupInfo(pszGuid, byIsGroupGuid, pdwError);
+    if (!exportentry::Open(site, pdwError, {pszGuid}, kQuietRefusal)) return false;
+    const std::string strQuery =
+        byIsGroupGuid != 0 ? FormatSql("delete from group_info where GroupGUID = %Q;", pszGuid)
+                           : FormatSql("delete from group_info where ga_guid = %Q;", pszGuid);
+    DBLOG_AS(site, DBLOG_DEBUG, "Query: %s.", strQuery.c_str());
+    if (!RunChange(strQuery, false, ERR_MIRELUND_QUERY, pdwError)) return false;
+    DBLOG_AS(site, DBLOG_INFO, "Exit.");
+    return true;
   });
 }
 
-namespace unguarded {
-
-bool DBGetGroupIDfromGAName(const WCHAR* pcwszAdminName, WORD* pwGroupId,
-                                              DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr || pcwszAdminName == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pwGroupId == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    return false;
-  }
-  dbscope::CMySqlHandle mysql;
-  if (!mysql.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    *pdwError = ERR_MIRELUND_DB_OPEN;
-    return false;
-  }
-  std::string strName;
-  if (!ConvertWideCharToUTF8(pcwszAdminName, strName)) {
-    DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8() failed..");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
-  try {
-    const std::string strQuery = FormatSql(
-        "select groups.GroupId from group_info, ga_settings, groups where ga_settings.ga_name =%Q "
-        "AND ga_settings.ga_guid = group_info.ga_guid AND groups.GroupGUID = group_info.GroupGUID;",
-        strName.c_str());
-    CppMySqlTable tbl = mysql.get()->runQuery(strQuery.c_str());
-    if (tbl.numRows() == 0) {
-      DBLOG(DBLOG_ERROR, "No record exists...failed.");
-      *pdwError = ERR_MIRELUND_NO_RECORD;
-      return false;
-    }
-    DBLOG(DBLOG_DEBUG, "Query: %s", strQuery.c_str());
-    *pwGroupId = static_cast<WORD>(ParseInt64Text(tbl.fieldText("GroupId")));
-    DBLOG(DBLOG_DEBUG, "Root GroupID=(%d)", static_cast<int>(*pwGroupId));
-  } catch (const std::exception& e) {
-    DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
-    *pdwError = ERR_MIRELUND_QUERY;
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  mysql.Release();
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-
 ORV_EXPORT bool WINAPI DBGetGroupIDfromGAName(const WCHAR* pcwszAdminName, WORD* pwGroupId,
                                               DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBGetGroupIDfromGAName(pcwszAdminName, pwGroupId, pdwError);
+    if (!exportentry::Open(site, pdwError, {pcwszAdminName}, kQuietRefusal)) return false;
+    if (pwGroupId == nullptr)
+      return exportentry::Fail(site, pdwError, ERR_MIRELUND_INVALID_PARAM, "Invalid parameter.");
+    dbscope::CMySqlHandle mysql;
+    if (!mysql.Open(pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "OpenMySQLDatabase failed.");
+      *pdwError = ERR_MIRELUND_DB_OPEN;
+      return false;
+    }
+    std::string strName;
+    if (!ConvertWideCharToUTF8(pcwszAdminName, strName)) {
+      DBLOG_AS(site, DBLOG_ERROR, "ConvertWideCharToUTF8() failed..");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    try {
+      const std::string strQuery = FormatSql(
+          "select groups.GroupId from group_info, ga_settings, groups where ga_settings.ga_name "
+          "=%Q AND ga_settings.ga_guid = group_info.ga_guid AND groups.GroupGUID = "
+          "group_info.GroupGUID;",
+          strName.c_str());
+      CppMySqlTable tbl = mysql.get()->runQuery(strQuery.c_str());
+      if (tbl.numRows() == 0) {
+        DBLOG_AS(site, DBLOG_ERROR, "No record exists...failed.");
+        *pdwError = ERR_MIRELUND_NO_RECORD;
+        return false;
+      }
+      DBLOG_AS(site, DBLOG_DEBUG, "Query: %s", strQuery.c_str());
+      *pwGroupId = static_cast<WORD>(ParseInt64Text(tbl.fieldText("GroupId")));
+      DBLOG_AS(site, DBLOG_DEBUG, "Root GroupID=(%d)", static_cast<int>(*pwGroupId));
+    } catch (const std::exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
+      *pdwError = ERR_MIRELUND_QUERY;
+      return false;
+    }
+    *pdwError = ERR_MIRELUND_SUCCESS;
+    mysql.Release();
+    DBLOG_AS(site, DBLOG_INFO, "Exit.");
+    return true;
   });
 }

@@ -14,6 +14,7 @@
 #include "orvaltum/kept_list.h"
 #include "orvaltum/orvaltum.h"
 #include "orvaltum/util.h"
+#include "shared/exportentry.h"
 
 using mirelund_sql::FormatSql;
 
@@ -220,11 +221,10 @@ bool ImportUMBasicInfoList(std::vector<UM_BASIC_INFO>& vtUmList, DWORD* pdwError
 
 bool GetSetImportPolicyMySQLData(IMPORT_POL_MYSQL_DATA* pImportPolMysqlData, DWORD* pdwError,
                                  CppSQLite3DB* pImportDB) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pImportPolMysqlData == nullptr || pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL == pImportPolMysqlData.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pImportPolMysqlData},
+                         exportentry::kOpening.Joint().Missing("NULL == pImportPolMysqlData.",
+                                                               exportentry::kKeepError)))
     return false;
-  }
   {
     dbscope::CMySqlHandle mysql;
     if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;

@@ -14,6 +14,7 @@
 #include "polsett/exports/version_compare.h"
 #include "shared/dblog.h"
 #include "shared/sqlformat.h"
+#include "shared/exportentry.h"
 
 namespace {
 
@@ -351,13 +352,10 @@ BOOL GetImportedFirewallExceptionList(std::vector<FIREWALL_EXCEPTION>* pvtOut,
                                       std::vector<FIREWALL_EXCEPTION>* pvtReference,
                                       const WCHAR* pcwszInbound, const WCHAR* pcwszOutbound,
                                       const char* pszVersion, DWORD* pdwError) {
-  DBLOG(DBLOG_DEBUG, "Entry.");
-  if (pvtOut == nullptr || pvtReference == nullptr || pcwszInbound == nullptr ||
-      pcwszOutbound == nullptr || pRow == nullptr || pDB == nullptr || pdwError == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid input.");
-    if (pdwError != nullptr) *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (!exportentry::Open(
+          DBLOG_HERE, pdwError, {pvtOut, pvtReference, pcwszInbound, pcwszOutbound, pRow, pDB},
+          exportentry::kOpening.Entry(DBLOG_DEBUG).Joint().Missing("Invalid input.")))
     return FALSE;
-  }
   FIREWALL_EXCEPTION rule;
   if (!GetFirewallExceptionData(pRow, &rule, bOldFirewallLayout, pdwError)) {
     DBLOG(DBLOG_ERROR, "GetFirewallExceptionData failed, Error: %lu.",

@@ -2,16 +2,29 @@
 
 namespace exportentry {
 
+namespace {
+
+void LogRefusalEnd(const mirelund_log::Site& site, const ExportOpening& opening) {
+  if (opening.pszRefusalEnd != nullptr) DBLOG_AS(site, DBLOG_ERROR, "%s", opening.pszRefusalEnd);
+}
+
+}  // namespace
+
 bool Open(const mirelund_log::Site& site, DWORD* pdwError, bool bArgumentsGiven,
           const ExportOpening& opening) {
-  if (opening.dwEntryLevel != kNoEntry) DBLOG_AS(site, opening.dwEntryLevel, "Entry.");
+  if (opening.dwEntryLevel != kNoEntry) DBLOG_AS(site, opening.dwEntryLevel, "%s", opening.pszEntry);
   if (pdwError == nullptr && !opening.bJointRefusal) {
     DBLOG_AS(site, DBLOG_ERROR, "%s", opening.pszNullError);
+    LogRefusalEnd(site, opening);
     return false;
   }
   if (pdwError != nullptr && opening.dwPreset != kKeepError) *pdwError = opening.dwPreset;
-  if (bArgumentsGiven && pdwError != nullptr) return true;
+  if (bArgumentsGiven && pdwError != nullptr) {
+    if (opening.dwAccepted != kKeepError) *pdwError = opening.dwAccepted;
+    return true;
+  }
   DBLOG_AS(site, opening.dwMissingLevel, "%s", opening.pszMissing);
+  LogRefusalEnd(site, opening);
   if (pdwError != nullptr && opening.dwMissingError != kKeepError)
     *pdwError = opening.dwMissingError;
   return false;

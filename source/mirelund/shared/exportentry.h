@@ -29,7 +29,8 @@ inline constexpr DWORD kNoEntry = 0;
 // How one export opens. Built from kOpening with the members below, e.g.
 // kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.").
 struct ExportOpening {
-  DWORD dwEntryLevel = DBLOG_INFO;                 // level of "Entry."; kNoEntry: none
+  DWORD dwEntryLevel = DBLOG_INFO;                 // level of the entry line; kNoEntry: none
+  const char* pszEntry = "Entry.";                 // the entry line
   const char* pszNullError = "NULL == pdwError.";  // logged (level 1) for a null pdwError
   // Code set as soon as pdwError is there, before the arguments are looked
   // at (kKeepError: none); it stays until the export sets another.
@@ -40,10 +41,17 @@ struct ExportOpening {
   // alone (and the code, when pdwError is there), not with pszNullError.
   bool bJointRefusal = false;
   DWORD dwMissingLevel = DBLOG_ERROR;  // level of pszMissing
+  // Code set once the arguments are accepted (kKeepError: none): for the
+  // exports that refuse a missing argument without touching the code.
+  DWORD dwAccepted = kKeepError;
+  // A line logged (level 1) after either refusal, for the exports that
+  // close each failure with one (null: none).
+  const char* pszRefusalEnd = nullptr;
 
-  constexpr ExportOpening Entry(DWORD dwLevel) const {
+  constexpr ExportOpening Entry(DWORD dwLevel, const char* pszLine = "Entry.") const {
     ExportOpening o = *this;
     o.dwEntryLevel = dwLevel;
+    o.pszEntry = pszLine;
     return o;
   }
   constexpr ExportOpening NullError(const char* pszLine) const {
@@ -68,6 +76,16 @@ struct ExportOpening {
     o.dwMissingLevel = dwLevel;
     return o;
   }
+  constexpr ExportOpening Accepted(DWORD dwCode = ERR_MIRELUND_INVALID_PARAM) const {
+    ExportOpening o = *this;
+    o.dwAccepted = dwCode;
+    return o;
+  }
+  constexpr ExportOpening EndLine(const char* pszLine) const {
+    ExportOpening o = *this;
+    o.pszRefusalEnd = pszLine;
+    return o;
+  }
   constexpr ExportOpening Joint() const {
     ExportOpening o = *this;
     o.bJointRefusal = true;
@@ -80,8 +98,8 @@ inline constexpr ExportOpening kOpening{};
 
 // The opening of an export: its entry line; a null pdwError refused (only
 // logged: there is nowhere to put a code); the preset; then bArgumentsGiven
-// false refused with the missing-argument line and code. True when the
-// export may go on.
+// false refused with the missing-argument line and code; else the accepted
+// code set. True when the export may go on.
 bool Open(const mirelund_log::Site& site, DWORD* pdwError, bool bArgumentsGiven,
           const ExportOpening& opening);
 // The same where every pointer of args must be non-null.

@@ -8,6 +8,7 @@
 
 #include <platform/win32.h>
 
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -21,9 +22,11 @@
 #include "clientdb/clientdb.h"
 #include "dbconn/dbconn.h"
 #include "grppol/grppol.h"
+#include "grppol/schema.h"
 #include "internal/internal.h"
 #include "msqlpool/msqlpool.h"
 #include "orvaltum/orvaltum.h"
+#include "polsett/dlp/dlp_admnsett.h"
 
 namespace grppol_test {
 namespace {
@@ -39,6 +42,26 @@ std::vector<std::string>* ClientGuids() {
   static std::vector<std::string> lists[] = {{"{00000000-0000-0000-0000-0000000000c1}"},
                                              {"{00000000-0000-0000-0000-0000000000c2}"}};
   return lists;
+}
+
+// An administrator and a group for the group-administrator exports.
+const char kAdminGuid[] = "{00000000-0000-0000-0000-0000000000a1}";
+const char kGroupGuid[] = "{00000000-0000-0000-0000-0000000000b1}";
+
+// The delete of two entries of a DLP administrator list; its id list sits
+// in the payload of the list's type.
+bool DeleteDlpListEntries(DWORD dwListType, DWORD* pdwError) {
+  static const char kIds[] = "1,2";
+  DLP_ADMNSETT_REQUEST request{};
+  request.DlpListType = dwListType;
+  request.DlpOperation = DLP_ADMNSETT_OPERATION_DELETE_DATA;
+  char* pszIds = dwListType == DLP_ADMNSETT_TYPE_APP_WHITE_LIST ? request.AppWhiteList.ItemIdList
+                 : dwListType == DLP_ADMNSETT_TYPE_NETWORK_SHARE ? request.NetShare.ItemIdList
+                 : dwListType == DLP_ADMNSETT_TYPE_CUSTOM_EXTENSTION
+                     ? request.CustomExtension.ItemIdList
+                     : request.DomainWhiteList.ItemIdList;
+  std::memcpy(pszIds, kIds, sizeof(kIds));
+  return DBDlpSetAdmnSettData(&request, pdwError);
 }
 
 // One export's call: true when it succeeded, with its code in *pdwError
@@ -98,6 +121,54 @@ std::vector<ExportCase> Cases() {
          const bool bOk = DBGetGroupAssociationInfoList(&pList, pdwError);
          if (pList != nullptr) DBFreeGroupAssociationInfoList(pList);
          return bOk;
+       }},
+      {"DBSetGroupAdminSettings",
+       [](DWORD* pdwError) {
+         GA_SETTINGS settings{};
+         std::memcpy(settings.szGroupAdminGuid, kAdminGuid, sizeof(kAdminGuid));
+         settings.ullFeaturesEnable = 7;
+         return DBSetGroupAdminSettings(&settings, pdwError);
+       }},
+      {"DBGetGroupAdminSettings",
+       [](DWORD* pdwError) {
+         GA_SETTINGS* pSettings = nullptr;
+         const bool bOk = DBGetGroupAdminSettings(kAdminGuid, &pSettings, pdwError);
+         if (pSettings != nullptr) DBFreeGroupAdminSettings(pSettings);
+         return bOk;
+       }},
+      {"DBDeleteGroupAdminSettings",
+       [](DWORD* pdwError) { return DBDeleteGroupAdminSettings(kAdminGuid, pdwError); }},
+      {"DBSetGAGroupInfo",
+       [](DWORD* pdwError) {
+         GA_GROUP_INFO info{};
+         std::memcpy(info.szGroupGuid, kGroupGuid, sizeof(kGroupGuid));
+         std::memcpy(info.szGroupAdminGuid, kAdminGuid, sizeof(kAdminGuid));
+         return DBSetGAGroupInfo(&info, pdwError);
+       }},
+      {"DBGetGAGroupInfo",
+       [](DWORD* pdwError) {
+         GA_GROUP_INFO* pInfo = nullptr;
+         const bool bOk = DBGetGAGroupInfo(kGroupGuid, 1, &pInfo, pdwError);
+         if (pInfo != nullptr) DBFreeGAGroupInfo(pInfo);
+         return bOk;
+       }},
+      {"DBDeleteGAGroupInfo",
+       [](DWORD* pdwError) { return DBDeleteGAGroupInfo(kGroupGuid, 1, pdwError); }},
+      {"DBDlpSetAdmnSettData_DeleteApps",
+       [](DWORD* pdwError) {
+         return DeleteDlpListEntries(DLP_ADMNSETT_TYPE_APP_WHITE_LIST, pdwError);
+       }},
+      {"DBDlpSetAdmnSettData_DeleteDomains",
+       [](DWORD* pdwError) {
+         return DeleteDlpListEntries(DLP_ADMNSETT_TYPE_DOMAIN_WHITE_LIST, pdwError);
+       }},
+      {"DBDlpSetAdmnSettData_DeleteFileTypes",
+       [](DWORD* pdwError) {
+         return DeleteDlpListEntries(DLP_ADMNSETT_TYPE_CUSTOM_EXTENSTION, pdwError);
+       }},
+      {"DBDlpSetAdmnSettData_DeleteShares",
+       [](DWORD* pdwError) {
+         return DeleteDlpListEntries(DLP_ADMNSETT_TYPE_NETWORK_SHARE, pdwError);
        }},
       {"DBGetUpdateManagerDetails",
        [](DWORD* pdwError) {
@@ -175,6 +246,23 @@ class ExportAllocFailureTest : public GrpPolTest, public ::testing::WithParamInt
   void SetUp() override {
     mirelund_test::SetPoolLimit(1);
     GrpPolTest::SetUp();
+    MakeDlpListTables();
+  }
+
+  // The DLP administrator lists and the policy tables that select from
+  // them, for the list deletes.
+  void MakeDlpListTables() {
+    DWORD dwError = 0;
+    for (DWORD dwId :
+         {GLOBAL_TABLE_ID_DLP_GLOBAL_APP_WHITE_LIST, GLOBAL_TABLE_ID_DLP_GLOBAL_DOMAIN_WHITE_LIST,
+          GLOBAL_TABLE_ID_DLP_GLOBAL_CUSTOM_EXTENSION_LIST,
+          GLOBAL_TABLE_ID_DLP_GLOBAL_NETWORK_SHARE_WHITELIST})
+      ASSERT_TRUE(CreateGlobalTable(&Sqlite(), dwId, &dwError)) << dwId;
+    for (DWORD dwId :
+         {POLSETT_TABLE_ID_DLP_SETTINGS, POLSETT_TABLE_ID_DLP_APP_WHITELIST,
+          POLSETT_TABLE_ID_DLP_DOMAIN_WHITELIST, POLSETT_TABLE_ID_DLP_FILE_TYPE_SETTINGS,
+          GLOBAL_TABLE_ID_DLP_NETWORK_SHARE_WHITELIST_SETTINGS})
+      ASSERT_TRUE(CreatePolicySettingTable(&Sqlite(), dwId, &dwError)) << dwId;
   }
 
   void ExpectStoresSound(const char* pszName, long nIndex) {

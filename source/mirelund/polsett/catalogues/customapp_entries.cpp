@@ -10,6 +10,7 @@
 #include "polsett/frame/section_call.h"
 #include "polsett/frame/section_rows.h"
 #include "shared/dbscope.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
 
 using mirelund_sql::SqlValues;
@@ -72,6 +73,9 @@ void ReadEntries(SectionCall& call, std::vector<CUSTOM_APP_ENTRY>& vtEntries) {
     call.LogWide(DBLOG_ERROR, "Process Name : %S", WideFieldText(vtEntries[i].wszProcessName));
 }
 
+// The openings inside a section's frame, which has logged the entry line.
+constexpr exportentry::ExportOpening kInFrame = exportentry::kOpening.Entry(exportentry::kNoEntry);
+
 }  // namespace
 
 namespace unguarded {
@@ -80,10 +84,7 @@ bool EditCustomApplication(const CUSTOM_APP_ENTRY& stOld, const CUSTOM_APP_ENTRY
                            DWORD* pdwError) {
   return polsett::RunWriter(
       DBLOG_HERE, polsett::kOneLine, &g_RizUvuDB, pdwError, [&](SectionCall& call) {
-        if (pdwError == nullptr) {
-          call.Log(DBLOG_ERROR, "NULL == pdwError.");
-          return false;
-        }
+        if (!exportentry::Open(call.Site(), pdwError, true, kInFrame)) return false;
         if (!OpenShared(call, pdwError)) return false;
         call.LogWide(DBLOG_ERROR, "stNewCustmApp.wszProcessName : %S",
                      WideFieldText(stNew.wszProcessName));
@@ -103,11 +104,9 @@ bool DeleteCustomApplication(const std::vector<CUSTOM_APP_ENTRY>* pvtApps, DWORD
   dbscope::CSqliteFile file;
   return polsett::RunWriter(
       DBLOG_HERE, polsett::kOneLine, file.get(), pdwError, [&](SectionCall& call) {
-        if (pdwError == nullptr || pvtApps == nullptr) {
-          call.Log(DBLOG_ERROR, "NULL parameter");
-          call.SetError(ERR_MIRELUND_INVALID_PARAM);
+        if (!exportentry::Open(call.Site(), pdwError, {pvtApps},
+                               kInFrame.Joint().Missing("NULL parameter")))
           return false;
-        }
         // A connection of its own: statements of other threads on the shared
         // one must not land inside this transaction.
         if (!file.Open(DB_TYPE_RIZUVU, pdwError)) {
@@ -125,11 +124,10 @@ bool DeleteCustomApplication(const std::vector<CUSTOM_APP_ENTRY>* pvtApps, DWORD
 bool GetCustomApplication(std::vector<CUSTOM_APP_ENTRY>** ppvtApps, DWORD* pdwError) {
   return polsett::RunReader(
       DBLOG_HERE, polsett::kOneLine, &g_RizUvuDB, pdwError, [&](SectionCall& call) {
-        if (ppvtApps == nullptr || pdwError == nullptr) {
-          call.Log(DBLOG_ERROR, "NULL parameter");
-          call.Log(DBLOG_ERROR, "Exit");
+        if (!exportentry::Open(
+                call.Site(), pdwError, {ppvtApps},
+                kInFrame.Joint().Missing("NULL parameter", exportentry::kKeepError).EndLine("Exit")))
           return false;
-        }
         *ppvtApps = new (std::nothrow) std::vector<CUSTOM_APP_ENTRY>();
         if (*ppvtApps == nullptr) {
           call.Log(DBLOG_ERROR, "Memory allocation failed.");

@@ -18,11 +18,10 @@ bool DlpGetGlobalDictionaries(std::vector<DLP_DICTIONARY_INFO>** ppvtDictionarie
   bool bNoTable = false;
   const BOOL bRead = polsett::RunReader(
       DBLOG_HERE, polsett::kOneLine, &g_RizUvuDB, pdwError, [&](SectionCall& call) {
-        if (ppvtDictionaries == nullptr || pdwError == nullptr) {
-          call.Log(DBLOG_ERROR, "NULL Params");
-          call.SetError(ERR_MIRELUND_INVALID_PARAM);
+        if (!exportentry::Open(
+                call.Site(), pdwError, {ppvtDictionaries},
+                exportentry::kOpening.Entry(exportentry::kNoEntry).Joint().Missing("NULL Params")))
           return false;
-        }
         if (!OpenDatabase(pdwError)) {
           call.Log(DBLOG_ERROR, "OpenDatabase failed.");
           return false;

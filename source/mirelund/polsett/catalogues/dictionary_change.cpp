@@ -14,6 +14,7 @@
 #include "polsett/frame/section_call.h"
 #include "shared/dbscope.h"
 #include "shared/errors.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
 
 using polsett::SectionCall;
@@ -52,18 +53,20 @@ void CollectUsers(SectionCall& call, const Selection& selection, DWORD dwDiction
   }
 }
 
-using Arguments = std::function<bool(SectionCall& call)>;
 using Change = std::function<bool(SectionCall& call, std::vector<WORD>& vtPolicies)>;
 
-// Checks the arguments (false: refused, logged), then runs the change in
-// its transaction, commits when it gives true (rolls back otherwise, also
-// on a database error: code 1) and mirrors the policies it collected.
-bool RunChange(const mirelund_log::Site& site, DWORD* pdwError, const Arguments& arguments,
-               const Change& change) {
+// Refuses the arguments as opening says (bArgumentsGiven false: a missing
+// one), then runs the change in its transaction, commits when it gives true
+// (rolls back otherwise, also on a database error: code 1) and mirrors the
+// policies it collected.
+bool RunChange(const mirelund_log::Site& site, DWORD* pdwError, bool bArgumentsGiven,
+               const exportentry::ExportOpening& opening, const Change& change) {
   dbscope::CSqliteFile file;
   return polsett::RunWriter(
       site, polsett::TwoLine(DBLOG_DEBUG), file.get(), pdwError, [&](SectionCall& call) {
-        if (!arguments(call)) return false;
+        if (!exportentry::Open(call.Site(), pdwError, bArgumentsGiven,
+                               opening.Entry(exportentry::kNoEntry)))
+          return false;
         if (!file.Open(DB_TYPE_RIZUVU, pdwError)) {
           call.Log(DBLOG_ERROR, "OpenDatabase failed");
           return false;
@@ -159,12 +162,9 @@ namespace unguarded {
 bool DlpAddDictionary(const DLP_DICTIONARY_INFO* pDictionary, DWORD* pdwError) {
   const bool bUpdate = pDictionary != nullptr && pDictionary->DictionaryId != 0;
   const bool bDone = RunChange(
-      DBLOG_HERE, pdwError,
-      [&](SectionCall& call) {
-        if (pDictionary != nullptr && pdwError != nullptr) return true;
-        call.Log(DBLOG_ERROR, "pDictionary or pdwError is NULL.");
-        return false;
-      },
+      DBLOG_HERE, pdwError, pDictionary != nullptr,
+      exportentry::kOpening.Joint().Missing("pDictionary or pdwError is NULL.",
+                                            exportentry::kKeepError),
       [&](SectionCall& call, std::vector<WORD>& vtPolicies) {
         if (!EnsureDictionaryTable(call)) return false;
         return bUpdate ? UpdateExisting(call, *pDictionary, vtPolicies)
@@ -176,17 +176,8 @@ bool DlpAddDictionary(const DLP_DICTIONARY_INFO* pDictionary, DWORD* pdwError) {
 
 bool DlpDeleteDictionary(DWORD dwDictionaryId, DWORD* pdwError) {
   return RunChange(
-      DBLOG_HERE, pdwError,
-      [&](SectionCall& call) {
-        if (pdwError == nullptr) {
-          call.Log(DBLOG_ERROR, "NULL == pdwError.");
-          return false;
-        }
-        if (dwDictionaryId != 0) return true;
-        call.Log(DBLOG_ERROR, "dwDictionaryId is not valid.");
-        call.SetError(ERR_MIRELUND_INVALID_PARAM);
-        return false;
-      },
+      DBLOG_HERE, pdwError, dwDictionaryId != 0,
+      exportentry::kOpening.Missing("dwDictionaryId is not valid."),
       [&](SectionCall& call, std::vector<WORD>& vtPolicies) {
         return DeleteDictionary(call, dwDictionaryId, vtPolicies);
       });

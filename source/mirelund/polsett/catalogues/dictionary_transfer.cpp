@@ -8,6 +8,7 @@
 #include "polsett/exports/exportfile.h"
 #include "polsett/frame/section_call.h"
 #include "polsett/frame/section_rows.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
 #include "shared/fieldconv.h"
 
@@ -80,57 +81,46 @@ bool ImportFile(SectionCall& call, const WCHAR* pwszImportFile, DWORD* pdwError)
 
 }  // namespace
 
-namespace unguarded {
-
-bool DlpExportDictionary(DWORD dwDictionaryId, WCHAR* pwszExportFile, DWORD dwCapacity,
-                         DWORD* pdwError) {
+bool WINAPI DlpExportDictionary(DWORD dwDictionaryId, WCHAR* pwszExportFile, DWORD dwCapacity,
+                                DWORD* pdwError) {
   static const polsett::ExportFileKind kKind = {kDictionaryExport, u"dicex",
                                                 GLOBAL_TABLE_ID_DLP_GLOBAL_DICTIONARY,
                                                 "CreatePolicySettingTable(Dictionary) Failed"};
-  return polsett::WriteExportFile(
-      DBLOG_HERE, kKind, dwDictionaryId != 0, pwszExportFile, dwCapacity,
-      [dwDictionaryId](SectionCall& call) {
-        call.Run("insert into DlpGlobalDictionary select * from xyz.DlpGlobalDictionary where "
-                 "DictionaryId = %lu;",
-                 {dwDictionaryId});
-      },
-      pdwError);
-}
-
-bool DlpImportDictionary(const WCHAR* pwszImportFile, DWORD* pdwError) {
-  CppSQLite3DB file;
-  SectionCall call(DBLOG_HERE, &file, pdwError);
-  call.Log(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) return FailImport(call, "NULL == pdwError.", 0);
-  if (pwszImportFile == nullptr)
-    return FailImport(call, "NULL parameters received.", ERR_MIRELUND_INVALID_PARAM);
-  if (!OpenDatabase(pdwError)) {
-    call.Log(DBLOG_ERROR, "OpenDatabase failed.");
-    call.Log(DBLOG_ERROR, "End");
-    return false;
-  }
-  try {
-    if (!ImportFile(call, pwszImportFile, pdwError)) return false;
-  } catch (const CppSQLite3Exception& e) {
-    call.Log(DBLOG_ERROR, "Query(%s)", call.Statement().c_str());
-    call.Log(DBLOG_ERROR, "Import failed (Error -> %s)", e.message());
-    polsett::CloseExportFile(file);
-    call.SetError(ERR_MIRELUND_INVALID_PARAM);
-    return false;
-  }
-  return call.Succeed();
-}
-
-}  // namespace unguarded
-
-bool WINAPI DlpExportDictionary(DWORD dwDictionaryId, WCHAR* pwszExportFile, DWORD dwCapacity,
-                                DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DlpExportDictionary(dwDictionaryId, pwszExportFile, dwCapacity, pdwError);
+    return polsett::WriteExportFile(
+        site, kKind, dwDictionaryId != 0, pwszExportFile, dwCapacity,
+        [dwDictionaryId](SectionCall& call) {
+          call.Run("insert into DlpGlobalDictionary select * from xyz.DlpGlobalDictionary where "
+                   "DictionaryId = %lu;",
+                   {dwDictionaryId});
+        },
+        pdwError);
   });
 }
 
 bool WINAPI DlpImportDictionary(const WCHAR* pwszImportFile, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DlpImportDictionary(pwszImportFile, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    constexpr exportentry::ExportOpening kOpening =
+        exportentry::kOpening.Missing("NULL parameters received.").EndLine("End");
+    if (!exportentry::Open(site, pdwError, {pwszImportFile}, kOpening)) return false;
+    CppSQLite3DB file;
+    SectionCall call(site, &file, pdwError);
+    if (!OpenDatabase(pdwError)) {
+      call.Log(DBLOG_ERROR, "OpenDatabase failed.");
+      call.Log(DBLOG_ERROR, "End");
+      return false;
+    }
+    try {
+      if (!ImportFile(call, pwszImportFile, pdwError)) return false;
+    } catch (const CppSQLite3Exception& e) {
+      call.Log(DBLOG_ERROR, "Query(%s)", call.Statement().c_str());
+      call.Log(DBLOG_ERROR, "Import failed (Error -> %s)", e.message());
+      polsett::CloseExportFile(file);
+      call.SetError(ERR_MIRELUND_INVALID_PARAM);
+      return false;
+    }
+    return call.Succeed() != FALSE;
+  });
 }

@@ -11,6 +11,7 @@
 #include "polsett/frame/blob_text.h"
 #include "polsett/frame/section_call.h"
 #include "shared/dbscope.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
 
 using polsett::SectionCall;
@@ -55,11 +56,10 @@ bool ChangeCatalogue(const mirelund_log::Site& site, bool bArgsPresent, DWORD* p
                      Body&& body) {
   dbscope::CSqliteFile file;
   return polsett::RunWriter(site, polsett::kOneLine, file.get(), pdwError, [&](SectionCall& call) {
-    if (pdwError == nullptr || !bArgsPresent) {
-      call.Log(DBLOG_ERROR, "NULL parameter");
-      call.SetError(ERR_MIRELUND_INVALID_PARAM);
+    if (!exportentry::Open(
+            call.Site(), pdwError, bArgsPresent,
+            exportentry::kOpening.Entry(exportentry::kNoEntry).Joint().Missing("NULL parameter")))
       return false;
-    }
     if (!file.Open(DB_TYPE_RIZUVU, pdwError)) {
       call.Log(DBLOG_ERROR, "OpenDatabase failed.");
       call.Log(DBLOG_ERROR, "Exit");

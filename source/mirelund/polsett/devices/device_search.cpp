@@ -7,6 +7,7 @@
 #include "polsett/frame/section_call.h"
 #include "polsett/exports/utility_exports.h"
 #include "shared/exportguard.h"
+#include "shared/exportentry.h"
 
 using polsett::SectionCall;
 
@@ -125,11 +126,10 @@ bool WINAPI DBGetDCSearchData(std::string strIdList, DWORD dwSearchFor,
   const mirelund_log::Site site{"DBGetSearchData", DBLOG_SOURCE, __LINE__};
   return GuardedExport(__func__, pdwError, [&] {
     return polsett::RunReader(site, polsett::kOneLine, &g_RizUvuDB, pdwError, [&](SectionCall& call) {
-      if (pdwError == nullptr || pvtNames == nullptr) {
-        call.Log(DBLOG_ERROR, "NULL parameter");
-        call.SetError(ERR_MIRELUND_INVALID_PARAM);
+      if (!exportentry::Open(
+              call.Site(), pdwError, {pvtNames},
+              exportentry::kOpening.Entry(exportentry::kNoEntry).Joint().Missing("NULL parameter")))
         return false;
-      }
       std::string strIds;
       const bool bUsesIds =
           dwSearchFor == SEARCH_FOR_EXCEPTION_DEVICES || dwSearchFor == SEARCH_FOR_AUTHORISED_DEVICES;

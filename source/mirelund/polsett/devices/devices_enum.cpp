@@ -12,6 +12,7 @@
 #include "polsett/devices/devices_frame.h"
 #include "shared/fieldtext.h"
 #include "shared/exportguard.h"
+#include "shared/exportentry.h"
 
 namespace {
 
@@ -160,8 +161,9 @@ bool WINAPI GetEnumeratedDevicesInfo(DWORD* pdwEnumDevCount, int64_t* ptmMerging
     return polsett::devices::Run(
                site, "Entry.", &g_RizUvuDB, pdwError, polsett::devices::kReadCatch,
                [&](SectionCall& call) {
-                 if (!polsett::devices::AcceptPointers(site, pdwError, "NULL Params",
-                                                       {pdwEnumDevCount, ptmMergingTime}))
+                 if (!exportentry::Open(
+                         site, pdwError, {pdwEnumDevCount, ptmMergingTime},
+                         exportentry::kOpening.Entry(exportentry::kNoEntry).Missing("NULL Params")))
                    return false;
                  if (!OpenDatabase(pdwError)) {
                    call.Log(DBLOG_ERROR, "OpenDatabase failed.");

@@ -30,20 +30,4 @@ bool OpenOwnFile(SectionCall& call, dbscope::CSqliteFile& file, const char* pszF
   return false;
 }
 
-bool AcceptPointers(const mirelund_log::Site& site, DWORD* pdwError, const char* pszNullInput,
-                    std::initializer_list<const void*> inputs) {
-  if (pdwError == nullptr) {
-    DBLOG_AS(site, DBLOG_ERROR, "NULL == pdwError.");
-    return false;
-  }
-  for (const void* pInput : inputs) {
-    if (pInput == nullptr) {
-      DBLOG_AS(site, DBLOG_ERROR, "%s", pszNullInput);
-      *pdwError = ERR_MIRELUND_INVALID_PARAM;
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace polsett::devices

@@ -16,7 +16,6 @@
 
 #include <platform/win32.h>
 
-#include <initializer_list>
 #include <type_traits>
 #include <utility>
 
@@ -25,6 +24,7 @@
 #include "polsett/frame/section_call.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
 #include "wrappers/CppSQLite3.h"
 
@@ -70,12 +70,6 @@ BOOL Run(const mirelund_log::Site& site, const char* pszEntry, CppSQLite3DB* pDB
   return eOutcome == Outcome::Kept ? TRUE : FALSE;
 }
 
-// The pointer checks of the exports: a null pdwError logs "NULL ==
-// pdwError." and gives false; another null input logs pszNullInput and
-// gives false with code 1.
-bool AcceptPointers(const mirelund_log::Site& site, DWORD* pdwError, const char* pszNullInput,
-                    std::initializer_list<const void*> inputs);
-
 // Opens the writer's own connection to "rizuvu.db"; a failure logs
 // pszFailure (level 1) and sets OpenDatabase's code. Success leaves the
 // caller's code as it was.
@@ -89,7 +83,9 @@ template <typename Body>
 bool RunOwnFileExport(const mirelund_log::Site& site, const char* pszEntry, const CatchLines& lines,
                       const void* pInput, DWORD* pdwError, Body&& body) {
   return GuardedExport(site.pszFunction, pdwError, [&] {
-    if (!AcceptPointers(site, pdwError, "Invalid parameters received.", {pInput})) return false;
+    constexpr exportentry::ExportOpening kOpening =
+        exportentry::kOpening.Entry(exportentry::kNoEntry).Missing("Invalid parameters received.");
+    if (!exportentry::Open(site, pdwError, {pInput}, kOpening)) return false;
     dbscope::CSqliteFile file;
     return Run(site, pszEntry, file.get(), pdwError, lines,
                [&](SectionCall& call) { return body(call, file); }) != FALSE;

@@ -6,12 +6,20 @@
 #include "polsett/devices/devices_frame.h"
 #include "polsett/devices/devices_lists.h"
 #include "shared/exportguard.h"
+#include "shared/exportentry.h"
 
 namespace {
 
 using polsett::SectionCall;
 using polsett::devices::DeviceFamily;
 using polsett::devices::ListRequest;
+
+// The lists refuse a null pointer, pdwError among them, with one line and
+// no code; the frame has logged the entry line.
+constexpr exportentry::ExportOpening kListOpening =
+    exportentry::kOpening.Entry(exportentry::kNoEntry)
+        .Joint()
+        .Missing("NULL Params", exportentry::kKeepError);
 
 // The frame every list shares: the pointers, the shared connection, the
 // request, then the new list, whose address the caller keeps from here on
@@ -22,10 +30,9 @@ bool RunList(const mirelund_log::Site& site, List** ppList, const ListRequest& r
   return GuardedExport(site.pszFunction, pdwError, [&] {
     return polsett::devices::Run(site, "Entry.", &g_RizUvuDB, pdwError,
                                  polsett::devices::kReadCatch, [&](SectionCall& call) {
-                                   if (ppList == nullptr || pdwError == nullptr) {
-                                     call.Log(DBLOG_ERROR, "NULL Params");
+                                   if (!exportentry::Open(call.Site(), pdwError, {ppList},
+                                                          kListOpening))
                                      return false;
-                                   }
                                    if (!OpenDatabase(pdwError)) {
                                      call.Log(DBLOG_ERROR, "OpenDatabase failed.");
                                      return false;

@@ -15,6 +15,7 @@
 #include "polsett/frame/id_list.h"
 #include "polsett/frame/section_call.h"
 #include "shared/dbscope.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
 #include "shared/fieldconv.h"
 
@@ -31,14 +32,8 @@ bool Refuse(SectionCall& call, const char* pszLine, DWORD dwCode) {
 
 // An export refused before its file is named.
 bool RefuseExport(const mirelund_log::Site& site, DWORD* pdwError, const char* pszLine) {
-  SectionCall call(site, nullptr, pdwError);
-  call.Log(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    call.Log(DBLOG_ERROR, "NULL == pdwError.");
-    call.Log(DBLOG_ERROR, "End");
-    return false;
-  }
-  return Refuse(call, pszLine, ERR_MIRELUND_INVALID_PARAM);
+  if (!exportentry::Open(site, pdwError, true, exportentry::kOpening.EndLine("End"))) return false;
+  return exportentry::Fail(site, pdwError, ERR_MIRELUND_INVALID_PARAM, pszLine);
 }
 
 // A text of the file into its request field; false (code 1, logged) when
@@ -128,62 +123,48 @@ bool ImportFile(SectionCall& call, const ListKind& kind, const WCHAR* pwszImport
 
 }  // namespace
 
-namespace unguarded {
-
-bool DBDlpAdmnSettExport(DWORD DlpListType, const char* pszIdList, WCHAR* pwszExportFile,
-                         DWORD cchExportFile, DWORD* pdwError) {
-  const ListKind* pKind = polsett::dlplists::FindKind(DlpListType);
-  if (pKind == nullptr) return RefuseExport(DBLOG_HERE, pdwError, "Invalid switch case.");
-  std::vector<DWORD> vtIds;
-  if (!polsett::ParseIdSelection(pszIdList != nullptr ? pszIdList : "", vtIds))
-    return RefuseExport(DBLOG_HERE, pdwError, "pszIdList is not a list of ids.");
-  const polsett::ExportFileKind fileKind = {pKind->dwExportType, pKind->pcwszPrefix,
-                                            pKind->dwTableId, pKind->pszCreateFailed};
-  const std::string strIds = polsett::IdListText(vtIds, false);
-  return polsett::WriteExportFile(
-      DBLOG_HERE, fileKind, true, pwszExportFile, cchExportFile,
-      [&](SectionCall& call) {
-        const std::string& strSql = call.Format(pKind->pszCopy, {strIds});
-        call.Log(DBLOG_DEBUG, "Executing Query : (%s)", strSql.c_str());
-        call.Db().runStatement(strSql.c_str());
-      },
-      pdwError);
-}
-
-bool DBDlpAdmnSettImport(DWORD DlpListType, const WCHAR* pwszImportFile, DWORD* pdwError) {
-  CppSQLite3DB file;
-  SectionCall call(DBLOG_HERE, &file, pdwError);
-  call.Log(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) return Refuse(call, "NULL == pdwError.", 0);
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (pwszImportFile == nullptr)
-    return Refuse(call, "NULL parameters received.", ERR_MIRELUND_INVALID_PARAM);
-  const ListKind* pKind = polsett::dlplists::FindKind(DlpListType);
-  if (pKind == nullptr) return Refuse(call, "In default Switch case", ERR_MIRELUND_INVALID_PARAM);
-  try {
-    if (!ImportFile(call, *pKind, pwszImportFile)) return false;
-  } catch (const CppSQLite3Exception& e) {
-    call.Log(DBLOG_ERROR, "CppSQLite3Exception: %s", e.message());
-    call.Log(DBLOG_ERROR, "Query: %s", call.Statement().c_str());
-    polsett::CloseExportFile(file);
-    call.SetError(ERR_MIRELUND_QUERY);
-    return false;
-  }
-  return call.Succeed();
-}
-
-}  // namespace unguarded
-
 bool WINAPI DBDlpAdmnSettExport(DWORD DlpListType, const char* pszIdList, WCHAR* pwszExportFile,
                                 DWORD cchExportFile, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBDlpAdmnSettExport(DlpListType, pszIdList, pwszExportFile, cchExportFile,
-                                          pdwError);
+    const ListKind* pKind = polsett::dlplists::FindKind(DlpListType);
+    if (pKind == nullptr) return RefuseExport(site, pdwError, "Invalid switch case.");
+    std::vector<DWORD> vtIds;
+    if (!polsett::ParseIdSelection(pszIdList != nullptr ? pszIdList : "", vtIds))
+      return RefuseExport(site, pdwError, "pszIdList is not a list of ids.");
+    const polsett::ExportFileKind fileKind = {pKind->dwExportType, pKind->pcwszPrefix,
+                                              pKind->dwTableId, pKind->pszCreateFailed};
+    const std::string strIds = polsett::IdListText(vtIds, false);
+    return polsett::WriteExportFile(
+        site, fileKind, true, pwszExportFile, cchExportFile,
+        [&](SectionCall& call) {
+          const std::string& strSql = call.Format(pKind->pszCopy, {strIds});
+          call.Log(DBLOG_DEBUG, "Executing Query : (%s)", strSql.c_str());
+          call.Db().runStatement(strSql.c_str());
+        },
+        pdwError);
   });
 }
 
 bool WINAPI DBDlpAdmnSettImport(DWORD DlpListType, const WCHAR* pwszImportFile, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBDlpAdmnSettImport(DlpListType, pwszImportFile, pdwError);
+    constexpr exportentry::ExportOpening kOpening =
+        exportentry::kOpening.Preset().Missing("NULL parameters received.");
+    if (!exportentry::Open(site, pdwError, {pwszImportFile}, kOpening)) return false;
+    CppSQLite3DB file;
+    SectionCall call(site, &file, pdwError);
+    const ListKind* pKind = polsett::dlplists::FindKind(DlpListType);
+    if (pKind == nullptr) return Refuse(call, "In default Switch case", ERR_MIRELUND_INVALID_PARAM);
+    try {
+      if (!ImportFile(call, *pKind, pwszImportFile)) return false;
+    } catch (const CppSQLite3Exception& e) {
+      call.Log(DBLOG_ERROR, "CppSQLite3Exception: %s", e.message());
+      call.Log(DBLOG_ERROR, "Query: %s", call.Statement().c_str());
+      polsett::CloseExportFile(file);
+      call.SetError(ERR_MIRELUND_QUERY);
+      return false;
+    }
+    return call.Succeed() != FALSE;
   });
 }

@@ -10,6 +10,7 @@
 #include "polsett/dlp/dlp_list_rows.h"
 #include "polsett/dlp/dlp_lists.h"
 #include "polsett/frame/section_call.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
 
 using polsett::SectionCall;
@@ -120,56 +121,41 @@ BOOL ReadList(SectionCall& call, dbscope::CSqliteFile& file, const DLP_ADMNSETT_
 
 }  // namespace
 
-namespace unguarded {
-
-bool DBDlpGetAdmnSettData(const DLP_ADMNSETT_REQUEST* request, void** ppData, DWORD* pdwError) {
-  dbscope::CSqliteFile file;
-  SectionCall call(DBLOG_HERE, file.get(), pdwError);
-  call.Log(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    call.Log(DBLOG_ERROR, "NULL == pdwError.");
-    return false;
-  }
-  if (request == nullptr || ppData == nullptr) return Refuse(call, "NULL parameter received.");
-  return ReadList(call, file, *request, ppData);
-}
-
-bool DBDlpFreeAdmnSettData(const DLP_ADMNSETT_REQUEST* request, void* pData, DWORD* pdwError) {
-  SectionCall call(DBLOG_HERE, nullptr, pdwError);
-  call.Log(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    call.Log(DBLOG_ERROR, "NULL == pdwError.");
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  if (request == nullptr) return Refuse(call, "NULL parameter received.");
-  switch (request->DlpListType) {
-    case DLP_ADMNSETT_TYPE_APP_WHITE_LIST:
-      Release<DLP_APP_WHITELIST_ENTRY>(pData);
-      break;
-    case DLP_ADMNSETT_TYPE_DOMAIN_WHITE_LIST:
-    case DLP_ADMNSETT_TYPE_CUSTOM_EXTENSTION:
-      Release<DLP_ID_NAME_ENTRY>(pData);
-      break;
-    case DLP_ADMNSETT_TYPE_NETWORK_SHARE:
-      Release<DLP_NETSHARE_WHITELIST_ENTRY>(pData);
-      break;
-    default:
-      break;
-  }
-  return call.Succeed();
-}
-
-}  // namespace unguarded
+// The readers refuse a missing argument with one line and code 1.
+constexpr exportentry::ExportOpening kOpening =
+    exportentry::kOpening.Missing("NULL parameter received.");
 
 bool WINAPI DBDlpGetAdmnSettData(const DLP_ADMNSETT_REQUEST* request, void** ppData,
                                  DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DBDlpGetAdmnSettData(request, ppData, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {request, ppData}, kOpening)) return false;
+    dbscope::CSqliteFile file;
+    SectionCall call(site, file.get(), pdwError);
+    return ReadList(call, file, *request, ppData) != FALSE;
+  });
 }
 
 bool WINAPI DBDlpFreeAdmnSettData(const DLP_ADMNSETT_REQUEST* request, void* pData,
                                   DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DBDlpFreeAdmnSettData(request, pData, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {request}, kOpening.Preset())) return false;
+    SectionCall call(site, nullptr, pdwError);
+    switch (request->DlpListType) {
+      case DLP_ADMNSETT_TYPE_APP_WHITE_LIST:
+        Release<DLP_APP_WHITELIST_ENTRY>(pData);
+        break;
+      case DLP_ADMNSETT_TYPE_DOMAIN_WHITE_LIST:
+      case DLP_ADMNSETT_TYPE_CUSTOM_EXTENSTION:
+        Release<DLP_ID_NAME_ENTRY>(pData);
+        break;
+      case DLP_ADMNSETT_TYPE_NETWORK_SHARE:
+        Release<DLP_NETSHARE_WHITELIST_ENTRY>(pData);
+        break;
+      default:
+        break;
+    }
+    return call.Succeed() != FALSE;
+  });
 }

@@ -16,6 +16,7 @@
 #include "polsett/frame/policy_renewal.h"
 #include "polsett/frame/section_call.h"
 #include "shared/dbscope.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
 
 using mirelund_sql::SqlValues;
@@ -186,15 +187,10 @@ bool Operate(SectionCall& call, const ListKind& kind, DLP_ADMNSETT_REQUEST& requ
 BOOL DlpSetAdmnSettData(DLP_ADMNSETT_REQUEST* request, DWORD* pdwError, CppSQLite3DB* db) {
   return polsett::RunReader(
       DBLOG_HERE, polsett::TwoLine(DBLOG_ERROR), db, pdwError, [&](SectionCall& call) {
-        if (pdwError == nullptr) {
-          call.Log(DBLOG_ERROR, "NULL == pdwError.");
-          return false;
-        }
-        call.SetError(ERR_MIRELUND_INVALID_PARAM);
-        if (request == nullptr || db == nullptr) {
-          call.Log(DBLOG_ERROR, "NULL parameter received.");
-          return false;
-        }
+        constexpr exportentry::ExportOpening kOpening =
+            exportentry::kOpening.Entry(exportentry::kNoEntry).Preset().Missing(
+                "NULL parameter received.");
+        if (!exportentry::Open(call.Site(), pdwError, {request, db}, kOpening)) return false;
         if (request->DlpOperation == DLP_ADMNSETT_OPERATION_GET_DATA) {
           call.Log(DBLOG_ERROR, "DlpOperation is for Getting Data.");
           return false;
@@ -208,33 +204,23 @@ BOOL DlpSetAdmnSettData(DLP_ADMNSETT_REQUEST* request, DWORD* pdwError, CppSQLit
       });
 }
 
-namespace unguarded {
-
-bool DBDlpSetAdmnSettData(DLP_ADMNSETT_REQUEST* request, DWORD* pdwError) {
-  dbscope::CSqliteFile file;
-  SectionCall call(DBLOG_HERE, file.get(), pdwError);
-  call.Log(DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr) {
-    call.Log(DBLOG_ERROR, "NULL == pdwError.");
-    return false;
-  }
-  if (!file.Open(DB_TYPE_RIZUVU, pdwError)) {
-    call.Log(DBLOG_ERROR, "OpenDatabase Failed.");
-    return false;
-  }
-  if (!DlpSetAdmnSettData(request, pdwError, file.get())) {
-    call.Log(DBLOG_ERROR, "DlpSetAdmnSettData Failed, Error: %lu",
-             static_cast<unsigned long>(*pdwError));
-    return false;
-  }
-  file.Close();
-  call.Log(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-
 bool WINAPI DBDlpSetAdmnSettData(DLP_ADMNSETT_REQUEST* request, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DBDlpSetAdmnSettData(request, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, true, exportentry::kOpening)) return false;
+    dbscope::CSqliteFile file;
+    SectionCall call(site, file.get(), pdwError);
+    if (!file.Open(DB_TYPE_RIZUVU, pdwError)) {
+      call.Log(DBLOG_ERROR, "OpenDatabase Failed.");
+      return false;
+    }
+    if (!DlpSetAdmnSettData(request, pdwError, file.get())) {
+      call.Log(DBLOG_ERROR, "DlpSetAdmnSettData Failed, Error: %lu",
+               static_cast<unsigned long>(*pdwError));
+      return false;
+    }
+    file.Close();
+    call.Log(DBLOG_INFO, "Exit.");
+    return true;
+  });
 }

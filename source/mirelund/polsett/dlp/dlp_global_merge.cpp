@@ -6,10 +6,18 @@
 #include "polsett/dlp/dlp_app_names.h"
 #include "polsett/dlp/dlp_global_import.h"
 #include "polsett/frame/section_call.h"
+#include "shared/exportentry.h"
 
 using polsett::SectionCall;
 
 namespace {
+
+// A missing argument, pdwError among them: one line, and code 1 when
+// pdwError is there.
+constexpr exportentry::ExportOpening kNullRefusal =
+    exportentry::kOpening.Joint().Missing("NULL parameter received.");
+// The mergers' entry line has no full stop.
+constexpr exportentry::ExportOpening kEntryNoDot = kNullRefusal.Entry(DBLOG_INFO, "Entry");
 
 // Longest name an imported application may be given.
 constexpr size_t kAppNameChars = 259;
@@ -75,12 +83,7 @@ template <typename Entry, typename MergeOne>
 BOOL RunMerger(const mirelund_log::Site& site, const Merger& merger, CppSQLite3DB* current,
                std::vector<Entry>* pvtEntries, DWORD* pdwError, MergeOne&& mergeOne) {
   SectionCall call(site, current, pdwError);
-  call.Log(DBLOG_INFO, "Entry");
-  if (current == nullptr || pvtEntries == nullptr || pdwError == nullptr) {
-    call.Log(DBLOG_ERROR, "NULL parameter received.");
-    if (pdwError != nullptr) call.SetError(ERR_MIRELUND_INVALID_PARAM);
-    return FALSE;
-  }
+  if (!exportentry::Open(site, pdwError, {current, pvtEntries}, kEntryNoDot)) return FALSE;
   if (merger.bPresetError) call.SetError(ERR_MIRELUND_INVALID_PARAM);
   try {
     if (!current->hasTable(merger.pszTable) &&
@@ -251,12 +254,7 @@ BOOL AddNetworkShareToDB(CppSQLite3DB* current,
 BOOL AddDLPGlobalImportDataToDB(DLP_GLOBAL_IMPORT_DATA* data, DWORD* pdwError,
                                 CppSQLite3DB* current) {
   SectionCall call(DBLOG_HERE, current, pdwError);
-  call.Log(DBLOG_INFO, "Entry");
-  if (data == nullptr || pdwError == nullptr || current == nullptr) {
-    call.Log(DBLOG_ERROR, "NULL parameter received.");
-    if (pdwError != nullptr) call.SetError(ERR_MIRELUND_INVALID_PARAM);
-    return FALSE;
-  }
+  if (!exportentry::Open(call.Site(), pdwError, {data, current}, kEntryNoDot)) return FALSE;
   auto merge = [&](auto& vtEntries, auto pfnMerger, const char* pszFailed) {
     if (vtEntries.empty() || pfnMerger(current, &vtEntries, pdwError)) return true;
     call.Log(DBLOG_ERROR, "%s", pszFailed);

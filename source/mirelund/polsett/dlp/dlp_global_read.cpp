@@ -6,10 +6,16 @@
 #include "polsett/dlp/dlp_global_import.h"
 #include "polsett/dlp/dlp_list_rows.h"
 #include "polsett/frame/section_call.h"
+#include "shared/exportentry.h"
 
 using polsett::SectionCall;
 
 namespace {
+
+// A missing argument, pdwError among them: one line, and code 1 when
+// pdwError is there.
+constexpr exportentry::ExportOpening kNullRefusal =
+    exportentry::kOpening.Joint().Missing("NULL parameter received.");
 
 // The readers' shared shape: the table loaded whole from the source, each
 // row appended as fill gives it (fill returns false for a row it drops).
@@ -18,11 +24,9 @@ BOOL ReadRows(const mirelund_log::Site& site, const polsett::CatchStyle& style,
               CppSQLite3DB* source, std::vector<Entry>* pvtEntries, DWORD* pdwError,
               const char* pszSelect, bool bEmptyFirst, Fill&& fill) {
   return polsett::RunReader(site, style, source, pdwError, [&](SectionCall& call) {
-    if (source == nullptr || pvtEntries == nullptr || pdwError == nullptr) {
-      call.Log(DBLOG_ERROR, "NULL parameter received.");
-      if (pdwError != nullptr) call.SetError(ERR_MIRELUND_INVALID_PARAM);
+    if (!exportentry::Open(call.Site(), pdwError, {source, pvtEntries},
+                           kNullRefusal.Entry(exportentry::kNoEntry)))
       return false;
-    }
     if (bEmptyFirst) pvtEntries->clear();
     CppSQLite3Table rows = call.Load(pszSelect, {});
     for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
@@ -118,12 +122,7 @@ BOOL GetNetSharePathsFromDB(CppSQLite3DB* source,
 BOOL GetDLPGlobalImportDataFromDB(CppSQLite3DB* source, DWORD* pdwError,
                                   DLP_GLOBAL_IMPORT_DATA* data) {
   SectionCall call(DBLOG_HERE, source, pdwError);
-  call.Log(DBLOG_INFO, "Entry.");
-  if (source == nullptr || pdwError == nullptr || data == nullptr) {
-    call.Log(DBLOG_ERROR, "NULL parameter received.");
-    if (pdwError != nullptr) call.SetError(ERR_MIRELUND_INVALID_PARAM);
-    return FALSE;
-  }
+  if (!exportentry::Open(call.Site(), pdwError, {source, data}, kNullRefusal)) return FALSE;
   const bool bRead =
       ReadListIfAny(call, source, pdwError, "DlpGlobalDictionary",
                     "TABLE_NAME_DLP_GLOBAL_DICTIONARY either not exist or no records, iRetVal: %d",

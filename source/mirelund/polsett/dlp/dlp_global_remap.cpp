@@ -8,12 +8,18 @@
 
 #include "polsett/dlp/dlp_global_import.h"
 #include "polsett/frame/section_call.h"
+#include "shared/exportentry.h"
 #include "shared/fieldconv.h"
 
 using mirelund_sql::SqlValues;
 using polsett::SectionCall;
 
 namespace {
+
+// A missing argument, pdwError among them: one line, and code 1 when
+// pdwError is there.
+constexpr exportentry::ExportOpening kNullRefusal =
+    exportentry::kOpening.Joint().Missing("NULL parameter received.");
 
 template <typename Entry>
 struct Remapper {
@@ -130,12 +136,9 @@ BOOL Remap(const mirelund_log::Site& site, const Remapper<Entry>& remapper,
            DWORD* pdwError) {
   return polsett::RunReader(
       site, polsett::TwoLine(DBLOG_ERROR), current, pdwError, [&](SectionCall& call) {
-        if (pdwError == nullptr || pvtEntries == nullptr || current == nullptr) {
-          call.Log(DBLOG_ERROR, "NULL parameter received.");
-          if (pdwError != nullptr) call.SetError(ERR_MIRELUND_INVALID_PARAM);
+        if (!exportentry::Open(call.Site(), pdwError, {pvtEntries, current},
+                               kNullRefusal.Entry(exportentry::kNoEntry).Accepted()))
           return false;
-        }
-        call.SetError(ERR_MIRELUND_INVALID_PARAM);
         IdMap idMap;
         Selections selections;
         DWORD dwCountError = 0;
@@ -314,12 +317,7 @@ BOOL ChangeNetworkShareInfoInDB(const std::string& strSchema,
 BOOL ChangeDlpGlobalImportInfoInDB(DLP_GLOBAL_IMPORT_DATA* data, CppSQLite3DB* current,
                                    const std::string& strSchema, DWORD* pdwError) {
   SectionCall call(DBLOG_HERE, current, pdwError);
-  call.Log(DBLOG_INFO, "Entry.");
-  if (data == nullptr || pdwError == nullptr || current == nullptr) {
-    call.Log(DBLOG_ERROR, "NULL parameter received.");
-    if (pdwError != nullptr) call.SetError(ERR_MIRELUND_INVALID_PARAM);
-    return FALSE;
-  }
+  if (!exportentry::Open(call.Site(), pdwError, {data, current}, kNullRefusal)) return FALSE;
   auto remap = [&](auto& vtEntries, auto pfnRemapper, const char* pszFailed) {
     if (vtEntries.empty() || pfnRemapper(strSchema, &vtEntries, current, pdwError)) return true;
     call.Log(DBLOG_ERROR, "%s", pszFailed);

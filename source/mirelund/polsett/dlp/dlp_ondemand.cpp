@@ -16,6 +16,7 @@
 #include "polsett/frame/section_rows.h"
 #include "polsett/frame/stored_tables.h"
 #include "shared/dbscope.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
 #include "internal/exportlist.h"
 
@@ -178,15 +179,9 @@ bool WriteSelections(SectionCall& call, BYTE bySettType, const DLP_OD_SETTINGS& 
 // The checks both exports start with; the connection is opened last.
 bool OpenChecked(SectionCall& call, const void* pArgument, DWORD* pdwError,
                  dbscope::CSqliteFile& file) {
-  if (pdwError == nullptr) {
-    call.Log(DBLOG_ERROR, "NULL == pdwError.");
-    return false;
-  }
-  if (pArgument == nullptr) {
-    call.Log(DBLOG_ERROR, "NULL parameters received.");
-    call.SetError(ERR_MIRELUND_INVALID_PARAM);
-    return false;
-  }
+  constexpr exportentry::ExportOpening kOpening =
+      exportentry::kOpening.Entry(exportentry::kNoEntry).Missing("NULL parameters received.");
+  if (!exportentry::Open(call.Site(), pdwError, {pArgument}, kOpening)) return false;
   if (!file.Open(DB_TYPE_RIZUVU, pdwError)) {
     call.Log(DBLOG_ERROR, "OpenDatabase failed.");
     return false;
@@ -196,74 +191,59 @@ bool OpenChecked(SectionCall& call, const void* pArgument, DWORD* pdwError,
 
 }  // namespace
 
-namespace unguarded {
-
-bool DBGetDLPOnDemandSetting(DLP_OD_SETTINGS** ppSettings, BYTE bySettType, DWORD* pdwError) {
-  dbscope::CSqliteFile file;
-  return RunReader(DBLOG_HERE, kQueryFirstNoBlank, file.get(), pdwError, [&](SectionCall& call) {
-    if (!OpenChecked(call, ppSettings, pdwError, file)) return false;
-    if (IsTableExists(file.get(), pdwError, "DlpODSettings") <= 0) {
-      call.Log(DBLOG_ERROR, "IsTableExists failed.");
-      call.SetError(ERR_MIRELUND_NO_RECORD);
-      return false;
-    }
-    std::unique_ptr<DLP_OD_SETTINGS> pSettings(new (std::nothrow) DLP_OD_SETTINGS());
-    if (!pSettings) {
-      call.Log(DBLOG_ERROR, "new DLP_OD_SETTINGS failed.");
-      return false;
-    }
-    if (!ReadSettings(call, bySettType, *pSettings)) return false;
-    *ppSettings = pSettings.release();
-    return true;
-  }) != FALSE;
-}
-
-bool DBSetDLPOnDemandSetting(const DLP_OD_SETTINGS* pSettings, BYTE bySettType, DWORD* pdwError) {
-  dbscope::CSqliteFile file;
-  return RunWriter(DBLOG_HERE, kOneLine, file.get(), pdwError, [&](SectionCall& call) {
-    if (!OpenChecked(call, pSettings, pdwError, file)) return false;
-    // Made before the transaction: a type's first set keeps it even when
-    // the rest of the set is rolled back.
-    if (!CreatePolicySettingTable(file.get(), POLSETT_TABLE_ID_DLP_OD_SETTINGS, pdwError)) {
-      call.Log(DBLOG_ERROR, "CreatePolicySettingTable failed.");
-      return false;
-    }
-    dbscope::CSqliteTransaction transaction(file.get());
-    if (!WriteMainRow(call, kMain, bySettType, {{kColumns, pSettings}}) ||
-        !WriteLists(call, bySettType, *pSettings) || !WriteSelections(call, bySettType, *pSettings))
-      return false;  // the transaction's scope rolls back
-    transaction.Commit();
-    return true;
-  }) != FALSE;
-}
-
-}  // namespace unguarded
-
 bool WINAPI DBGetDLPOnDemandSetting(DLP_OD_SETTINGS** ppSettings, BYTE bySettType, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBGetDLPOnDemandSetting(ppSettings, bySettType, pdwError);
+    dbscope::CSqliteFile file;
+    return RunReader(site, kQueryFirstNoBlank, file.get(), pdwError, [&](SectionCall& call) {
+      if (!OpenChecked(call, ppSettings, pdwError, file)) return false;
+      if (IsTableExists(file.get(), pdwError, "DlpODSettings") <= 0) {
+        call.Log(DBLOG_ERROR, "IsTableExists failed.");
+        call.SetError(ERR_MIRELUND_NO_RECORD);
+        return false;
+      }
+      std::unique_ptr<DLP_OD_SETTINGS> pSettings(new (std::nothrow) DLP_OD_SETTINGS());
+      if (!pSettings) {
+        call.Log(DBLOG_ERROR, "new DLP_OD_SETTINGS failed.");
+        return false;
+      }
+      if (!ReadSettings(call, bySettType, *pSettings)) return false;
+      *ppSettings = pSettings.release();
+      return true;
+    }) != FALSE;
   });
 }
 
 bool WINAPI DBSetDLPOnDemandSetting(const DLP_OD_SETTINGS* pSettings, BYTE bySettType,
                                    DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBSetDLPOnDemandSetting(pSettings, bySettType, pdwError);
+    dbscope::CSqliteFile file;
+    return RunWriter(site, kOneLine, file.get(), pdwError, [&](SectionCall& call) {
+      if (!OpenChecked(call, pSettings, pdwError, file)) return false;
+      // Made before the transaction: a type's first set keeps it even when
+      // the rest of the set is rolled back.
+      if (!CreatePolicySettingTable(file.get(), POLSETT_TABLE_ID_DLP_OD_SETTINGS, pdwError)) {
+        call.Log(DBLOG_ERROR, "CreatePolicySettingTable failed.");
+        return false;
+      }
+      dbscope::CSqliteTransaction transaction(file.get());
+      if (!WriteMainRow(call, kMain, bySettType, {{kColumns, pSettings}}) ||
+          !WriteLists(call, bySettType, *pSettings) ||
+          !WriteSelections(call, bySettType, *pSettings))
+        return false;  // the transaction's scope rolls back
+      transaction.Commit();
+      return true;
+    }) != FALSE;
   });
 }
 
-namespace unguarded {
-
-bool DBFreeDLPOnDemandSetting(DLP_OD_SETTINGS* pSettings) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  return exportlist::FreeResult(DBLOG_HERE, pSettings, "NULL parameter received.");
-}
-
-}  // namespace unguarded
-
 bool WINAPI DBFreeDLPOnDemandSetting(DLP_OD_SETTINGS* pSettings) {
-  return RunExport({__func__}, nullptr,
-                   [&] { return unguarded::DBFreeDLPOnDemandSetting(pSettings); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, nullptr, [&] {
+    DBLOG_AS(site, DBLOG_INFO, "Entry.");
+    return exportlist::FreeResult(site, pSettings, "NULL parameter received.");
+  });
 }
 
 polsett::StoredTables polsett::DlpOnDemandStoredTables() {

@@ -12,6 +12,7 @@
 #include "shared/textconv.h"
 #include "polsett/exports/version_compare.h"
 #include "shared/errors.h"
+#include "shared/exportentry.h"
 #include "shared/fieldconv.h"
 
 namespace polsett {
@@ -251,12 +252,11 @@ bool WriteExportFile(const mirelund_log::Site& site, const ExportFileKind& kind,
   static constexpr ExportPreparation kCatalogue = {
       nullptr, u"rizuvu.db", true, ERR_MIRELUND_INVALID_PARAM, "Rizuvu.db path is too long.",
       "Rizuvu.db UTF8 failed.", true};
-  DBLOG_AS(site, DBLOG_INFO, "Entry.");
+  if (!exportentry::Open(site, pdwError, true, exportentry::kOpening.EndLine("End"))) return false;
   CppSQLite3DB file;
   SectionCall call(site, &file, pdwError);
   ExportPreparation prep = kCatalogue;
   prep.pcwszPrefix = kind.pcwszPrefix;
-  if (pdwError == nullptr) return FailEarly(call, true, "NULL == pdwError.");
   ExportTarget target;
   if (!PrepareExportFile(call, prep, bSelectionGiven, pwszPath, dwCapacity, target)) return false;
   try {

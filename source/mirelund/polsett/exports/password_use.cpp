@@ -7,6 +7,7 @@
 #include "polsett/exports/utility_exports.h"
 #include "shared/blobtext.h"
 #include "shared/fieldconv.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
 
 using polsett::SectionCall;
@@ -82,15 +83,13 @@ bool WINAPI DBValidatePassword(DWORD dwPasswordFor, const WCHAR* pcwszPassword, 
   const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
     return polsett::RunReader(site, polsett::kOneLine, &g_RizUvuDB, pdwError, [&](SectionCall& call) {
-      if (pdwError == nullptr) {
-        call.Log(DBLOG_ERROR, "NULL parameters received.");
+      constexpr exportentry::ExportOpening kOpening =
+          exportentry::kOpening.Entry(exportentry::kNoEntry)
+              .NullError("NULL parameters received.")
+              .Preset()
+              .Missing("NULL parameters received.");
+      if (!exportentry::Open(call.Site(), pdwError, {pcwszPassword, pbyExists}, kOpening))
         return false;
-      }
-      call.SetError(ERR_MIRELUND_INVALID_PARAM);
-      if (pcwszPassword == nullptr || pbyExists == nullptr) {
-        call.Log(DBLOG_ERROR, "NULL parameters received.");
-        return false;
-      }
       if (!OpenDatabase(pdwError)) {
         call.Log(DBLOG_ERROR, "OpenDatabase failed.");
         call.SetError(ERR_MIRELUND_DB_OPEN);

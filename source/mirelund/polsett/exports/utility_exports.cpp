@@ -20,15 +20,12 @@ namespace {
 
 // The checks of an update-URL stub.
 bool UpdateUrlStub(const mirelund_log::Site& site, bool bArgsPresent, DWORD* pdwError) {
-  DBLOG_AS(site, DBLOG_INFO, "Entry.");
-  if (pdwError == nullptr || !bArgsPresent) {
-    DBLOG_AS(site, DBLOG_ERROR, "NULL parameter");
-    DBLOG_AS(site, DBLOG_ERROR, "Exit");
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG_AS(site, DBLOG_INFO, "Exit.");
-  return true;
+  constexpr exportentry::ExportOpening kOpening =
+      exportentry::kOpening.Joint()
+          .Missing("NULL parameter", exportentry::kKeepError)
+          .EndLine("Exit");
+  return exportentry::Open(site, pdwError, bArgsPresent, kOpening) &&
+         exportentry::Succeed(site, pdwError);
 }
 
 }  // namespace

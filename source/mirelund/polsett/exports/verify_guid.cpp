@@ -4,6 +4,7 @@
 #include "internal/internal.h"
 #include "shared/textconv.h"
 #include "polsett/polsett.h"
+#include "shared/exportentry.h"
 #include "shared/exportguard.h"
 #include "shared/sqlformat.h"
 
@@ -32,12 +33,9 @@ namespace unguarded {
 // True when both GUIDs were read and are equal; every other outcome is
 // false with its code.
 bool DBVerifyPolicyGuid(WORD wPolicyId, const WCHAR* pcwszDbPath, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pcwszDbPath == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameters received.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {pcwszDbPath},
+                         exportentry::kOpening.Missing("NULL parameters received.")))
     return false;
-  }
   if (!OpenDatabase(pdwError)) {
     DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
     *pdwError = ERR_MIRELUND_DB_OPEN;
@@ -92,10 +90,10 @@ bool DBVerifyPolicyGuid(WORD wPolicyId, const WCHAR* pcwszDbPath, DWORD* pdwErro
 bool WINAPI DBVerifyPolicyGuid(WORD wPolicyId, const WCHAR* pcwszDbPath, DWORD* pdwError) {
   bool bEqual = false;
   GuardedExport(__func__, pdwError, [&] {
-    if (pdwError == nullptr) {
-      DBLOG(DBLOG_ERROR, "NULL parameters received.");
+    if (!exportentry::Open(DBLOG_HERE, pdwError, true,
+                           exportentry::kOpening.Entry(exportentry::kNoEntry)
+                               .NullError("NULL parameters received.")))
       return false;
-    }
     bEqual = unguarded::DBVerifyPolicyGuid(wPolicyId, pcwszDbPath, pdwError);
     return true;
   });

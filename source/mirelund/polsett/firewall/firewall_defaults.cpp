@@ -11,6 +11,7 @@
 #include "polsett/firewall/firewall_rules.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
+#include "shared/exportentry.h"
 
 using polsett::SectionCall;
 
@@ -96,11 +97,10 @@ namespace unguarded {
 bool SetDefaultFirewallException(const std::vector<FIREWALL_EXCEPTION>* pvtRules,
                                  const std::vector<FIREWALL_EXCEPTION_MAPPING>* pvtMappings,
                                  DWORD* pdwError) {
+  // Only a refusal logs the entry line here; the writer's frame logs its own.
   if (pvtRules == nullptr || pvtMappings == nullptr || pdwError == nullptr) {
-    DBLOG(DBLOG_INFO, "Entry.");
-    DBLOG(DBLOG_ERROR, "NULL parameter");
-    if (pdwError != nullptr) *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
+    return exportentry::Open(DBLOG_HERE, pdwError, false,
+                             exportentry::kOpening.Joint().Missing("NULL parameter"));
   }
   dbscope::CSqliteFile file;
   if (!file.Open(DB_TYPE_RIZUVU, pdwError)) {

@@ -191,11 +191,10 @@ bool GetNotDownloadedPatchesForSchedule(const char* pszClientGuid, WORD wPolicyI
                                         PATCH_INFO_LIST* pList, DWORD* pdwError) {
   // Its lines carry the name of the lookup it serves.
   const mirelund_log::Site site{"GetPolicyIdFromClientGUID", DBLOG_SOURCE, __LINE__};
-  DBLOG_AS(site, DBLOG_INFO, "Entry.");
-  if (pszClientGuid == nullptr || pList == nullptr || pdwError == nullptr) {
-    DBLOG_AS(site, DBLOG_ERROR, "Invalid input parameters specified.");
+  if (!exportentry::Open(site, pdwError, {pszClientGuid, pList},
+                         exportentry::kOpening.Joint().Missing("Invalid input parameters specified.",
+                                                               exportentry::kKeepError)))
     return false;
-  }
   SCHD_PATCH_MANAGEMENT_SETTINGS schedule;
   {
     dbscope::CSqliteFile file;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "wrappers/CppMySql.h"
-#include "internal/clientrec.h"
+#include "internal/records.h"
 
 #pragma pack(push, 1)
 // One OS version of the statistics with the number of clients not marked

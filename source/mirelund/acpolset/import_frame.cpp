@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "acpolset/policy_import.h"
+#include "orvaltum/policy_ums.h"
 #include "polsett/catalogues/customapp.h"
 #include "polsett/devices/devices.h"
 #include "polsett/exports/exportfile.h"

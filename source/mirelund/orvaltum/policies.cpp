@@ -13,6 +13,7 @@
 #include "grppol/mirror.h"
 #include "internal/internal.h"
 #include "orvaltum/orvaltum.h"
+#include "orvaltum/policy_ums.h"
 #include "orvaltum/util.h"
 #include "grppol/schema.h"
 

@@ -16,7 +16,7 @@
 #include "alloc_failure.h"
 #include "grppol_fixture.h"
 #include "mysql_core_fixture.h"
-#include "acadmnst/admin_mysql.h"
+#include "acadmnst/acadmnst.h"
 #include "adsycgrp/adsycgrp.h"
 #include "clientdb/clientdb.h"
 #include "dbconn/dbconn.h"

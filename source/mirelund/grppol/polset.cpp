@@ -11,6 +11,7 @@
 #include "internal/internal.h"
 #include "shared/exportguard.h"
 #include "shared/sqlformat.h"
+#include "grppol/mirror.h"
 
 using namespace grppol;
 

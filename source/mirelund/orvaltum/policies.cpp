@@ -16,6 +16,8 @@
 #include "orvaltum/policy_ums.h"
 #include "orvaltum/util.h"
 #include "grppol/schema.h"
+#include "grppol/id_lists.h"
+#include "grppol/policy.h"
 
 using mirelund_sql::FormatSql;
 

@@ -10,6 +10,7 @@
 #include "shared/dbscope.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
+#include "grppol/policy.h"
 
 using polsett::SectionCall;
 

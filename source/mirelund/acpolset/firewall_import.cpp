@@ -15,6 +15,7 @@
 #include "polsett/exports/exportfile.h"
 #include "polsett/firewall/firewall_lists.h"
 #include "shared/exportguard.h"
+#include "polsett/polsett.h"
 
 using polsett::SectionCall;
 

@@ -9,6 +9,7 @@
 #include "polsett/devices/devices.h"
 #include "polsett/exports/exportfile.h"
 #include "shared/sqlformat.h"
+#include "polsett/polsett.h"
 
 namespace acpolset {
 

@@ -47,9 +47,8 @@
 #include "orv_test_env.h"
 #include "policy_sections.h"
 #include "polsett/devices/devices.h"
-#include "polsett/catalogues/dictionary.h"
 #include "polsett/dlp/dlp_admnsett.h"
-#include "polsett/exports/utility_exports.h"
+#include "polsett/polsett.h"
 
 namespace {
 

@@ -15,9 +15,8 @@
 #include "acpolset/acpolset.h"
 #include "catalogue_test_util.h"
 #include "export_test_util.h"
-#include "polsett/catalogues/dictionary.h"
 #include "polsett/dlp/dlp_admnsett.h"
-#include "polsett/exports/utility_exports.h"
+#include "polsett/polsett.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 
 #include "grppol/schema.h"
 #include "internal/internal.h"
-#include "polsett/catalogues/dictionary.h"
 #include "polsett/catalogues/dictionary_columns.h"
 #include "polsett/exports/exportfile.h"
 #include "polsett/frame/section_call.h"
 #include "polsett/frame/section_rows.h"
 #include "shared/exportguard.h"
 #include "shared/fieldconv.h"
+#include "polsett/polsett.h"
 
 using polsett::SectionCall;
 

@@ -1,5 +1,3 @@
-#include "polsett/catalogues/global_catalogues.h"
-
 #include <ctime>
 #include <initializer_list>
 #include <string>
@@ -12,6 +10,7 @@
 #include "polsett/frame/section_call.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
+#include "polsett/polsett.h"
 
 using polsett::SectionCall;
 

@@ -5,8 +5,8 @@
 
 #include "internal/internal.h"
 #include "polsett/frame/section_call.h"
-#include "polsett/exports/utility_exports.h"
 #include "shared/exportguard.h"
+#include "polsett/polsett.h"
 
 using polsett::SectionCall;
 

@@ -12,6 +12,7 @@
 #include "polsett/devices/devices_frame.h"
 #include "shared/fieldtext.h"
 #include "shared/exportguard.h"
+#include "polsett/polsett.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "polsett/devices/devices_frame.h"
 #include "polsett/devices/devices_lists.h"
 #include "shared/exportguard.h"
+#include "polsett/polsett.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
 #include "shared/fieldconv.h"
+#include "polsett/polsett.h"
 
 using polsett::SectionCall;
 using polsett::dlplists::ListKind;

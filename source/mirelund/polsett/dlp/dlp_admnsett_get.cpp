@@ -11,6 +11,7 @@
 #include "polsett/dlp/dlp_lists.h"
 #include "polsett/frame/section_call.h"
 #include "shared/exportguard.h"
+#include "polsett/polsett.h"
 
 using polsett::SectionCall;
 using polsett::dlplists::ListKind;

@@ -17,6 +17,7 @@
 #include "polsett/frame/section_call.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
+#include "polsett/polsett.h"
 
 using mirelund_sql::SqlValues;
 using polsett::SectionCall;

@@ -11,6 +11,7 @@
 #include "polsett/firewall/firewall_rules.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
+#include "polsett/polsett.h"
 
 using polsett::SectionCall;
 

@@ -11,6 +11,7 @@
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
 #include "grppol/policy.h"
+#include "polsett/polsett.h"
 
 using polsett::SectionCall;
 

@@ -35,6 +35,7 @@
 #include "internal/internal.h"
 #include "polsett/devices/devices.h"
 #include "wrappers/CppSQLite3.h"
+#include "polsett/polsett.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "mysql_test_db.h"
 #include "mysql_test_settings.h"
 #include "orv_test_env.h"
+#include "msqlpool/pool_pointer.h"
 
 namespace clientbench {
 

@@ -2,9 +2,7 @@
 // path, into the texts of catalogjson.cpp.
 #include "lodestow_policy/catalogjson.h"
 #include "lodestow_policy/listtext.h"
-#include "polsett/devices/devices.h"
-#include "polsett/dlp/dlp_admnsett.h"
-#include "polsett/exports/utility_exports.h"
+#include "polsett/polsett.h"
 
 namespace {
 

@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "polsett/catalogues/customapp_records.h"
-#include "polsett/devices/device_records.h"
-#include "polsett/dlp/dlp_catalogue_records.h"
+#include "polsett/records.h"
 
 // How the importer tells how a device was added ("dvadas").
 DWORD DeviceAddedAs(const DC_GLOBAL_DEVICE_INFO& device);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/clientrec.h"
+#include "internal/records.h"
 #include "lodestow_policy/progress.h"
 #include "lodestow_policy/toollog.h"
 

@@ -4,7 +4,7 @@
 #include "lodestow_policy/listtext.h"
 #include "lodestow_policy/textsplit.h"
 #include "lodestow_policy/toollog.h"
-#include "polsett/catalogues/dictionary.h"
+#include "polsett/polsett.h"
 
 namespace {
 

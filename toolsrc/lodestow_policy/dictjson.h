@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "polsett/dlp/dlp_catalogue_records.h"
+#include "polsett/records.h"
 
 // The text of "Dlpdict.dat" for these dictionaries: name, description and
 // the keywords of the whole keyword text, one a line (empty lines dropped).

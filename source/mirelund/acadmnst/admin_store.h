@@ -1,24 +1,14 @@
-// The administrator settings store over "hestoril.db": the three exports
-// that read, write and free one module's record, and the steps inside
-// them. Records, module ids and the filter are in acadmnst/records.h.
+// The steps inside the administrator settings store's three exports over
+// "hestoril.db" (acadmnst/acadmnst.h). Records, module ids and the filter
+// are in acadmnst/records.h.
 #ifndef MIRELUND_ACADMNST_ADMIN_STORE_H
 #define MIRELUND_ACADMNST_ADMIN_STORE_H
 
 #include <platform/win32.h>
 
+#include "acadmnst/acadmnst.h"
 #include "acadmnst/records.h"
 #include "wrappers/CppSQLite3.h"
-
-// Export 60: reads one module into a record the store allocates; hand it
-// back through DBFreeACAdminSetting with the same module and filter.
-ORV_EXPORT bool WINAPI DBGetACAdminSetting(DWORD dwModuleId, HESTORIL_FILTER* pcFilter,
-                                           BYTE bSubType, void** ppOut, DWORD* pdwError);
-// Export 61: writes one module's record; the caller keeps the record.
-ORV_EXPORT bool WINAPI DBSetACAdminSetting(DWORD dwModuleId, HESTORIL_FILTER* pcFilter,
-                                           void* pRecord, DWORD dwSubType, DWORD* pdwError);
-// Export 62: frees a record DBGetACAdminSetting gave out.
-ORV_EXPORT bool WINAPI DBFreeACAdminSetting(DWORD dwModuleId, HESTORIL_FILTER* pcFilter,
-                                            void* pRecord, DWORD* pdwError);
 
 // The record the reader of a module returns, zero-filled but for the
 // initial values of its shape; false for 17 and ids above 25, or when the

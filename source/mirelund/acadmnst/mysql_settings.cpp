@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "dbconn/dbconn.h"
+#include "msqlpool/pool_pointer.h"
 #include "shared/dbcipher.h"
 #include "internal/dbhandles.h"
 #include "shared/dblog.h"

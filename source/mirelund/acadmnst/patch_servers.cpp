@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "acadmnst/admin_mysql.h"
+#include "acadmnst/acadmnst.h"
+#include "internal/patchsrv.h"
 #include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/exportentry.h"

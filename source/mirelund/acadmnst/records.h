@@ -1,11 +1,13 @@
 // The administrator settings store's interface records: module ids, the
-// filter record, the sub-type rules, every module's record and the error
-// codes of the family. The outside administrator-settings library and the
-// export tool are built against the same layout, so this header stands on
-// its own: records are byte-packed (those holding std::vector keep natural
-// alignment in member order, and belong to the one runtime the store and
-// its callers share), integers are unsigned unless marked signed, wide
-// texts are NUL-terminated UTF-16 and narrow texts NUL-terminated.
+// filter record, the sub-type rules, every module's record, the error codes
+// of the family, and the records of the settings kept in MySQL. The outside
+// administrator-settings library and the export tool are built against the
+// same layout, so this header includes only the platform types and the
+// core's records: records are byte-packed (those holding std::vector or
+// std::string keep natural alignment in member order, and belong to the one
+// runtime the store and its callers share), integers are unsigned unless
+// marked signed, wide texts are NUL-terminated UTF-16 and narrow texts
+// NUL-terminated.
 #ifndef MIRELUND_ACADMNST_RECORDS_H
 #define MIRELUND_ACADMNST_RECORDS_H
 
@@ -13,7 +15,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "internal/records.h"
 
 // Module ids. 17 and every id above 25 are refused by every call.
 constexpr DWORD HESTORIL_MODULE_ID_EVT_NOTIF_DB = 0;
@@ -297,5 +302,25 @@ static_assert(sizeof(INACTIVE_CLIENT_INFO) == 3, "INACTIVE_CLIENT_INFO");
 static_assert(sizeof(SERVER_INTERNET_SETTINGS_INFO) == 1551, "SERVER_INTERNET_SETTINGS_INFO");
 static_assert(sizeof(BACKUP_SCHEDULE_INFO) == 13, "BACKUP_SCHEDULE_INFO");
 static_assert(sizeof(CLACTION_RW_BACKUP_INFO) == 1, "CLACTION_RW_BACKUP_INFO");
+
+// ---------------------------------------------------------------------------
+// The administrator settings kept in the MySQL database.
+
+// The reader's buffer: a value of at most 69 bytes and its terminator.
+#define ORV_SECURITY_KEY_BUFFER_SIZE 70
+
+// A language the administrator is offered for patch downloads. Holds a
+// std::string, so it keeps natural alignment in member order.
+struct PM_LANGUAGE_ENTRY {
+  int32_t language_id = 0;    // pm_sync_languages.language_id
+  std::string language_name;  // for the log only
+  uint8_t selected = 0;       // 1: selected by the administrator
+};
+
+// The administrator's language choice for one patch server.
+struct PM_LANGUAGE_SELECTION {
+  std::string pm_server_guid;
+  std::vector<PM_LANGUAGE_ENTRY> languages;
+};
 
 #endif

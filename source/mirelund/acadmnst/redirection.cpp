@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "acadmnst/admin_mysql.h"
+#include "acadmnst/acadmnst.h"
 #include "internal/internal.h"
 #include "internal/dbhandles.h"
 #include "shared/dblog.h"

@@ -13,7 +13,7 @@
 #include <exception>
 #include <string>
 
-#include "acadmnst/admin_mysql.h"
+#include "acadmnst/acadmnst.h"
 #include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/exportentry.h"

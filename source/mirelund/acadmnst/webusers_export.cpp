@@ -1,6 +1,6 @@
 // The web-console users into an export file (export 113).
 #include "acadmnst/tables.h"
-#include "acadmnst/webusers_transfer.h"
+#include "acadmnst/acadmnst.h"
 #include "acpolset/exportdb.h"
 #include "shared/exportguard.h"
 

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "acadmnst/webusers.h"
-#include "acadmnst/webusers_transfer.h"
+#include "acadmnst/acadmnst.h"
 #include "acadmnst/widetext.h"
 #include "acpolset/exportdb.h"
 #include "shared/dbcipher.h"

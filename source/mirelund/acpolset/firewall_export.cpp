@@ -5,6 +5,7 @@
 #include "polsett/frame/blob_text.h"
 #include "polsett/firewall/firewall_lists.h"
 #include "shared/exportguard.h"
+#include "polsett/polsett.h"
 
 using polsett::SectionCall;
 

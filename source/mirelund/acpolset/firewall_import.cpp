@@ -10,11 +10,13 @@
 #include "polimport/fwimport.h"
 #include "polimport/fwimport_rows.h"
 #include "orvaltum/orvaltum.h"
+#include "orvaltum/policy_ums.h"
 #include "polsett/frame/blob_text.h"
 #include "polsett/exports/exportfile.h"
 #include "polsett/firewall/firewall_lists.h"
 #include "shared/exportguard.h"
 #include "shared/exportentry.h"
+#include "polsett/polsett.h"
 
 using polsett::SectionCall;
 

@@ -5,10 +5,12 @@
 
 #include "acpolset/policy_import.h"
 #include "polimport/polimport_limits.h"
+#include "orvaltum/policy_ums.h"
 #include "polsett/catalogues/customapp.h"
 #include "polsett/devices/devices.h"
 #include "polsett/exports/exportfile.h"
 #include "shared/sqlformat.h"
+#include "polsett/polsett.h"
 
 namespace acpolset {
 

@@ -12,6 +12,7 @@
 #include "internal/internal.h"
 #include "shared/sqlformat.h"
 #include "shared/exportguard.h"
+#include "grppol/mirror.h"
 
 namespace {
 

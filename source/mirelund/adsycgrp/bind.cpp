@@ -17,6 +17,7 @@
 #include "internal/exportlist.h"
 #include "shared/exportguard.h"
 #include "shared/sqlformat.h"
+#include "grppol/id_lists.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;

@@ -13,6 +13,7 @@
 #include "shared/exportentry.h"
 #include "wrappers/CppSQLite3.h"
 #include "shared/sqlformat.h"
+#include "grppol/id_lists.h"
 
 namespace {
 

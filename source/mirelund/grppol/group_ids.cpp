@@ -9,6 +9,7 @@
 #include "grppol/util.h"
 #include "shared/domain.h"
 #include "shared/sqlformat.h"
+#include "grppol/id_lists.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "shared/exportguard.h"
 #include "shared/domain.h"
 #include "shared/sqlformat.h"
+#include "grppol/id_lists.h"
 
 using namespace grppol;
 

@@ -21,6 +21,7 @@
 #include "internal/internal.h"
 #include "shared/exportentry.h"
 #include "shared/sqlformat.h"
+#include "grppol/id_lists.h"
 
 using namespace grppol;
 

@@ -14,6 +14,7 @@
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
 #include "shared/sqlformat.h"
+#include "grppol/id_lists.h"
 
 using namespace grppol;
 

@@ -23,4 +23,9 @@ int FindPolicyRowByName(CppSQLite3Table& tbl, const std::u16string& wstrName);
 // match.
 bool PolicyNameExists(CppSQLite3DB* pDB, const std::u16string& wstrName);
 
+// Gives the policy a new GUID on the caller's connection, inside the
+// caller's transaction. FALSE: 4 no `policy` table, 1 update refused or no
+// GUID could be made.
+bool ChangePolicyGUID(CppSQLite3DB* pDB, WORD wPolicyId, DWORD* pdwError);
+
 #endif

@@ -11,6 +11,8 @@
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
 #include "shared/sqlformat.h"
+#include "grppol/mirror.h"
+#include "grppol/policy.h"
 
 bool ChangePolicyGUID(CppSQLite3DB* pDB, WORD wPolicyId, DWORD* pdwError) {
   DBLOG(DBLOG_INFO, "Entry");

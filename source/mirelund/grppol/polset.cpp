@@ -12,6 +12,7 @@
 #include "shared/exportguard.h"
 #include "shared/sqlformat.h"
 #include "shared/exportentry.h"
+#include "grppol/mirror.h"
 
 using namespace grppol;
 

@@ -17,6 +17,8 @@
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
 #include "shared/sqlformat.h"
+#include "grppol/id_lists.h"
+#include "grppol/mirror.h"
 
 using namespace grppol;
 

@@ -16,6 +16,7 @@
 #include "shared/textconv.h"
 #include "shared/exportguard.h"
 #include "shared/sqlformat.h"
+#include "grppol/id_lists.h"
 
 using namespace grppol;
 

@@ -10,6 +10,7 @@
 #include "internal/internal.h"
 #include "shared/textconv.h"
 #include "shared/sqlformat.h"
+#include "grppol/id_lists.h"
 
 std::string BuildIdListText(const std::vector<WORD>& vtIds) {
   if (vtIds.empty()) return std::string();

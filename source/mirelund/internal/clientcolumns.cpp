@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "internal/clientrec.h"
+#include "internal/records.h"
 
 namespace {
 

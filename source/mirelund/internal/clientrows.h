@@ -10,7 +10,7 @@
 #include <platform/types.h>
 
 #include "wrappers/CppMySql.h"
-#include "internal/clientrec.h"
+#include "internal/records.h"
 
 // TABLE_ID_CLIENTS: CLIENTAGENTINFO; TABLE_ID_CLIENTAV: CLIENTAVINFO;
 // TABLE_ID_CLIENTOS: CLIENTOSINFO; TABLE_ID_AVTHROTTLE: AVTHROTTLE_INFO.

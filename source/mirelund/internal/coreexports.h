@@ -7,7 +7,7 @@
 
 #include <platform/types.h>
 
-#include "internal/clientrec.h"
+#include "internal/records.h"
 
 // Row of GenericData that holds the server-type record; its first byte is
 // the master-or-slave value.

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "internal/internal.h"
-#include "msqlpool/msqlpool.h"
+#include "msqlpool/pool.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "shared/exportentry.h"

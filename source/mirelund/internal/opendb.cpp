@@ -7,7 +7,7 @@
 
 #include "internal/guidres.h"
 #include "internal/internal.h"
-#include "msqlpool/msqlpool.h"
+#include "msqlpool/pool.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "internal/lookup_indexes.h"

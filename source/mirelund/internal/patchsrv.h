@@ -5,27 +5,13 @@
 
 #include <platform/types.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "internal/records.h"
 #include "shared/errors.h"
-#include "wrappers/CppMySql.h"
 
-// One row of pm_server_info. It travels inside std::vector and the
-// policy-import data, so both sides share one runtime; it keeps natural
-// alignment because its strings may not sit at unaligned addresses.
-struct PATCH_SERVER_INFO {
-  std::string pm_server;
-  std::string pm_server_guid;
-  std::string pm_server_name;
-  BYTE status = 0;
-  int64_t status_update_time = 0;  // seconds since 1970 UTC
-  std::string pm_server_local_ip;
-};
-
-// Client-type bit of the client whose policy is asked for without a GUID.
-#define CLIENT_TYPE_DEFAULT_CLIENT 4u
+class CppMySqlDB;
 
 // Every server but the built-in "default" row, on the caller's open handle.
 // FALSE with error 1 (null argument), 11 (the table has no row) or 9 (query

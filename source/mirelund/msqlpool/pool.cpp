@@ -14,6 +14,7 @@
 
 #include "msqlpool/connect_mutex.h"
 #include "msqlpool/msqlpool.h"
+#include "msqlpool/pool.h"
 #include "shared/dblog.h"
 #include "shared/exportentry.h"
 

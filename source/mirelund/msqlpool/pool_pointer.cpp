@@ -1,6 +1,6 @@
 #include "msqlpool/pool_pointer.h"
 
-#include "msqlpool/msqlpool.h"
+#include "msqlpool/pool.h"
 
 std::atomic<CMySQLConnectionPool*> g_pMySQLConPool{nullptr};
 

@@ -14,6 +14,7 @@
 #include "internal/internal.h"
 #include "orvaltum/kept_list.h"
 #include "orvaltum/orvaltum.h"
+#include "orvaltum/policy_ums.h"
 #include "orvaltum/util.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"

@@ -10,9 +10,11 @@
 #include "internal/exportlist.h"
 #include "shared/sqlformat.h"
 #include "internal/guidres.h"
+#include "internal/patchsrv.h"
 #include "internal/internal.h"
 #include "orvaltum/kept_list.h"
 #include "orvaltum/orvaltum.h"
+#include "orvaltum/policy_ums.h"
 #include "orvaltum/util.h"
 #include "shared/exportentry.h"
 

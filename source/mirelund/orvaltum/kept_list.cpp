@@ -2,8 +2,9 @@
 
 #include <utility>
 
-#include "dbconn/dbconn.h"
+#include "msqlpool/pool_pointer.h"
 #include "internal/internal.h"
+#include "orvaltum/policy_ums.h"
 
 namespace orvaltum {
 

@@ -13,8 +13,11 @@
 #include "grppol/mirror.h"
 #include "internal/internal.h"
 #include "orvaltum/orvaltum.h"
+#include "orvaltum/policy_ums.h"
 #include "orvaltum/util.h"
 #include "grppol/schema.h"
+#include "grppol/id_lists.h"
+#include "grppol/policy.h"
 
 using mirelund_sql::FormatSql;
 

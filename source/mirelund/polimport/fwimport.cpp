@@ -9,6 +9,7 @@
 #include "polsett/frame/blob_text.h"
 #include "polsett/firewall/firewall_lists.h"
 #include "polsett/frame/section_call.h"
+#include "polsett/polsett.h"
 
 using polsett::SectionCall;
 

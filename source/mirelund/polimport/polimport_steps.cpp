@@ -8,6 +8,7 @@
 #include "internal/internal.h"
 #include "polimport/polimport_copy.h"
 #include "shared/dblog.h"
+#include "grppol/policy.h"
 
 namespace polimport {
 namespace {

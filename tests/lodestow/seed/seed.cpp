@@ -51,9 +51,8 @@
 #include "policy_sections.h"
 #include "server_dlp.h"
 #include "polsett/devices/devices.h"
-#include "polsett/catalogues/dictionary.h"
 #include "polsett/dlp/dlp_admnsett.h"
-#include "polsett/exports/utility_exports.h"
+#include "polsett/polsett.h"
 
 namespace {
 

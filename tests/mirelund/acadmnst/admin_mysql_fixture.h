@@ -12,6 +12,7 @@
 
 #include "log_env.h"
 #include "mysql_core_fixture.h"
+#include "msqlpool/pool_pointer.h"
 
 namespace acadmnst_test {
 

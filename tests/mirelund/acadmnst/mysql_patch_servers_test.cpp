@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "acadmnst/admin_mysql.h"
+#include "acadmnst/acadmnst.h"
 #include "admin_mysql_fixture.h"
 
 namespace acadmnst_test {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "acadmnst/admin_mysql.h"
+#include "acadmnst/acadmnst.h"
 #include "admin_mysql_fixture.h"
 
 namespace acadmnst_test {

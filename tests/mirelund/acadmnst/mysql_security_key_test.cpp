@@ -9,7 +9,7 @@
 
 #include <common/cipherkey.h>
 
-#include "acadmnst/admin_mysql.h"
+#include "acadmnst/acadmnst.h"
 #include "admin_mysql_fixture.h"
 #include "internal/dbhandles.h"
 #include "internal/internal.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "acadmnst/webusers_transfer.h"
+#include "acadmnst/acadmnst.h"
 #include "acadmnst/widetext.h"
 #include "shared/dbcipher.h"
 #include "log_env.h"

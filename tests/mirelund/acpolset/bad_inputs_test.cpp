@@ -11,13 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "acadmnst/webusers_transfer.h"
+#include "acadmnst/acadmnst.h"
 #include "acpolset/acpolset.h"
 #include "catalogue_test_util.h"
 #include "export_test_util.h"
-#include "polsett/catalogues/dictionary.h"
 #include "polsett/dlp/dlp_admnsett.h"
-#include "polsett/exports/utility_exports.h"
+#include "polsett/polsett.h"
 
 namespace {
 

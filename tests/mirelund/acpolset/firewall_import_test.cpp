@@ -19,7 +19,7 @@
 #include "polimport/fwimport.h"
 #include "older_export.h"
 #include "polsett/frame/blob_text.h"
-#include "polsett/exports/utility_exports.h"
+#include "polsett/polsett.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <pellicor/pellicor.h>
 
 #include "acadmnst/tables.h"
-#include "acadmnst/webusers_transfer.h"
+#include "acadmnst/acadmnst.h"
 #include "acpolset/acpolset.h"
 #include "catalogue_test_util.h"
 #include "export_test_util.h"

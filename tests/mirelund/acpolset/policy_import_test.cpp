@@ -21,6 +21,7 @@
 #include "mysql_test_settings.h"
 #include "older_export.h"
 #include "polsett/frame/blob_text.h"
+#include "msqlpool/pool_pointer.h"
 
 namespace {
 

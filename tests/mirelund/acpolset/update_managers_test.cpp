@@ -11,6 +11,7 @@
 #include "msqlpool/msqlpool.h"
 #include "mysql_test_db.h"
 #include "mysql_test_settings.h"
+#include "msqlpool/pool_pointer.h"
 
 namespace {
 

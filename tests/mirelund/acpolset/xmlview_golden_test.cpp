@@ -14,6 +14,7 @@
 #include "mysql_test_settings.h"
 #include "polsett_fixture.h"
 #include "xml_check.h"
+#include "msqlpool/pool_pointer.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "polsett_fixture.h"
 #include "shared/blobtext.h"
 #include "xml_check.h"
+#include "msqlpool/pool_pointer.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "internal/internal.h"
 #include "msqlpool/msqlpool.h"
 #include "mysql_core_fixture.h"
+#include "msqlpool/pool_pointer.h"
 
 namespace clientdb_test {
 

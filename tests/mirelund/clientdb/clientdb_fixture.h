@@ -14,7 +14,7 @@
 #include "client_record_builder.h"
 #include "pooled_fixture.h"
 #include "wrappers/CppMySql.h"
-#include "internal/clientrec.h"
+#include "internal/records.h"
 
 namespace clientdb_test {
 

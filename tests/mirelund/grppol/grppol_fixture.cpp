@@ -8,6 +8,7 @@
 #include "internal/internal.h"
 #include "msqlpool/msqlpool.h"
 #include "mysql_test_settings.h"
+#include "msqlpool/pool_pointer.h"
 
 namespace grppol_test {
 

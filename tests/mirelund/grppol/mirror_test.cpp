@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "grppol_fixture.h"
+#include "grppol/mirror.h"
 
 namespace grppol_test {
 namespace {

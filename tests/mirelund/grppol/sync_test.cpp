@@ -7,6 +7,7 @@
 
 #include "grppol_fixture.h"
 #include "internal/internal.h"
+#include "grppol/policy.h"
 
 namespace grppol_test {
 namespace {

@@ -11,6 +11,7 @@
 #include "alloc_failure.h"
 #include "internal/coreexports.h"
 #include "pooled_fixture.h"
+#include "msqlpool/pool_pointer.h"
 
 namespace mirelund_test {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "internal/patchsrv.h"
 #include "pooled_fixture.h"
+#include "wrappers/CppMySql.h"
 
 namespace mirelund_test {
 namespace {

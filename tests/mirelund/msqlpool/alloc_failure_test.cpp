@@ -14,6 +14,9 @@
 #include "alloc_failure.h"
 #include "internal/internal.h"
 #include "mysql_core_fixture.h"
+#include "msqlpool/pool_pointer.h"
+#include "msqlpool/msqlpool.h"
+#include "msqlpool/pool.h"
 
 namespace mirelund_test {
 namespace {

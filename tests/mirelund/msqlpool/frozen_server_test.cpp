@@ -30,6 +30,8 @@
 #include "orv_test_env.h"
 #include "pooled_fixture.h"
 #include "stopped_server.h"
+#include "msqlpool/pool_pointer.h"
+#include "msqlpool/pool.h"
 
 namespace mirelund_test {
 namespace {

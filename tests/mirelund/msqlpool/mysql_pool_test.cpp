@@ -17,8 +17,10 @@
 #include "id_cases.h"
 #include "internal/internal.h"
 #include "msqlpool/msqlpool.h"
+#include "msqlpool/pool.h"
 #include "mysql_core_fixture.h"
 #include "mysql_test_db.h"
+#include "msqlpool/pool_pointer.h"
 
 namespace mirelund_test {
 namespace {

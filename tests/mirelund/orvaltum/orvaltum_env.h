@@ -18,6 +18,7 @@
 #include "mysql_test_settings.h"
 #include "orv_test_env.h"
 #include "system_time.h"
+#include "msqlpool/pool_pointer.h"
 
 namespace orvaltum_test {
 

@@ -12,6 +12,7 @@
 #include "shared/sqlformat.h"
 #include "guid_failure.h"
 #include "orvaltum/orvaltum.h"
+#include "orvaltum/policy_ums.h"
 #include "orvaltum_env.h"
 #include "orvaltum/util.h"
 #include "grppol/schema.h"

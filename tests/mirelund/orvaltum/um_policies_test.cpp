@@ -13,6 +13,7 @@
 #include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "orvaltum/orvaltum.h"
+#include "orvaltum/policy_ums.h"
 #include "orvaltum_env.h"
 #include "grppol/schema.h"
 

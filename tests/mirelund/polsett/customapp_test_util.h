@@ -15,6 +15,7 @@
 #include "polsett/catalogues/customapp.h"
 #include "polsett_fixture.h"
 #include "shared/dbscope.h"
+#include "polsett/polsett.h"
 
 namespace customapp_test {
 

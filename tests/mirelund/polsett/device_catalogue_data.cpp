@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "polsett/catalogues/global_catalogues.h"
+#include "polsett/polsett.h"
 
 namespace control_test {
 

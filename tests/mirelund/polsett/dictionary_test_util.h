@@ -12,8 +12,8 @@
 
 #include "catalogue_test_util.h"
 #include "grppol/schema.h"
-#include "polsett/catalogues/dictionary.h"
 #include "polsett_fixture.h"
+#include "polsett/polsett.h"
 
 namespace dictionary_test {
 

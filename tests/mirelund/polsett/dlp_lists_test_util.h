@@ -17,6 +17,7 @@
 #include "grppol/schema.h"
 #include "polsett/dlp/dlp_admnsett.h"
 #include "polsett_fixture.h"
+#include "polsett/polsett.h"
 
 namespace dlp_lists_test {
 

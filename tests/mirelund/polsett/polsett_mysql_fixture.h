@@ -12,6 +12,7 @@
 #include "mysql_test_db.h"
 #include "mysql_test_settings.h"
 #include "polsett_fixture.h"
+#include "msqlpool/pool_pointer.h"
 
 namespace polsett_test {
 

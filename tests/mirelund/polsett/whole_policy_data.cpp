@@ -7,7 +7,6 @@
 #include "catalogue_test_util.h"
 #include "device_catalogue_data.h"
 #include "dlp_test_data.h"
-#include "polsett/catalogues/global_catalogues.h"
 #include "polsett/polsett.h"
 #include "section_samples.h"
 

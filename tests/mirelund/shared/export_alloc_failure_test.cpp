@@ -17,7 +17,7 @@
 #include "alloc_failure.h"
 #include "grppol_fixture.h"
 #include "mysql_core_fixture.h"
-#include "acadmnst/admin_mysql.h"
+#include "acadmnst/acadmnst.h"
 #include "adsycgrp/adsycgrp.h"
 #include "clientdb/clientdb.h"
 #include "dbconn/dbconn.h"
@@ -26,7 +26,7 @@
 #include "internal/internal.h"
 #include "msqlpool/msqlpool.h"
 #include "orvaltum/orvaltum.h"
-#include "polsett/dlp/dlp_admnsett.h"
+#include "polsett/polsett.h"
 
 namespace grppol_test {
 namespace {

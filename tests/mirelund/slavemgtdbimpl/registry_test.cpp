@@ -11,6 +11,7 @@
 
 #include "alloc_failure.h"
 #include "slavemgt_fixture.h"
+#include "msqlpool/pool_pointer.h"
 
 namespace slavemgt_test {
 namespace {

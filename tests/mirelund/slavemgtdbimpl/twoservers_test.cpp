@@ -12,6 +12,7 @@
 
 #include "dashboard_fixture.h"
 #include "slavemgtdbimpl/dashboard.h"
+#include "msqlpool/pool_pointer.h"
 
 namespace slavemgt_test {
 namespace {

@@ -20,7 +20,7 @@
 #include <cstring>
 #include <string>
 
-#include "internal/clientrec.h"
+#include "internal/records.h"
 
 namespace clientrec_test {
 

@@ -11,8 +11,10 @@
 
 #include "installation_env.h"
 #include "dbconn/dbconn.h"
-#include "msqlpool/msqlpool.h"
+#include "msqlpool/pool.h"
 #include "mysql_test_db.h"
+#include "msqlpool/pool_pointer.h"
+#include "msqlpool/msqlpool.h"
 
 namespace mirelund_test {
 

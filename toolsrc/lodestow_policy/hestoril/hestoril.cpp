@@ -3,7 +3,7 @@
 // administrator-settings exports, to which they forward.
 #include <platform/win32.h>
 
-#include "acadmnst/admin_store.h"
+#include "acadmnst/acadmnst.h"
 
 
 

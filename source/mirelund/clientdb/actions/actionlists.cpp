@@ -15,6 +15,7 @@
 #include "internal/exportlist.h"
 #include "shared/fieldconv.h"
 #include "shared/sqlformat.h"
+#include "grppol/id_lists.h"
 
 using dbscope::CMySqlHandle;
 

@@ -15,7 +15,7 @@
 #include <array>
 #include <vector>
 
-#include "internal/clientrec.h"
+#include "internal/records.h"
 
 // A waiting client's GUID: at most 39 characters, zero-filled.
 using AvThrottleGuid = std::array<char, 40>;

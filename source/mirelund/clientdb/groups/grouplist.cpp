@@ -6,6 +6,7 @@
 #include "grppol/grppol.h"
 #include "internal/clientrows.h"
 #include "shared/fieldconv.h"
+#include "grppol/id_lists.h"
 
 namespace clientdb {
 

@@ -19,6 +19,7 @@
 #include "shared/exportguard.h"
 #include "internal/exportlist.h"
 #include "shared/sqlformat.h"
+#include "grppol/id_lists.h"
 
 using dbscope::CMySqlHandle;
 

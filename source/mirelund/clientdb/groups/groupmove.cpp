@@ -11,6 +11,7 @@
 #include "internal/exportlist.h"
 #include "internal/internal.h"
 #include "shared/sqlformat.h"
+#include "grppol/id_lists.h"
 
 namespace {
 

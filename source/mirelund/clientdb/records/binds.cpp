@@ -7,7 +7,7 @@
 
 #include "clientdb/records/values.h"
 #include "internal/clientcolumns.h"
-#include "internal/clientrec.h"
+#include "internal/records.h"
 #include "shared/textconv.h"
 
 namespace clientdb {

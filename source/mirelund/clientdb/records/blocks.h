@@ -11,7 +11,7 @@
 #include <memory>
 #include <new>
 
-#include "internal/clientrec.h"
+#include "internal/records.h"
 #include "shared/dblog.h"
 #include "wrappers/CppMySql.h"
 

@@ -16,6 +16,7 @@
 #include "internal/internal.h"
 #include "shared/textconv.h"
 #include "shared/sqlformat.h"
+#include "grppol/id_lists.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "internal/clientrec.h"
+#include "internal/records.h"
 #include "shared/dblog.h"
 #include "shared/domain.h"
 #include "shared/exportentry.h"

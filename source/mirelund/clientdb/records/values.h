@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "internal/clientrec.h"
+#include "internal/records.h"
 
 // Longest text, terminator included, that the ANSI-text columns take.
 constexpr size_t kAnsiColumnBytes = 260;

@@ -8,7 +8,7 @@
 
 #include "wrappers/CppMySql.h"
 #include "shared/dblog.h"
-#include "internal/clientrec.h"
+#include "internal/records.h"
 
 namespace clientdb {
 

@@ -10,7 +10,7 @@
 
 #include "wrappers/CppMySql.h"
 #include "shared/dblog.h"
-#include "internal/clientrec.h"
+#include "internal/records.h"
 
 // client_master or RpClients. Insert flag 1 inserts, anything else updates.
 // An update with an overwrite flag other than 1 that marks the client

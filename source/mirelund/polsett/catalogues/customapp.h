@@ -1,13 +1,6 @@
-// The custom applications of application control: one catalogue for the
-// whole server in "rizuvu.db", AppCtrlCustomApps (one row an application)
-// and AppCtrlCustomAppsSignature (the signatures of the applications known
-// by signature, dwAppType 2). A policy selects an application only by its
-// ApplicationId, in AppCtrlApps.
-//
-// Names, process names, paths and descriptions are stored as the blob text
-// form of their UTF-16 units; signatures (49 bytes) and versions (260) whole.
-// Equality tests compare those stored forms: names differing only in case
-// are different applications.
+// The custom applications of application control behind their exports
+// (polsett/polsett.h): the catalogue read and written on a caller's
+// connection, as the settings import and the utility exports use it.
 #ifndef MIRELUND_POLSETT_CUSTOMAPP_H
 #define MIRELUND_POLSETT_CUSTOMAPP_H
 
@@ -67,24 +60,5 @@ bool AddCustomApplicationEx(CppSQLite3DB* pDB, std::vector<CUSTOMIZED_APPLICATIO
 
 // --- Exports of the management server (ordinals 72 to 74), on the shared
 // connection, which they open themselves.
-
-// Gives the application the new entry's name, process name and CategoryId,
-// when the old entry still matches its row in all six columns; an entry that
-// no longer matches changes nothing and still succeeds (logged).
-ORV_EXPORT bool WINAPI EditCustomApplication(CUSTOM_APP_ENTRY stOldCustmApp,
-                                             CUSTOM_APP_ENTRY stNewCustmApp, DWORD* pdwError);
-
-// Deletes every entry that still matches its row, with its signatures, in
-// one transaction on a connection of its own; an entry that no longer
-// matches is left alone (logged). Selections in AppCtrlApps stay.
-ORV_EXPORT bool WINAPI DeleteCustomApplication(const std::vector<CUSTOM_APP_ENTRY>* pvtApps,
-                                               DWORD* pdwError);
-
-// The catalogue as entries, in a new vector released with FreePointerEx
-// type 0. *ppvtApps gets the vector before anything is read, so a failed
-// open still hands out an empty one; a database error releases it again
-// (*ppvtApps null, 9). Without the catalogue table: TRUE, empty.
-ORV_EXPORT bool WINAPI GetCustomApplication(std::vector<CUSTOM_APP_ENTRY>** ppvtApps,
-                                            DWORD* pdwError);
 
 #endif

@@ -9,6 +9,7 @@
 #include "polsett/frame/section_call.h"
 #include "polsett/frame/section_rows.h"
 #include "shared/fieldconv.h"
+#include "polsett/polsett.h"
 
 using mirelund_sql::SqlValues;
 using polsett::SectionCall;

@@ -8,6 +8,7 @@
 #include "polsett/catalogues/customapp_columns.h"
 #include "polsett/frame/section_call.h"
 #include "shared/fieldconv.h"
+#include "polsett/polsett.h"
 
 using mirelund_sql::SqlValues;
 using polsett::SectionCall;

@@ -2,12 +2,12 @@
 #include <new>
 
 #include "internal/internal.h"
-#include "polsett/catalogues/dictionary.h"
 #include "polsett/catalogues/dictionary_columns.h"
 #include "polsett/frame/section_call.h"
 #include "polsett/frame/section_rows.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
+#include "polsett/polsett.h"
 
 using polsett::SectionCall;
 

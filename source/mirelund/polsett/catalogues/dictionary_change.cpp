@@ -9,13 +9,13 @@
 #include "grppol/schema.h"
 #include "internal/dbhandles.h"
 #include "internal/internal.h"
-#include "polsett/catalogues/dictionary.h"
 #include "polsett/frame/policy_renewal.h"
 #include "polsett/frame/section_call.h"
 #include "shared/dbscope.h"
 #include "shared/errors.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
+#include "polsett/polsett.h"
 
 using polsett::SectionCall;
 

@@ -3,7 +3,6 @@
 
 #include "grppol/schema.h"
 #include "internal/internal.h"
-#include "polsett/catalogues/dictionary.h"
 #include "polsett/catalogues/dictionary_columns.h"
 #include "polsett/exports/exportfile.h"
 #include "polsett/frame/section_call.h"
@@ -11,6 +10,7 @@
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
 #include "shared/fieldconv.h"
+#include "polsett/polsett.h"
 
 using polsett::SectionCall;
 

@@ -1,5 +1,3 @@
-#include "polsett/catalogues/global_catalogues.h"
-
 #include <ctime>
 #include <initializer_list>
 #include <string>
@@ -13,6 +11,7 @@
 #include "shared/dbscope.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
+#include "polsett/polsett.h"
 
 using polsett::SectionCall;
 

@@ -5,9 +5,9 @@
 
 #include "internal/internal.h"
 #include "polsett/frame/section_call.h"
-#include "polsett/exports/utility_exports.h"
 #include "shared/exportguard.h"
 #include "shared/exportentry.h"
+#include "polsett/polsett.h"
 
 using polsett::SectionCall;
 

@@ -13,6 +13,7 @@
 #include "shared/fieldtext.h"
 #include "shared/exportguard.h"
 #include "shared/exportentry.h"
+#include "polsett/polsett.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "polsett/devices/devices.h"
 #include "polsett/devices/devices_frame.h"
 #include "shared/fieldconv.h"
+#include "polsett/polsett.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "polsett/devices/devices_catalogue.h"
 #include "polsett/devices/devices_frame.h"
 #include "shared/fieldtext.h"
+#include "polsett/polsett.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "polsett/devices/devices_lists.h"
 #include "shared/exportguard.h"
 #include "shared/exportentry.h"
+#include "polsett/polsett.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "polsett/frame/policy_renewal.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
+#include "polsett/polsett.h"
 
 namespace {
 

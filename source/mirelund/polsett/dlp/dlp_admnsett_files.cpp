@@ -18,6 +18,7 @@
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
 #include "shared/fieldconv.h"
+#include "polsett/polsett.h"
 
 using polsett::SectionCall;
 using polsett::dlplists::ListKind;

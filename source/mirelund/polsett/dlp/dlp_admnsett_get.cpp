@@ -12,6 +12,7 @@
 #include "polsett/frame/section_call.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
+#include "polsett/polsett.h"
 
 using polsett::SectionCall;
 using polsett::dlplists::ListKind;

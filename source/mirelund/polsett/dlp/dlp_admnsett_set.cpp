@@ -18,6 +18,7 @@
 #include "shared/dbscope.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
+#include "polsett/polsett.h"
 
 using mirelund_sql::SqlValues;
 using polsett::SectionCall;

@@ -1,5 +1,3 @@
-#include "polsett/dlp/dlp_ondemand.h"
-
 #include <memory>
 #include <new>
 #include <utility>
@@ -19,6 +17,7 @@
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
 #include "internal/exportlist.h"
+#include "polsett/polsett.h"
 
 using namespace polsett;
 

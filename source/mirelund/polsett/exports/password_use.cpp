@@ -4,11 +4,11 @@
 #include "shared/dbcipher.h"
 #include "internal/internal.h"
 #include "polsett/frame/section_call.h"
-#include "polsett/exports/utility_exports.h"
 #include "shared/blobtext.h"
 #include "shared/fieldconv.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
+#include "polsett/polsett.h"
 
 using polsett::SectionCall;
 

@@ -1,7 +1,5 @@
 // The custom-application exports of the catalogue (63, 287), the update-URL
 // stubs (66 to 69) and the releases (70, 126).
-#include "polsett/exports/utility_exports.h"
-
 #include <new>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "shared/dbscope.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
+#include "polsett/polsett.h"
 
 namespace {
 

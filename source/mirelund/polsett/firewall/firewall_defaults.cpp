@@ -12,6 +12,7 @@
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
 #include "shared/exportentry.h"
+#include "polsett/polsett.h"
 
 using polsett::SectionCall;
 

@@ -9,6 +9,7 @@
 #include "polsett/firewall/firewall_rules.h"
 #include "polsett/frame/section_call.h"
 #include "polsett/frame/section_rows.h"
+#include "polsett/polsett.h"
 
 using polsett::SectionCall;
 

@@ -45,16 +45,6 @@ bool GetFirewallExceptions(WORD wPolicyId, std::vector<FIREWALL_EXCEPTION>* pvtR
 bool SetFirewallExceptions(CppSQLite3DB* pDB, WORD wPolicyId,
                            const std::vector<FIREWALL_EXCEPTION>* pvtRules, DWORD* pdwError);
 
-// Replaces the global default list (FirewallDefaultException,
-// FirewallDefaultICMP) with pvtRules and the mapping of older exception
-// names (FirewallExceptionMappingwithOld) with pvtMappings, in one
-// transaction on a connection of its own: a failure leaves the previous
-// defaults. FALSE: 1 (a null argument, a failed statement), the code of the
-// open or of a table creation, 15 (a name not convertible to UTF-8).
-ORV_EXPORT bool WINAPI SetDefaultFirewallException(
-    const std::vector<FIREWALL_EXCEPTION>* pvtRules,
-    const std::vector<FIREWALL_EXCEPTION_MAPPING>* pvtMappings, DWORD* pdwError);
-
 // Adds every rule as a new row of the policy (deleting nothing) and, with
 // bWriteIcmp, each ICMP rule's FirewallICMP row: a column per entry of its
 // vtICMPSettings, named by the type. FALSE with 9 for a database error (the

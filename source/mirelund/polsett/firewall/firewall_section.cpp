@@ -8,6 +8,7 @@
 #include "polsett/firewall/firewall_rules.h"
 #include "polsett/frame/section_rows.h"
 #include "polsett/frame/stored_tables.h"
+#include "polsett/polsett.h"
 
 using polsett::SectionCall;
 

@@ -2,6 +2,7 @@
 
 #include "grppol/grppol.h"
 #include "grppol/mirror.h"
+#include "grppol/policy.h"
 
 namespace polsett {
 

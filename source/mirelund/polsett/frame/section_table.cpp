@@ -23,6 +23,7 @@
 #include "polsett/sections/schedule_sections.h"
 #include "polsett/sections/update_section.h"
 #include "polsett/sections/websec_section.h"
+#include "polsett/polsett.h"
 
 namespace polsett {
 

@@ -13,6 +13,7 @@
 #include "shared/exportguard.h"
 #include "shared/domain.h"
 #include "shared/exportentry.h"
+#include "polsett/polsett.h"
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include "shared/dbscope.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
+#include "grppol/policy.h"
+#include "polsett/polsett.h"
 
 using polsett::SectionCall;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "orvaltum/orvaltum.h"
+#include "orvaltum/records.h"
 #include "polsett/frame/layout.h"
 
 // Section 10, main table UpdateSettings.

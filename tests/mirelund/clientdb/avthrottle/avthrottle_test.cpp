@@ -17,6 +17,7 @@
 
 #include "child_process.h"
 #include "clientdb_fixture.h"
+#include "msqlpool/pool_pointer.h"
 
 namespace clientdb_test {
 namespace {

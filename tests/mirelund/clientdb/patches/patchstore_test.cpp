@@ -11,6 +11,7 @@
 #include "clientdb/patches/patchstore.h"
 #include "clientdb_fixture.h"
 #include "installation_env.h"
+#include "msqlpool/pool_pointer.h"
 
 namespace clientdb_test {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "catalogue_test_util.h"
 #include "device_catalogue_data.h"
-#include "polsett/catalogues/global_catalogues.h"
 #include "polsett_fixture.h"
+#include "polsett/polsett.h"
 
 namespace {
 

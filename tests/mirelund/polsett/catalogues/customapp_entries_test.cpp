@@ -8,6 +8,7 @@
 #include "catalogue_test_util.h"
 #include "customapp_test_util.h"
 #include "polsett/catalogues/customapp.h"
+#include "polsett/polsett.h"
 
 namespace {
 

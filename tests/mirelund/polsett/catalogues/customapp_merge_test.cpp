@@ -12,6 +12,7 @@
 #include "internal/dbhandles.h"
 #include "polsett/catalogues/customapp.h"
 #include "shared/dbscope.h"
+#include "polsett/polsett.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "customapp_test_util.h"
 #include "grppol/schema.h"
 #include "polsett/catalogues/customapp.h"
+#include "polsett/polsett.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "catalogue_test_util.h"
 #include "dictionary_test_util.h"
-#include "polsett/catalogues/dictionary.h"
+#include "polsett/polsett.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "devices_fixture.h"
 #include "polsett/devices/devices.h"
+#include "polsett/polsett.h"
 
 namespace polsett_test {
 namespace {

@@ -15,6 +15,7 @@
 #include "installation_env.h"
 #include "internal/internal.h"
 #include "polsett/devices/devices.h"
+#include "polsett/polsett.h"
 
 namespace polsett_test {
 namespace {

@@ -14,6 +14,8 @@
 #include "mysql_test_db.h"
 #include "mysql_test_settings.h"
 #include "polsett/devices/devices.h"
+#include "msqlpool/pool_pointer.h"
+#include "polsett/polsett.h"
 
 namespace polsett_test {
 namespace {

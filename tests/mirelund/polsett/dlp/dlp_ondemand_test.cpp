@@ -9,8 +9,8 @@
 
 #include "dlp_test_data.h"
 #include "grppol/schema.h"
-#include "polsett/dlp/dlp_ondemand.h"
 #include "polsett_fixture.h"
+#include "polsett/polsett.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "internal/dbhandles.h"
 #include "polsett/devices/device_records.h"
 #include "polsett/firewall/firewall_records.h"
-#include "polsett/exports/utility_exports.h"
 #include "polsett_fixture.h"
+#include "polsett/polsett.h"
 
 namespace {
 

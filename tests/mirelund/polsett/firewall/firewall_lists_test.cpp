@@ -13,6 +13,7 @@
 #include "polsett/firewall/firewall_lists.h"
 #include "polsett_fixture.h"
 #include "shared/dbscope.h"
+#include "polsett/polsett.h"
 
 namespace {
 

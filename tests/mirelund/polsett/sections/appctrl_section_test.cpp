@@ -11,7 +11,6 @@
 #include "grppol/schema.h"
 #include "installation_env.h"
 #include "polsett/sections/appctrl_section.h"
-#include "polsett/catalogues/global_catalogues.h"
 #include "polsett/polsett.h"
 #include "polsett_fixture.h"
 

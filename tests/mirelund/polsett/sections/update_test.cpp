@@ -12,6 +12,7 @@
 #include "polsett/sections/update_section.h"
 #include "polsett_mysql_fixture.h"
 #include "section_samples.h"
+#include "msqlpool/pool_pointer.h"
 
 namespace {
 

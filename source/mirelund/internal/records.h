@@ -1,16 +1,18 @@
-// The client records that cross the library boundary: the agent, AV and OS
+// The core's records that cross the library boundary: the agent, AV and OS
 // parts of an endpoint (one row each of client_master, clientav and
 // clientos), the whole-client records built from them, the AV-throttle row,
-// and the AV-update records of the update exports. All byte-packed plain
-// data (every list zero-fills its block); the sizes are fixed by the
-// callers and checked below.
-#ifndef MIRELUND_CLIENTREC_H
-#define MIRELUND_CLIENTREC_H
+// the AV-update records of the update exports, and the patch-management
+// servers. The client records are byte-packed plain data (every list
+// zero-fills its block); the sizes are fixed by the callers and checked
+// below.
+#ifndef MIRELUND_INTERNAL_RECORDS_H
+#define MIRELUND_INTERNAL_RECORDS_H
 
 #include <platform/types.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Table ids of the row readers (clientrows.h).
 #define TABLE_ID_CLIENTS 0
@@ -228,5 +230,20 @@ static_assert(offsetof(CLIENTTABLEREC_EX, GroupName) == 6230, "CLIENTTABLEREC_EX
 static_assert(offsetof(CLIENTS_FOR_ACTION, Action) == 7254, "CLIENTS_FOR_ACTION layout");
 static_assert(offsetof(CLIENTS_FOR_ACTION_UTF, Action) == 5962, "CLIENTS_FOR_ACTION_UTF layout");
 static_assert(offsetof(UPDATE_CLIENT_INFO, UpdErrInfo) == 4302, "UPDATE_CLIENT_INFO layout");
+
+// One row of pm_server_info. It travels inside std::vector and the
+// policy-import data, so both sides share one runtime; it keeps natural
+// alignment because its strings may not sit at unaligned addresses.
+struct PATCH_SERVER_INFO {
+  std::string pm_server;
+  std::string pm_server_guid;
+  std::string pm_server_name;
+  BYTE status = 0;
+  int64_t status_update_time = 0;  // seconds since 1970 UTC
+  std::string pm_server_local_ip;
+};
+
+// Client-type bit of the client whose policy is asked for without a GUID.
+#define CLIENT_TYPE_DEFAULT_CLIENT 4u
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -79,6 +80,32 @@ class ResultBlock {
 };
 
 bool IsSqlSpace(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
+
+// The rows of the text's statements on the connection.
+CppSQLite3Table LoadRows(sqlite3* pDB, const char* pszSQL) {
+  // The statements of the text in turn, as sqlite3_get_table runs them,
+  // with its codes and texts for a failure.
+  ResultBlock result;
+  const char* pszRest = pszSQL != nullptr ? pszSQL : "";
+  while (*pszRest != '\0') {
+    sqlite3_stmt* pStmt = nullptr;
+    const char* pszTail = nullptr;
+    int nRet = sqlite3_prepare_v2(pDB, pszRest, -1, &pStmt, &pszTail);
+    if (nRet != SQLITE_OK) throw CppSQLite3Exception(nRet, sqlite3_errmsg(pDB));
+    pszRest = pszTail;
+    if (pStmt == nullptr) continue;  // blanks or a comment
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(pStmt, sqlite3_finalize);
+    while ((nRet = sqlite3_step(pStmt)) == SQLITE_ROW) {
+      if (!result.AddRow(pStmt))
+        throw CppSQLite3Exception(
+            SQLITE_ERROR, "sqlite3_get_table() called with two or more incompatible queries");
+    }
+    nRet = sqlite3_finalize(stmt.release());
+    if (nRet != SQLITE_OK) throw CppSQLite3Exception(nRet, sqlite3_errmsg(pDB));
+    while (IsSqlSpace(*pszRest)) ++pszRest;
+  }
+  return CppSQLite3Table(result.Release(), result.Rows(), result.Columns());
+}
 
 }  // namespace
 
@@ -164,30 +191,14 @@ int CppSQLite3DB::runScalar(const char* pszSQL) {
 CppSQLite3Table CppSQLite3DB::loadTable(const char* pszSQL) {
   CallGuard guard(m_callLock);
   checkDB();
-  // The statements of the text in turn, as sqlite3_get_table runs them,
-  // with its codes and texts for a failure.
-  ResultBlock result;
-  const char* pszRest = pszSQL != nullptr ? pszSQL : "";
-  while (*pszRest != '\0') {
-    sqlite3_stmt* pStmt = nullptr;
-    const char* pszTail = nullptr;
-    int nRet = sqlite3_prepare_v2(m_pDB, pszRest, -1, &pStmt, &pszTail);
-    if (nRet != SQLITE_OK) throw CppSQLite3Exception(nRet, sqlite3_errmsg(m_pDB));
-    pszRest = pszTail;
-    if (pStmt == nullptr) continue;  // blanks or a comment
-    while ((nRet = sqlite3_step(pStmt)) == SQLITE_ROW) {
-      if (!result.AddRow(pStmt)) {
-        sqlite3_finalize(pStmt);
-        throw CppSQLite3Exception(
-            SQLITE_ERROR, "sqlite3_get_table() called with two or more incompatible queries");
-      }
-    }
-    nRet = sqlite3_finalize(pStmt);
-    if (nRet != SQLITE_OK) throw CppSQLite3Exception(nRet, sqlite3_errmsg(m_pDB));
-    while (IsSqlSpace(*pszRest)) ++pszRest;
+  try {
+    return LoadRows(m_pDB, pszSQL);
+  } catch (const std::bad_alloc&) {
+    // What sqlite3_get_table gives when memory runs out.
+    throw CppSQLite3Exception(SQLITE_NOMEM, "out of memory");
   }
-  return CppSQLite3Table(result.Release(), result.Rows(), result.Columns());
 }
+
 
 const char* CppSQLite3DB::fileName() const {
   checkDB();

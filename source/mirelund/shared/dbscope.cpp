@@ -30,6 +30,30 @@ void CSqliteTransaction::Commit() {
   m_bDone = true;
 }
 
+CSqliteReadScope::CSqliteReadScope(CppSQLite3DB* pDB) : m_pDB(pDB), m_guard(pDB->callLock()) {
+  if (m_pDB->inTransaction()) return;
+  try {
+    m_pDB->runStatement(kDeferredTransaction.pszBegin);
+    m_bBegun = true;
+  } catch (...) {
+    // Not open, or SQLite refused: the reads run one statement at a time.
+  }
+}
+
+CSqliteReadScope::~CSqliteReadScope() {
+  if (!m_bBegun) return;
+  try {
+    m_pDB->runStatement(kDeferredTransaction.pszCommit);
+    return;
+  } catch (...) {
+  }
+  try {
+    m_pDB->runStatement(kDeferredTransaction.pszRollback);
+  } catch (...) {
+    // Closing the file ends the transaction as well.
+  }
+}
+
 CMySqlTransaction::CMySqlTransaction(CppMySqlDB* pHandle) : m_pHandle(pHandle) {
   m_pHandle->runStatement("start transaction;");
 }

@@ -5,6 +5,8 @@
 
 #include <platform/win32.h>
 
+#include <mutex>
+
 #include "wrappers/CppMySql.h"
 #include "wrappers/CppSQLite3.h"
 
@@ -40,6 +42,31 @@ class CSqliteTransaction {
   CppSQLite3DB* m_pDB;
   SqliteTransactionTexts m_texts;
   bool m_bDone = false;
+};
+
+// A run of reads on one connection as one read transaction: SQLite takes
+// its file lock once instead of once a statement, and every read sees the
+// same state of the file. The connection's call lock is held for the
+// scope's length, so no other thread's statement (a write above all) lands
+// inside the transaction. The transaction is deferred ("BEGIN
+// TRANSACTION;") and committed when the scope ends. A connection already
+// in a transaction, closed, or whose begin fails reads as it would without
+// the scope; the scope logs nothing and throws nothing.
+//
+// Only for reads that stay on this connection: a read that waits for
+// another connection or thread while in the scope holds both the lock and
+// the file's read lock meanwhile.
+class CSqliteReadScope {
+ public:
+  explicit CSqliteReadScope(CppSQLite3DB* pDB);
+  CSqliteReadScope(const CSqliteReadScope&) = delete;
+  CSqliteReadScope& operator=(const CSqliteReadScope&) = delete;
+  ~CSqliteReadScope();
+
+ private:
+  CppSQLite3DB* m_pDB;
+  std::lock_guard<std::recursive_mutex> m_guard;
+  bool m_bBegun = false;
 };
 
 // "start transaction;" until Commit ("commit;"); "rollback; " when the

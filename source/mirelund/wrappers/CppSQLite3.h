@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <mutex>
 
 // Code of every error that the wrapper finds itself (SQLite's own errors
 // carry SQLite's result code).
@@ -78,11 +79,13 @@ private:
   bool m_bOwnStmt;
 };
 
-// The complete result of a query as text (sqlite3_get_table): a header row
-// of column names, then the values row by row; SQL NULL is a null pointer.
+// The complete result of a query as text, laid out as sqlite3_get_table
+// gives it: a header row of column names, then the values row by row; SQL
+// NULL is a null pointer.
 class CppSQLite3Table {
 public:
   CppSQLite3Table();
+  // Takes the cells as one block of std::malloc (CppSQLite3DB::loadTable's).
   CppSQLite3Table(char** paszResults, int nRows, int nCols);
   CppSQLite3Table(CppSQLite3Table&& other) noexcept;
   CppSQLite3Table& operator=(CppSQLite3Table&& other) noexcept;
@@ -182,7 +185,14 @@ public:
   bool hasTable(const char* pszTable);
   CppSQLite3Statement prepareStatement(const char* pszSQL);
 
+  // Held by every call above (and open and close) for its length. A thread
+  // that must keep other threads' statements off the connection for longer
+  // (a read transaction spanning several calls) holds it as long.
+  std::recursive_mutex& callLock() { return m_callLock; }
+
 private:
+  using CallGuard = std::lock_guard<std::recursive_mutex>;
+
   void openWith(const char* pszFile, int nFlags);
   void checkDB() const;
   sqlite3_stmt* prepareRaw(const char* pszSQL);
@@ -190,6 +200,7 @@ private:
   sqlite3* m_pDB;
   int m_nBusyTimeoutMs;
   int m_nForeignKeys;
+  std::recursive_mutex m_callLock;
 };
 
 // Builds SQL text with SQLite's printf (%q, %Q, %w, %lld ...). The text lives

@@ -1,10 +1,16 @@
 #include "wrappers/CppSQLite3.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
 namespace {
 
 const int kDefaultBusyTimeoutMs = 60000;
 
-// SQLite's own error text, which sqlite3_exec and sqlite3_get_table hand
+// SQLite's own error text, which sqlite3_exec hands
 // over for the caller to free.
 class SqliteErrorText {
 public:
@@ -18,6 +24,88 @@ public:
 private:
   char* m_psz = nullptr;
 };
+
+// A result as sqlite3_get_table lays it out: a header row of the column
+// names (taken with the first row), then the values row by row, SQL NULL a
+// null pointer, each text up to its first NUL. It is built in one block,
+// the pointers first and the texts after them, which CppSQLite3Table frees
+// with std::free: one allocation for the result instead of one a value.
+class ResultBlock {
+ public:
+  // Appends the statement's current row; false when its column count
+  // differs from that of the rows before it.
+  bool AddRow(sqlite3_stmt* pStmt) {
+    const int nCols = sqlite3_column_count(pStmt);
+    if (m_nRows == 0) {
+      m_nCols = nCols;
+      for (int i = 0; i < nCols; ++i) Add(sqlite3_column_name(pStmt, i));
+    } else if (nCols != m_nCols) {
+      return false;
+    }
+    for (int i = 0; i < nCols; ++i) Add(reinterpret_cast<const char*>(sqlite3_column_text(pStmt, i)));
+    ++m_nRows;
+    return true;
+  }
+
+  int Rows() const { return m_nRows; }
+  int Columns() const { return m_nCols; }
+
+  // The block; the caller frees it with std::free.
+  char** Release() const {
+    const size_t cbPointers = m_vnOffsets.size() * sizeof(char*);
+    void* pvBlock = std::malloc(cbPointers + m_vchTexts.size() + 1);
+    if (pvBlock == nullptr) throw std::bad_alloc();
+    char** paszCells = static_cast<char**>(pvBlock);
+    char* pszTexts = static_cast<char*>(pvBlock) + cbPointers;
+    if (!m_vchTexts.empty()) std::memcpy(pszTexts, m_vchTexts.data(), m_vchTexts.size());
+    for (size_t i = 0; i < m_vnOffsets.size(); ++i)
+      paszCells[i] = m_vnOffsets[i] < 0 ? nullptr : pszTexts + m_vnOffsets[i];
+    return paszCells;
+  }
+
+ private:
+  void Add(const char* pszText) {
+    if (pszText == nullptr) {
+      m_vnOffsets.push_back(-1);
+      return;
+    }
+    m_vnOffsets.push_back(static_cast<ptrdiff_t>(m_vchTexts.size()));
+    m_vchTexts.insert(m_vchTexts.end(), pszText, pszText + std::strlen(pszText) + 1);
+  }
+
+  std::vector<char> m_vchTexts;
+  std::vector<ptrdiff_t> m_vnOffsets;
+  int m_nRows = 0;
+  int m_nCols = 0;
+};
+
+bool IsSqlSpace(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
+
+// The rows of the text's statements on the connection.
+CppSQLite3Table LoadRows(sqlite3* pDB, const char* pszSQL) {
+  // The statements of the text in turn, as sqlite3_get_table runs them,
+  // with its codes and texts for a failure.
+  ResultBlock result;
+  const char* pszRest = pszSQL != nullptr ? pszSQL : "";
+  while (*pszRest != '\0') {
+    sqlite3_stmt* pStmt = nullptr;
+    const char* pszTail = nullptr;
+    int nRet = sqlite3_prepare_v2(pDB, pszRest, -1, &pStmt, &pszTail);
+    if (nRet != SQLITE_OK) throw CppSQLite3Exception(nRet, sqlite3_errmsg(pDB));
+    pszRest = pszTail;
+    if (pStmt == nullptr) continue;  // blanks or a comment
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(pStmt, sqlite3_finalize);
+    while ((nRet = sqlite3_step(pStmt)) == SQLITE_ROW) {
+      if (!result.AddRow(pStmt))
+        throw CppSQLite3Exception(
+            SQLITE_ERROR, "sqlite3_get_table() called with two or more incompatible queries");
+    }
+    nRet = sqlite3_finalize(stmt.release());
+    if (nRet != SQLITE_OK) throw CppSQLite3Exception(nRet, sqlite3_errmsg(pDB));
+    while (IsSqlSpace(*pszRest)) ++pszRest;
+  }
+  return CppSQLite3Table(result.Release(), result.Rows(), result.Columns());
+}
 
 }  // namespace
 
@@ -38,6 +126,7 @@ void CppSQLite3DB::open(const char* pszFile) {
 void CppSQLite3DB::openReadOnly(const char* pszFile) { openWith(pszFile, SQLITE_OPEN_READONLY); }
 
 void CppSQLite3DB::openWith(const char* pszFile, int nFlags) {
+  CallGuard guard(m_callLock);
   // A second open would otherwise lose the first connection.
   close();
   sqlite3* pDB = nullptr;
@@ -53,6 +142,7 @@ void CppSQLite3DB::openWith(const char* pszFile, int nFlags) {
 }
 
 void CppSQLite3DB::enableForeignKeys() {
+  CallGuard guard(m_callLock);
   checkDB();
   if (sqlite3_db_config(m_pDB, SQLITE_DBCONFIG_ENABLE_FKEY, 1, &m_nForeignKeys) != SQLITE_OK)
     throw CppSQLite3Exception(CPPSQLITE_ERROR, "sqlite3_db_config failed.");
@@ -61,6 +151,7 @@ void CppSQLite3DB::enableForeignKeys() {
 // Closing frees every page the connection holds; releasing them first only
 // cost the time of walking its cache.
 void CppSQLite3DB::close() {
+  CallGuard guard(m_callLock);
   if (!m_pDB) return;
   if (sqlite3_close_v2(m_pDB) != SQLITE_OK)
     throw CppSQLite3Exception(CPPSQLITE_ERROR, "Unable to close database");
@@ -68,6 +159,7 @@ void CppSQLite3DB::close() {
 }
 
 int CppSQLite3DB::runStatement(const char* pszSQL) {
+  CallGuard guard(m_callLock);
   checkDB();
   SqliteErrorText error;
   int nRet = sqlite3_exec(m_pDB, pszSQL, nullptr, nullptr, error.out());
@@ -76,6 +168,7 @@ int CppSQLite3DB::runStatement(const char* pszSQL) {
 }
 
 CppSQLite3Query CppSQLite3DB::runQuery(const char* pszSQL) {
+  CallGuard guard(m_callLock);
   checkDB();
   sqlite3_stmt* pStmt = prepareRaw(pszSQL);
   int nRet = sqlite3_step(pStmt);
@@ -86,6 +179,7 @@ CppSQLite3Query CppSQLite3DB::runQuery(const char* pszSQL) {
 }
 
 int CppSQLite3DB::runScalar(const char* pszSQL) {
+  CallGuard guard(m_callLock);
   CppSQLite3Query query = runQuery(pszSQL);
   if (query.atEnd() || query.fieldCount() < 1)
     throw CppSQLite3Exception(CPPSQLITE_ERROR, "Invalid scalar query");
@@ -95,18 +189,16 @@ int CppSQLite3DB::runScalar(const char* pszSQL) {
 }
 
 CppSQLite3Table CppSQLite3DB::loadTable(const char* pszSQL) {
+  CallGuard guard(m_callLock);
   checkDB();
-  SqliteErrorText error;
-  char** paszResults = nullptr;
-  int nRows = 0;
-  int nCols = 0;
-  int nRet = sqlite3_get_table(m_pDB, pszSQL, &paszResults, &nRows, &nCols, error.out());
-  if (nRet != SQLITE_OK) {
-    sqlite3_free_table(paszResults);
-    throw CppSQLite3Exception(nRet, error.text());
+  try {
+    return LoadRows(m_pDB, pszSQL);
+  } catch (const std::bad_alloc&) {
+    // What sqlite3_get_table gives when memory runs out.
+    throw CppSQLite3Exception(SQLITE_NOMEM, "out of memory");
   }
-  return CppSQLite3Table(paszResults, nRows, nCols);
 }
+
 
 const char* CppSQLite3DB::fileName() const {
   checkDB();
@@ -119,6 +211,7 @@ bool CppSQLite3DB::inTransaction() const {
 }
 
 bool CppSQLite3DB::hasTable(const char* pszTable) {
+  CallGuard guard(m_callLock);
   // The name is quoted (%q), so a name can never change the statement.
   CppSQLite3FormatBuffer sql;
   return runScalar(sql.format("select count(*) from sqlite_master where type='table' and name='%q'",
@@ -126,6 +219,7 @@ bool CppSQLite3DB::hasTable(const char* pszTable) {
 }
 
 CppSQLite3Statement CppSQLite3DB::prepareStatement(const char* pszSQL) {
+  CallGuard guard(m_callLock);
   checkDB();
   sqlite3_stmt* pStmt = prepareRaw(pszSQL);
   return CppSQLite3Statement(m_pDB, pStmt);

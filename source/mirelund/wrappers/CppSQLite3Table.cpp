@@ -118,7 +118,7 @@ const char* CppSQLite3Table::getStringField(const char* pszName) const {
 
 void CppSQLite3Table::finalize() {
   if (m_paszResults) {
-    sqlite3_free_table(m_paszResults);
+    std::free(m_paszResults);
     m_paszResults = nullptr;
   }
 }

@@ -257,7 +257,6 @@ TEST_F(SqliteFile, EmptyTableHasNoRows) {
 }
 
 TEST(CppSQLite3Table, TextIsReadAsLeadingDecimal) {
-  // One-row results made by sqlite3_get_table, so the table frees them its way.
   struct {
     const char* text;
     int value;
@@ -269,19 +268,60 @@ TEST(CppSQLite3Table, TextIsReadAsLeadingDecimal) {
                {"", 0, 0},
                {"9000000000", 2147483647, 9000000000LL},
                {"-9000000000", -2147483647 - 1, -9000000000LL}};
+  CppSQLite3DB db;
+  db.open(":memory:");
   for (auto& c : cases) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-    char* sql = sqlite3_mprintf("select %Q as v;", c.text);
-    char** table = nullptr;
-    int rows = 0, cols = 0;
-    ASSERT_EQ(sqlite3_get_table(db, sql, &table, &rows, &cols, nullptr), SQLITE_OK);
-    sqlite3_free(sql);
-    CppSQLite3Table t(table, rows, cols);
+    CppSQLite3FormatBuffer sql;
+    CppSQLite3Table t = db.loadTable(sql.format("select %Q as v;", c.text));
     EXPECT_EQ(t.getIntField(0), c.value) << c.text;
     EXPECT_EQ(t.getInt64Field("v"), c.value64) << c.text;
     t.finalize();
-    sqlite3_close(db);
+  }
+}
+
+// A text of several statements loads as sqlite3_get_table loads it: the
+// rows of every statement that has rows, under the names of the first row's
+// statement; a failure gives SQLite's code and text.
+TEST_F(SqliteFile, TableOfSeveralStatementsAndItsFailures) {
+  struct {
+    const char* sql;
+    int rows;
+    int cols;
+    const char* firstName;
+    const char* lastValue;  // the last row's last value (null: SQL NULL)
+    const char* failure;    // the message when the load throws
+  } cases[] = {
+      {"select PolicyId as Id from policy where PolicyId=9; select PolicyId, Flags from policy "
+       "where PolicyId<2 order by PolicyId; select 7, NULL;",
+       3, 2, "PolicyId", nullptr, nullptr},
+      {"  /* nothing */ ; select PolicyName from policy where PolicyId=2;  \n\t", 1, 1,
+       "PolicyName", "Third", nullptr},
+      {"", 0, 0, nullptr, nullptr, nullptr},
+      {"select * from policy where PolicyId=9;", 0, 0, nullptr, nullptr, nullptr},
+      {"select 1; select 1, 2;", 0, 0, nullptr, nullptr,
+       "SQLITE_ERROR[1]: sqlite3_get_table() called with two or more incompatible queries"},
+      {"select 1; select nope from policy;", 0, 0, nullptr, nullptr,
+       "SQLITE_ERROR[1]: no such column: nope"},
+      {"select PolicyId, abs(-9223372036854775807 - 1) from policy;", 0, 0, nullptr, nullptr,
+       "SQLITE_ERROR[1]: integer overflow"},
+      {"insert into policy values (2, 'Twin', 0);", 0, 0, nullptr, nullptr,
+       "SQLITE_CONSTRAINT[19]: UNIQUE constraint failed: policy.PolicyId"},
+  };
+  for (auto& c : cases) {
+    if (c.failure != nullptr) {
+      EXPECT_EQ(MessageOf([&] { db_.loadTable(c.sql); }), c.failure) << c.sql;
+      continue;
+    }
+    CppSQLite3Table t = db_.loadTable(c.sql);
+    EXPECT_EQ(t.numRows(), c.rows) << c.sql;
+    EXPECT_EQ(t.fieldCount(), c.cols) << c.sql;
+    if (c.rows == 0) continue;
+    EXPECT_STREQ(t.nameOfField(0), c.firstName) << c.sql;
+    t.setRow(c.rows - 1);
+    if (c.lastValue == nullptr)
+      EXPECT_EQ(t.fieldText(c.cols - 1), nullptr) << c.sql;
+    else
+      EXPECT_STREQ(t.fieldText(c.cols - 1), c.lastValue) << c.sql;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -10,6 +11,7 @@
 #include "grppol/schema.h"
 #include "polsett/frame/columns.h"
 #include "polsett/frame/grouped_rows.h"
+#include "polsett/frame/read_share.h"
 #include "polsett/frame/selection_steps.h"
 #include "polsett/frame/section_rows.h"
 
@@ -35,41 +37,45 @@ const FieldColumn kCountryColumns[] = {
 };
 
 // The catalogue's country map, read with one statement the first time a
-// sub-category asks and kept by sub-category: the country ids as numbers
-// (what the IN list of a look-up of one sub-category's countries held), in
-// ascending order without repeats, the order and set in which that look-up
-// of the countries' INTEGER PRIMARY KEY gave them back.
+// sub-category asks (once for a whole-policy read, whose two trees share
+// it) and kept by sub-category: the country ids as numbers (what the IN
+// list of a look-up of one sub-category's countries held), in ascending
+// order without repeats, the order and set in which that look-up of the
+// countries' INTEGER PRIMARY KEY gave them back.
 class CountryMap {
  public:
   explicit CountryMap(SectionCall& call) : m_call(call) {}
 
   const std::vector<int>& Ids(DWORD dwSubCatId) {
-    if (!m_bLoaded) Load();
+    if (m_pIdsOf == nullptr) m_pIdsOf = ReadShare::Get<IdsOf>(kSelect, [this] { return Load(); });
     static const std::vector<int> kNone;
-    const auto it = m_idsOf.find(dwSubCatId);
-    return it == m_idsOf.end() ? kNone : it->second;
+    const auto it = m_pIdsOf->find(dwSubCatId);
+    return it == m_pIdsOf->end() ? kNone : it->second;
   }
 
  private:
-  void Load() {
-    CppSQLite3Table map = m_call.Load("select SubCatId,CountryId from DlpGlobalCDataCountryMap;", {});
+  using IdsOf = std::unordered_map<uint32_t, std::vector<int>>;
+  static constexpr const char* kSelect = "select SubCatId,CountryId from DlpGlobalCDataCountryMap;";
+
+  std::shared_ptr<const IdsOf> Load() {
+    auto pIdsOf = std::make_shared<IdsOf>();
+    CppSQLite3Table map = m_call.Load(kSelect, {});
     for (int nRow = 0; nRow < map.numRows(); ++nRow) {
       map.setRow(nRow);
       uint32_t dwSubCatId = 0;
       if (mirelund_sql::StoredId(map.fieldText(0), dwSubCatId))
-        m_idsOf[dwSubCatId].push_back(map.getIntField(1));
+        (*pIdsOf)[dwSubCatId].push_back(map.getIntField(1));
     }
-    for (auto& entry : m_idsOf) {
+    for (auto& entry : *pIdsOf) {
       std::vector<int>& vnIds = entry.second;
       std::sort(vnIds.begin(), vnIds.end());
       vnIds.erase(std::unique(vnIds.begin(), vnIds.end()), vnIds.end());
     }
-    m_bLoaded = true;
+    return pIdsOf;
   }
 
   SectionCall& m_call;
-  bool m_bLoaded = false;
-  std::unordered_map<uint32_t, std::vector<int>> m_idsOf;
+  std::shared_ptr<const IdsOf> m_pIdsOf;
 };
 
 // The (SubCatId, CountryId) pairs a selection holds, read with one
@@ -118,7 +124,9 @@ struct CountryLists {
 };
 
 bool ReadCountries(CountryLists& lists, DLP_CATEGORY_STATUS& sub) {
-  for (int nId : lists.map.Ids(sub.Id)) {
+  const std::vector<int>& vnIds = lists.map.Ids(sub.Id);
+  sub.vtCountries.reserve(sub.vtCountries.size() + vnIds.size());
+  for (int nId : vnIds) {
     if (!lists.countries.Read("DlpGlobalCDataCountry", kCountryColumns, nId, sub.vtCountries))
       return false;
   }

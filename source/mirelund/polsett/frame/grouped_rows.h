@@ -1,6 +1,6 @@
 // A list read with one statement and handed out by the value of one of its
 // columns: the rows of one value in the result's order, which are the rows
-// a statement of the same order with "where FieldColumn=<number>" gives (or the
+// a statement of the same order with "where Column=<number>" gives (or the
 // first row such a join would find), without one statement a number. A
 // number finds the stored integer of its value only; a text or a real
 // number in the column is found by no number, as in that comparison (the
@@ -10,7 +10,10 @@
 #ifndef MIRELUND_POLSETT_GROUPED_ROWS_H
 #define MIRELUND_POLSETT_GROUPED_ROWS_H
 
+#include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -33,11 +36,11 @@ class GroupedRows {
   // columns; pszTable names the table in the NULL and cut lines. Then
   // then(row, element) runs on each element's row; false stops the read.
   template <typename E, typename Then>
-  bool Read(const char* pszTable, const FieldTable& columns, int64_t llKey, std::vector<E>& vtList,
-            Then&& then) {
-    const std::vector<int>* pRows = RowsOf(std::to_string(llKey));
+  bool Read(const char* pszTable, const FieldTable& columns, int64_t llKey,
+            std::vector<E>& vtList, Then&& then) {
+    const std::vector<int>* pRows = RowsOf(llKey);
     if (pRows == nullptr) return true;
-    const SQLiteFieldReader reader(m_call, pszTable, m_rows, columns);
+    const SQLiteFieldReader& reader = ReaderFor(pszTable, columns);
     for (int nRow : *pRows) {
       m_rows.setRow(nRow);
       vtList.emplace_back();
@@ -60,14 +63,43 @@ class GroupedRows {
     const std::vector<int>* pRows = pszKey != nullptr ? RowsOf(pszKey) : nullptr;
     if (pRows == nullptr) return true;
     m_rows.setRow(pRows->front());
-    return SQLiteFieldReader(m_call, pszTable, m_rows, columns).Read(pRecord);
+    return ReaderFor(pszTable, columns).Read(pRecord);
   }
 
  private:
-  const std::vector<int>* RowsOf(const std::string& strKey) {
+  // The columns resolved against the result once, not once a key: a tree
+  // asks for thousands of keys of one list.
+  const SQLiteFieldReader& ReaderFor(const char* pszTable, const FieldTable& columns) {
+    if (!m_reader || m_pszReaderTable != pszTable || m_pReaderColumns != columns.pColumns ||
+        m_nReaderColumns != columns.nCount) {
+      m_reader = std::make_unique<SQLiteFieldReader>(m_call, pszTable, m_rows, columns);
+      m_pszReaderTable = pszTable;
+      m_pReaderColumns = columns.pColumns;
+      m_nReaderColumns = columns.nCount;
+    }
+    return *m_reader;
+  }
+
+  const std::vector<int>* RowsOf(int64_t llKey) {
     Load();
-    const auto it = m_rowsOf.find(strKey);
-    return it == m_rowsOf.end() ? nullptr : &it->second;
+    const auto it = m_rowsOfNumber.find(llKey);
+    return it == m_rowsOfNumber.end() ? nullptr : &it->second;
+  }
+
+  const std::vector<int>* RowsOf(const char* pszKey) {
+    int64_t llKey = 0;
+    if (IsNumberText(pszKey, llKey)) return RowsOf(llKey);
+    Load();
+    const auto it = m_rowsOfText.find(pszKey);
+    return it == m_rowsOfText.end() ? nullptr : &it->second;
+  }
+
+  // Whether the text is the canonical decimal form of a 64-bit number (the
+  // form std::to_string gives), and that number.
+  static bool IsNumberText(const char* pszText, int64_t& llValue) {
+    const char* pszEnd = pszText + std::strlen(pszText);
+    const auto result = std::from_chars(pszText, pszEnd, llValue);
+    return result.ec == std::errc() && result.ptr == pszEnd && std::to_string(llValue) == pszText;
   }
 
   void Load() {
@@ -76,7 +108,12 @@ class GroupedRows {
     for (int nRow = 0; nRow < m_rows.numRows(); ++nRow) {
       m_rows.setRow(nRow);
       const char* pszKey = m_rows.fieldText(m_nKeyColumn);
-      if (pszKey != nullptr) m_rowsOf[pszKey].push_back(nRow);
+      int64_t llKey = 0;
+      if (pszKey == nullptr) continue;
+      if (IsNumberText(pszKey, llKey))
+        m_rowsOfNumber[llKey].push_back(nRow);
+      else
+        m_rowsOfText[pszKey].push_back(nRow);
     }
     m_bLoaded = true;
   }
@@ -89,8 +126,15 @@ class GroupedRows {
   CppSQLite3Table m_rows;
   // A stored integer's text is its canonical decimal form, which is what
   // std::to_string gives for the number asked; two integer columns hold
-  // the same value exactly when their texts are equal.
-  std::unordered_map<std::string, std::vector<int>> m_rowsOf;
+  // the same value exactly when their texts are equal. The keys in that
+  // form are kept as numbers (a number asked is found without a text made
+  // and hashed), any other text as itself.
+  std::unordered_map<int64_t, std::vector<int>> m_rowsOfNumber;
+  std::unordered_map<std::string, std::vector<int>> m_rowsOfText;
+  std::unique_ptr<SQLiteFieldReader> m_reader;
+  const char* m_pszReaderTable = nullptr;
+  const FieldColumn* m_pReaderColumns = nullptr;
+  size_t m_nReaderColumns = 0;
 };
 
 }  // namespace polsett

@@ -17,7 +17,7 @@ bool PassesMainTest(const MainTest& test, DWORD* pdwError) {
     case MainTest::Kind::None:
       return true;
     case MainTest::Kind::HasRows:
-      bPasses = IsTableExists(&g_RizUvuDB, pdwError, test.pszTable) >= 1;
+      bPasses = TableRowPresence(&g_RizUvuDB, pdwError, test.pszTable) >= 1;
       break;
     case MainTest::Kind::Defined:
       bPasses = g_RizUvuDB.hasTable(test.pszTable);

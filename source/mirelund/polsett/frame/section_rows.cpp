@@ -60,7 +60,7 @@ bool ReaderFindsTable(SectionCall& call, TableTest eTest, const char* pszTable) 
       return call.Scalar("select count(*) from sqlite_master where type='table' and name='%s'",
                          {pszTable}) > 0;
     case TableTest::RowCount:
-      return IsTableExists(&call.Db(), call.ErrorCode(), pszTable) > 0;
+      return TableRowPresence(&call.Db(), call.ErrorCode(), pszTable) > 0;
   }
   return false;
 }
@@ -71,7 +71,7 @@ bool WriterFindsTable(SectionCall& call, TableTest eTest, const char* pszTable) 
 }
 
 bool TableIsDefined(SectionCall& call, const char* pszTable) {
-  return IsTableExists(&call.Db(), call.ErrorCode(), pszTable) != -1;
+  return TableRowPresence(&call.Db(), call.ErrorCode(), pszTable) != -1;
 }
 
 bool ClearOrCreateList(SectionCall& call, const ListTable& list, WORD wPolicyId) {

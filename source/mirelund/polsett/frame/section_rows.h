@@ -48,9 +48,11 @@ enum class TableTest {
   // "select count(*) from sqlite_master where type='table' and name='%s'"
   // through runScalar: the count is above 0.
   CatalogueCount,
-  // IsTableExists, which gives the table's rows of every policy (or -1 with
-  // code 4 when it is missing): a reader needs a row, so a present but
-  // empty table counts as missing; a writer only needs the table.
+  // Whether the table holds a row of any policy (TableRowPresence, the
+  // codes and lines of IsTableExists; -1 with code 4 when it is missing): a
+  // reader needs a row, so a present but empty table counts as missing; a
+  // writer only needs the table. Only the first row is looked at, so the
+  // test costs the same however many policies the table holds.
   RowCount,
 };
 
@@ -127,7 +129,7 @@ bool WriteMainRow(SectionCall& call, const MainTable& table, WORD wPolicyId,
 bool ReaderFindsTable(SectionCall& call, TableTest eTest, const char* pszTable);
 // Whether the list table is defined, for a writer.
 bool WriterFindsTable(SectionCall& call, TableTest eTest, const char* pszTable);
-// IsTableExists read as "the table is defined": -1 (code 4) is missing, a
+// TableRowPresence read as "the table is defined": -1 (code 4) is missing, a
 // table without rows is present. Writers test their tables this way, and so
 // do the readers of the DLP lists, whose catalogues may be empty.
 bool TableIsDefined(SectionCall& call, const char* pszTable);

@@ -233,11 +233,12 @@ constexpr SectionFacts kSections[] = {
                                        "CreatePolicySettingTable for devctrl settings failed."}})
                             .POLSETT_CONNECT(GetDevCtrlSetting, SetDevCtrlSetting)),
         &DevCtrlPart),
-    POLSETT_SECTION(SECTION_UPDATE_SETTINGS, pUpdateSettings,
-                    POLSETT_PART(UPDATE_SETTINGS)
-                        .Main(Defined("UpdateSettings", "Table does not exists.", "End."))
-                        .Creates({{POLSETT_TABLE_ID_UPDATE_SETTINGS}})
-                        .POLSETT_CONNECT(GetUpdateSetting, SetUpdateSetting)),
+    LeavesSqlite(
+        POLSETT_SECTION(SECTION_UPDATE_SETTINGS, pUpdateSettings,
+                        POLSETT_PART(UPDATE_SETTINGS)
+                            .Main(Defined("UpdateSettings", "Table does not exists.", "End."))
+                            .Creates({{POLSETT_TABLE_ID_UPDATE_SETTINGS}})
+                            .POLSETT_CONNECT(GetUpdateSetting, SetUpdateSetting))),
     POLSETT_SECTION(SECTION_INTERNET_SETTINGS, pInternetSettings,
                     POLSETT_PART(INTERNET_SETTINGS)
                         .Main(HasRows("InternetSettings"))

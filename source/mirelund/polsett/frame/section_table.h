@@ -32,7 +32,7 @@ namespace polsett {
 struct MainTest {
   enum class Kind : BYTE {
     None,     // no test
-    HasRows,  // IsTableExists: the table holds a row of some policy
+    HasRows,  // TableRowPresence: the table holds a row of some policy
     Defined,  // CppSQLite3DB::hasTable: the table exists
   };
   Kind eKind = Kind::None;
@@ -91,6 +91,10 @@ struct SectionFacts {
   // release with it (null: none).
   bool (*pfnCompleteInWhole)(const WholeRead& read, void* pRecord) = nullptr;
   void (*pfnDeleteInWhole)(void* pRecord) = nullptr;
+  // The reader also asks another store (MySQL, through the pool, which may
+  // open "rizuvu.db" on a connection of its own): a whole-policy read runs
+  // it outside the read transaction that spans the other sections.
+  bool bLeavesSqlite = false;
 
   bool Connected() const { return whole.pfnRead != nullptr; }
   // The part of a read, write or free with this filter (null: none).
@@ -196,6 +200,11 @@ constexpr SectionFacts SectionRow(DWORD dwId, const char* pszName, const PartOf<
 constexpr SectionFacts Filtered(SectionFacts facts,
                                 const SectionPart* (*pfnFiltered)(const POLICY_SETTINGS_FILTER&)) {
   facts.pfnFiltered = pfnFiltered;
+  return facts;
+}
+
+constexpr SectionFacts LeavesSqlite(SectionFacts facts) {
+  facts.bLeavesSqlite = true;
   return facts;
 }
 

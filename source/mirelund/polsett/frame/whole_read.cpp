@@ -5,7 +5,9 @@
 
 #include "internal/internal.h"
 #include "polsett/exports/front_door.h"
+#include "polsett/frame/read_share.h"
 #include "polsett/records.h"
+#include "shared/dbscope.h"
 
 namespace polsett {
 
@@ -29,6 +31,28 @@ class WholeRecord {
  private:
   const SectionTable& m_table;
   ALL_POLICY_SETTINGS* m_pAll;
+};
+
+// One read transaction over each run of sections that stay in SQLite, with
+// the share of the lists its sections read alike: open from the first of a
+// run, ended before a section that leaves SQLite (and with the read).
+class ReadTransactions {
+ public:
+  void Before(const SectionFacts* pFacts) {
+    if (pFacts != nullptr && pFacts->bLeavesSqlite) {
+      m_pRun.reset();
+    } else if (m_pRun == nullptr) {
+      m_pRun = std::make_unique<Run>(&g_RizUvuDB);
+    }
+  }
+
+ private:
+  struct Run {
+    explicit Run(CppSQLite3DB* pDB) : scope(pDB) {}
+    dbscope::CSqliteReadScope scope;
+    ReadShare share;  // ends before the transaction
+  };
+  std::unique_ptr<Run> m_pRun;
 };
 
 // One section read with a filter, for the additions of a whole read.
@@ -57,7 +81,9 @@ bool ReadWholePolicy(const WholeRead& read, ALL_POLICY_SETTINGS** ppAll) {
     *read.pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
+  ReadTransactions transactions;
   for (DWORD dwId = SECTION_SCAN_SETTINGS; dwId <= SECTION_SCHD_PATCH_MANAGEMENT_SETTINGS; ++dwId) {
+    transactions.Before(read.table.Find(dwId));
     void* pvRecord = nullptr;
     if (!GetPolicySettingsFromDB(read.table, read.wPolicyId, dwId, &pvRecord, nullptr,
                                  read.pdwError)) {

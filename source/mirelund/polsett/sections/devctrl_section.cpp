@@ -130,7 +130,7 @@ bool ReadDevTypes(SectionCall& call, WORD wPolicyId, DWORD dwWiFiConType,
 
 bool ReadCategories(SectionCall& call, WORD wPolicyId, DWORD dwWiFiConType,
                     std::vector<DC_DEVICE_CATEGORY>& vtList) {
-  if (IsTableExists(&call.Db(), call.ErrorCode(), "DcDevCat") <= 0) {
+  if (TableRowPresence(&call.Db(), call.ErrorCode(), "DcDevCat") <= 0) {
     call.Log(DBLOG_INFO, "Device Categories are not present. so returning false.");
     call.SetError(ERR_MIRELUND_NO_RECORD);
     return false;
@@ -180,7 +180,7 @@ bool ReadExceptionDevice(SectionCall& call, DC_DEVICE_EXCEPTION& exception) {
 }
 
 bool ReadExceptions(SectionCall& call, WORD wPolicyId, std::vector<DC_DEVICE_EXCEPTION>& vtList) {
-  if (IsTableExists(&call.Db(), call.ErrorCode(), "DcDevExceptions") <= 0) {
+  if (TableRowPresence(&call.Db(), call.ErrorCode(), "DcDevExceptions") <= 0) {
     call.Log(DBLOG_INFO, "No excptions in the list.");
     return true;
   }

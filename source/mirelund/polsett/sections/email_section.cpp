@@ -109,7 +109,7 @@ std::string Utf8(const std::u16string& wstr) {
 // --- Reading.
 
 bool ReadExtensions(polsett::SectionCall& call, WORD wPolicyId, EMAIL_SETTINGS* pEmailSett) {
-  if (IsTableExists(&call.Db(), call.ErrorCode(), kExtensions.pszName) <= 0) {
+  if (TableRowPresence(&call.Db(), call.ErrorCode(), kExtensions.pszName) <= 0) {
     call.Log(DBLOG_INFO, "No TABLE_NAME_EMAIL_EXTENSION_SETTINGS table.");
     return true;
   }

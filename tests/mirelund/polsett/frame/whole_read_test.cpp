@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/internal.h"
 #include "polsett/exports/front_door.h"
 #include "polsett/polsett.h"
 #include "polsett_fixture.h"
@@ -58,6 +59,9 @@ TEST_F(WholeReadTest, FirstMissingSectionStopsTheReadAndFreesTheRest) {
 
 enum class Failing { Nothing, PortScan, DDoS, Category, Section21 };
 Failing g_eFailing = Failing::Nothing;
+// '1' or '0' a stubbed section read: whether it ran in a transaction of
+// the shared connection.
+std::string g_strInTransaction;
 
 BOOL Outcome(Failing eHere, DWORD* pdwError) {
   *pdwError = g_eFailing == eHere ? 42 : 0;
@@ -65,6 +69,7 @@ BOOL Outcome(Failing eHere, DWORD* pdwError) {
 }
 
 BOOL ReadAnySection(void*, WORD, const POLICY_SETTINGS_FILTER&, DWORD* pdwError) {
+  g_strInTransaction += g_RizUvuDB.inTransaction() ? '1' : '0';
   *pdwError = 0;
   return TRUE;
 }
@@ -181,6 +186,24 @@ TEST_F(WholeReadTest, DetectorsAreHungInAndCategoriesExpanded) {
   void* pvData = pAll;
   EXPECT_TRUE(DBFreePolicySettings(SECTION_ALL_SETTINGS, &pvData, nullptr, &dwError));
   EXPECT_EQ(pvData, nullptr);
+}
+
+// Sections 2 to 7, 9 and 11 to 20 (8 and 21 read through stubs of their
+// own) run in a read transaction; the update section (10), whose reader
+// asks MySQL, outside it; none is left open.
+TEST_F(WholeReadTest, SectionsThatStayInSqliteRunInAReadTransaction) {
+  DWORD dwError = 0;
+  ASSERT_TRUE(OpenDatabase(&dwError));
+  const std::vector<polsett::SectionFacts> rows = StubbedTable();
+  const polsett::SectionTable table(rows.data(), rows.size());
+  g_eFailing = Failing::Nothing;
+  g_strInTransaction.clear();
+  ALL_POLICY_SETTINGS* pAll = nullptr;
+  ASSERT_TRUE(polsett::ReadWholePolicy({table, DBLOG_HERE, 3, &dwError}, &pAll)) << NewLog();
+  EXPECT_EQ(g_strInTransaction, "1111111" "0" "1111111111");
+  EXPECT_FALSE(g_RizUvuDB.inTransaction());
+  void* pvData = pAll;
+  EXPECT_TRUE(DBFreePolicySettings(SECTION_ALL_SETTINGS, &pvData, nullptr, &dwError));
 }
 
 TEST_F(WholeReadTest, FailureInAnAdditionFreesEverythingRead) {

@@ -46,11 +46,7 @@ void SectionCall::LogWide(DWORD dwLevel, const char* pszFormat, const std::u16st
   DBLOG_AS(m_site, dwLevel, pszFormat, wstrText.c_str());
 }
 
-BOOL SectionCall::Succeed() {
-  *m_pdwError = 0;
-  Log(DBLOG_INFO, "Exit.");
-  return TRUE;
-}
+BOOL SectionCall::Succeed() { return exportentry::Succeed(m_site, m_pdwError) ? TRUE : FALSE; }
 
 BOOL SectionCall::Caught(const CatchStyle& style, bool bReader, const CppSQLite3Exception& e) {
   const char* pszMessage = e.message() != nullptr ? e.message() : "";

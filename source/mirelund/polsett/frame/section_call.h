@@ -12,14 +12,15 @@
 //                               [&](polsett::SectionCall& call) { ... return true; });
 //   }
 //
-// The frame logs "Entry." (level 2); a body that returns true gives TRUE
-// with code 0 and "Exit."; a body that returns false gives FALSE with the
-// code the body (or the helper that failed in it) has set. A
-// CppSQLite3Exception thrown in the body is logged in the section's catch
-// family and gives FALSE with code 9 (reader) or 1 (writer), unless the
-// style names a code of its own. Every line is logged under the section
-// function's own name (the site of DBLOG_HERE), built in a buffer of 4096
-// characters and cut there.
+// The frame's ends are the export kit's (shared/exportentry.h): it logs
+// "Entry." (level 2); a body that returns true gives TRUE with code 0 and
+// "Exit."; a body that returns false gives FALSE with the code the body (or
+// the helper that failed in it) has set. A CppSQLite3Exception thrown in the
+// body is logged in the section's catch family and gives FALSE with code 9
+// (reader) or 1 (writer), unless the style names a code of its own. Every
+// line is logged under the section function's own name (the site of
+// DBLOG_HERE); the body's and the catch family's lines are built in a buffer
+// of 4096 characters and cut there.
 #ifndef MIRELUND_POLSETT_SECTION_CALL_H
 #define MIRELUND_POLSETT_SECTION_CALL_H
 
@@ -30,6 +31,7 @@
 
 #include "internal/internal.h"
 #include "shared/dblog.h"
+#include "shared/exportentry.h"
 #include "shared/fieldcall.h"
 #include "shared/statements.h"
 #include "wrappers/CppSQLite3.h"
@@ -89,7 +91,9 @@ class SectionCall : public mirelund_sql::StatementRunner, public FieldCall {
   // printf rules), under the same name.
   void LogWide(DWORD dwLevel, const char* pszFormat, const std::u16string& wstrText);
 
-  // The frame's ends (see the top of this file).
+  // The frame's ends (see the top of this file): Succeed is the export
+  // kit's successful end, Caught logs through Log, which cuts a long
+  // statement on a character boundary.
   BOOL Succeed();
   BOOL Caught(const CatchStyle& style, bool bReader, const CppSQLite3Exception& e);
 
@@ -109,7 +113,9 @@ template <typename Body>
 BOOL RunSection(const mirelund_log::Site& site, const CatchStyle& style, CppSQLite3DB* pDB,
                 DWORD* pdwError, bool bReader, Body&& body) {
   SectionCall call(site, pDB, pdwError);
-  call.Log(DBLOG_INFO, "Entry.");
+  // The call's code is never null (a section tolerates a null pdwError), so
+  // the opening only logs the entry line.
+  if (!exportentry::Open(site, call.ErrorCode(), true, exportentry::kOpening)) return FALSE;
   try {
     if (!std::forward<Body>(body)(call)) return FALSE;
   } catch (const CppSQLite3Exception& e) {

@@ -13,10 +13,10 @@
 
 #include <platform/win32.h>
 
+#include <string>
 #include <vector>
 
-#include "grppol/grppol.h"
-#include "polsett/firewall/firewall_records.h"
+#include "acpolset/records.h"
 
 // The chosen policies (duplicates and unknown ids allowed; policies 0 and 1
 // too when listed) with every settings table of a policy and the
@@ -126,5 +126,17 @@ ORV_EXPORT bool WINAPI DBExportDLPOnDemandSettings(WCHAR* pwszExportFile, DWORD 
 // settings, as ExportType 7; an unknown policy gives an empty policy table.
 ORV_EXPORT bool WINAPI DBExportDLPScheduleSettings(WORD wPolicyId, WCHAR* pwszExportFile,
                                                    DWORD dwCapacity, DWORD* pdwError);
+
+// ---------------------------------------------------------------------------
+// The policy settings XML view (rendered by acpolset/xmlview.h).
+
+// Renders the policy into a new text at *ppstrXml, released with
+// DBFreePolicySettingsInXML. On failure nothing is stored; *pdwError holds
+// the code of the settings or policy read that failed, 1 for any later
+// failure or for a null out-pointer (a null pdwError only gives false).
+ORV_EXPORT bool WINAPI DBGetPolicySettingsInXML(WORD wPolicyId, std::string** ppstrXml,
+                                                DWORD* pdwError);
+// Destroys a text of DBGetPolicySettingsInXML; false for NULL.
+ORV_EXPORT bool WINAPI DBFreePolicySettingsInXML(std::string* pstrXml);
 
 #endif

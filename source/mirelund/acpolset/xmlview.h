@@ -8,18 +8,10 @@
 
 #include <string>
 
+#include "acpolset/acpolset.h"
 #include "grppol/grppol.h"
 #include "polsett/frame/section_ids.h"
 #include "shared/dblog.h"
-
-// Renders the policy into a new text at *ppstrXml, released with
-// DBFreePolicySettingsInXML. On failure nothing is stored; *pdwError holds
-// the code of the settings or policy read that failed, 1 for any later
-// failure or for a null out-pointer (a null pdwError only gives false).
-ORV_EXPORT bool WINAPI DBGetPolicySettingsInXML(WORD wPolicyId, std::string** ppstrXml,
-                                                DWORD* pdwError);
-// Destroys a text of DBGetPolicySettingsInXML; false for NULL.
-ORV_EXPORT bool WINAPI DBFreePolicySettingsInXML(std::string* pstrXml);
 
 namespace acpolset {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "adsycgrp/adsycgrp.h"
+#include "adsycgrp/computers.h"
 #include "adsycgrp/util.h"
 #include "internal/internal.h"
 #include "shared/dblog.h"

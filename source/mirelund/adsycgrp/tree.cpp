@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "adsycgrp/adsycgrp.h"
+#include "adsycgrp/tree.h"
 #include "adsycgrp/util.h"
 #include "grppol/grppol.h"
 #include "internal/guidres.h"

@@ -51,168 +51,169 @@ bool ReadUpdateClient(CppMySqlTable& tbl, UPDATE_CLIENT_INFO* pInfo) {
   return true;
 }
 
-}  // namespace
-
-// The bodies of the exports, under the exports' own names so that their
-// lines carry them; the exports below run them inside GuardedExport.
-namespace unguarded {
-
-bool DBSetAVUpdateErrorInfo(const char* pszClientGuid, const AV_UPDATE_ERROR_INFO* pInfo,
-                            DWORD* pdwError) {
-  if (!exportentry::Open(
-          DBLOG_HERE, pdwError, {pszClientGuid, pInfo},
-          exportentry::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")))
-    return false;
-  std::string strFileInfo;
-  if (!ConvertWStringToUTF8(BoundedWide(pInfo->fileinfo, sizeof(pInfo->fileinfo) / sizeof(WCHAR)),
-                            strFileInfo)) {
-    DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8 failed.");
-    *pdwError = ERR_MIRELUND_UTF8;
-    return false;
-  }
-  dbscope::CMySqlHandle mysql;
-  if (!mysql.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
-    return false;
-  }
+// The client's update error through the stored procedure.
+bool InsertUpdateError(const mirelund_log::Site& site, CppMySqlDB* pHandle,
+                       const char* pszClientGuid, const AV_UPDATE_ERROR_INFO& info,
+                       const std::string& strFileInfo, DWORD* pdwError) {
   mirelund_sql::SqlText sql;
   const char* pszSql = sql.Format("CALL %s(%Q, %d, %d, %Q);", kProcInsertUpdErrInfo, pszClientGuid,
-                                  static_cast<int>(pInfo->avupderror),
-                                  static_cast<int>(pInfo->winerror), strFileInfo.c_str());
+                                  static_cast<int>(info.avupderror),
+                                  static_cast<int>(info.winerror), strFileInfo.c_str());
   try {
-    const int nRows = mysql.get()->runStatement(pszSql);
-    DBLOG(DBLOG_DEBUG, "Query is: %s", pszSql);
-    DBLOG(DBLOG_DEBUG, "no of rows effected: %d", nRows);
+    const int nRows = pHandle->runStatement(pszSql);
+    DBLOG_AS(site, DBLOG_DEBUG, "Query is: %s", pszSql);
+    DBLOG_AS(site, DBLOG_DEBUG, "no of rows effected: %d", nRows);
   } catch (const std::exception& e) {
-    DBLOG(DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());
-    DBLOG(DBLOG_ERROR, "Query: %s", pszSql);
+    DBLOG_AS(site, DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());
+    DBLOG_AS(site, DBLOG_ERROR, "Query: %s", pszSql);
     *pdwError = ERR_MIRELUND_QUERY;
     return false;
   }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
   return true;
 }
 
-bool DBGetUpdateClientInfo(const DWORD* pdwClientTypeMask, UPDATE_CLIENT_INFO** ppInfo,
-                           DWORD* pdwCount, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pdwClientTypeMask, ppInfo, pdwCount},
-                         exportentry::kOpening.NullError("pdwError == NULL.")
-                             .Preset()
-                             .Missing("Invalid parameter.")))
-    return false;
-  *ppInfo = nullptr;
-  *pdwCount = 0;
-
-  dbscope::CMySqlHandle mysql;
-  if (!mysql.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+// The records of the rows into a new malloc'ed array.
+bool ReadUpdateClients(const mirelund_log::Site& site, CppMySqlTable& tbl, int nRows,
+                       UPDATE_CLIENT_INFO** ppInfo, DWORD* pdwCount) {
+  DBLOG_AS(site, DBLOG_INFO, "Clients Found: %d", nRows);
+  UpdateClientArray array(
+      static_cast<UPDATE_CLIENT_INFO*>(AllocRecordArray(nRows, sizeof(UPDATE_CLIENT_INFO))));
+  if (!array) {
+    DBLOG_AS(site, DBLOG_ERROR, "malloc failed.");
     return false;
   }
+  for (int i = 0; i < nRows; ++i) {
+    tbl.setRow(i);
+    if (!ReadUpdateClient(tbl, array.get() + i)) return false;
+  }
+  *ppInfo = array.release();
+  *pdwCount = static_cast<DWORD>(nRows);
+  return true;
+}
+
+// The clients of the type mask not marked deleted, with their AV and update
+// error rows; none is a result with 11.
+bool SelectUpdateClients(const mirelund_log::Site& site, CppMySqlDB* pHandle, DWORD dwTypeMask,
+                         UPDATE_CLIENT_INFO** ppInfo, DWORD* pdwCount, DWORD* pdwError) {
   mirelund_sql::SqlText cond;
   mirelund_sql::SqlText sql;
   const char* pszSql = sql.Format(
       "select * from client_master, clientav, clientav_upderrinfo where (%s AND "
       "client_master.client_status & %d != %d) AND client_master.guid = clientav.guid and "
       "client_master.guid = clientav_upderrinfo.guid;",
-      cond.Format("%s.%s & %u", "client_master", "client_type", *pdwClientTypeMask),
-      kClientStatusDeleted, kClientStatusDeleted);
-  DBLOG(DBLOG_DEBUG, "bufSql: %s", pszSql);
+      cond.Format("%s.%s & %u", "client_master", "client_type", dwTypeMask), kClientStatusDeleted,
+      kClientStatusDeleted);
+  DBLOG_AS(site, DBLOG_DEBUG, "bufSql: %s", pszSql);
   try {
-    CppMySqlTable tbl = mysql.get()->runQuery(pszSql);
+    CppMySqlTable tbl = pHandle->runQuery(pszSql);
     const int nRows = tbl.numRows();
     if (nRows == 0) {
-      DBLOG(DBLOG_INFO, "NO record found. Exit.");
-      DBLOG(DBLOG_ERROR, "Query (%s)", pszSql);
+      DBLOG_AS(site, DBLOG_INFO, "NO record found. Exit.");
+      DBLOG_AS(site, DBLOG_ERROR, "Query (%s)", pszSql);
       *pdwError = ERR_MIRELUND_NO_RECORD;
       return true;
     }
-    DBLOG(DBLOG_INFO, "Clients Found: %d", nRows);
-    UpdateClientArray array(
-        static_cast<UPDATE_CLIENT_INFO*>(AllocRecordArray(nRows, sizeof(UPDATE_CLIENT_INFO))));
-    if (!array) {
-      DBLOG(DBLOG_ERROR, "malloc failed.");
-      return false;
-    }
-    for (int i = 0; i < nRows; ++i) {
-      tbl.setRow(i);
-      if (!ReadUpdateClient(tbl, array.get() + i)) return false;
-    }
-    *ppInfo = array.release();
-    *pdwCount = static_cast<DWORD>(nRows);
+    if (!ReadUpdateClients(site, tbl, nRows, ppInfo, pdwCount)) return false;
   } catch (const std::exception& e) {
-    DBLOG(DBLOG_ERROR, "Query failed (Err -> %s)", e.what());
-    DBLOG(DBLOG_ERROR, "Query (%s)", pszSql);
+    DBLOG_AS(site, DBLOG_ERROR, "Query failed (Err -> %s)", e.what());
+    DBLOG_AS(site, DBLOG_ERROR, "Query (%s)", pszSql);
     *pdwError = ERR_MIRELUND_QUERY;
     return false;
   }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return exportentry::Succeed(site, pdwError);
 }
 
-bool MysqlExecuteGivenCommand(const char* pszCommand, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry...");
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszCommand},
-                         exportentry::kOpening.Entry(exportentry::kNoEntry)
-                             .NullError("NULL == pdwError")
-                             .Preset()
-                             .Missing("pszCommand is empty.")))
-    return false;
-  dbscope::CMySqlHandle mysql;
-  if (!mysql.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed, Error: %lu.", *pdwError);
-    return false;
-  }
+// The caller's statement as it is.
+bool RunCommand(const mirelund_log::Site& site, CppMySqlDB* pHandle, const char* pszCommand,
+                DWORD* pdwError) {
   mirelund_sql::SqlText sql;
   const char* pszSql = sql.Format("%s", pszCommand);
-  DBLOG(DBLOG_DEBUG, "Query: %s", pszSql);
+  DBLOG_AS(site, DBLOG_DEBUG, "Query: %s", pszSql);
   try {
-    mysql.get()->runStatement(pszSql);
+    pHandle->runStatement(pszSql);
   } catch (const std::exception& e) {
-    DBLOG(DBLOG_ERROR, "MySQL Exception: %s", e.what());
+    DBLOG_AS(site, DBLOG_ERROR, "MySQL Exception: %s", e.what());
     *pdwError = ERR_MIRELUND_QUERY;
     return false;
   }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
   return true;
 }
 
-}  // namespace unguarded
+}  // namespace
 
 bool WINAPI DBSetAVUpdateErrorInfo(const char* pszClientGuid, const AV_UPDATE_ERROR_INFO* pInfo,
                                    DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBSetAVUpdateErrorInfo(pszClientGuid, pInfo, pdwError);
+    if (!exportentry::Open(
+            site, pdwError, {pszClientGuid, pInfo},
+            exportentry::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")))
+      return false;
+    std::string strFileInfo;
+    if (!ConvertWStringToUTF8(BoundedWide(pInfo->fileinfo, sizeof(pInfo->fileinfo) / sizeof(WCHAR)),
+                              strFileInfo)) {
+      DBLOG_AS(site, DBLOG_ERROR, "ConvertWideCharToUTF8 failed.");
+      *pdwError = ERR_MIRELUND_UTF8;
+      return false;
+    }
+    dbscope::CMySqlHandle mysql;
+    if (!mysql.Open(pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "OpenMySQLDatabase failed.");
+      return false;
+    }
+    if (!InsertUpdateError(site, mysql.get(), pszClientGuid, *pInfo, strFileInfo, pdwError))
+      return false;
+    return exportentry::Succeed(site, pdwError);
   });
 }
 
 bool WINAPI DBGetUpdateClientInfo(const DWORD* pdwClientTypeMask, UPDATE_CLIENT_INFO** ppInfo,
                                   DWORD* pdwCount, DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBGetUpdateClientInfo(pdwClientTypeMask, ppInfo, pdwCount, pdwError);
+    if (!exportentry::Open(site, pdwError, {pdwClientTypeMask, ppInfo, pdwCount},
+                           exportentry::kOpening.NullError("pdwError == NULL.")
+                               .Preset()
+                               .Missing("Invalid parameter.")))
+      return false;
+    *ppInfo = nullptr;
+    *pdwCount = 0;
+    dbscope::CMySqlHandle mysql;
+    if (!mysql.Open(pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "OpenMySQLDatabase failed.");
+      return false;
+    }
+    return SelectUpdateClients(site, mysql.get(), *pdwClientTypeMask, ppInfo, pdwCount, pdwError);
   });
 }
 
-namespace unguarded {
-
-bool DBFreeUpdateClientInfo(UPDATE_CLIENT_INFO* pInfo) {
-  if (pInfo == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    return false;
-  }
-  std::free(pInfo);
-  return true;
-}
-
-}  // namespace unguarded
-
 bool WINAPI DBFreeUpdateClientInfo(UPDATE_CLIENT_INFO* pInfo) {
-  return RunExport({__func__}, nullptr, [&] { return unguarded::DBFreeUpdateClientInfo(pInfo); });
+  const auto site = DBLOG_HERE;
+  return RunExport({__func__}, nullptr, [&] {
+    if (pInfo == nullptr) {
+      DBLOG_AS(site, DBLOG_ERROR, "Invalid parameter.");
+      return false;
+    }
+    std::free(pInfo);
+    return true;
+  });
 }
 
 bool WINAPI MysqlExecuteGivenCommand(const char* pszCommand, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::MysqlExecuteGivenCommand(pszCommand, pdwError); });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pszCommand},
+                           exportentry::kOpening.Entry(DBLOG_INFO, "Entry...")
+                               .NullError("NULL == pdwError")
+                               .Preset()
+                               .Missing("pszCommand is empty.")))
+      return false;
+    dbscope::CMySqlHandle mysql;
+    if (!mysql.Open(pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "OpenMySQLDatabase failed, Error: %lu.", *pdwError);
+      return false;
+    }
+    if (!RunCommand(site, mysql.get(), pszCommand, pdwError)) return false;
+    return exportentry::Succeed(site, pdwError);
+  });
 }

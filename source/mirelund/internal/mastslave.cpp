@@ -110,41 +110,33 @@ DWORD ReadServerType(CReadOnlySQLiteFile& file, int* piMasterOrSlave) {
 
 }  // namespace
 
-// The export's body, under the export's name so that its lines carry it.
-namespace unguarded {
-
-bool DBGetMasterOrSlaveValue(int* piMasterOrSlave, DWORD* pdwError, const WCHAR* pcwszDbPath) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {piMasterOrSlave, pcwszDbPath},
-                         exportentry::kOpening.NullError("NULL == pdwError")
-                             .Preset()
-                             .Missing("NULL parameter found.")))
-    return false;
-  std::string strPath;
-  if (!ConvertWideCharToUTF8(pcwszDbPath, strPath)) {
-    DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8 failed.");
-    *pdwError = ERR_MIRELUND_UTF8;
-    return false;
-  }
-  CReadOnlySQLiteFile file;
-  if (!file.Open(strPath.c_str())) {
-    DBLOG(DBLOG_ERROR, "DB open error. (Err = %s)", file.ErrorText());
-    *pdwError = ERR_MIRELUND_DB_OPEN;
-    return false;
-  }
-  int iValue = 0;
-  *pdwError = ReadServerType(file, &iValue);
-  if (*pdwError != ERR_MIRELUND_SUCCESS) return false;
-  *piMasterOrSlave = iValue;
-  DBLOG(DBLOG_ERROR, "Returning With (*piMasterOrSlave = %d)", iValue);
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-
 bool WINAPI DBGetMasterOrSlaveValue(int* piMasterOrSlave, DWORD* pdwError,
                                     const WCHAR* pcwszDbPath) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBGetMasterOrSlaveValue(piMasterOrSlave, pdwError, pcwszDbPath);
+    if (!exportentry::Open(site, pdwError, {piMasterOrSlave, pcwszDbPath},
+                           exportentry::kOpening.NullError("NULL == pdwError")
+                               .Preset()
+                               .Missing("NULL parameter found.")))
+      return false;
+    std::string strPath;
+    if (!ConvertWideCharToUTF8(pcwszDbPath, strPath)) {
+      DBLOG_AS(site, DBLOG_ERROR, "ConvertWideCharToUTF8 failed.");
+      *pdwError = ERR_MIRELUND_UTF8;
+      return false;
+    }
+    CReadOnlySQLiteFile file;
+    if (!file.Open(strPath.c_str())) {
+      DBLOG_AS(site, DBLOG_ERROR, "DB open error. (Err = %s)", file.ErrorText());
+      *pdwError = ERR_MIRELUND_DB_OPEN;
+      return false;
+    }
+    int iValue = 0;
+    *pdwError = ReadServerType(file, &iValue);
+    if (*pdwError != ERR_MIRELUND_SUCCESS) return false;
+    *piMasterOrSlave = iValue;
+    DBLOG_AS(site, DBLOG_ERROR, "Returning With (*piMasterOrSlave = %d)", iValue);
+    DBLOG_AS(site, DBLOG_INFO, "Exit.");
+    return true;
   });
 }

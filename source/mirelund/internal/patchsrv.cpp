@@ -23,9 +23,8 @@ std::string TextOf(CppMySqlTable& tbl, const char* pszColumn) {
 
 BOOL GetAllPatchServerList(CppMySqlDB* pHandle, std::vector<PATCH_SERVER_INFO>* pList,
                            DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Called...");
   if (!exportentry::Open(DBLOG_HERE, pdwError, {pList, pHandle},
-                         exportentry::kOpening.Entry(exportentry::kNoEntry)
+                         exportentry::kOpening.Entry(DBLOG_INFO, "Called...")
                              .NullError("NULL == pdwError")
                              .Preset()
                              .Missing("Invalid input to function.")))
@@ -58,16 +57,13 @@ BOOL GetAllPatchServerList(CppMySqlDB* pHandle, std::vector<PATCH_SERVER_INFO>* 
     *pdwError = ERR_MIRELUND_QUERY;
     return FALSE;
   }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Success.");
-  return TRUE;
+  return exportentry::Succeed(DBLOG_HERE, pdwError, "Success.");
 }
 
 BOOL GetPatchServerNameByGUID(const std::string& strGuid, std::string* pstrName,
                               DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry...");
   if (!exportentry::Open(DBLOG_HERE, pdwError, !(strGuid.empty() || pstrName == nullptr),
-                         exportentry::kOpening.Entry(exportentry::kNoEntry)
+                         exportentry::kOpening.Entry(DBLOG_INFO, "Entry...")
                              .NullError("NULL == pdwError")
                              .Preset()
                              .Missing("PM server GUID is empty.")))
@@ -95,9 +91,7 @@ BOOL GetPatchServerNameByGUID(const std::string& strGuid, std::string* pstrName,
     *pdwError = ERR_MIRELUND_QUERY;
     return FALSE;
   }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return TRUE;
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 BOOL GetPolicyIdFromClientGUID(const char* pszGuid, WORD* pwPolicyId, DWORD* pdwError) {
@@ -135,7 +129,5 @@ BOOL GetPolicyIdFromClientGUID(const char* pszGuid, WORD* pwPolicyId, DWORD* pdw
     *pdwError = ERR_MIRELUND_QUERY;
     return FALSE;
   }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return TRUE;
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }

@@ -150,75 +150,63 @@ constexpr ClosingStep kClosingSteps[] = {
     {"rw_status", "rw_notification_time", 1, 7, "start rw settings"},
 };
 
-namespace unguarded {
-
-bool DBSetClientActionInfo(std::vector<CLIENT_ACTION_INFO>* pvtActions, BYTE bIsUpdateActionTime,
-                           DWORD* pdwError) {
-  if (!exportentry::Open(
-          DBLOG_HERE, pdwError, {pvtActions},
-          clientdb::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")))
-    return false;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  std::string strSql;
-  try {
-    CMySqlTransaction transaction(handle.get());
-    for (const CLIENT_ACTION_INFO& action : *pvtActions)
-      if (!StoreAction(handle.get(), action, bIsUpdateActionTime, strSql, pdwError)) return false;
-    transaction.Commit();
-  } catch (const mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "MySQL Exception: %s.", e.what());
-    return exportentry::Fail(DBLOG_HERE, pdwError, clientdb::kErrUpdate, "Query: %s",
-                             strSql.c_str());
-  }
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-bool DBUpdateClientActionStatus(INT64 tAgentServerStartUpTime, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
-                         clientdb::kOpening.NullError("NULL == pdwError")))
-    return false;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  if (IsTableExists(handle.get(), pdwError, "client_action_Info") <= 0) {
-    DBLOG(DBLOG_ERROR, "TABLE_ID_CLIENT_ACTION_INFO is empty or not exist.");
-    return false;
-  }
-  DBLOG(DBLOG_DEBUG, "tAgentServerStartUpTime = %lld",
-        static_cast<long long>(tAgentServerStartUpTime));
-  std::string strSql;
-  try {
-    CMySqlTransaction transaction(handle.get());
-    for (const ClosingStep& step : kClosingSteps) {
-      const CLIENT_ACTION_UPDATE values{step.pszStatus, step.nTo,     step.pszStatus,
-                                        step.nFrom,     step.pszTime, tAgentServerStartUpTime};
-      if (!prepareQueryForClientActionTable(&strSql, values)) {
-        DBLOG(DBLOG_ERROR, "prepareQueryForClientActionTable failed for %s.", step.pszFailure);
-        return false;
-      }
-      handle.get()->runStatement(strSql.c_str());
-    }
-    transaction.Commit();
-  } catch (const mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());
-    return exportentry::Fail(DBLOG_HERE, pdwError, clientdb::kErrUpdate, "Query: %s",
-                             strSql.c_str());
-  }
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-}  // namespace unguarded
 }  // namespace
 
 bool WINAPI DBSetClientActionInfo(std::vector<CLIENT_ACTION_INFO>* pvtActions,
                                   BYTE bIsUpdateActionTime, DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBSetClientActionInfo(pvtActions, bIsUpdateActionTime, pdwError);
+    if (!exportentry::Open(
+            site, pdwError, {pvtActions},
+            clientdb::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")))
+      return false;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    std::string strSql;
+    try {
+      CMySqlTransaction transaction(handle.get());
+      for (const CLIENT_ACTION_INFO& action : *pvtActions)
+        if (!StoreAction(handle.get(), action, bIsUpdateActionTime, strSql, pdwError)) return false;
+      transaction.Commit();
+    } catch (const mysqlpp::Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "MySQL Exception: %s.", e.what());
+      return exportentry::Fail(site, pdwError, clientdb::kErrUpdate, "Query: %s", strSql.c_str());
+    }
+    return exportentry::Succeed(site, pdwError);
   });
 }
 
 bool WINAPI DBUpdateClientActionStatus(INT64 tAgentServerStartUpTime, DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBUpdateClientActionStatus(tAgentServerStartUpTime, pdwError);
+    if (!exportentry::Open(site, pdwError, {}, clientdb::kOpening.NullError("NULL == pdwError")))
+      return false;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    if (IsTableExists(handle.get(), pdwError, "client_action_Info") <= 0) {
+      DBLOG_AS(site, DBLOG_ERROR, "TABLE_ID_CLIENT_ACTION_INFO is empty or not exist.");
+      return false;
+    }
+    DBLOG_AS(site, DBLOG_DEBUG, "tAgentServerStartUpTime = %lld",
+             static_cast<long long>(tAgentServerStartUpTime));
+    std::string strSql;
+    try {
+      CMySqlTransaction transaction(handle.get());
+      for (const ClosingStep& step : kClosingSteps) {
+        const CLIENT_ACTION_UPDATE values{step.pszStatus, step.nTo,     step.pszStatus,
+                                          step.nFrom,     step.pszTime, tAgentServerStartUpTime};
+        if (!prepareQueryForClientActionTable(&strSql, values)) {
+          DBLOG_AS(site, DBLOG_ERROR, "prepareQueryForClientActionTable failed for %s.",
+                   step.pszFailure);
+          return false;
+        }
+        handle.get()->runStatement(strSql.c_str());
+      }
+      transaction.Commit();
+    } catch (const mysqlpp::Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "MySQL Exception:(Error => %s).", e.what());
+      return exportentry::Fail(site, pdwError, clientdb::kErrUpdate, "Query: %s", strSql.c_str());
+    }
+    return exportentry::Succeed(site, pdwError);
   });
 }

@@ -64,137 +64,121 @@ bool DeleteInTransaction(const mirelund_log::Site& site, CppMySqlDB* pHandle, DW
                                  });
 }
 
-namespace unguarded {
-
-bool DBGetAVThrottleClientRecordCount(DWORD* pdwCount, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pdwCount}, clientdb::kOpening)) return false;
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  try {
-    *pdwCount = CountOf(handle.get(),
-                        "select count(*) from avthrottle where is_visited = 1 and "
-                        "is_avinstalled = 0;");
-  } catch (const mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "Exception (Error -> %s)", e.what());
-    *pdwError = ERR_MIRELUND_QUERY;
-    return false;
-  }
-  return exportentry::Succeed(DBLOG_HERE, pdwError, "Exit");
-}
-
-bool DBGetAVThrottleNotVisitedClients(GuidList** ppvtGuids, DWORD* pdwCount, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppvtGuids},
-                         clientdb::kOpening.Missing("invalid parameter")))
-    return false;
-  *ppvtGuids = nullptr;
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pdwCount},
-                         clientdb::kOpening.Entry(exportentry::kNoEntry)))
-    return false;
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  auto guids = std::make_unique<GuidList>();
-  try {
-    const char* pszSql =
-        "select guid from avthrottle where is_visited = 0 and is_avinstalled = 0 ORDER BY "
-        "av_download_req_time ASC;";
-    CppMySqlTable tbl = handle.get()->runQuery(pszSql);
-    DBLOG(DBLOG_INFO, "MysQL Record = %d query = %s", tbl.numRows(), pszSql);
-    if (!ReadWaiting(tbl, *guids)) {
-      *pdwError = ERR_MIRELUND_INVALID_PARAM;
-      return false;
-    }
-  } catch (const mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "Exception (Error -> %s)", e.what());
-    *pdwError = ERR_MIRELUND_QUERY;
-    return false;
-  }
-  // The GUIDs handed out, not the rows: a row without a GUID adds none.
-  *pdwCount = static_cast<DWORD>(guids->size());
-  *ppvtGuids = guids.release();
-  return exportentry::Succeed(DBLOG_HERE, pdwError, "Exit");
-}
-
-bool DBFreeAVThrottleNotVisitedClients(GuidList* pvtGuids) {
-  return exportlist::FreeResult(DBLOG_HERE, pvtGuids, "Invalid parameter.");
-}
-
-bool DBDeleteAVThrottleRecord(const char* pszGuid, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszGuid}, clientdb::kOpening)) return false;
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  CppMySqlDB* pHandle = handle.get();
-  return DeleteInTransaction(DBLOG_HERE, pHandle, pdwError,
-                             [&](std::string& strLast) {
-                               mirelund_sql::SqlText sql;
-                               strLast =
-                                   sql.Format("delete from avthrottle where guid = %Q;", pszGuid);
-                               pHandle->runStatement(strLast.c_str());
-                             }) &&
-         exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-bool DBDeleteAVThrottleOldRecords(DWORD dwMinutes, DWORD* pdwCount, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pdwCount},
-                         exportentry::kOpening.NullError("pdwError == NULL.")
-                             .Missing("Invalid parameter.", exportentry::kKeepError)))
-    return false;
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  CppMySqlDB* pHandle = handle.get();
-  if (!clientdb::TableHasRows(DBLOG_HERE, pHandle, "avthrottle",
-                              "TABLE_NAME_AVTHROTTLE is empty or not exist.",
-                              ERR_MIRELUND_NO_RECORD, pdwError))
-    return false;
-  // In 64 bits: a large age in minutes must not wrap to a negative one.
-  const long long llAge = static_cast<long long>(dwMinutes) * 60;
-  return DeleteInTransaction(
-             DBLOG_HERE, pHandle, pdwError,
-             [&](std::string& strLast) {
-               mirelund_sql::SqlText sql;
-               strLast = sql.Format(
-                   "select count(*) from avthrottle where is_visited = 1 and is_avinstalled = 0 "
-                   "and (UNIX_TIMESTAMP() - av_download_req_time) >=%lld;",
-                   llAge);
-               DBLOG(DBLOG_INFO, "select Query: %s", strLast.c_str());
-               *pdwCount = CountOf(pHandle, strLast.c_str());
-               strLast = sql.Format(
-                   "delete from avthrottle where is_visited= 1 and is_avinstalled = 0 and "
-                   "(UNIX_TIMESTAMP() - av_download_req_time)>=%lld;",
-                   llAge);
-               DBLOG(DBLOG_INFO, "delete Query: %s", strLast.c_str());
-               pHandle->runStatement(strLast.c_str());
-             }) &&
-         exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-}  // namespace unguarded
 }  // namespace
 
 bool WINAPI DBGetAVThrottleClientRecordCount(DWORD* pdwCount, DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBGetAVThrottleClientRecordCount(pdwCount, pdwError);
+    if (!exportentry::Open(site, pdwError, {pdwCount}, clientdb::kOpening)) return false;
+    dbscope::CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    try {
+      *pdwCount = CountOf(handle.get(),
+                          "select count(*) from avthrottle where is_visited = 1 and "
+                          "is_avinstalled = 0;");
+    } catch (const mysqlpp::Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Exception (Error -> %s)", e.what());
+      *pdwError = ERR_MIRELUND_QUERY;
+      return false;
+    }
+    return exportentry::Succeed(site, pdwError, "Exit");
   });
 }
 
 bool WINAPI DBGetAVThrottleNotVisitedClients(GuidList** ppvtGuids, DWORD* pdwCount,
                                              DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBGetAVThrottleNotVisitedClients(ppvtGuids, pdwCount, pdwError);
+    if (!exportentry::Open(site, pdwError, {ppvtGuids},
+                           clientdb::kOpening.Missing("invalid parameter")))
+      return false;
+    *ppvtGuids = nullptr;
+    if (!exportentry::Open(site, pdwError, {pdwCount},
+                           clientdb::kOpening.Entry(exportentry::kNoEntry)))
+      return false;
+    dbscope::CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    auto guids = std::make_unique<GuidList>();
+    try {
+      const char* pszSql =
+          "select guid from avthrottle where is_visited = 0 and is_avinstalled = 0 ORDER BY "
+          "av_download_req_time ASC;";
+      CppMySqlTable tbl = handle.get()->runQuery(pszSql);
+      DBLOG_AS(site, DBLOG_INFO, "MysQL Record = %d query = %s", tbl.numRows(), pszSql);
+      if (!ReadWaiting(tbl, *guids)) {
+        *pdwError = ERR_MIRELUND_INVALID_PARAM;
+        return false;
+      }
+    } catch (const mysqlpp::Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Exception (Error -> %s)", e.what());
+      *pdwError = ERR_MIRELUND_QUERY;
+      return false;
+    }
+    // The GUIDs handed out, not the rows: a row without a GUID adds none.
+    *pdwCount = static_cast<DWORD>(guids->size());
+    *ppvtGuids = guids.release();
+    return exportentry::Succeed(site, pdwError, "Exit");
   });
 }
 
 bool WINAPI DBFreeAVThrottleNotVisitedClients(GuidList* pvtGuids) {
-  return GuardedExport(__func__, nullptr,
-                       [&] { return unguarded::DBFreeAVThrottleNotVisitedClients(pvtGuids); });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, nullptr, [&] {
+    return exportlist::FreeResult(site, pvtGuids, "Invalid parameter.");
+  });
 }
 
 bool WINAPI DBDeleteAVThrottleRecord(const char* pszGuid, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DBDeleteAVThrottleRecord(pszGuid, pdwError); });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pszGuid}, clientdb::kOpening)) return false;
+    dbscope::CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    CppMySqlDB* pHandle = handle.get();
+    return DeleteInTransaction(site, pHandle, pdwError,
+                               [&](std::string& strLast) {
+                                 mirelund_sql::SqlText sql;
+                                 strLast =
+                                     sql.Format("delete from avthrottle where guid = %Q;", pszGuid);
+                                 pHandle->runStatement(strLast.c_str());
+                               }) &&
+           exportentry::Succeed(site, pdwError);
+  });
 }
 
 bool WINAPI DBDeleteAVThrottleOldRecords(DWORD dwMinutes, DWORD* pdwCount, DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBDeleteAVThrottleOldRecords(dwMinutes, pdwCount, pdwError);
+    if (!exportentry::Open(site, pdwError, {pdwCount},
+                           exportentry::kOpening.NullError("pdwError == NULL.")
+                               .Missing("Invalid parameter.", exportentry::kKeepError)))
+      return false;
+    dbscope::CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    CppMySqlDB* pHandle = handle.get();
+    if (!clientdb::TableHasRows(site, pHandle, "avthrottle",
+                                "TABLE_NAME_AVTHROTTLE is empty or not exist.",
+                                ERR_MIRELUND_NO_RECORD, pdwError))
+      return false;
+    // In 64 bits: a large age in minutes must not wrap to a negative one.
+    const long long llAge = static_cast<long long>(dwMinutes) * 60;
+    return DeleteInTransaction(
+               site, pHandle, pdwError,
+               [&](std::string& strLast) {
+                 mirelund_sql::SqlText sql;
+                 strLast = sql.Format(
+                     "select count(*) from avthrottle where is_visited = 1 and is_avinstalled = 0 "
+                     "and (UNIX_TIMESTAMP() - av_download_req_time) >=%lld;",
+                     llAge);
+                 DBLOG_AS(site, DBLOG_INFO, "select Query: %s", strLast.c_str());
+                 *pdwCount = CountOf(pHandle, strLast.c_str());
+                 strLast = sql.Format(
+                     "delete from avthrottle where is_visited= 1 and is_avinstalled = 0 and "
+                     "(UNIX_TIMESTAMP() - av_download_req_time)>=%lld;",
+                     llAge);
+                 DBLOG_AS(site, DBLOG_INFO, "delete Query: %s", strLast.c_str());
+                 pHandle->runStatement(strLast.c_str());
+               }) &&
+           exportentry::Succeed(site, pdwError);
   });
 }

@@ -83,94 +83,82 @@ bool WriteUnderLock(CppMySqlDB* pHandle, const AVTHROTTLE_INFO& info, DWORD* pdw
   return true;
 }
 
-namespace unguarded {
-
-bool DBGetAVThrottelClientInfo(const char* pszGuid, AVTHROTTLE_INFO* pInfo, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszGuid, pInfo}, clientdb::kOpening)) return false;
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  try {
-    mirelund_sql::SqlText sql;
-    CppMySqlTable tbl =
-        handle.get()->runQuery(sql.Format("select * from avthrottle where guid=%Q  ;", pszGuid));
-    if (tbl.numRows() == 0)
-      return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
-                               "No record exists...failed.");
-    tbl.setRow(0);
-    if (!GetDataFromTable(tbl, TABLE_ID_AVTHROTTLE, pInfo))
-      return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "%s",
-                               "GetDataFromTable failed.");
-  } catch (const mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "Query on %s failed (Err -> %s)", "avthrottle", e.what());
-    *pdwError = ERR_MIRELUND_QUERY;
-    return false;
-  }
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-bool DBInsertAVThrottleRecord(AVTHROTTLE_INFO* pInfo, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pInfo}, clientdb::kOpening)) return false;
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  clientdb::CAvThrottleLock lock;
-  if (!lock.Acquire()) {
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
-  try {
-    if (!WriteUnderLock(handle.get(), *pInfo, pdwError)) return false;
-  } catch (const mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "Insert failed (Error -> %s)", e.what());
-    *pdwError = ERR_MIRELUND_INSERT;
-    return false;
-  }
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-bool DBUpdateAVThrottleRecord(const char* pszGuid, AVTHROTTLE_INFO* pInfo, DWORD* pdwError) {
-  const mirelund_log::Site site{"DBUpdateAvThrottleRecord", DBLOG_SOURCE, __LINE__};
-  if (!exportentry::Open(site, pdwError, {pszGuid, pInfo}, clientdb::kOpening)) return false;
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
-  try {
-    mirelund_sql::SqlText sql;
-    CppMySqlTable tbl =
-        handle.get()->runQuery(sql.Format("select * from avthrottle where guid = %Q  ;", pszGuid));
-    *pdwError = clientdb::kErrUpdate;
-    DBLOG_AS(site, DBLOG_INFO, "iNumRows =%d", tbl.numRows());
-    if (tbl.numRows() != 1) {
-      DBLOG_AS(site, DBLOG_ERROR, "Multiple records exists. or No Record Found");
-      return false;
-    }
-    if (!FormatAvThrottleData(pInfo, pszGuid, handle.get())) {
-      DBLOG_AS(site, DBLOG_ERROR, "FormatAvThrottleData failed.");
-      return false;
-    }
-  } catch (const mysqlpp::Exception& e) {
-    DBLOG_AS(site, DBLOG_ERROR, "Update failed (Error -> %s)", e.what());
-    *pdwError = clientdb::kErrUpdate;
-    return false;
-  }
-  return exportentry::Succeed(site, pdwError);
-}
-
-}  // namespace unguarded
 }  // namespace
 
 bool WINAPI DBGetAVThrottelClientInfo(const char* pszGuid, AVTHROTTLE_INFO* pInfo,
                                       DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBGetAVThrottelClientInfo(pszGuid, pInfo, pdwError);
+    if (!exportentry::Open(site, pdwError, {pszGuid, pInfo}, clientdb::kOpening)) return false;
+    dbscope::CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    try {
+      mirelund_sql::SqlText sql;
+      CppMySqlTable tbl =
+          handle.get()->runQuery(sql.Format("select * from avthrottle where guid=%Q  ;", pszGuid));
+      if (tbl.numRows() == 0)
+        return exportentry::Fail(site, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
+                                 "No record exists...failed.");
+      tbl.setRow(0);
+      if (!GetDataFromTable(tbl, TABLE_ID_AVTHROTTLE, pInfo))
+        return exportentry::Fail(site, pdwError, ERR_MIRELUND_QUERY, "%s",
+                                 "GetDataFromTable failed.");
+    } catch (const mysqlpp::Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Query on %s failed (Err -> %s)", "avthrottle", e.what());
+      *pdwError = ERR_MIRELUND_QUERY;
+      return false;
+    }
+    return exportentry::Succeed(site, pdwError);
   });
 }
 
 bool WINAPI DBInsertAVThrottleRecord(AVTHROTTLE_INFO* pInfo, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DBInsertAVThrottleRecord(pInfo, pdwError); });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pInfo}, clientdb::kOpening)) return false;
+    dbscope::CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    clientdb::CAvThrottleLock lock;
+    if (!lock.Acquire()) {
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    try {
+      if (!WriteUnderLock(handle.get(), *pInfo, pdwError)) return false;
+    } catch (const mysqlpp::Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Insert failed (Error -> %s)", e.what());
+      *pdwError = ERR_MIRELUND_INSERT;
+      return false;
+    }
+    return exportentry::Succeed(site, pdwError);
+  });
 }
 
 bool WINAPI DBUpdateAVThrottleRecord(const char* pszGuid, AVTHROTTLE_INFO* pInfo, DWORD* pdwError) {
-  return GuardedExport("DBUpdateAvThrottleRecord", pdwError, [&] {
-    return unguarded::DBUpdateAVThrottleRecord(pszGuid, pInfo, pdwError);
+  const mirelund_log::Site site{"DBUpdateAvThrottleRecord", DBLOG_SOURCE, __LINE__};
+  return GuardedExport(site.pszFunction, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pszGuid, pInfo}, clientdb::kOpening)) return false;
+    dbscope::CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    try {
+      mirelund_sql::SqlText sql;
+      CppMySqlTable tbl = handle.get()->runQuery(
+          sql.Format("select * from avthrottle where guid = %Q  ;", pszGuid));
+      *pdwError = clientdb::kErrUpdate;
+      DBLOG_AS(site, DBLOG_INFO, "iNumRows =%d", tbl.numRows());
+      if (tbl.numRows() != 1) {
+        DBLOG_AS(site, DBLOG_ERROR, "Multiple records exists. or No Record Found");
+        return false;
+      }
+      if (!FormatAvThrottleData(pInfo, pszGuid, handle.get())) {
+        DBLOG_AS(site, DBLOG_ERROR, "FormatAvThrottleData failed.");
+        return false;
+      }
+    } catch (const mysqlpp::Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Update failed (Error -> %s)", e.what());
+      *pdwError = clientdb::kErrUpdate;
+      return false;
+    }
+    return exportentry::Succeed(site, pdwError);
   });
 }

@@ -85,217 +85,140 @@ std::string AgentsQuery(const std::string& strGroupList, BYTE bIncludeDeleted, B
                     8, 8, pszList);
 }
 
-namespace unguarded {
-
-bool DBGetClientsForGroupOrPolicy(const GroupSelection& sel, CLIENTAGENTINFO** ppClients,
-                                  DWORD* pdwCount, DWORD* pdwError, BYTE bIncludeDeleted,
-                                  BYTE bOnlineFirst) {
-  CMySqlHandle handle;
-  std::string strGroupList;
-  if (sel.dwKind == 0 && sel.pId != nullptr)
-    DBLOG(DBLOG_ERROR, "Getting clients for group (%d).",
-          static_cast<int>(*static_cast<const WORD*>(sel.pId)));
-  if (!OpenGroupList(DBLOG_HERE, sel, ppClients, pdwCount, pdwError, handle, strGroupList))
-    return false;
-  const std::string strSql = AgentsQuery(strGroupList, bIncludeDeleted, bOnlineFirst);
-  if (!clientdb::ListRows(DBLOG_HERE, handle.get(), strSql.c_str(),
-                          "new CLIENTAGENTINFO[iRowCount] failed.", ppClients, pdwCount, pdwError,
-                          [](CppMySqlTable& tbl, CLIENTAGENTINFO& agent) {
-                            return GetDataFromTable(tbl, TABLE_ID_CLIENTS, &agent);
-                          }))
-    return false;
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-bool DBGetClientsForGroupOrPolicyEx(const GroupSelection& sel, CLIENTTABLEREC_EX** ppClients,
-                                    DWORD* pdwCount, DWORD* pdwError) {
-  CMySqlHandle handle;
-  std::string strGroupList;
-  if (!OpenGroupList(DBLOG_HERE, sel, ppClients, pdwCount, pdwError, handle, strGroupList))
-    return false;
-  const std::string strSql = NamedClientsQuery(strGroupList);
-  DBLOG(DBLOG_INFO, "Query:: %s", strSql.c_str());
-  if (!clientdb::ListRows(DBLOG_HERE, handle.get(), strSql.c_str(),
-                          "new CLIENTTABLEREC[iRowCount] failed.", ppClients, pdwCount, pdwError,
-                          [](CppMySqlTable& tbl, CLIENTTABLEREC_EX& rec) {
-                            return clientdb::ReadRecordEx(DBLOG_HERE, tbl, rec);
-                          }))
-    return false;
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-bool DBGetClientsForGroupOrPolicyExForUI(const GroupSelection& sel, CLIENTTABLEREC_UTF** ppClients,
-                                         DWORD* pdwCount, DWORD* pdwError) {
-  CMySqlHandle handle;
-  std::string strGroupList;
-  if (!OpenGroupList(DBLOG_HERE, sel, ppClients, pdwCount, pdwError, handle, strGroupList))
-    return false;
-  const std::string strSql = NamedClientsQuery(strGroupList);
-  DBLOG(DBLOG_DEBUG, "Query:: %s", strSql.c_str());
-  DBLOG(DBLOG_ERROR, "GetDataFromTableForUI:Before Loop");
-  if (!clientdb::ListRows(DBLOG_HERE, handle.get(), strSql.c_str(),
-                          "new CLIENTTABLEREC[iRowCount] failed.", ppClients, pdwCount, pdwError,
-                          [](CppMySqlTable& tbl, CLIENTTABLEREC_UTF& rec) {
-                            return clientdb::ReadRecordUtf(tbl, rec, false);
-                          }))
-    return false;
-  DBLOG(DBLOG_ERROR, "GetDataFromTableForUI:After Loop");
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-bool DBIsClientExistInDomain(const WCHAR* pcwszClientName, const WCHAR* pcwszDomainName,
-                             DWORD* pdwError) {
-  if (!exportentry::Open(
-          DBLOG_HERE, pdwError, {pcwszClientName, pcwszDomainName},
-          clientdb::kOpening.NullError("NULL == pdwError.").Missing("NULL parameter(s) found.")))
-    return false;
-  std::string strName;
-  if (!clientdb::UpperNameUtf8(pcwszClientName, strName))
-    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
-                             "Invalid client name.");
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  DBLOGW(DBLOG_INFO, u"ClientName (%s), DomainName (%s).", pcwszClientName, pcwszDomainName);
-  try {
-    const DWORD dwFound =
-        clientdb::FindClientInDomain(DBLOG_HERE, handle.get(), pcwszClientName, pcwszDomainName);
-    if (dwFound != ERR_MIRELUND_SUCCESS) {
-      DBLOG(DBLOG_INFO, "Exit.");
-      *pdwError = dwFound;
-      return false;
-    }
-  } catch (const mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "Query on %s failed (Err -> %s)", "client_master", e.what());
-    *pdwError = ERR_MIRELUND_QUERY;
-    return false;
-  }
-  DBLOGW(DBLOG_INFO, u"ClientName (%s) found with DomainName (%s).", pcwszClientName,
-         pcwszDomainName);
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  return true;
-}
-
-}  // namespace unguarded
 }  // namespace
 
 bool WINAPI DBGetClientsForGroupOrPolicy(DWORD dwKind, const void* pId, CLIENTAGENTINFO** ppClients,
                                          DWORD* pdwCount, BYTE bRecursive, DWORD* pdwError,
                                          BYTE bIncludeDeleted, BYTE bOnlineFirst) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBGetClientsForGroupOrPolicy({dwKind, pId, bRecursive}, ppClients, pdwCount,
-                                                   pdwError, bIncludeDeleted, bOnlineFirst);
+    CMySqlHandle handle;
+    std::string strGroupList;
+    if (dwKind == 0 && pId != nullptr)
+      DBLOG_AS(site, DBLOG_ERROR, "Getting clients for group (%d).",
+               static_cast<int>(*static_cast<const WORD*>(pId)));
+    if (!OpenGroupList(site, {dwKind, pId, bRecursive}, ppClients, pdwCount, pdwError, handle,
+                       strGroupList))
+      return false;
+    const std::string strSql = AgentsQuery(strGroupList, bIncludeDeleted, bOnlineFirst);
+    if (!clientdb::ListRows(site, handle.get(), strSql.c_str(),
+                            "new CLIENTAGENTINFO[iRowCount] failed.", ppClients, pdwCount, pdwError,
+                            [](CppMySqlTable& tbl, CLIENTAGENTINFO& agent) {
+                              return GetDataFromTable(tbl, TABLE_ID_CLIENTS, &agent);
+                            }))
+      return false;
+    return exportentry::Succeed(site, pdwError);
   });
 }
 
 bool WINAPI DBGetClientsForGroupOrPolicyEx(DWORD dwKind, const void* pId,
                                            CLIENTTABLEREC_EX** ppClients, DWORD* pdwCount,
                                            BYTE bRecursive, DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBGetClientsForGroupOrPolicyEx({dwKind, pId, bRecursive}, ppClients, pdwCount,
-                                                     pdwError);
+    CMySqlHandle handle;
+    std::string strGroupList;
+    if (!OpenGroupList(site, {dwKind, pId, bRecursive}, ppClients, pdwCount, pdwError, handle,
+                       strGroupList))
+      return false;
+    const std::string strSql = NamedClientsQuery(strGroupList);
+    DBLOG_AS(site, DBLOG_INFO, "Query:: %s", strSql.c_str());
+    if (!clientdb::ListRows(site, handle.get(), strSql.c_str(),
+                            "new CLIENTTABLEREC[iRowCount] failed.", ppClients, pdwCount, pdwError,
+                            [&](CppMySqlTable& tbl, CLIENTTABLEREC_EX& rec) {
+                              return clientdb::ReadRecordEx(site, tbl, rec);
+                            }))
+      return false;
+    return exportentry::Succeed(site, pdwError);
   });
 }
 
+// Its escaped failures are logged under the plain list's name.
 bool WINAPI DBGetClientsForGroupOrPolicyExForUI(DWORD dwKind, const void* pId,
                                                 CLIENTTABLEREC_UTF** ppClients, DWORD* pdwCount,
                                                 BYTE bRecursive, DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport("DBGetClientsForGroupOrPolicyEx", pdwError, [&] {
-    return unguarded::DBGetClientsForGroupOrPolicyExForUI({dwKind, pId, bRecursive}, ppClients,
-                                                          pdwCount, pdwError);
+    CMySqlHandle handle;
+    std::string strGroupList;
+    if (!OpenGroupList(site, {dwKind, pId, bRecursive}, ppClients, pdwCount, pdwError, handle,
+                       strGroupList))
+      return false;
+    const std::string strSql = NamedClientsQuery(strGroupList);
+    DBLOG_AS(site, DBLOG_DEBUG, "Query:: %s", strSql.c_str());
+    DBLOG_AS(site, DBLOG_ERROR, "GetDataFromTableForUI:Before Loop");
+    if (!clientdb::ListRows(site, handle.get(), strSql.c_str(),
+                            "new CLIENTTABLEREC[iRowCount] failed.", ppClients, pdwCount, pdwError,
+                            [](CppMySqlTable& tbl, CLIENTTABLEREC_UTF& rec) {
+                              return clientdb::ReadRecordUtf(tbl, rec, false);
+                            }))
+      return false;
+    DBLOG_AS(site, DBLOG_ERROR, "GetDataFromTableForUI:After Loop");
+    return exportentry::Succeed(site, pdwError);
   });
 }
 
 bool WINAPI DBIsClientExistInDomain(const WCHAR* pcwszClientName, const WCHAR* pcwszDomainName,
                                     DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBIsClientExistInDomain(pcwszClientName, pcwszDomainName, pdwError);
+    if (!exportentry::Open(
+            site, pdwError, {pcwszClientName, pcwszDomainName},
+            clientdb::kOpening.NullError("NULL == pdwError.").Missing("NULL parameter(s) found.")))
+      return false;
+    std::string strName;
+    if (!clientdb::UpperNameUtf8(pcwszClientName, strName))
+      return exportentry::Fail(site, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
+                               "Invalid client name.");
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    DBLOGW(DBLOG_INFO, u"ClientName (%s), DomainName (%s).", pcwszClientName, pcwszDomainName);
+    try {
+      const DWORD dwFound =
+          clientdb::FindClientInDomain(site, handle.get(), pcwszClientName, pcwszDomainName);
+      if (dwFound != ERR_MIRELUND_SUCCESS) {
+        DBLOG_AS(site, DBLOG_INFO, "Exit.");
+        *pdwError = dwFound;
+        return false;
+      }
+    } catch (const mysqlpp::Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Query on %s failed (Err -> %s)", "client_master", e.what());
+      *pdwError = ERR_MIRELUND_QUERY;
+      return false;
+    }
+    DBLOGW(DBLOG_INFO, u"ClientName (%s) found with DomainName (%s).", pcwszClientName,
+           pcwszDomainName);
+    *pdwError = ERR_MIRELUND_SUCCESS;
+    return true;
   });
 }
 
-namespace {
-namespace unguarded {
-
-bool DBDeleteClientArr(CLIENTAGENTINFO** ppClients) {
-  return clientdb::DeleteArray(DBLOG_HERE, ppClients);
-}
-
-}  // namespace unguarded
-}  // namespace
-
 bool WINAPI DBDeleteClientArr(CLIENTAGENTINFO** ppClients) {
-  return RunExport({__func__}, nullptr, [&] { return unguarded::DBDeleteClientArr(ppClients); });
+  const auto site = DBLOG_HERE;
+  return RunExport({__func__}, nullptr, [&] { return clientdb::DeleteArray(site, ppClients); });
 }
-
-namespace {
-namespace unguarded {
-
-bool DBDeleteClientAgntUTFArr(CLIENTAGENTINFO_UTF** ppClients) {
-  const mirelund_log::Site site{"DBDeleteClientArr", DBLOG_SOURCE, __LINE__};
-  return clientdb::DeleteArray(site, ppClients);
-}
-
-}  // namespace unguarded
-}  // namespace
 
 bool WINAPI DBDeleteClientAgntUTFArr(CLIENTAGENTINFO_UTF** ppClients) {
-  return RunExport({__func__}, nullptr,
-                   [&] { return unguarded::DBDeleteClientAgntUTFArr(ppClients); });
+  const mirelund_log::Site site{"DBDeleteClientArr", DBLOG_SOURCE, __LINE__};
+  return RunExport({__func__}, nullptr, [&] { return clientdb::DeleteArray(site, ppClients); });
 }
-
-namespace {
-namespace unguarded {
-
-bool DBDeleteClientUTFArr(CLIENTTABLEREC_UTF** ppClients) {
-  return clientdb::DeleteArray(DBLOG_HERE, ppClients);
-}
-
-}  // namespace unguarded
-}  // namespace
 
 bool WINAPI DBDeleteClientUTFArr(CLIENTTABLEREC_UTF** ppClients) {
-  return RunExport({__func__}, nullptr, [&] { return unguarded::DBDeleteClientUTFArr(ppClients); });
+  const auto site = DBLOG_HERE;
+  return RunExport({__func__}, nullptr, [&] { return clientdb::DeleteArray(site, ppClients); });
 }
-
-namespace {
-namespace unguarded {
-
-bool DBDeleteClientArrEx(CLIENTTABLEREC_EX** ppClients) {
-  return clientdb::DeleteArray(DBLOG_HERE, ppClients);
-}
-
-}  // namespace unguarded
-}  // namespace
 
 bool WINAPI DBDeleteClientArrEx(CLIENTTABLEREC_EX** ppClients) {
-  return RunExport({__func__}, nullptr, [&] { return unguarded::DBDeleteClientArrEx(ppClients); });
+  const auto site = DBLOG_HERE;
+  return RunExport({__func__}, nullptr, [&] { return clientdb::DeleteArray(site, ppClients); });
 }
-
-namespace {
-namespace unguarded {
-
-bool DBDeleteClientArrForGroupWithAction(CLIENTS_FOR_ACTION** ppClients) {
-  return clientdb::DeleteArray(DBLOG_HERE, ppClients);
-}
-
-}  // namespace unguarded
-}  // namespace
 
 bool WINAPI DBDeleteClientArrForGroupWithAction(CLIENTS_FOR_ACTION** ppClients) {
-  return RunExport({__func__}, nullptr,
-                   [&] { return unguarded::DBDeleteClientArrForGroupWithAction(ppClients); });
+  const auto site = DBLOG_HERE;
+  return RunExport({__func__}, nullptr, [&] { return clientdb::DeleteArray(site, ppClients); });
 }
-
-namespace {
-namespace unguarded {
-
-bool DBDeleteClientArrForGroupWithActionForUI(CLIENTS_FOR_ACTION_UTF** ppClients) {
-  return clientdb::DeleteArray(DBLOG_HERE, ppClients);
-}
-
-}  // namespace unguarded
-}  // namespace
 
 bool WINAPI DBDeleteClientArrForGroupWithActionForUI(CLIENTS_FOR_ACTION_UTF** ppClients) {
-  return RunExport({__func__}, nullptr,
-                   [&] { return unguarded::DBDeleteClientArrForGroupWithActionForUI(ppClients); });
+  const auto site = DBLOG_HERE;
+  return RunExport({__func__}, nullptr, [&] { return clientdb::DeleteArray(site, ppClients); });
 }

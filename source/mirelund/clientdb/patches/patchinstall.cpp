@@ -81,62 +81,49 @@ bool OpenForPatches(const mirelund_log::Site& site, const char* pszClientGuid,
          exportlist::OpenPooled(site, handle, pdwError);
 }
 
-namespace unguarded {
-
-bool DBSetPatchInstallStatus(const char* pszClientGuid, PATCH_INFO_LIST* pPatchList, BYTE bStatus,
-                             DWORD dwValue, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  dbscope::CMySqlHandle handle;
-  if (!OpenForPatches(DBLOG_HERE, pszClientGuid, pPatchList, handle, pdwError)) return false;
-  const bool bDone = RunStatements(
-      DBLOG_HERE, pdwError, "MySQL Exception:(Error => %s).", [&](std::string& strLast) {
-        mirelund_sql::SqlText sql;
-        for (const PATCH_INFO& patch : pPatchList->vtPatchInfo) {
-          strLast = sql.Format("CALL %s(%Q, %Q, %lu, %d, %lu);", "pm_update_installation_status_pr",
-                               pszClientGuid, PatchGuid(patch).c_str(), patch.patch_revision,
-                               bStatus, dwValue);
-          handle.get()->runStatement(strLast.c_str());
-        }
-      });
-  return bDone && exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-bool DBSelectPatchForAutomaticInstall(const char* pszClientGuid, PATCH_INFO_LIST* pPatchList,
-                                      int nMinSeverity, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  dbscope::CMySqlHandle handle;
-  if (!OpenForPatches(DBLOG_HERE, pszClientGuid, pPatchList, handle, pdwError)) return false;
-  bool bKnown = true;
-  const bool bDone =
-      RunStatements(DBLOG_HERE, pdwError, "MySQL Exception: %s.", [&](std::string& strLast) {
-        const long long llClientId = ClientId(handle.get(), pszClientGuid, strLast);
-        bKnown = llClientId >= 0;
-        if (!bKnown) return;
-        for (const PATCH_INFO& patch : pPatchList->vtPatchInfo)
-          SelectPatch(handle.get(), llClientId, patch, nMinSeverity, strLast);
-      });
-  if (!bDone) return false;
-  if (!bKnown)
-    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
-                             "No record found for client.");
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-}  // namespace unguarded
 }  // namespace
 
 bool WINAPI DBSetPatchInstallStatus(const char* pszClientGuid, PATCH_INFO_LIST* pPatchList,
                                     BYTE bStatus, DWORD dwValue, DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBSetPatchInstallStatus(pszClientGuid, pPatchList, bStatus, dwValue,
-                                              pdwError);
+    DBLOG_AS(site, DBLOG_INFO, "Entry.");
+    dbscope::CMySqlHandle handle;
+    if (!OpenForPatches(site, pszClientGuid, pPatchList, handle, pdwError)) return false;
+    const bool bDone =
+        RunStatements(site, pdwError, "MySQL Exception:(Error => %s).", [&](std::string& strLast) {
+          mirelund_sql::SqlText sql;
+          for (const PATCH_INFO& patch : pPatchList->vtPatchInfo) {
+            strLast = sql.Format("CALL %s(%Q, %Q, %lu, %d, %lu);",
+                                 "pm_update_installation_status_pr", pszClientGuid,
+                                 PatchGuid(patch).c_str(), patch.patch_revision, bStatus, dwValue);
+            handle.get()->runStatement(strLast.c_str());
+          }
+        });
+    return bDone && exportentry::Succeed(site, pdwError);
   });
 }
 
 bool WINAPI DBSelectPatchForAutomaticInstall(const char* pszClientGuid, PATCH_INFO_LIST* pPatchList,
                                              int nMinSeverity, DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBSelectPatchForAutomaticInstall(pszClientGuid, pPatchList, nMinSeverity,
-                                                       pdwError);
+    DBLOG_AS(site, DBLOG_INFO, "Entry.");
+    dbscope::CMySqlHandle handle;
+    if (!OpenForPatches(site, pszClientGuid, pPatchList, handle, pdwError)) return false;
+    bool bKnown = true;
+    const bool bDone =
+        RunStatements(site, pdwError, "MySQL Exception: %s.", [&](std::string& strLast) {
+          const long long llClientId = ClientId(handle.get(), pszClientGuid, strLast);
+          bKnown = llClientId >= 0;
+          if (!bKnown) return;
+          for (const PATCH_INFO& patch : pPatchList->vtPatchInfo)
+            SelectPatch(handle.get(), llClientId, patch, nMinSeverity, strLast);
+        });
+    if (!bDone) return false;
+    if (!bKnown)
+      return exportentry::Fail(site, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
+                               "No record found for client.");
+    return exportentry::Succeed(site, pdwError);
   });
 }

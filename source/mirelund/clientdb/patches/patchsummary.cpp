@@ -76,76 +76,38 @@ bool PurgeCutOff(int64_t tNow, int64_t* pCutOff) {
   return true;
 }
 
-namespace unguarded {
-
-bool DBInsertClientsPatchSummary(SummaryList* pvtSummaries, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  return clientdb::WriteRecords(DBLOG_HERE, pvtSummaries, pdwError, WriteSummary);
-}
-
-bool DBGetClientsPatchSummary(int64_t tStart, int64_t tEnd, SummaryList** ppvtSummaries,
-                              DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptOut(DBLOG_HERE, ppvtSummaries, pdwError)) return false;
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  mirelund_sql::SqlText sql;
-  const char* pszSql;
-  if (tStart == tEnd) {
-    DBLOG(DBLOG_DEBUG, "Start and end date are same.");
-    pszSql = sql.Format("select * from client_patch_summary where summary_date=%lld ;",
-                        static_cast<long long>(tStart));
-  } else {
-    DBLOG(DBLOG_DEBUG, "Start and end date differ.");
-    pszSql = sql.Format(
-        "select * from client_patch_summary where "
-        "summary_date between %lld and %lld ;",
-        static_cast<long long>(tStart), static_cast<long long>(tEnd));
-  }
-  return clientdb::ReadRecords(DBLOG_HERE, handle.get(), pszSql, ppvtSummaries, pdwError,
-                               ReadSummary);
-}
-
-bool DBDeletePatchSummary(int64_t tNow, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
-                         exportentry::kOpening.NullError("invalid parameter")))
-    return false;
-  if (tNow == 0) tNow = static_cast<int64_t>(std::time(nullptr));
-  int64_t tCutOff = 0;
-  if (!PurgeCutOff(tNow, &tCutOff)) {
-    DBLOG(DBLOG_ERROR, "ConvertIntToSystemTimeEx() failed.");
-    return false;
-  }
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  // The stored statement writes the cut-off as a 32-bit decimal.
-  const int nCutOff = static_cast<int32_t>(static_cast<uint32_t>(tCutOff));
-  const bool bDone = clientdb::CatchQueries(
-      DBLOG_HERE, pdwError, "Query failed (Exception/Error -> %s)", "In catch (...).", [&] {
-        dbscope::CMySqlTransaction transaction(handle.get());
-        mirelund_sql::SqlText sql;
-        clientdb::RunLogged(
-            DBLOG_HERE, handle.get(),
-            sql.Format("delete from client_patch_summary where summary_date < %d ;", nCutOff));
-        transaction.Commit();
-        return true;
-      });
-  return bDone && exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-}  // namespace unguarded
 }  // namespace
 
 bool WINAPI DBInsertClientsPatchSummary(SummaryList* pvtSummaries, DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBInsertClientsPatchSummary(pvtSummaries, pdwError);
+    DBLOG_AS(site, DBLOG_INFO, "Entry.");
+    return clientdb::WriteRecords(site, pvtSummaries, pdwError, WriteSummary);
   });
 }
 
 bool WINAPI DBGetClientsPatchSummary(int64_t tStart, int64_t tEnd, SummaryList** ppvtSummaries,
                                      DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBGetClientsPatchSummary(tStart, tEnd, ppvtSummaries, pdwError);
+    DBLOG_AS(site, DBLOG_INFO, "Entry.");
+    if (!clientdb::AcceptOut(site, ppvtSummaries, pdwError)) return false;
+    dbscope::CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    mirelund_sql::SqlText sql;
+    const char* pszSql;
+    if (tStart == tEnd) {
+      DBLOG_AS(site, DBLOG_DEBUG, "Start and end date are same.");
+      pszSql = sql.Format("select * from client_patch_summary where summary_date=%lld ;",
+                          static_cast<long long>(tStart));
+    } else {
+      DBLOG_AS(site, DBLOG_DEBUG, "Start and end date differ.");
+      pszSql = sql.Format(
+          "select * from client_patch_summary where "
+          "summary_date between %lld and %lld ;",
+          static_cast<long long>(tStart), static_cast<long long>(tEnd));
+    }
+    return clientdb::ReadRecords(site, handle.get(), pszSql, ppvtSummaries, pdwError, ReadSummary);
   });
 }
 
@@ -155,6 +117,31 @@ bool WINAPI DBFreeClientsPatchSummary(SummaryList* pvtSummaries) {
 }
 
 bool WINAPI DBDeletePatchSummary(int64_t tNow, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DBDeletePatchSummary(tNow, pdwError); });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {},
+                           exportentry::kOpening.NullError("invalid parameter")))
+      return false;
+    if (tNow == 0) tNow = static_cast<int64_t>(std::time(nullptr));
+    int64_t tCutOff = 0;
+    if (!PurgeCutOff(tNow, &tCutOff)) {
+      DBLOG_AS(site, DBLOG_ERROR, "ConvertIntToSystemTimeEx() failed.");
+      return false;
+    }
+    dbscope::CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    // The stored statement writes the cut-off as a 32-bit decimal.
+    const int nCutOff = static_cast<int32_t>(static_cast<uint32_t>(tCutOff));
+    const bool bDone = clientdb::CatchQueries(
+        site, pdwError, "Query failed (Exception/Error -> %s)", "In catch (...).", [&] {
+          dbscope::CMySqlTransaction transaction(handle.get());
+          mirelund_sql::SqlText sql;
+          clientdb::RunLogged(
+              site, handle.get(),
+              sql.Format("delete from client_patch_summary where summary_date < %d ;", nCutOff));
+          transaction.Commit();
+          return true;
+        });
+    return bDone && exportentry::Succeed(site, pdwError);
+  });
 }

@@ -61,33 +61,26 @@ PATCH_TIME_DATA ReadTimes(CppMySqlTable& tbl) {
   return rec;
 }
 
-namespace unguarded {
-
-bool DBInsertPatchMetadataTime(TimeList* pvtTimes, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  return clientdb::WriteRecords(DBLOG_HERE, pvtTimes, pdwError, WriteTimes);
-}
-
-bool DBGetPatchMetadataTime(TimeList** ppvtTimes, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (!clientdb::AcceptOut(DBLOG_HERE, ppvtTimes, pdwError)) return false;
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  return clientdb::ReadRecords(DBLOG_HERE, handle.get(), "select * from pm_patch_time;", ppvtTimes,
-                               pdwError, ReadTimes);
-}
-
-}  // namespace unguarded
 }  // namespace
 
 bool WINAPI DBInsertPatchMetadataTime(TimeList* pvtTimes, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DBInsertPatchMetadataTime(pvtTimes, pdwError); });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    DBLOG_AS(site, DBLOG_INFO, "Entry.");
+    return clientdb::WriteRecords(site, pvtTimes, pdwError, WriteTimes);
+  });
 }
 
 bool WINAPI DBGetPatchMetadataTime(TimeList** ppvtTimes, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DBGetPatchMetadataTime(ppvtTimes, pdwError); });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    DBLOG_AS(site, DBLOG_INFO, "Entry.");
+    if (!clientdb::AcceptOut(site, ppvtTimes, pdwError)) return false;
+    dbscope::CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    return clientdb::ReadRecords(site, handle.get(), "select * from pm_patch_time;", ppvtTimes,
+                                 pdwError, ReadTimes);
+  });
 }
 
 bool WINAPI DBFreePatchMetadataTime(TimeList* pvtTimes) {

@@ -41,96 +41,41 @@ bool UpdatePart(const mirelund_log::Site& site, const char* pszGuid, const void*
 
 }  // namespace
 
-namespace unguarded {
-
-bool DBInsertClientRecord(CLIENTTABLEREC* pRecord, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pRecord}, clientdb::kOpening)) return false;
-  const std::string strGuid =
-      FieldText(pRecord->AgentInfo.guid, sizeof(pRecord->AgentInfo.guid));
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  // The twin rows go first, also when the insert then finds the client.
-  if (!Int_RpDBDeleteClientRecord(strGuid.c_str(), handle.get(), pdwError))
-    DBLOG(DBLOG_ERROR, "RpDBDeleteClientRecord failed Error(%lu) but not returning...",
-          static_cast<unsigned long>(*pdwError));
-  if (!clientdb::InsertWholeClient(DBLOG_HERE, handle.get(), strGuid.c_str(), *pRecord, false,
-                                   "Insert failed (Error -> %s)", pdwError))
-    return false;
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-bool DBUpdateClientRecord(const char* pszGuid, CLIENTTABLEREC* pRecord, BYTE bOverwrite,
-                          DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszGuid, pRecord}, clientdb::kOpening))
-    return false;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  if (!clientdb::UpdateWholeClient(DBLOG_HERE, handle.get(), pszGuid, *pRecord, false, bOverwrite,
-                                   pdwError))
-    return false;
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-bool DBDeleteClientRecord(const char* pszGuid, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszGuid}, clientdb::kOpening)) return false;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  try {
-    mirelund_sql::SqlText sql;
-    const char* pszSql = sql.Format("update client_master set client_status=%d where guid=%Q;",
-                                    static_cast<int>(kClientStatusDeleted), pszGuid);
-    DBLOG(DBLOG_INFO, "Query: %s", pszSql);
-    handle.get()->runStatement(pszSql);
-    DBLOG(DBLOG_INFO, "Adding to ORV statistic table..");
-    clientdb::RecordClientOsVersion(DBLOG_HERE, pszGuid, handle.get(), pdwError);
-    clientdb::CleanUpDeletedClient(DBLOG_HERE, pszGuid, handle.get(), pdwError);
-  } catch (const mysqlpp::Exception& e) {
-    return exportentry::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete,
-                             "Delete failed (Error -> %s)", e.what());
-  }
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-bool DBDeleteAllClientRecords(DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {}, clientdb::kOpening)) return false;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  try {
-    mirelund_sql::SqlText sql;
-    for (const char* pszTable : {"clientav", "clientos", "client_master"})
-      handle.get()->runStatement(sql.Format("delete from %s;", pszTable));
-  } catch (const mysqlpp::Exception& e) {
-    return exportentry::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete,
-                             "Delete failed (Error -> %s)", e.what());
-  }
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-}  // namespace unguarded
-
 bool WINAPI DBInsertClientRecord(CLIENTTABLEREC* pRecord, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DBInsertClientRecord(pRecord, pdwError); });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pRecord}, clientdb::kOpening)) return false;
+    const std::string strGuid = FieldText(pRecord->AgentInfo.guid, sizeof(pRecord->AgentInfo.guid));
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    // The twin rows go first, also when the insert then finds the client.
+    if (!Int_RpDBDeleteClientRecord(strGuid.c_str(), handle.get(), pdwError))
+      DBLOG_AS(site, DBLOG_ERROR, "RpDBDeleteClientRecord failed Error(%lu) but not returning...",
+               static_cast<unsigned long>(*pdwError));
+    if (!clientdb::InsertWholeClient(site, handle.get(), strGuid.c_str(), *pRecord, false,
+                                     "Insert failed (Error -> %s)", pdwError))
+      return false;
+    return exportentry::Succeed(site, pdwError);
+  });
 }
 
 bool WINAPI DBUpdateClientRecord(const char* pszGuid, CLIENTTABLEREC* pRecord, BYTE bOverwrite,
                                  DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBUpdateClientRecord(pszGuid, pRecord, bOverwrite, pdwError);
+    if (!exportentry::Open(site, pdwError, {pszGuid, pRecord}, clientdb::kOpening)) return false;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    if (!clientdb::UpdateWholeClient(site, handle.get(), pszGuid, *pRecord, false, bOverwrite,
+                                     pdwError))
+      return false;
+    return exportentry::Succeed(site, pdwError);
   });
 }
 
-namespace unguarded {
-
-bool DBSetClientInfo(const char* pszGuid, CLIENTAGENTINFO* pAgent, DWORD* pdwError) {
-  return DBSetClientInfoEx(pszGuid, pAgent, 0, pdwError);
-}
-
-}  // namespace unguarded
-
 bool WINAPI DBSetClientInfo(const char* pszGuid, CLIENTAGENTINFO* pAgent, DWORD* pdwError) {
   return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBSetClientInfo(pszGuid, pAgent, pdwError); });
+                   [&] { return DBSetClientInfoEx(pszGuid, pAgent, 0, pdwError); });
 }
 
 // Logs as DBSetClientInfo, the name both forms are known by.
@@ -163,11 +108,42 @@ bool WINAPI DBSetOSInfo(const char* pszGuid, CLIENTOSINFO* pOs, DWORD* pdwError)
 }
 
 bool WINAPI DBDeleteClientRecord(const char* pszGuid, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DBDeleteClientRecord(pszGuid, pdwError); });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pszGuid}, clientdb::kOpening)) return false;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    try {
+      mirelund_sql::SqlText sql;
+      const char* pszSql = sql.Format("update client_master set client_status=%d where guid=%Q;",
+                                      static_cast<int>(kClientStatusDeleted), pszGuid);
+      DBLOG_AS(site, DBLOG_INFO, "Query: %s", pszSql);
+      handle.get()->runStatement(pszSql);
+      DBLOG_AS(site, DBLOG_INFO, "Adding to ORV statistic table..");
+      clientdb::RecordClientOsVersion(site, pszGuid, handle.get(), pdwError);
+      clientdb::CleanUpDeletedClient(site, pszGuid, handle.get(), pdwError);
+    } catch (const mysqlpp::Exception& e) {
+      return exportentry::Fail(site, pdwError, clientdb::kErrDelete, "Delete failed (Error -> %s)",
+                               e.what());
+    }
+    return exportentry::Succeed(site, pdwError);
+  });
 }
 
 bool WINAPI DBDeleteAllClientRecords(DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DBDeleteAllClientRecords(pdwError); });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {}, clientdb::kOpening)) return false;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    try {
+      mirelund_sql::SqlText sql;
+      for (const char* pszTable : {"clientav", "clientos", "client_master"})
+        handle.get()->runStatement(sql.Format("delete from %s;", pszTable));
+    } catch (const mysqlpp::Exception& e) {
+      return exportentry::Fail(site, pdwError, clientdb::kErrDelete, "Delete failed (Error -> %s)",
+                               e.what());
+    }
+    return exportentry::Succeed(site, pdwError);
+  });
 }

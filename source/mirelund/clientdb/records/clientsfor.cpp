@@ -65,51 +65,41 @@ int CountPassingRows(CppMySqlTable& tbl, const RowFilter& filter) {
   return nPassing;
 }
 
-namespace unguarded {
-
-bool DBGetClientsFor(const clientdb::ClientQuery& query, CLIENTTABLEREC** ppRecords,
-                     DWORD* pdwCount, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppRecords, pdwCount, query.pValue},
-                         clientdb::kOpening))
-    return false;
-  *ppRecords = nullptr;
-  *pdwCount = 0;
-  std::string strSql;
-  if (!clientdb::BuildClientQuery(DBLOG_HERE, query, strSql)) return false;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
+// The rows of strSql that pass the query's filter, as one malloc'ed block;
+// no row at all is a result with 11.
+bool ReadPassingClients(const mirelund_log::Site& site, CppMySqlDB* pHandle,
+                        const std::string& strSql, const clientdb::ClientQuery& query,
+                        CLIENTTABLEREC** ppRecords, DWORD* pdwCount, DWORD* pdwError) {
   const RowFilter filter(query);
   clientdb::RecordBlock records;
   int nPassing = 0;
   try {
-    CppMySqlTable tbl = handle.get()->runQuery(strSql.c_str());
+    CppMySqlTable tbl = pHandle->runQuery(strSql.c_str());
     if (tbl.numRows() == 0) {
-      DBLOG(DBLOG_INFO, "NO record found. Exit.");
-      DBLOG(DBLOG_ERROR, "Query (%s)", strSql.c_str());
+      DBLOG_AS(site, DBLOG_INFO, "NO record found. Exit.");
+      DBLOG_AS(site, DBLOG_ERROR, "Query (%s)", strSql.c_str());
       *pdwError = ERR_MIRELUND_NO_RECORD;
       return true;
     }
     if (!filter.Known())
-      return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
+      return exportentry::Fail(site, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
                                "Invalid value of enum MODULE_STATUS_FOR for Query Condition.");
     nPassing = CountPassingRows(tbl, filter);
-    DBLOG(DBLOG_INFO, "Clients Found: %d", nPassing);
+    DBLOG_AS(site, DBLOG_INFO, "Clients Found: %d", nPassing);
     records = clientdb::NewMallocBlock<CLIENTTABLEREC>(nPassing);
     if (!records)
-      return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
-                               "malloc failed.");
+      return exportentry::Fail(site, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s", "malloc failed.");
     if (!FillPassingRows(tbl, filter, records.get())) {
       *pdwError = ERR_MIRELUND_QUERY;
       return false;
     }
   } catch (const mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "Query failed (Err -> %s)", e.what());
-    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Query (%s)",
-                             strSql.c_str());
+    DBLOG_AS(site, DBLOG_ERROR, "Query failed (Err -> %s)", e.what());
+    return exportentry::Fail(site, pdwError, ERR_MIRELUND_QUERY, "Query (%s)", strSql.c_str());
   }
   *ppRecords = records.release();
   *pdwCount = static_cast<DWORD>(nPassing);
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
+  return exportentry::Succeed(site, pdwError);
 }
 
 // The rewrite of one column, or false (logged) for a condition that names
@@ -140,37 +130,41 @@ bool BuildSetStatement(BYTE bCondition, const void* pOld, const void* pNew, std:
   return true;
 }
 
-bool DBSetClientsFor(BYTE bCondition, const void* pOldValue, const void* pNewValue,
-                     DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pOldValue, pNewValue}, clientdb::kOpening))
-    return false;
-  std::string strSql;
-  if (!BuildSetStatement(bCondition, pOldValue, pNewValue, strSql)) return false;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  try {
-    handle.get()->runStatement(strSql.c_str());
-  } catch (const mysqlpp::Exception& e) {
-    return exportentry::Fail(DBLOG_HERE, pdwError, clientdb::kErrUpdate,
-                             "Update failed (Err -> %s)", e.what());
-  }
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-}  // namespace unguarded
 }  // namespace
 
 bool WINAPI DBGetClientsFor(BYTE bCondition, const void* pValue, int nValueWidth, BYTE bFlag,
                             CLIENTTABLEREC** ppRecords, DWORD* pdwCount, DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
     const clientdb::ClientQuery query{bCondition, pValue, nValueWidth, bFlag};
-    return unguarded::DBGetClientsFor(query, ppRecords, pdwCount, pdwError);
+    if (!exportentry::Open(site, pdwError, {ppRecords, pdwCount, pValue}, clientdb::kOpening))
+      return false;
+    *ppRecords = nullptr;
+    *pdwCount = 0;
+    std::string strSql;
+    if (!clientdb::BuildClientQuery(site, query, strSql)) return false;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    return ReadPassingClients(site, handle.get(), strSql, query, ppRecords, pdwCount, pdwError);
   });
 }
 
 bool WINAPI DBSetClientsFor(BYTE bCondition, const void* pOldValue, const void* pNewValue,
                             DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBSetClientsFor(bCondition, pOldValue, pNewValue, pdwError);
+    if (!exportentry::Open(site, pdwError, {pOldValue, pNewValue}, clientdb::kOpening))
+      return false;
+    std::string strSql;
+    if (!BuildSetStatement(bCondition, pOldValue, pNewValue, strSql)) return false;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    try {
+      handle.get()->runStatement(strSql.c_str());
+    } catch (const mysqlpp::Exception& e) {
+      return exportentry::Fail(site, pdwError, clientdb::kErrUpdate, "Update failed (Err -> %s)",
+                               e.what());
+    }
+    return exportentry::Succeed(site, pdwError);
   });
 }

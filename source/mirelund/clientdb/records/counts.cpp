@@ -151,129 +151,108 @@ std::string PolicyStatusQuery(WORD wPolicyId, BYTE bPolicyStatus) {
       static_cast<int>(wPolicyId), strStates.c_str(), 8, 8);
 }
 
-namespace unguarded {
-
-bool DBGetClientRecordCountByType(int nOsSelector, DWORD* pdwCount, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pdwCount}, clientdb::kOpening)) return false;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  std::string strSql;
-  try {
-    *pdwCount = CountByType(handle.get(), nOsSelector, strSql);
-  } catch (const mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "Exception:: %s)", e.what());
-    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "query : %s",
-                             strSql.c_str());
-  }
-  return exportentry::Succeed(DBLOG_HERE, pdwError, "Exit");
-}
-
-bool DBGetClientCountForDashbord(CLIENT_DASHBOARD_COUNTS* pCounts, DWORD dwThresholdHours,
-                                 DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pCounts}, clientdb::kOpening)) return false;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  try {
-    FillDashboard(handle.get(), pCounts, dwThresholdHours / 24);
-  } catch (const mysqlpp::Exception& e) {
-    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception (Error -> %s)",
-                             e.what());
-  }
-  return exportentry::Succeed(DBLOG_HERE, pdwError, "Exit");
-}
-
-bool DBGetClientsForPolicyStatus(WORD wPolicyId, BYTE bPolicyStatus, CLIENTTABLEREC_EX** ppClients,
-                                 DWORD* pdwCount, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppClients, pdwCount}, clientdb::kOpening))
-    return false;
-  *ppClients = nullptr;
-  *pdwCount = 0;
-  CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_INFO, "OpenMySQLDatabase failed");
-    return false;
-  }
-  DBLOG(DBLOG_ERROR, "Parameters passed : Policy ID : %u, Policy status : %d",
-        static_cast<unsigned>(wPolicyId), static_cast<int>(bPolicyStatus));
-  const std::string strSql = PolicyStatusQuery(wPolicyId, bPolicyStatus);
-  DWORD dwError = ERR_MIRELUND_SUCCESS;
-  if (!clientdb::ListRows(
-          DBLOG_HERE, handle.get(), strSql.c_str(), "new failed for CLIENTAGENTINFO.", ppClients,
-          pdwCount, &dwError, [](CppMySqlTable& tbl, CLIENTTABLEREC_EX& rec) {
-            if (!GetDataFromTable(tbl, TABLE_ID_CLIENTS, &rec.ClientRec.AgentInfo)) {
-              DBLOG(DBLOG_ERROR, "GetDataFromTable for TABLE_ID_CLIENTS failed.");
-              return false;
-            }
-            clientdb::ReadWideNames(tbl, rec.GroupName, rec.PolicyName);
-            return true;
-          })) {
-    // An empty state is a result; the other failures report 1, as the
-    // list's allocation does, or 9 for the database.
-    if (dwError == ERR_MIRELUND_NO_RECORD) {
-      *pdwError = ERR_MIRELUND_NO_RECORD;
-      return true;
-    }
-    *pdwError = dwError == ERR_MIRELUND_QUERY ? ERR_MIRELUND_INVALID_PARAM : dwError;
-    return false;
-  }
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-bool DBSetClientDataByColumn(const char* pszGuid, DWORD dwColumnType, const CLIENTTABLEREC* pRecord,
-                             DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszGuid, pRecord}, clientdb::kOpening))
-    return false;
-  CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_INFO, "OpenMySQLDatabase failed");
-    return false;
-  }
-  DBLOG(DBLOG_INFO, "Parameters passed : Guid : %s, Column type : %lu", pszGuid,
-        static_cast<unsigned long>(dwColumnType));
-  if ((dwColumnType & 1) == 0) return exportentry::Succeed(DBLOG_HERE, pdwError);
-  DBLOG(DBLOG_INFO, "Column type : PolicyStatus");
-  try {
-    mirelund_sql::SqlText sql;
-    const char* pszSql = sql.Format(" update client_master set policy_status = %d where guid = %Q;",
-                                    static_cast<int>(pRecord->AgentInfo.policy_status), pszGuid);
-    DBLOG(DBLOG_DEBUG, "Query: %s", pszSql);
-    DBLOG(DBLOG_DEBUG, "iRet: %d", handle.get()->runStatement(pszSql));
-  } catch (const mysqlpp::Exception& e) {
-    DBLOG(DBLOG_INFO, "Exception : %s", e.what());
-    *pdwError = ERR_MIRELUND_QUERY;
-    return false;
-  }
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-}  // namespace unguarded
 }  // namespace
 
 bool WINAPI DBGetClientRecordCountByType(int nOsSelector, DWORD* pdwCount, DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBGetClientRecordCountByType(nOsSelector, pdwCount, pdwError);
+    if (!exportentry::Open(site, pdwError, {pdwCount}, clientdb::kOpening)) return false;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    std::string strSql;
+    try {
+      *pdwCount = CountByType(handle.get(), nOsSelector, strSql);
+    } catch (const mysqlpp::Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Exception:: %s)", e.what());
+      return exportentry::Fail(site, pdwError, ERR_MIRELUND_QUERY, "query : %s", strSql.c_str());
+    }
+    return exportentry::Succeed(site, pdwError, "Exit");
   });
 }
 
 bool WINAPI DBGetClientCountForDashbord(CLIENT_DASHBOARD_COUNTS* pCounts, DWORD dwThresholdHours,
                                         DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBGetClientCountForDashbord(pCounts, dwThresholdHours, pdwError);
+    if (!exportentry::Open(site, pdwError, {pCounts}, clientdb::kOpening)) return false;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    try {
+      FillDashboard(handle.get(), pCounts, dwThresholdHours / 24);
+    } catch (const mysqlpp::Exception& e) {
+      return exportentry::Fail(site, pdwError, ERR_MIRELUND_QUERY, "Exception (Error -> %s)",
+                               e.what());
+    }
+    return exportentry::Succeed(site, pdwError, "Exit");
   });
 }
 
 bool WINAPI DBGetClientsForPolicyStatus(WORD wPolicyId, BYTE bPolicyStatus,
                                         CLIENTTABLEREC_EX** ppClients, DWORD* pdwCount,
                                         DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBGetClientsForPolicyStatus(wPolicyId, bPolicyStatus, ppClients, pdwCount,
-                                                  pdwError);
+    if (!exportentry::Open(site, pdwError, {ppClients, pdwCount}, clientdb::kOpening)) return false;
+    *ppClients = nullptr;
+    *pdwCount = 0;
+    CMySqlHandle handle;
+    if (!handle.Open(pdwError)) {
+      DBLOG_AS(site, DBLOG_INFO, "OpenMySQLDatabase failed");
+      return false;
+    }
+    DBLOG_AS(site, DBLOG_ERROR, "Parameters passed : Policy ID : %u, Policy status : %d",
+             static_cast<unsigned>(wPolicyId), static_cast<int>(bPolicyStatus));
+    const std::string strSql = PolicyStatusQuery(wPolicyId, bPolicyStatus);
+    DWORD dwError = ERR_MIRELUND_SUCCESS;
+    if (!clientdb::ListRows(
+            site, handle.get(), strSql.c_str(), "new failed for CLIENTAGENTINFO.", ppClients,
+            pdwCount, &dwError, [&](CppMySqlTable& tbl, CLIENTTABLEREC_EX& rec) {
+              if (!GetDataFromTable(tbl, TABLE_ID_CLIENTS, &rec.ClientRec.AgentInfo)) {
+                DBLOG_AS(site, DBLOG_ERROR, "GetDataFromTable for TABLE_ID_CLIENTS failed.");
+                return false;
+              }
+              clientdb::ReadWideNames(tbl, rec.GroupName, rec.PolicyName);
+              return true;
+            })) {
+      // An empty state is a result; the other failures report 1, as the
+      // list's allocation does, or 9 for the database.
+      if (dwError == ERR_MIRELUND_NO_RECORD) {
+        *pdwError = ERR_MIRELUND_NO_RECORD;
+        return true;
+      }
+      *pdwError = dwError == ERR_MIRELUND_QUERY ? ERR_MIRELUND_INVALID_PARAM : dwError;
+      return false;
+    }
+    return exportentry::Succeed(site, pdwError);
   });
 }
 
 bool WINAPI DBSetClientDataByColumn(const char* pszGuid, DWORD dwColumnType,
                                     const CLIENTTABLEREC* pRecord, DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBSetClientDataByColumn(pszGuid, dwColumnType, pRecord, pdwError);
+    if (!exportentry::Open(site, pdwError, {pszGuid, pRecord}, clientdb::kOpening)) return false;
+    CMySqlHandle handle;
+    if (!handle.Open(pdwError)) {
+      DBLOG_AS(site, DBLOG_INFO, "OpenMySQLDatabase failed");
+      return false;
+    }
+    DBLOG_AS(site, DBLOG_INFO, "Parameters passed : Guid : %s, Column type : %lu", pszGuid,
+             static_cast<unsigned long>(dwColumnType));
+    if ((dwColumnType & 1) == 0) return exportentry::Succeed(site, pdwError);
+    DBLOG_AS(site, DBLOG_INFO, "Column type : PolicyStatus");
+    try {
+      mirelund_sql::SqlText sql;
+      const char* pszSql =
+          sql.Format(" update client_master set policy_status = %d where guid = %Q;",
+                     static_cast<int>(pRecord->AgentInfo.policy_status), pszGuid);
+      DBLOG_AS(site, DBLOG_DEBUG, "Query: %s", pszSql);
+      DBLOG_AS(site, DBLOG_DEBUG, "iRet: %d", handle.get()->runStatement(pszSql));
+    } catch (const mysqlpp::Exception& e) {
+      DBLOG_AS(site, DBLOG_INFO, "Exception : %s", e.what());
+      *pdwError = ERR_MIRELUND_QUERY;
+      return false;
+    }
+    return exportentry::Succeed(site, pdwError);
   });
 }

@@ -89,107 +89,93 @@ bool Int_DBAddOrvStatisticsData(const WCHAR* pcwszOsVersion, CppMySqlDB* pHandle
 
 // The bodies of the exports, under the exports' own names so that their
 // lines carry them; the exports run them inside GuardedExport.
-namespace {
-namespace unguarded {
-
-bool DBAddOrvStatisticsData(const WCHAR* pcwszOsVersion, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pcwszOsVersion}, clientdb::kOpening)) return false;
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  if (!Int_DBAddOrvStatisticsData(pcwszOsVersion, handle.get(), pdwError)) return false;
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-bool DBGetOrvStatisticsData(std::vector<ORV_STAT_OS_INFO>** ppvtStats, DWORD* pdwError) {
-  if (!exportentry::Open(
-          DBLOG_HERE, pdwError, {ppvtStats},
-          clientdb::kOpening.NullError("NULL == pdwError").Missing("invalid parameter")))
-    return false;
-  *ppvtStats = nullptr;
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  std::unique_ptr<std::vector<ORV_STAT_OS_INFO>> stats(new std::vector<ORV_STAT_OS_INFO>());
-  mirelund_sql::SqlText sql;
-  const char* pszSql = "";
-  try {
-    pszSql = sql.Format("Update orvStatOsInfo set IsUpdating=%d", kHandedOut);
-    handle.get()->runStatement(pszSql);
-    pszSql = sql.Format(
-        "select count, tOrvStatInfo.OsVersion as OsVersion from (select OsVersion from "
-        "orvStatOsInfo) as tOrvStatInfo LEFT JOIN (select count(*) as count, OsVersion from "
-        "clientos, client_master where clientos.guid=client_master.guid AND "
-        "client_master.client_status & %d != %d GROUP BY clientos.OsVersion) as tClientOs ON "
-        "tOrvStatInfo.OsVersion= tClientOs.OsVersion;",
-        kClientStatusDeleted, kClientStatusDeleted);
-    CppMySqlTable tbl = handle.get()->runQuery(pszSql);
-    if (tbl.numRows() == 0) {
-      DBLOG(DBLOG_ERROR, "No record found.");
-      *ppvtStats = stats.release();  // empty, and the caller's to free
-      *pdwError = ERR_MIRELUND_NO_RECORD;
-      return true;
-    }
-    for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
-      tbl.setRow(nRow);
-      ORV_STAT_OS_INFO info = {};
-      if (ReadStatRow(tbl, info)) stats->push_back(info);
-    }
-  } catch (const mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "MySQL Exception: %s", e.what());
-    DBLOG(DBLOG_ERROR, "Query: %s", pszSql);
-    *pdwError = ERR_MIRELUND_QUERY;
-    return false;
-  }
-  *ppvtStats = stats.release();
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-bool DBFreeOrvStatisticsData(std::vector<ORV_STAT_OS_INFO>* pvtStats, BYTE bDelete,
-                             DWORD* pdwError) {
-  if (!exportentry::Open(
-          DBLOG_HERE, pdwError, {pvtStats},
-          clientdb::kOpening.NullError("NULL == pdwError").Missing("invalid parameter")))
-    return false;
-  if (bDelete == 1) {
-    dbscope::CMySqlHandle handle;
-    if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-    std::vector<std::string> vtVersions;
-    for (const ORV_STAT_OS_INFO& info : *pvtStats)
-      vtVersions.push_back(FieldText(info.OsVersion, sizeof(info.OsVersion)));
-    // An empty list forgets nothing: no statement is sent for it.
-    const std::string strList = BuildQuotedListText(vtVersions);
-    if (!strList.empty()) {
-      mirelund_sql::SqlText sql;
-      const char* pszSql =
-          sql.Format("delete from orvStatOsInfo where OsVersion IN %s AND IsUpdating=%d;",
-                     strList.c_str(), kHandedOut);
-      try {
-        handle.get()->runStatement(pszSql);
-      } catch (const mysqlpp::Exception& e) {
-        DBLOG(DBLOG_ERROR, "Exception: %s", e.what());
-        DBLOG(DBLOG_ERROR, "%s", pszSql);
-      }
-    }
-  }
-  delete pvtStats;
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-}  // namespace unguarded
-}  // namespace
-
 bool WINAPI DBAddOrvStatisticsData(const WCHAR* pcwszOsVersion, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DBAddOrvStatisticsData(pcwszOsVersion, pdwError); });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pcwszOsVersion}, clientdb::kOpening)) return false;
+    dbscope::CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    if (!Int_DBAddOrvStatisticsData(pcwszOsVersion, handle.get(), pdwError)) return false;
+    return exportentry::Succeed(site, pdwError);
+  });
 }
 
 bool WINAPI DBGetOrvStatisticsData(std::vector<ORV_STAT_OS_INFO>** ppvtStats, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DBGetOrvStatisticsData(ppvtStats, pdwError); });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    if (!exportentry::Open(
+            site, pdwError, {ppvtStats},
+            clientdb::kOpening.NullError("NULL == pdwError").Missing("invalid parameter")))
+      return false;
+    *ppvtStats = nullptr;
+    dbscope::CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    std::unique_ptr<std::vector<ORV_STAT_OS_INFO>> stats(new std::vector<ORV_STAT_OS_INFO>());
+    mirelund_sql::SqlText sql;
+    const char* pszSql = "";
+    try {
+      pszSql = sql.Format("Update orvStatOsInfo set IsUpdating=%d", kHandedOut);
+      handle.get()->runStatement(pszSql);
+      pszSql = sql.Format(
+          "select count, tOrvStatInfo.OsVersion as OsVersion from (select OsVersion from "
+          "orvStatOsInfo) as tOrvStatInfo LEFT JOIN (select count(*) as count, OsVersion from "
+          "clientos, client_master where clientos.guid=client_master.guid AND "
+          "client_master.client_status & %d != %d GROUP BY clientos.OsVersion) as tClientOs ON "
+          "tOrvStatInfo.OsVersion= tClientOs.OsVersion;",
+          kClientStatusDeleted, kClientStatusDeleted);
+      CppMySqlTable tbl = handle.get()->runQuery(pszSql);
+      if (tbl.numRows() == 0) {
+        DBLOG_AS(site, DBLOG_ERROR, "No record found.");
+        *ppvtStats = stats.release();  // empty, and the caller's to free
+        *pdwError = ERR_MIRELUND_NO_RECORD;
+        return true;
+      }
+      for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
+        tbl.setRow(nRow);
+        ORV_STAT_OS_INFO info = {};
+        if (ReadStatRow(tbl, info)) stats->push_back(info);
+      }
+    } catch (const mysqlpp::Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "MySQL Exception: %s", e.what());
+      DBLOG_AS(site, DBLOG_ERROR, "Query: %s", pszSql);
+      *pdwError = ERR_MIRELUND_QUERY;
+      return false;
+    }
+    *ppvtStats = stats.release();
+    return exportentry::Succeed(site, pdwError);
+  });
 }
 
 bool WINAPI DBFreeOrvStatisticsData(std::vector<ORV_STAT_OS_INFO>* pvtStats, BYTE bDelete,
                                     DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBFreeOrvStatisticsData(pvtStats, bDelete, pdwError);
+    if (!exportentry::Open(
+            site, pdwError, {pvtStats},
+            clientdb::kOpening.NullError("NULL == pdwError").Missing("invalid parameter")))
+      return false;
+    if (bDelete == 1) {
+      dbscope::CMySqlHandle handle;
+      if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+      std::vector<std::string> vtVersions;
+      for (const ORV_STAT_OS_INFO& info : *pvtStats)
+        vtVersions.push_back(FieldText(info.OsVersion, sizeof(info.OsVersion)));
+      // An empty list forgets nothing: no statement is sent for it.
+      const std::string strList = BuildQuotedListText(vtVersions);
+      if (!strList.empty()) {
+        mirelund_sql::SqlText sql;
+        const char* pszSql =
+            sql.Format("delete from orvStatOsInfo where OsVersion IN %s AND IsUpdating=%d;",
+                       strList.c_str(), kHandedOut);
+        try {
+          handle.get()->runStatement(pszSql);
+        } catch (const mysqlpp::Exception& e) {
+          DBLOG_AS(site, DBLOG_ERROR, "Exception: %s", e.what());
+          DBLOG_AS(site, DBLOG_ERROR, "%s", pszSql);
+        }
+      }
+    }
+    delete pvtStats;
+    return exportentry::Succeed(site, pdwError);
   });
 }

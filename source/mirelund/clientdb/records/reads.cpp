@@ -40,39 +40,6 @@ struct PartRead {
   DWORD dwReaderId;
 };
 
-namespace unguarded {
-
-bool DBGetClientRecordCount(DWORD* pdwCount, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pdwCount}, clientdb::kOpening)) return false;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  if (!Int_DBGetClientRecordCount(pdwCount, pdwError, handle.get())) {
-    DBLOG(DBLOG_ERROR, "Int_DBGetClientRecordCount() failed.");
-    *pdwError = ERR_MIRELUND_QUERY;
-    return false;
-  }
-  return exportentry::Succeed(DBLOG_HERE, pdwError, "Exit");
-}
-
-bool DBGetAllSlaveClientRecordCount(DWORD* pdwCount, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pdwCount}, clientdb::kOpening)) return false;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  try {
-    mirelund_sql::SqlText sql;
-    const char* pszSql = sql.Format("CALL %s();", "pr_get_all_slave_machines_count");
-    DBLOG(DBLOG_INFO, "Query (%s)", pszSql);
-    CppMySqlTable tbl = handle.get()->runQuery(pszSql);
-    if (tbl.numRows() == 0) throw CppMySqlException("no row returned");
-    tbl.setRow(0);
-    *pdwCount = static_cast<DWORD>(ParseInt64Text(tbl.fieldText(0)));
-  } catch (const mysqlpp::Exception& e) {
-    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception (Error -> %s)",
-                             e.what());
-  }
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
 // One part of one client into the caller's record, which is not cleared.
 bool ReadClientPart(const mirelund_log::Site& site, const char* pszGuid, void* pPart,
                     const PartRead& part, DWORD* pdwError) {
@@ -114,54 +81,42 @@ std::string WindowQuery(int nStart, int nEnd) {
       kAllClients, nEnd - nStart + 1, nStart);
 }
 
-bool DBGetClientRecordRange(int nStart, int nEnd, CLIENTTABLEREC** ppRecords, DWORD* pdwCount,
-                            DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppRecords, pdwCount}, clientdb::kOpening))
+// An empty window: no client at all, or a start beyond the last one.
+bool RefuseEmptyWindow(const mirelund_log::Site& site, CppMySqlDB* pHandle, DWORD* pdwError) {
+  mirelund_sql::SqlText sql;
+  const int nClients = pHandle->runScalar(sql.Format("select count(*)%s;", kAllClients));
+  if (nClients == 0) {
+    DBLOG_AS(site, DBLOG_INFO, "NO record found. Exit.");
+    *pdwError = ERR_MIRELUND_NO_RECORD;
     return false;
-  if (nStart < 0 || nEnd < 0 || nStart > nEnd)
-    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
-                             "Invalid index parameters.");
-  *ppRecords = nullptr;
-  *pdwCount = 0;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  clientdb::RecordBlock records;
-  int nRows = 0;
+  }
+  DBLOG_AS(site, DBLOG_INFO, "StartIndex is greater than number of rows in table.");
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  return false;
+}
+
+// The window's records into a new malloc'ed block; its row count in nRows.
+bool ReadWindow(const mirelund_log::Site& site, CppMySqlDB* pHandle, int nStart, int nEnd,
+                clientdb::RecordBlock& records, int& nRows, DWORD* pdwError) {
   try {
     // Only the window is fetched; the count is asked only to tell an empty
     // table from a start beyond its rows.
-    CppMySqlTable tbl = handle.get()->runQuery(WindowQuery(nStart, nEnd).c_str());
+    CppMySqlTable tbl = pHandle->runQuery(WindowQuery(nStart, nEnd).c_str());
     nRows = tbl.numRows();
-    if (nRows == 0) {
-      mirelund_sql::SqlText sql;
-      const int nClients = handle.get()->runScalar(sql.Format("select count(*)%s;", kAllClients));
-      if (nClients == 0) {
-        DBLOG(DBLOG_INFO, "NO record found. Exit.");
-        *pdwError = ERR_MIRELUND_NO_RECORD;
-        return false;
-      }
-      DBLOG(DBLOG_INFO, "StartIndex is greater than number of rows in table.");
-      *pdwError = ERR_MIRELUND_INVALID_PARAM;
-      return false;
-    }
+    if (nRows == 0) return RefuseEmptyWindow(site, pHandle, pdwError);
     records = clientdb::NewMallocBlock<CLIENTTABLEREC>(nRows);
     if (!records)
-      return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
-                               "malloc failed.");
-    if (!clientdb::ReadRecordRows(DBLOG_HERE, tbl, 0, nRows, records.get())) {
+      return exportentry::Fail(site, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s", "malloc failed.");
+    if (!clientdb::ReadRecordRows(site, tbl, 0, nRows, records.get())) {
       *pdwError = ERR_MIRELUND_QUERY;
       return false;
     }
   } catch (const mysqlpp::Exception& e) {
-    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Query failed (Err -> %s)",
+    return exportentry::Fail(site, pdwError, ERR_MIRELUND_QUERY, "Query failed (Err -> %s)",
                              e.what());
   }
-  *ppRecords = records.release();
-  *pdwCount = static_cast<DWORD>(nRows);
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
+  return true;
 }
-
-}  // namespace unguarded
 
 constexpr PartRead kAgentPart{"client_master", TABLE_ID_CLIENTS};
 constexpr PartRead kAvPart{"clientav", TABLE_ID_CLIENTAV};
@@ -170,109 +125,118 @@ constexpr PartRead kOsPart{"clientos", TABLE_ID_CLIENTOS};
 }  // namespace
 
 bool WINAPI DBGetClientRecordCount(DWORD* pdwCount, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DBGetClientRecordCount(pdwCount, pdwError); });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pdwCount}, clientdb::kOpening)) return false;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    if (!Int_DBGetClientRecordCount(pdwCount, pdwError, handle.get())) {
+      DBLOG_AS(site, DBLOG_ERROR, "Int_DBGetClientRecordCount() failed.");
+      *pdwError = ERR_MIRELUND_QUERY;
+      return false;
+    }
+    return exportentry::Succeed(site, pdwError, "Exit");
+  });
 }
 
 bool WINAPI DBGetAllSlaveClientRecordCount(DWORD* pdwCount, DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBGetAllSlaveClientRecordCount(pdwCount, pdwError);
+    if (!exportentry::Open(site, pdwError, {pdwCount}, clientdb::kOpening)) return false;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    try {
+      mirelund_sql::SqlText sql;
+      const char* pszSql = sql.Format("CALL %s();", "pr_get_all_slave_machines_count");
+      DBLOG_AS(site, DBLOG_INFO, "Query (%s)", pszSql);
+      CppMySqlTable tbl = handle.get()->runQuery(pszSql);
+      if (tbl.numRows() == 0) throw CppMySqlException("no row returned");
+      tbl.setRow(0);
+      *pdwCount = static_cast<DWORD>(ParseInt64Text(tbl.fieldText(0)));
+    } catch (const mysqlpp::Exception& e) {
+      return exportentry::Fail(site, pdwError, ERR_MIRELUND_QUERY, "Exception (Error -> %s)",
+                               e.what());
+    }
+    return exportentry::Succeed(site, pdwError);
   });
 }
 
 bool WINAPI DBGetClientInfo(const char* pszGuid, CLIENTAGENTINFO* pAgent, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::ReadClientPart(DBLOG_HERE, pszGuid, pAgent, kAgentPart, pdwError);
-  });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError,
+                       [&] { return ReadClientPart(site, pszGuid, pAgent, kAgentPart, pdwError); });
 }
 
 bool WINAPI DBGetAVInfo(const char* pszGuid, CLIENTAVINFO* pAv, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::ReadClientPart(DBLOG_HERE, pszGuid, pAv, kAvPart, pdwError);
-  });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError,
+                       [&] { return ReadClientPart(site, pszGuid, pAv, kAvPart, pdwError); });
 }
 
 bool WINAPI DBGetOSInfo(const char* pszGuid, CLIENTOSINFO* pOs, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::ReadClientPart(DBLOG_HERE, pszGuid, pOs, kOsPart, pdwError);
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError,
+                       [&] { return ReadClientPart(site, pszGuid, pOs, kOsPart, pdwError); });
+}
+
+void* WINAPI DBGetFirstClientRecord(void*, void*) {
+  const auto site = DBLOG_HERE;
+  return RunExport({__func__}, nullptr, [&]() -> void* {
+    DBLOG_AS(site, DBLOG_INFO, "Entry.");
+    DBLOG_AS(site, DBLOG_INFO, "Exit.");
+    return nullptr;
   });
 }
 
-namespace {
-namespace unguarded {
-
-void* DBGetFirstClientRecord(void*, void*) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  DBLOG(DBLOG_INFO, "Exit.");
-  return nullptr;
-}
-
-}  // namespace unguarded
-}  // namespace
-
-void* WINAPI DBGetFirstClientRecord(void*, void*) {
-  return RunExport({__func__}, nullptr,
-                   [&] { return unguarded::DBGetFirstClientRecord(nullptr, nullptr); });
-}
-
-namespace {
-namespace unguarded {
-
-bool DBGetNextClientRecord(void*, void*, void*) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-}  // namespace
-
 bool WINAPI DBGetNextClientRecord(void*, void*, void*) {
-  return RunExport({__func__}, nullptr,
-                   [&] { return unguarded::DBGetNextClientRecord(nullptr, nullptr, nullptr); });
+  const auto site = DBLOG_HERE;
+  return RunExport({__func__}, nullptr, [&] {
+    DBLOG_AS(site, DBLOG_INFO, "Entry.");
+    DBLOG_AS(site, DBLOG_INFO, "Exit.");
+    return true;
+  });
 }
-
-namespace {
-namespace unguarded {
-
-bool DBCloseClientHandle(void*) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-}  // namespace
 
 bool WINAPI DBCloseClientHandle(void*) {
-  return RunExport({__func__}, nullptr, [&] { return unguarded::DBCloseClientHandle(nullptr); });
+  const auto site = DBLOG_HERE;
+  return RunExport({__func__}, nullptr, [&] {
+    DBLOG_AS(site, DBLOG_INFO, "Entry.");
+    DBLOG_AS(site, DBLOG_INFO, "Exit.");
+    return true;
+  });
 }
 
 bool WINAPI DBGetClientRecordRange(int nStart, int nEnd, CLIENTTABLEREC** ppRecords,
                                    DWORD* pdwCount, DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBGetClientRecordRange(nStart, nEnd, ppRecords, pdwCount, pdwError);
+    if (!exportentry::Open(site, pdwError, {ppRecords, pdwCount}, clientdb::kOpening)) return false;
+    if (nStart < 0 || nEnd < 0 || nStart > nEnd)
+      return exportentry::Fail(site, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",
+                               "Invalid index parameters.");
+    *ppRecords = nullptr;
+    *pdwCount = 0;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    clientdb::RecordBlock records;
+    int nRows = 0;
+    if (!ReadWindow(site, handle.get(), nStart, nEnd, records, nRows, pdwError)) return false;
+    *ppRecords = records.release();
+    *pdwCount = static_cast<DWORD>(nRows);
+    return exportentry::Succeed(site, pdwError);
   });
 }
 
-namespace {
-namespace unguarded {
-
-bool DBFreeClientTableRecords(CLIENTTABLEREC* pRecords) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pRecords == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
-    return false;
-  }
-  std::free(pRecords);
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-}  // namespace
-
 bool WINAPI DBFreeClientTableRecords(CLIENTTABLEREC* pRecords) {
-  return RunExport({__func__}, nullptr,
-                   [&] { return unguarded::DBFreeClientTableRecords(pRecords); });
+  const auto site = DBLOG_HERE;
+  return RunExport({__func__}, nullptr, [&] {
+    DBLOG_AS(site, DBLOG_INFO, "Entry.");
+    if (pRecords == nullptr) {
+      DBLOG_AS(site, DBLOG_ERROR, "Invalid parameter.");
+      return false;
+    }
+    std::free(pRecords);
+    DBLOG_AS(site, DBLOG_INFO, "Exit.");
+    return true;
+  });
 }

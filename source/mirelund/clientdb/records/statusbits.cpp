@@ -65,89 +65,6 @@ int RunTaskStatement(CppMySqlDB* pHandle, const char* pszSql) {
   return nRows;
 }
 
-namespace unguarded {
-
-bool DBUpdateClientStatusBit(std::vector<std::string>* lstClientGUIDs, DWORD dwBitValue, BYTE bSet,
-                             DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError,
-                         lstClientGUIDs != nullptr && !lstClientGUIDs->empty(),
-                         clientdb::kOpening.Missing("0 >= lstClientGUIDs.size().")))
-    return false;
-  const std::string strGuidList = BuildQuotedListText(*lstClientGUIDs);
-  CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed");
-    return false;
-  }
-  try {
-    mirelund_sql::SqlText sql;
-    // The bit is printed unsigned: the top bit must not turn into a mask
-    // of every higher bit.
-    const char* pszSql =
-        bSet == 1 ? sql.Format(
-                        " update client_master set client_status = client_status | %u where "
-                        "guid IN %s;",
-                        dwBitValue, strGuidList.c_str())
-                  : sql.Format(
-                        " update client_master set client_status = client_status & (~%u) "
-                        "where guid IN %s;",
-                        dwBitValue, strGuidList.c_str());
-    DBLOG(DBLOG_DEBUG, "Query: %s", pszSql);
-    handle.get()->runStatement(pszSql);
-  } catch (const mysqlpp::Exception& e) {
-    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception : %s", e.what());
-  }
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-bool DBDeleteClientRecordsByGUIDs(std::vector<std::string>* pvtGuids, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pvtGuids}, clientdb::kOpening)) return false;
-  if (pvtGuids->empty())
-    return exportentry::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete,
-                             "Delete failed (Error -> %s)", "no client guid given");
-  const std::string strGuidList = BuildQuotedListText(*pvtGuids);
-  DBLOG(DBLOG_INFO, "strGuids: %s", strGuidList.c_str());
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  try {
-    mirelund_sql::SqlText sql;
-    handle.get()->runStatement(
-        sql.Format("update client_master set client_status=client_status | %d where guid in %s;",
-                   static_cast<int>(kClientStatusDeleted), strGuidList.c_str()));
-    DBLOG(DBLOG_INFO, "Adding to ORV statistic table..");
-    RecordOsVersions(DBLOG_HERE, handle.get(), strGuidList, pdwError);
-    for (const std::string& strGuid : *pvtGuids)
-      clientdb::CleanUpDeletedClient(DBLOG_HERE, strGuid.c_str(), handle.get(), pdwError);
-  } catch (const mysqlpp::Exception& e) {
-    return exportentry::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete,
-                             "Delete failed (Error -> %s)", e.what());
-  }
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-bool DBMarkDeleteClientPendingTask(std::string* pstrGuid, std::vector<CLIENTAGENTINFO>* pvtClients,
-                                   DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pstrGuid, pvtClients}, clientdb::kOpening))
-    return false;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  try {
-    mirelund_sql::SqlText sql;
-    const char* pszSql =
-        sql.Format("CALL %s(%Q, %d);", "clnt_set_offline_task", pstrGuid->c_str(), kTaskMarkDelete);
-    DBLOG(DBLOG_DEBUG, " SP: %s", pszSql);
-    CppMySqlTable tbl = handle.get()->runQuery(pszSql);
-    for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
-      tbl.setRow(nRow);
-      pvtClients->push_back(MarkedClient(tbl));
-    }
-  } catch (const mysqlpp::Exception& e) {
-    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INVALID_PARAM,
-                             "DBMarkDeleteClientPendingTask failed! (Error -> %s)", e.what());
-  }
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
 // The column set together with a task: boot_scan_mode for selector 1 with
 // a value, nothing otherwise.
 std::string ExtraColumnText(DWORD dwExtraColumn, const BYTE* pbBootScanMode) {
@@ -160,69 +77,95 @@ std::string ExtraColumnText(DWORD dwExtraColumn, const BYTE* pbBootScanMode) {
   return {};
 }
 
-bool DBSetClientOfflineTaskBit(const char* pszGuid, ULONGLONG ullPendingTaskBitValue,
-                               DWORD* pdwError, BYTE bClear,
-                               ULONGLONG ullPendingCounterTaskBitValue, DWORD dwExtraColumn,
-                               BYTE* pbBootScanMode) {
-  DBLOG(DBLOG_INFO, "Start");
-  if (!exportentry::Open(
-          DBLOG_HERE, pdwError, {pszGuid},
-          clientdb::kOpening.Entry(exportentry::kNoEntry).Missing("NULL client guid")))
-    return false;
-  CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed. Error:(%lu)",
-          static_cast<unsigned long>(*pdwError));
-    return false;
-  }
-  const char kClearTask[] =
-      "update client_master set offline_task = offline_task & ~(%llu) where guid = %Q;";
-  int nRows = 0;
-  try {
-    mirelund_sql::SqlText sql;
-    const char* pszSql =
-        bClear != 0 ? sql.Format(kClearTask, ullPendingTaskBitValue, pszGuid)
-                    : sql.Format(
-                          "update client_master set offline_task = offline_task | %llu %s where "
-                          "guid = %Q;",
-                          ullPendingTaskBitValue,
-                          ExtraColumnText(dwExtraColumn, pbBootScanMode).c_str(), pszGuid);
-    DBLOG(DBLOG_DEBUG, "Query: %s", pszSql);
-    DBLOG(DBLOG_DEBUG,
-          "offline: ullPendingTaskBitValue:(%llu), ullPendingCounterTaskBitValue:(%llu)",
-          ullPendingTaskBitValue, ullPendingCounterTaskBitValue);
-    nRows = RunTaskStatement(handle.get(), pszSql);
-    // Setting a task removes its counter task.
-    if (bClear == 0 && ullPendingCounterTaskBitValue != 0)
-      nRows = RunTaskStatement(handle.get(),
-                               sql.Format(kClearTask, ullPendingCounterTaskBitValue, pszGuid));
-  } catch (const mysqlpp::Exception& e) {
-    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception : %s", e.what());
-  }
-  DBLOG(DBLOG_DEBUG, "iRet: %d", nRows);
-  return exportentry::Succeed(DBLOG_HERE, pdwError, "End");
-}
-
-}  // namespace unguarded
 }  // namespace
 
 bool WINAPI DBUpdateClientStatusBit(std::vector<std::string>* lstClientGUIDs, DWORD dwBitValue,
                                     BYTE bSet, DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBUpdateClientStatusBit(lstClientGUIDs, dwBitValue, bSet, pdwError);
+    if (!exportentry::Open(site, pdwError, lstClientGUIDs != nullptr && !lstClientGUIDs->empty(),
+                           clientdb::kOpening.Missing("0 >= lstClientGUIDs.size().")))
+      return false;
+    const std::string strGuidList = BuildQuotedListText(*lstClientGUIDs);
+    CMySqlHandle handle;
+    if (!handle.Open(pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "OpenMySQLDatabase failed");
+      return false;
+    }
+    try {
+      mirelund_sql::SqlText sql;
+      // The bit is printed unsigned: the top bit must not turn into a mask
+      // of every higher bit.
+      const char* pszSql =
+          bSet == 1 ? sql.Format(
+                          " update client_master set client_status = client_status | %u where "
+                          "guid IN %s;",
+                          dwBitValue, strGuidList.c_str())
+                    : sql.Format(
+                          " update client_master set client_status = client_status & (~%u) "
+                          "where guid IN %s;",
+                          dwBitValue, strGuidList.c_str());
+      DBLOG_AS(site, DBLOG_DEBUG, "Query: %s", pszSql);
+      handle.get()->runStatement(pszSql);
+    } catch (const mysqlpp::Exception& e) {
+      return exportentry::Fail(site, pdwError, ERR_MIRELUND_QUERY, "Exception : %s", e.what());
+    }
+    return exportentry::Succeed(site, pdwError);
   });
 }
 
 bool WINAPI DBDeleteClientRecordsByGUIDs(std::vector<std::string>* pvtGuids, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DBDeleteClientRecordsByGUIDs(pvtGuids, pdwError); });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pvtGuids}, clientdb::kOpening)) return false;
+    if (pvtGuids->empty())
+      return exportentry::Fail(site, pdwError, clientdb::kErrDelete, "Delete failed (Error -> %s)",
+                               "no client guid given");
+    const std::string strGuidList = BuildQuotedListText(*pvtGuids);
+    DBLOG_AS(site, DBLOG_INFO, "strGuids: %s", strGuidList.c_str());
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    try {
+      mirelund_sql::SqlText sql;
+      handle.get()->runStatement(
+          sql.Format("update client_master set client_status=client_status | %d where guid in %s;",
+                     static_cast<int>(kClientStatusDeleted), strGuidList.c_str()));
+      DBLOG_AS(site, DBLOG_INFO, "Adding to ORV statistic table..");
+      RecordOsVersions(site, handle.get(), strGuidList, pdwError);
+      for (const std::string& strGuid : *pvtGuids)
+        clientdb::CleanUpDeletedClient(site, strGuid.c_str(), handle.get(), pdwError);
+    } catch (const mysqlpp::Exception& e) {
+      return exportentry::Fail(site, pdwError, clientdb::kErrDelete, "Delete failed (Error -> %s)",
+                               e.what());
+    }
+    return exportentry::Succeed(site, pdwError);
+  });
 }
 
 bool WINAPI DBMarkDeleteClientPendingTask(std::string* pstrGuid,
                                           std::vector<CLIENTAGENTINFO>* pvtClients,
                                           DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBMarkDeleteClientPendingTask(pstrGuid, pvtClients, pdwError);
+    if (!exportentry::Open(site, pdwError, {pstrGuid, pvtClients}, clientdb::kOpening))
+      return false;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    try {
+      mirelund_sql::SqlText sql;
+      const char* pszSql = sql.Format("CALL %s(%Q, %d);", "clnt_set_offline_task",
+                                      pstrGuid->c_str(), kTaskMarkDelete);
+      DBLOG_AS(site, DBLOG_DEBUG, " SP: %s", pszSql);
+      CppMySqlTable tbl = handle.get()->runQuery(pszSql);
+      for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
+        tbl.setRow(nRow);
+        pvtClients->push_back(MarkedClient(tbl));
+      }
+    } catch (const mysqlpp::Exception& e) {
+      return exportentry::Fail(site, pdwError, ERR_MIRELUND_INVALID_PARAM,
+                               "DBMarkDeleteClientPendingTask failed! (Error -> %s)", e.what());
+    }
+    return exportentry::Succeed(site, pdwError);
   });
 }
 
@@ -230,9 +173,44 @@ bool WINAPI DBSetClientOfflineTaskBit(const char* pszGuid, ULONGLONG ullPendingT
                                       DWORD* pdwError, BYTE bClear,
                                       ULONGLONG ullPendingCounterTaskBitValue, DWORD dwExtraColumn,
                                       BYTE* pbBootScanMode) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBSetClientOfflineTaskBit(pszGuid, ullPendingTaskBitValue, pdwError, bClear,
-                                                ullPendingCounterTaskBitValue, dwExtraColumn,
-                                                pbBootScanMode);
+    DBLOG_AS(site, DBLOG_INFO, "Start");
+    if (!exportentry::Open(
+            site, pdwError, {pszGuid},
+            clientdb::kOpening.Entry(exportentry::kNoEntry).Missing("NULL client guid")))
+      return false;
+    CMySqlHandle handle;
+    if (!handle.Open(pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "OpenMySQLDatabase failed. Error:(%lu)",
+               static_cast<unsigned long>(*pdwError));
+      return false;
+    }
+    const char kClearTask[] =
+        "update client_master set offline_task = offline_task & ~(%llu) where guid = %Q;";
+    int nRows = 0;
+    try {
+      mirelund_sql::SqlText sql;
+      const char* pszSql =
+          bClear != 0 ? sql.Format(kClearTask, ullPendingTaskBitValue, pszGuid)
+                      : sql.Format(
+                            "update client_master set offline_task = offline_task | %llu %s where "
+                            "guid = %Q;",
+                            ullPendingTaskBitValue,
+                            ExtraColumnText(dwExtraColumn, pbBootScanMode).c_str(), pszGuid);
+      DBLOG_AS(site, DBLOG_DEBUG, "Query: %s", pszSql);
+      DBLOG_AS(site, DBLOG_DEBUG,
+               "offline: ullPendingTaskBitValue:(%llu), ullPendingCounterTaskBitValue:(%llu)",
+               ullPendingTaskBitValue, ullPendingCounterTaskBitValue);
+      nRows = RunTaskStatement(handle.get(), pszSql);
+      // Setting a task removes its counter task.
+      if (bClear == 0 && ullPendingCounterTaskBitValue != 0)
+        nRows = RunTaskStatement(handle.get(),
+                                 sql.Format(kClearTask, ullPendingCounterTaskBitValue, pszGuid));
+    } catch (const mysqlpp::Exception& e) {
+      return exportentry::Fail(site, pdwError, ERR_MIRELUND_QUERY, "Exception : %s", e.what());
+    }
+    DBLOG_AS(site, DBLOG_DEBUG, "iRet: %d", nRows);
+    return exportentry::Succeed(site, pdwError, "End");
   });
 }

@@ -163,37 +163,33 @@ class MachineAdder {
   std::string& m_strLast;
 };
 
-namespace unguarded {
-
-bool DBAddClientListToRmInstall(RMINST_CLIENT_LIST* pList, DWORD* pdwError) {
-  if (!exportentry::Open(
-          DBLOG_HERE, pdwError, {pList},
-          clientdb::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")))
-    return false;
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  const int64_t llNow = static_cast<int64_t>(std::time(nullptr));
-  return exportentry::CatchWrite(DBLOG_HERE, pdwError, clientdb::kErrUpdate, "MySQL Exception: %s.",
-                                 "Query: %s.", [&](std::string& strLast) {
-                                   strLast = "start transaction;";
-                                   dbscope::CMySqlTransaction transaction(handle.get());
-                                   DBLOG(DBLOG_INFO, "MYSQL_TRANSACTION_START");
-                                   RmInserts inserts(handle.get());
-                                   DBLOG(DBLOG_INFO, "after PrepateStatement");
-                                   MachineAdder adder(handle.get(), inserts, llNow, strLast);
-                                   for (const RMINST_PENDING_CLIENT& machine : *pList)
-                                     if (!adder.Add(machine)) return false;  // rolled back, code 0
-                                   strLast = "commit;";
-                                   transaction.Commit();
-                                   DBLOG(DBLOG_INFO, "MYSQL_TRANSACTION_END");
-                                   return exportentry::Succeed(DBLOG_HERE, pdwError);
-                                 });
-}
-
-}  // namespace unguarded
 }  // namespace
 
 bool WINAPI DBAddClientListToRmInstall(RMINST_CLIENT_LIST* pList, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DBAddClientListToRmInstall(pList, pdwError); });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    if (!exportentry::Open(
+            site, pdwError, {pList},
+            clientdb::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")))
+      return false;
+    dbscope::CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    const int64_t llNow = static_cast<int64_t>(std::time(nullptr));
+    return exportentry::CatchWrite(site, pdwError, clientdb::kErrUpdate, "MySQL Exception: %s.",
+                                   "Query: %s.", [&](std::string& strLast) {
+                                     strLast = "start transaction;";
+                                     dbscope::CMySqlTransaction transaction(handle.get());
+                                     DBLOG_AS(site, DBLOG_INFO, "MYSQL_TRANSACTION_START");
+                                     RmInserts inserts(handle.get());
+                                     DBLOG_AS(site, DBLOG_INFO, "after PrepateStatement");
+                                     MachineAdder adder(handle.get(), inserts, llNow, strLast);
+                                     for (const RMINST_PENDING_CLIENT& machine : *pList)
+                                       if (!adder.Add(machine))
+                                         return false;  // rolled back, code 0
+                                     strLast = "commit;";
+                                     transaction.Commit();
+                                     DBLOG_AS(site, DBLOG_INFO, "MYSQL_TRANSACTION_END");
+                                     return exportentry::Succeed(site, pdwError);
+                                   });
+  });
 }

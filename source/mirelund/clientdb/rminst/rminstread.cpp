@@ -83,58 +83,30 @@ RMINST_PENDING_CLIENT ReadPending(CppMySqlDB* pHandle, CppMySqlTable& tbl) {
   return machine;
 }
 
-namespace unguarded {
-
-bool DBGetClientListForRmInstall(InfoList** ppList, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  dbscope::CMySqlHandle handle;
-  if (!OpenForList(DBLOG_HERE, ppList, handle, pdwError)) return false;
-  auto list = std::make_unique<InfoList>();
-  const bool bDone = clientdb::CatchQueries(
-      DBLOG_HERE, pdwError, "Query failed (Error -> %s)", "CPP Exception generated.", [&] {
-        mirelund_sql::SqlText sql;
-        CppMySqlTable tbl = handle.get()->runQuery(
-            sql.Format("select * from rminst_clients where ad_sync_clients=%d;", 0));
-        if (tbl.numRows() == 0)
-          return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
-                                   "No record found for clients added by WEB.");
-        return exportlist::ReadRows(tbl, *list, [](CppMySqlTable& row, RMINST_CLIENT_INFO& info) {
-          clientdb::ReadRmClientInfo(row, info);
-        });
-      });
-  if (!bDone) return false;
-  return exportlist::HandOut(DBLOG_HERE, list, ppList, handle, pdwError);
-}
-
-bool DBGetPendingClientListForRmInstall(RMINST_CLIENT_LIST** ppList, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  dbscope::CMySqlHandle handle;
-  if (!OpenForList(DBLOG_HERE, ppList, handle, pdwError)) return false;
-  auto list = std::make_unique<RMINST_CLIENT_LIST>();
-  const bool bDone = clientdb::CatchQueries(
-      DBLOG_HERE, pdwError, "Query failed (Error -> %s)", "CPP Exception generated.", [&] {
-        mirelund_sql::SqlText sql;
-        CppMySqlTable tbl = handle.get()->runQuery(
-            sql.Format("select * from rminst_clients where install_status=%d;", kStatusPending));
-        if (tbl.numRows() == 0)
-          return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
-                                   "No record found for installation status pending.");
-        for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
-          tbl.setRow(nRow);
-          list->push_back(ReadPending(handle.get(), tbl));
-        }
-        return true;
-      });
-  if (!bDone) return false;
-  return exportlist::HandOut(DBLOG_HERE, list, ppList, handle, pdwError);
-}
-
-}  // namespace unguarded
 }  // namespace
 
 bool WINAPI DBGetClientListForRmInstall(InfoList** ppList, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DBGetClientListForRmInstall(ppList, pdwError); });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    DBLOG_AS(site, DBLOG_INFO, "Entry.");
+    dbscope::CMySqlHandle handle;
+    if (!OpenForList(site, ppList, handle, pdwError)) return false;
+    auto list = std::make_unique<InfoList>();
+    const bool bDone = clientdb::CatchQueries(
+        site, pdwError, "Query failed (Error -> %s)", "CPP Exception generated.", [&] {
+          mirelund_sql::SqlText sql;
+          CppMySqlTable tbl = handle.get()->runQuery(
+              sql.Format("select * from rminst_clients where ad_sync_clients=%d;", 0));
+          if (tbl.numRows() == 0)
+            return exportentry::Fail(site, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
+                                     "No record found for clients added by WEB.");
+          return exportlist::ReadRows(tbl, *list, [](CppMySqlTable& row, RMINST_CLIENT_INFO& info) {
+            clientdb::ReadRmClientInfo(row, info);
+          });
+        });
+    if (!bDone) return false;
+    return exportlist::HandOut(site, list, ppList, handle, pdwError);
+  });
 }
 
 bool WINAPI DBFreeClientListForRmInstall(InfoList* pList) {
@@ -142,8 +114,28 @@ bool WINAPI DBFreeClientListForRmInstall(InfoList* pList) {
 }
 
 bool WINAPI DBGetPendingClientListForRmInstall(RMINST_CLIENT_LIST** ppList, DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBGetPendingClientListForRmInstall(ppList, pdwError);
+    DBLOG_AS(site, DBLOG_INFO, "Entry.");
+    dbscope::CMySqlHandle handle;
+    if (!OpenForList(site, ppList, handle, pdwError)) return false;
+    auto list = std::make_unique<RMINST_CLIENT_LIST>();
+    const bool bDone = clientdb::CatchQueries(
+        site, pdwError, "Query failed (Error -> %s)", "CPP Exception generated.", [&] {
+          mirelund_sql::SqlText sql;
+          CppMySqlTable tbl = handle.get()->runQuery(
+              sql.Format("select * from rminst_clients where install_status=%d;", kStatusPending));
+          if (tbl.numRows() == 0)
+            return exportentry::Fail(site, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
+                                     "No record found for installation status pending.");
+          for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
+            tbl.setRow(nRow);
+            list->push_back(ReadPending(handle.get(), tbl));
+          }
+          return true;
+        });
+    if (!bDone) return false;
+    return exportlist::HandOut(site, list, ppList, handle, pdwError);
   });
 }
 

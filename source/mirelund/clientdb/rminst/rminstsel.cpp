@@ -26,13 +26,13 @@ constexpr const char* kDropUnusedCredentials =
     "delete from rminst_credentials where cred_id NOT IN ( select cred_id from "
     "rminst_credential_map);";
 
-// The checks the update and the delete share, up to the open handle.
+// The opening and checks the update and the delete share, up to the open
+// handle.
 bool OpenForSelector(const mirelund_log::Site& site, DWORD dwSelector, const void* pValue,
                      dbscope::CMySqlHandle& handle, DWORD* pdwError) {
-  if (!exportentry::Open(site, pdwError, dwSelector == kSelectAll || pValue != nullptr,
-                         exportentry::kOpening.Entry(exportentry::kNoEntry)
-                             .NullError("NULL == pdwError")
-                             .Missing("Invalid inputs.")))
+  if (!exportentry::Open(
+          site, pdwError, dwSelector == kSelectAll || pValue != nullptr,
+          exportentry::kOpening.NullError("NULL == pdwError").Missing("Invalid inputs.")))
     return false;
   return exportlist::OpenPooled(site, handle, pdwError) &&
          clientdb::TableHasRows(site, handle.get(), "rminst_clients", kClientsMissing,
@@ -106,127 +106,123 @@ void RunAs(CppMySqlDB* pHandle, std::string& strLast, const std::string& strSql)
   pHandle->runStatement(strSql.c_str());
 }
 
-namespace unguarded {
-
-bool DBUpdateRmInstallationStatus(DWORD dwSelector, void* pValue, BYTE bADSync, DWORD dwStatus,
-                                  DWORD* pdwError, DWORD dwErrorCode) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  dbscope::CMySqlHandle handle;
-  if (!OpenForSelector(DBLOG_HERE, dwSelector, pValue, handle, pdwError)) return false;
+// The new status of the selected clients.
+bool UpdateSelected(const mirelund_log::Site& site, CppMySqlDB* pHandle, DWORD dwSelector,
+                    const void* pValue, BYTE bADSync, DWORD dwStatus, DWORD dwErrorCode,
+                    DWORD* pdwError) {
   mirelund_sql::SqlText sql;
   const char* pszSql = UpdateSql(sql, dwSelector, pValue, bADSync, dwStatus, dwErrorCode);
   if (pszSql == nullptr) {
-    DBLOG(DBLOG_ERROR, "RM_INSTALL_FLAG_ALL is not valid.");
+    DBLOG_AS(site, DBLOG_ERROR, "RM_INSTALL_FLAG_ALL is not valid.");
     return false;
   }
-  DBLOG(DBLOG_DEBUG, "Query: %s", pszSql);
-  return exportentry::CatchWrite(DBLOG_HERE, pdwError, clientdb::kErrUpdate,
+  DBLOG_AS(site, DBLOG_DEBUG, "Query: %s", pszSql);
+  return exportentry::CatchWrite(site, pdwError, clientdb::kErrUpdate,
                                  "MySQL Exception:(Error => %s).", "Query: %s",
                                  [&](std::string& strLast) {
-                                   RunAs(handle.get(), strLast, pszSql);
-                                   return exportentry::Succeed(DBLOG_HERE, pdwError);
+                                   RunAs(pHandle, strLast, pszSql);
+                                   return exportentry::Succeed(site, pdwError);
                                  });
 }
 
-bool DBDeleteRmInstallData(DWORD dwSelector, void* pValue, BYTE bADSync, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  dbscope::CMySqlHandle handle;
-  if (!OpenForSelector(DBLOG_HERE, dwSelector, pValue, handle, pdwError)) return false;
+// The selected clients with their credential links, and the credentials
+// no client uses any more, in one transaction.
+bool DeleteSelected(const mirelund_log::Site& site, CppMySqlDB* pHandle, DWORD dwSelector,
+                    const void* pValue, BYTE bADSync, DWORD* pdwError) {
   return exportentry::CatchWrite(
-      DBLOG_HERE, pdwError, clientdb::kErrUpdate, "MySQL Exception:(Error => %s).", "Query: %s",
-      [&](std::string& strLast) {
-        strLast = "start transaction;";
-        dbscope::CMySqlTransaction transaction(handle.get());
-        std::string strLinks;
-        std::string strClients;
-        if (!DeleteSql(dwSelector, pValue, bADSync, strLinks, strClients)) {
-          DBLOG(DBLOG_ERROR, "RM_INSTALL_FLAG_ALL is not valid.");
-          return false;
-        }
-        RunAs(handle.get(), strLast, strLinks);
-        RunAs(handle.get(), strLast, strClients);
-        RunAs(handle.get(), strLast, kDropUnusedCredentials);
-        strLast = "commit;";
-        transaction.Commit();
-        return exportentry::Succeed(DBLOG_HERE, pdwError);
-      });
-}
-
-bool DBCleanRmInstallCredentials(DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
-                         clientdb::kOpening.NullError("NULL == pdwError")))
-    return false;
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  CppMySqlDB* pHandle = handle.get();
-  if (!clientdb::TableHasRows(DBLOG_HERE, pHandle, "rminst_clients", kClientsMissing,
-                              ERR_MIRELUND_SUCCESS, pdwError) ||
-      !clientdb::TableHasRows(DBLOG_HERE, pHandle, "rminst_credentials",
-                              "TABLE_NAME_RMINST_CREDENTIALS is empty or not exist.",
-                              ERR_MIRELUND_SUCCESS, pdwError) ||
-      !clientdb::TableHasRows(DBLOG_HERE, pHandle, "rminst_credential_map",
-                              "TABLE_NAME_RMINST_CREDENTIAL_MAP is empty or not exist.",
-                              ERR_MIRELUND_NO_RECORD, pdwError))
-    return false;
-  return exportentry::CatchWrite(
-      DBLOG_HERE, pdwError, clientdb::kErrUpdate, "MySQL Exception:(Error => %s).", "Query: %s",
+      site, pdwError, clientdb::kErrUpdate, "MySQL Exception:(Error => %s).", "Query: %s",
       [&](std::string& strLast) {
         strLast = "start transaction;";
         dbscope::CMySqlTransaction transaction(pHandle);
-        mirelund_sql::SqlText sql;
-        RunAs(pHandle, strLast,
-              sql.Format("delete from rminst_credential_map where client_id IN ( select "
-                         "client_id from rminst_clients where install_status =%d);",
-                         kStatusDone));
+        std::string strLinks;
+        std::string strClients;
+        if (!DeleteSql(dwSelector, pValue, bADSync, strLinks, strClients)) {
+          DBLOG_AS(site, DBLOG_ERROR, "RM_INSTALL_FLAG_ALL is not valid.");
+          return false;
+        }
+        RunAs(pHandle, strLast, strLinks);
+        RunAs(pHandle, strLast, strClients);
         RunAs(pHandle, strLast, kDropUnusedCredentials);
         strLast = "commit;";
         transaction.Commit();
-        return exportentry::Succeed(DBLOG_HERE, pdwError);
+        return exportentry::Succeed(site, pdwError);
       });
 }
 
-bool DBCheckMySqlConnectivity(DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
-                         clientdb::kOpening.NullError("NULL == pdwError")))
-    return false;
-  // A plain grab from the pool: the check must not refill the mirror tables.
-  CppMySqlDB db;
-  const bool bConnected = ThreadSafeConnectToMySQLDB(&db, pdwError);
-  if (!bConnected)
-    DBLOG(DBLOG_ERROR, "ThreadSafeConnectToMySQLDB failed. Error (%lu)",
-          static_cast<unsigned long>(*pdwError));
-  else
-    *pdwError = ERR_MIRELUND_SUCCESS;
-  CloseMySQLDatabase(&db);
-  if (bConnected) DBLOG(DBLOG_INFO, "Exit");
-  return bConnected;
-}
-
-}  // namespace unguarded
 }  // namespace
 
 bool WINAPI DBUpdateRmInstallationStatus(DWORD dwSelector, void* pValue, BYTE bADSyncClient,
                                          DWORD dwInstallStatus, DWORD* pdwError,
                                          DWORD dwInstallErrorCode) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBUpdateRmInstallationStatus(dwSelector, pValue, bADSyncClient,
-                                                   dwInstallStatus, pdwError, dwInstallErrorCode);
+    dbscope::CMySqlHandle handle;
+    if (!OpenForSelector(site, dwSelector, pValue, handle, pdwError)) return false;
+    return UpdateSelected(site, handle.get(), dwSelector, pValue, bADSyncClient, dwInstallStatus,
+                          dwInstallErrorCode, pdwError);
   });
 }
 
 bool WINAPI DBDeleteRmInstallData(DWORD dwSelector, void* pValue, BYTE bADSyncClient,
                                   DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBDeleteRmInstallData(dwSelector, pValue, bADSyncClient, pdwError);
+    dbscope::CMySqlHandle handle;
+    if (!OpenForSelector(site, dwSelector, pValue, handle, pdwError)) return false;
+    return DeleteSelected(site, handle.get(), dwSelector, pValue, bADSyncClient, pdwError);
   });
 }
 
 bool WINAPI DBCleanRmInstallCredentials(DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DBCleanRmInstallCredentials(pdwError); });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {}, clientdb::kOpening.NullError("NULL == pdwError")))
+      return false;
+    dbscope::CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    CppMySqlDB* pHandle = handle.get();
+    if (!clientdb::TableHasRows(site, pHandle, "rminst_clients", kClientsMissing,
+                                ERR_MIRELUND_SUCCESS, pdwError) ||
+        !clientdb::TableHasRows(site, pHandle, "rminst_credentials",
+                                "TABLE_NAME_RMINST_CREDENTIALS is empty or not exist.",
+                                ERR_MIRELUND_SUCCESS, pdwError) ||
+        !clientdb::TableHasRows(site, pHandle, "rminst_credential_map",
+                                "TABLE_NAME_RMINST_CREDENTIAL_MAP is empty or not exist.",
+                                ERR_MIRELUND_NO_RECORD, pdwError))
+      return false;
+    return exportentry::CatchWrite(
+        site, pdwError, clientdb::kErrUpdate, "MySQL Exception:(Error => %s).", "Query: %s",
+        [&](std::string& strLast) {
+          strLast = "start transaction;";
+          dbscope::CMySqlTransaction transaction(pHandle);
+          mirelund_sql::SqlText sql;
+          RunAs(pHandle, strLast,
+                sql.Format("delete from rminst_credential_map where client_id IN ( select "
+                           "client_id from rminst_clients where install_status =%d);",
+                           kStatusDone));
+          RunAs(pHandle, strLast, kDropUnusedCredentials);
+          strLast = "commit;";
+          transaction.Commit();
+          return exportentry::Succeed(site, pdwError);
+        });
+  });
 }
 
 bool WINAPI DBCheckMySqlConnectivity(DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DBCheckMySqlConnectivity(pdwError); });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {}, clientdb::kOpening.NullError("NULL == pdwError")))
+      return false;
+    // A plain grab from the pool: the check must not refill the mirror tables.
+    CppMySqlDB db;
+    const bool bConnected = ThreadSafeConnectToMySQLDB(&db, pdwError);
+    if (!bConnected)
+      DBLOG_AS(site, DBLOG_ERROR, "ThreadSafeConnectToMySQLDB failed. Error (%lu)",
+               static_cast<unsigned long>(*pdwError));
+    else
+      *pdwError = ERR_MIRELUND_SUCCESS;
+    CloseMySQLDatabase(&db);
+    if (bConnected) DBLOG_AS(site, DBLOG_INFO, "Exit");
+    return bConnected;
+  });
 }

@@ -98,94 +98,81 @@ bool InsertItem(CppMySqlDB* pHandle, const char* pszGuid, DWORD dwId, DWORD dwTy
   }
 }
 
-namespace unguarded {
-
-bool DBRPGetClientData(const char* pszGuid, DWORD dwDataId, DWORD dwDataType, void* pBuffer,
-                       DWORD dwBufferLength, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError,
-                         pszGuid != nullptr && dwDataId != 0 && pBuffer != nullptr,
-                         clientdb::kOpening.Missing("Invalid inputs.")))
-    return false;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  DWORD dwTableError = 0;
-  if (IsTableExists(handle.get(), &dwTableError, "RpClientData") <= 0)
-    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
-                             "TABLE_NAME_RP_CLIENT_DATA not exist. so returning FALSE.");
-  try {
-    mirelund_sql::SqlText sql;
-    CppMySqlTable tbl =
-        handle.get()->runQuery(sql.Format(kSelectItem, dwDataId, dwDataType, pszGuid));
-    if (tbl.numRows() == 0)
-      return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
-                               "No record found. so returning FALSE.");
-    tbl.setRow(0);
-    if (!CopyItem(tbl, dwDataType, pBuffer, dwBufferLength)) {
-      *pdwError = ERR_MIRELUND_INVALID_PARAM;
-      return false;
-    }
-  } catch (const mysqlpp::Exception& e) {
-    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Exception:(Err -> %s)",
-                             e.what());
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_ERROR, "Exit.");
-  return true;
-}
-
-bool DBRPSetClientData(const char* pszGuid, DWORD dwDataId, DWORD dwDataType, const void* pData,
-                       DWORD dwDataLength, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  // An integer is read whole or not at all.
-  const bool bShortInteger = dwDataType == kTypeInteger && dwDataLength < sizeof(int32_t);
-  if (!exportentry::Open(
-          DBLOG_HERE, pdwError,
-          pszGuid != nullptr && dwDataId != 0 && pData != nullptr && !bShortInteger,
-          clientdb::kOpening.Entry(exportentry::kNoEntry).Missing("Invalid inputs.")))
-    return false;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  mirelund_sql::SqlText sql;
-  const char* pszSql = "";
-  try {
-    // The old value goes only together with the new one's arrival.
-    dbscope::CMySqlTransaction transaction(handle.get());
-    pszSql = sql.Format(kSelectItem, dwDataId, dwDataType, pszGuid);
-    if (handle.get()->runQuery(pszSql).numRows() > 0) {
-      DBLOG(DBLOG_ERROR, "Record already exist so deleting...");
-      pszSql = sql.Format(kDeleteItem, dwDataId, dwDataType, pszGuid);
-      handle.get()->runStatement(pszSql);
-    }
-    if (!InsertItem(handle.get(), pszGuid, dwDataId, dwDataType, pData, dwDataLength, sql,
-                    pszSql)) {
-      *pdwError = ERR_MIRELUND_INVALID_PARAM;
-      return false;
-    }
-    transaction.Commit();
-  } catch (const mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "MySQL Exception: %s", e.what());
-    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_QUERY, "Query: %s", pszSql);
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_ERROR, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
 }  // namespace
 
 bool WINAPI DBRPGetClientData(const char* pszGuid, DWORD dwDataId, DWORD dwDataType, void* pBuffer,
                               DWORD dwBufferLength, DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBRPGetClientData(pszGuid, dwDataId, dwDataType, pBuffer, dwBufferLength,
-                                        pdwError);
+    if (!exportentry::Open(site, pdwError,
+                           pszGuid != nullptr && dwDataId != 0 && pBuffer != nullptr,
+                           clientdb::kOpening.Missing("Invalid inputs.")))
+      return false;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    DWORD dwTableError = 0;
+    if (IsTableExists(handle.get(), &dwTableError, "RpClientData") <= 0)
+      return exportentry::Fail(site, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
+                               "TABLE_NAME_RP_CLIENT_DATA not exist. so returning FALSE.");
+    try {
+      mirelund_sql::SqlText sql;
+      CppMySqlTable tbl =
+          handle.get()->runQuery(sql.Format(kSelectItem, dwDataId, dwDataType, pszGuid));
+      if (tbl.numRows() == 0)
+        return exportentry::Fail(site, pdwError, ERR_MIRELUND_NO_RECORD, "%s",
+                                 "No record found. so returning FALSE.");
+      tbl.setRow(0);
+      if (!CopyItem(tbl, dwDataType, pBuffer, dwBufferLength)) {
+        *pdwError = ERR_MIRELUND_INVALID_PARAM;
+        return false;
+      }
+    } catch (const mysqlpp::Exception& e) {
+      return exportentry::Fail(site, pdwError, ERR_MIRELUND_QUERY, "Exception:(Err -> %s)",
+                               e.what());
+    }
+    *pdwError = ERR_MIRELUND_SUCCESS;
+    DBLOG_AS(site, DBLOG_ERROR, "Exit.");
+    return true;
   });
 }
 
 bool WINAPI DBRPSetClientData(const char* pszGuid, DWORD dwDataId, DWORD dwDataType,
                               const void* pData, DWORD dwDataLength, DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBRPSetClientData(pszGuid, dwDataId, dwDataType, pData, dwDataLength,
-                                        pdwError);
+    DBLOG_AS(site, DBLOG_INFO, "Entry.");
+    // An integer is read whole or not at all.
+    const bool bShortInteger = dwDataType == kTypeInteger && dwDataLength < sizeof(int32_t);
+    if (!exportentry::Open(
+            site, pdwError,
+            pszGuid != nullptr && dwDataId != 0 && pData != nullptr && !bShortInteger,
+            clientdb::kOpening.Entry(exportentry::kNoEntry).Missing("Invalid inputs.")))
+      return false;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    mirelund_sql::SqlText sql;
+    const char* pszSql = "";
+    try {
+      // The old value goes only together with the new one's arrival.
+      dbscope::CMySqlTransaction transaction(handle.get());
+      pszSql = sql.Format(kSelectItem, dwDataId, dwDataType, pszGuid);
+      if (handle.get()->runQuery(pszSql).numRows() > 0) {
+        DBLOG_AS(site, DBLOG_ERROR, "Record already exist so deleting...");
+        pszSql = sql.Format(kDeleteItem, dwDataId, dwDataType, pszGuid);
+        handle.get()->runStatement(pszSql);
+      }
+      if (!InsertItem(handle.get(), pszGuid, dwDataId, dwDataType, pData, dwDataLength, sql,
+                      pszSql)) {
+        *pdwError = ERR_MIRELUND_INVALID_PARAM;
+        return false;
+      }
+      transaction.Commit();
+    } catch (const mysqlpp::Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "MySQL Exception: %s", e.what());
+      return exportentry::Fail(site, pdwError, ERR_MIRELUND_QUERY, "Query: %s", pszSql);
+    }
+    *pdwError = ERR_MIRELUND_SUCCESS;
+    DBLOG_AS(site, DBLOG_ERROR, "Exit.");
+    return true;
   });
 }

@@ -40,75 +40,68 @@ void MoveClient(CppMySqlDB* pHandle, const char* pszGuid, mirelund_sql::SqlText&
   }
 }
 
-namespace unguarded {
-
-bool RpDBMoveClientTableRecByGUIDs(std::vector<std::string>* pvtGuids, DWORD* pdwError) {
-  if (!exportentry::Open(
-          DBLOG_HERE, pdwError, pvtGuids != nullptr && !pvtGuids->empty(),
-          clientdb::kOpening.Missing("Invalid parameter or client guild list is empty...")))
-    return false;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  mirelund_sql::SqlText sql;
-  const char* pszSql = "";
-  try {
-    {
-      CMySqlTransaction transaction(handle.get());
-      for (const std::string& strGuid : *pvtGuids) {
-        pszSql = sql.Format("select * from client_master where guid = %Q  ;", strGuid.c_str());
-        if (handle.get()->runQuery(pszSql).numRows() > 0) {
-          DBLOG(DBLOG_ERROR, "Client (%s) already exist in main table.", strGuid.c_str());
-          continue;
-        }
-        MoveClient(handle.get(), strGuid.c_str(), sql, pszSql);
-      }
-      transaction.Commit();
-    }
-    // Every listed client now in the main tables counts, those that were
-    // there already included; on this call's own connection.
-    for (const std::string& strGuid : *pvtGuids)
-      clientdb::RecordClientOsVersion(DBLOG_HERE, strGuid.c_str(), handle.get(), pdwError);
-  } catch (const mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "Exception (Error -> %s)", e.what());
-    return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_INSERT, "%s", pszSql);
-  }
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-bool RpDBRemoveDuplicateClients(DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
-                         exportentry::kOpening.NullError("pdwError == NULL.")))
-    return false;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  try {
-    CMySqlTransaction transaction(handle.get());
-    if (handle.get()->runScalar("select count(*) from RpClients;") > 0) {
-      handle.get()->runStatement(
-          "delete from RpClientav where guid in (select guid from clientav);");
-      handle.get()->runStatement(
-          "delete from RpClientos where guid in (select guid from clientos);");
-      handle.get()->runStatement(
-          "delete from RpClients where guid in (select guid from client_master);");
-    }
-    transaction.Commit();
-  } catch (const mysqlpp::Exception& e) {
-    return exportentry::Fail(DBLOG_HERE, pdwError, clientdb::kErrDelete, "Exception (Error -> %s)",
-                             e.what());
-  }
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-}  // namespace unguarded
 }  // namespace
 
 bool WINAPI RpDBMoveClientTableRecByGUIDs(std::vector<std::string>* pvtGuids, DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::RpDBMoveClientTableRecByGUIDs(pvtGuids, pdwError);
+    if (!exportentry::Open(
+            site, pdwError, pvtGuids != nullptr && !pvtGuids->empty(),
+            clientdb::kOpening.Missing("Invalid parameter or client guild list is empty...")))
+      return false;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    mirelund_sql::SqlText sql;
+    const char* pszSql = "";
+    try {
+      {
+        CMySqlTransaction transaction(handle.get());
+        for (const std::string& strGuid : *pvtGuids) {
+          pszSql = sql.Format("select * from client_master where guid = %Q  ;", strGuid.c_str());
+          if (handle.get()->runQuery(pszSql).numRows() > 0) {
+            DBLOG_AS(site, DBLOG_ERROR, "Client (%s) already exist in main table.",
+                     strGuid.c_str());
+            continue;
+          }
+          MoveClient(handle.get(), strGuid.c_str(), sql, pszSql);
+        }
+        transaction.Commit();
+      }
+      // Every listed client now in the main tables counts, those that were
+      // there already included; on this call's own connection.
+      for (const std::string& strGuid : *pvtGuids)
+        clientdb::RecordClientOsVersion(site, strGuid.c_str(), handle.get(), pdwError);
+    } catch (const mysqlpp::Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Exception (Error -> %s)", e.what());
+      return exportentry::Fail(site, pdwError, ERR_MIRELUND_INSERT, "%s", pszSql);
+    }
+    return exportentry::Succeed(site, pdwError);
   });
 }
 
 bool WINAPI RpDBRemoveDuplicateClients(DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::RpDBRemoveDuplicateClients(pdwError); });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {},
+                           exportentry::kOpening.NullError("pdwError == NULL.")))
+      return false;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    try {
+      CMySqlTransaction transaction(handle.get());
+      if (handle.get()->runScalar("select count(*) from RpClients;") > 0) {
+        handle.get()->runStatement(
+            "delete from RpClientav where guid in (select guid from clientav);");
+        handle.get()->runStatement(
+            "delete from RpClientos where guid in (select guid from clientos);");
+        handle.get()->runStatement(
+            "delete from RpClients where guid in (select guid from client_master);");
+      }
+      transaction.Commit();
+    } catch (const mysqlpp::Exception& e) {
+      return exportentry::Fail(site, pdwError, clientdb::kErrDelete, "Exception (Error -> %s)",
+                               e.what());
+    }
+    return exportentry::Succeed(site, pdwError);
+  });
 }

@@ -64,51 +64,28 @@ bool ReadDiff(const mirelund_log::Site& site, CppMySqlDB* pHandle, DiffList& vtD
   return true;
 }
 
-namespace unguarded {
-
-bool DBGetUnprotectedListDiff(DiffList** ppvtDiff, int64_t* ptLastUpdate, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppvtDiff, ptLastUpdate},
-                         clientdb::kOpening.Joint().Missing("NULL == pdwError")))
-    return false;
-  *ppvtDiff = nullptr;
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  auto diff = std::make_unique<DiffList>();
-  const bool bDone = exportentry::Guard(DBLOG_HERE, pdwError, exportentry::kQueryFailed, [&] {
-    if (!clientdb::StoredEndpointsPresent(DBLOG_HERE, handle.get(), pdwError)) return false;
-    PrepareDiff(handle.get());
-    return ReadDiff(DBLOG_HERE, handle.get(), *diff, pdwError) &&
-           clientdb::ReadLastUpdate(DBLOG_HERE, handle.get(),
-                                    "select * from unprot_client_metadata where id=1;",
-                                    ptLastUpdate, pdwError);
-  });
-  if (!bDone) return false;
-  return exportlist::HandOut(DBLOG_HERE, diff, ppvtDiff, handle, pdwError);
-}
-
-bool DBClearUnprotectedDiff(DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
-                         clientdb::kOpening.NullError("NULL == pdwError")))
-    return false;
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  try {
-    mirelund_sql::SqlText sql;
-    handle.get()->runStatement(sql.Format("delete from %s;", "unprot_slave_diff"));
-  } catch (const mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
-    *pdwError = ERR_MIRELUND_QUERY;
-    return false;
-  }
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-}  // namespace unguarded
 }  // namespace
 
 bool WINAPI DBGetUnprotectedListDiff(DiffList** ppvtDiff, int64_t* ptLastUpdate, DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBGetUnprotectedListDiff(ppvtDiff, ptLastUpdate, pdwError);
+    if (!exportentry::Open(site, pdwError, {ppvtDiff, ptLastUpdate},
+                           clientdb::kOpening.Joint().Missing("NULL == pdwError")))
+      return false;
+    *ppvtDiff = nullptr;
+    dbscope::CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    auto diff = std::make_unique<DiffList>();
+    const bool bDone = exportentry::Guard(site, pdwError, exportentry::kQueryFailed, [&] {
+      if (!clientdb::StoredEndpointsPresent(site, handle.get(), pdwError)) return false;
+      PrepareDiff(handle.get());
+      return ReadDiff(site, handle.get(), *diff, pdwError) &&
+             clientdb::ReadLastUpdate(site, handle.get(),
+                                      "select * from unprot_client_metadata where id=1;",
+                                      ptLastUpdate, pdwError);
+    });
+    if (!bDone) return false;
+    return exportlist::HandOut(site, diff, ppvtDiff, handle, pdwError);
   });
 }
 
@@ -117,6 +94,20 @@ void WINAPI DBFreeUnprotectedListDiff(DiffList* pvtDiff) {
 }
 
 bool WINAPI DBClearUnprotectedDiff(DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DBClearUnprotectedDiff(pdwError); });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {}, clientdb::kOpening.NullError("NULL == pdwError")))
+      return false;
+    dbscope::CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    try {
+      mirelund_sql::SqlText sql;
+      handle.get()->runStatement(sql.Format("delete from %s;", "unprot_slave_diff"));
+    } catch (const mysqlpp::Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
+      *pdwError = ERR_MIRELUND_QUERY;
+      return false;
+    }
+    return exportentry::Succeed(site, pdwError);
+  });
 }

@@ -87,101 +87,86 @@ bool ForEachUnmanaged(const mirelund_log::Site& site, CppMySqlDB* pHandle, DWORD
   return true;
 }
 
-namespace unguarded {
-
-bool DBSetUnprotectedList(EndpointList* pvtEndpoints, int64_t tUpdate, DWORD* pdwError) {
-  if (!exportentry::Open(
-          DBLOG_HERE, pdwError, {pvtEndpoints},
-          clientdb::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")))
-    return false;
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  StoreSteps steps(handle.get());
-  try {
-    StoreEndpoints(steps, *pvtEndpoints, tUpdate);
-  } catch (const mysqlpp::Exception& e) {
-    // The procedures that already ran stay in effect: the schema's end
-    // step is what makes a list current.
-    DBLOG(DBLOG_ERROR, "MySQL Exception: %s.", e.what());
-    DBLOG(DBLOG_ERROR, "Query: %s", steps.Last().c_str());
-    *pdwError = clientdb::kErrUpdate;
-    return false;
-  }
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-bool DBGetUnprotectedList(EndpointList** ppvtEndpoints, int64_t* ptLastUpdate, DWORD* pdwError) {
-  if (!exportentry::Open(
-          DBLOG_HERE, pdwError, {ppvtEndpoints, ptLastUpdate},
-          clientdb::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")))
-    return false;
-  *ppvtEndpoints = nullptr;
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  auto endpoints = std::make_unique<EndpointList>();
-  const bool bDone = exportentry::Guard(DBLOG_HERE, pdwError, exportentry::kQueryFailed, [&] {
-    return clientdb::StoredEndpointsPresent(DBLOG_HERE, handle.get(), pdwError) &&
-           ForEachUnmanaged(DBLOG_HERE, handle.get(), pdwError, DBLOG_ERROR,
-                            "%s Client already exist.",
-                            [&](const UNPROTECTED_ENDPOINT& rec) { endpoints->push_back(rec); }) &&
-           clientdb::ReadLastUpdate(DBLOG_HERE, handle.get(),
-                                    "select * from unprot_client_metadata;", ptLastUpdate,
-                                    pdwError);
-  });
-  if (!bDone) return false;
-  return exportlist::HandOut(DBLOG_HERE, endpoints, ppvtEndpoints, handle, pdwError);
-}
-
-bool DBGetUnprotectedClientCount(DWORD* pdwClientCount, DWORD* pdwError) {
-  if (!exportentry::Open(
-          DBLOG_HERE, pdwError, {pdwClientCount},
-          clientdb::kOpening.NullError("NULL == pdwError").Missing("NULL == pdwClientCount")))
-    return false;
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  DWORD dwCount = 0;
-  const bool bDone = exportentry::Guard(DBLOG_HERE, pdwError, exportentry::kQueryFailed, [&] {
-    return clientdb::StoredEndpointsPresent(DBLOG_HERE, handle.get(), pdwError) &&
-           ForEachUnmanaged(DBLOG_HERE, handle.get(), pdwError, DBLOG_INFO, "Client already exist.",
-                            [&](const UNPROTECTED_ENDPOINT&) { ++dwCount; });
-  });
-  if (!bDone) return false;
-  *pdwClientCount = dwCount;
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-bool DBFreeUnprotectedList(EndpointList* pvtEndpoints, DWORD* pdwError) {
-  if (!exportentry::Open(
-          DBLOG_HERE, pdwError, {pvtEndpoints},
-          clientdb::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")))
-    return false;
-  delete pvtEndpoints;
-  return exportentry::Succeed(DBLOG_HERE, pdwError);
-}
-
-}  // namespace unguarded
 }  // namespace
 
 bool WINAPI DBSetUnprotectedList(EndpointList* pvtEndpoints, int64_t tUpdate, DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBSetUnprotectedList(pvtEndpoints, tUpdate, pdwError);
+    if (!exportentry::Open(
+            site, pdwError, {pvtEndpoints},
+            clientdb::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")))
+      return false;
+    dbscope::CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    StoreSteps steps(handle.get());
+    try {
+      StoreEndpoints(steps, *pvtEndpoints, tUpdate);
+    } catch (const mysqlpp::Exception& e) {
+      // The procedures that already ran stay in effect: the schema's end
+      // step is what makes a list current.
+      DBLOG_AS(site, DBLOG_ERROR, "MySQL Exception: %s.", e.what());
+      DBLOG_AS(site, DBLOG_ERROR, "Query: %s", steps.Last().c_str());
+      *pdwError = clientdb::kErrUpdate;
+      return false;
+    }
+    return exportentry::Succeed(site, pdwError);
   });
 }
 
 bool WINAPI DBGetUnprotectedList(EndpointList** ppvtEndpoints, int64_t* ptLastUpdate,
                                  DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBGetUnprotectedList(ppvtEndpoints, ptLastUpdate, pdwError);
+    if (!exportentry::Open(
+            site, pdwError, {ppvtEndpoints, ptLastUpdate},
+            clientdb::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")))
+      return false;
+    *ppvtEndpoints = nullptr;
+    dbscope::CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    auto endpoints = std::make_unique<EndpointList>();
+    const bool bDone = exportentry::Guard(site, pdwError, exportentry::kQueryFailed, [&] {
+      return clientdb::StoredEndpointsPresent(site, handle.get(), pdwError) &&
+             ForEachUnmanaged(
+                 site, handle.get(), pdwError, DBLOG_ERROR, "%s Client already exist.",
+                 [&](const UNPROTECTED_ENDPOINT& rec) { endpoints->push_back(rec); }) &&
+             clientdb::ReadLastUpdate(site, handle.get(), "select * from unprot_client_metadata;",
+                                      ptLastUpdate, pdwError);
+    });
+    if (!bDone) return false;
+    return exportlist::HandOut(site, endpoints, ppvtEndpoints, handle, pdwError);
   });
 }
 
 bool WINAPI DBGetUnprotectedClientCount(DWORD* pdwClientCount, DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBGetUnprotectedClientCount(pdwClientCount, pdwError);
+    if (!exportentry::Open(
+            site, pdwError, {pdwClientCount},
+            clientdb::kOpening.NullError("NULL == pdwError").Missing("NULL == pdwClientCount")))
+      return false;
+    dbscope::CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    DWORD dwCount = 0;
+    const bool bDone = exportentry::Guard(site, pdwError, exportentry::kQueryFailed, [&] {
+      return clientdb::StoredEndpointsPresent(site, handle.get(), pdwError) &&
+             ForEachUnmanaged(site, handle.get(), pdwError, DBLOG_INFO, "Client already exist.",
+                              [&](const UNPROTECTED_ENDPOINT&) { ++dwCount; });
+    });
+    if (!bDone) return false;
+    *pdwClientCount = dwCount;
+    return exportentry::Succeed(site, pdwError);
   });
 }
 
 bool WINAPI DBFreeUnprotectedList(EndpointList* pvtEndpoints, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DBFreeUnprotectedList(pvtEndpoints, pdwError); });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    if (!exportentry::Open(
+            site, pdwError, {pvtEndpoints},
+            clientdb::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")))
+      return false;
+    delete pvtEndpoints;
+    return exportentry::Succeed(site, pdwError);
+  });
 }

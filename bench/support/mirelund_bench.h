@@ -34,8 +34,9 @@
 #include <utility>
 #include <vector>
 
+#include "bench/support/blob_text.h"
+#include "bench/support/sqlite_file.h"
 #include "msqlpool/msqlpool.h"
-#include "wrappers/CppSQLite3.h"
 
 namespace orvbench {
 
@@ -114,16 +115,9 @@ inline int RunPrivately(int argc, char** argv, bool bWithMySql,
   return nResult;
 }
 
-inline std::string Encoded(const void* pBytes, size_t cbBytes) {
-  CppSQLite3BlobBuffer blob;
-  blob.setBinary(static_cast<const unsigned char*>(pBytes), static_cast<int>(cbBytes));
-  return blob.getEncoded();
-}
-
 // The statement that writes a policy row as the console makes one: a name,
 // both information blocks in use and a sentence of description.
-inline const char* PolicyRowInsert(CppSQLite3FormatBuffer& sql, int nId, const std::string& name) {
-  const std::u16string wname = plat::ToU16(name);
+inline std::string PolicyRowInsert(int nId, const std::string& name) {
   unsigned char rp[145] = {}, cp[145] = {};
   for (int i = 0; i < 145; ++i) {
     rp[i] = static_cast<unsigned char>(i * 7 + nId);
@@ -132,12 +126,11 @@ inline const char* PolicyRowInsert(CppSQLite3FormatBuffer& sql, int nId, const s
   char16_t description[260] = {};
   const std::u16string text = plat::ToU16("Settings of the endpoints of " + name);
   text.copy(description, text.size());
-  return sql.format(
-      "insert into policy (PolicyId, ExFlags, PolicyName, OldPolicyName, GUID, RpPolicyInfo, "
-      "CpPolicyInfo, PolicyDescription ) values (%d, %u, %Q, %Q, %Q, %Q, %Q, %Q);",
-      nId, 5u, Encoded(wname.data(), wname.size() * 2).c_str(), Encoded("", 0).c_str(),
-      "3F2504E0-4F89-11D3-9A0C-0305E82C3301", Encoded(rp, sizeof(rp)).c_str(),
-      Encoded(cp, sizeof(cp)).c_str(), Encoded(description, sizeof(description)).c_str());
+  return Sql("insert into policy (PolicyId, ExFlags, PolicyName, OldPolicyName, GUID, RpPolicyInfo, "
+             "CpPolicyInfo, PolicyDescription ) values (%d, %u, %Q, %Q, %Q, %Q, %Q, %Q);",
+             nId, 5u, Encoded(plat::ToU16(name)).c_str(), Encoded("", 0).c_str(),
+             "3F2504E0-4F89-11D3-9A0C-0305E82C3301", Encoded(rp, sizeof(rp)).c_str(),
+             Encoded(cp, sizeof(cp)).c_str(), Encoded(description, sizeof(description)).c_str());
 }
 
 inline std::string PolicyName(int nId) { return "Branch office " + std::to_string(nId); }

@@ -1,5 +1,6 @@
 // Cost of reading a policy's DLP settings section (DBGetPolicySettings of
-// section 14, then DBFreePolicySettings) over catalogues of a server's size: 1,000 applications in 20 categories, 300 file types, 5
+// section 14, then DBFreePolicySettings) over catalogues of a server's
+// size: 1,000 applications in 20 categories, 300 file types, 5
 // confidential-data categories of 20 sub-categories each applying to 50
 // of 200 countries, 200 dictionaries, and white lists of 100 applications,
 // 100 domains and 50 network shares; about half of every list selected.

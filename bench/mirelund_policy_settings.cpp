@@ -30,7 +30,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -93,21 +92,9 @@ bool RegisterTestCatalogues() {
   return polsett_test::RegisterCatalogues(db);
 }
 
-// A policy as the console makes one (the row of orvbench::PolicyRowInsert)
-// with the settings of policy 1.
+// A policy as the console makes one with the settings of policy 1.
 bool AddPolicy(int nId) {
-  const std::u16string name = plat::ToU16(orvbench::PolicyName(nId));
-  ACPOLICY policy;
-  std::memset(&policy, 0, sizeof(policy));
-  policy.PolicyId = static_cast<WORD>(nId);
-  policy.ExFlags = 5;
-  name.copy(reinterpret_cast<char16_t*>(policy.PolicyName), name.size());
-  for (int i = 0; i < 145; ++i) {
-    policy.RpPolicyInfo[i] = static_cast<BYTE>(i * 7 + nId);
-    policy.CpPolicyInfo[i] = static_cast<BYTE>(i < 40 ? 'a' + i % 26 : 0);
-  }
-  const std::u16string text = plat::ToU16("Settings of the endpoints of " + orvbench::PolicyName(nId));
-  std::memcpy(policy.PolicyDescription, text.data(), text.size() * sizeof(char16_t));
+  ACPOLICY policy = orvbench::ConsolePolicy(nId, orvbench::PolicyName(nId));
   DWORD dwError = 0;
   return DBInsertPolicy(&policy, kPolicy, &dwError);
 }

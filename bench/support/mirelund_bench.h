@@ -36,6 +36,7 @@
 
 #include "bench/support/blob_text.h"
 #include "bench/support/sqlite_file.h"
+#include "grppol/records.h"
 #include "msqlpool/msqlpool.h"
 
 namespace orvbench {
@@ -115,22 +116,33 @@ inline int RunPrivately(int argc, char** argv, bool bWithMySql,
   return nResult;
 }
 
-// The statement that writes a policy row as the console makes one: a name,
-// both information blocks in use and a sentence of description.
-inline std::string PolicyRowInsert(int nId, const std::string& name) {
-  unsigned char rp[145] = {}, cp[145] = {};
+// A policy as the console makes one: a name, both information blocks in
+// use and a sentence of description.
+inline ACPOLICY ConsolePolicy(int nId, const std::string& name) {
+  ACPOLICY policy;
+  std::memset(&policy, 0, sizeof(policy));
+  policy.PolicyId = static_cast<WORD>(nId);
+  policy.ExFlags = 5;
+  const std::u16string wname = plat::ToU16(name);
+  wname.copy(policy.PolicyName, std::min<size_t>(wname.size(), 255));
   for (int i = 0; i < 145; ++i) {
-    rp[i] = static_cast<unsigned char>(i * 7 + nId);
-    cp[i] = static_cast<unsigned char>(i < 40 ? 'a' + i % 26 : 0);
+    policy.RpPolicyInfo[i] = static_cast<BYTE>(i * 7 + nId);
+    policy.CpPolicyInfo[i] = static_cast<BYTE>(i < 40 ? 'a' + i % 26 : 0);
   }
-  char16_t description[260] = {};
-  const std::u16string text = plat::ToU16("Settings of the endpoints of " + name);
-  text.copy(description, text.size());
+  plat::ToU16("Settings of the endpoints of " + name).copy(policy.PolicyDescription, 259);
+  return policy;
+}
+
+// The statement that writes the row of that policy (its GUID a fixed one).
+inline std::string PolicyRowInsert(int nId, const std::string& name) {
+  const ACPOLICY policy = ConsolePolicy(nId, name);
   return Sql("insert into policy (PolicyId, ExFlags, PolicyName, OldPolicyName, GUID, RpPolicyInfo, "
              "CpPolicyInfo, PolicyDescription ) values (%d, %u, %Q, %Q, %Q, %Q, %Q, %Q);",
-             nId, 5u, Encoded(plat::ToU16(name)).c_str(), Encoded("", 0).c_str(),
-             "3F2504E0-4F89-11D3-9A0C-0305E82C3301", Encoded(rp, sizeof(rp)).c_str(),
-             Encoded(cp, sizeof(cp)).c_str(), Encoded(description, sizeof(description)).c_str());
+             nId, static_cast<unsigned>(policy.ExFlags), Encoded(plat::ToU16(name)).c_str(),
+             Encoded("", 0).c_str(), "3F2504E0-4F89-11D3-9A0C-0305E82C3301",
+             Encoded(policy.RpPolicyInfo, sizeof(policy.RpPolicyInfo)).c_str(),
+             Encoded(policy.CpPolicyInfo, sizeof(policy.CpPolicyInfo)).c_str(),
+             Encoded(policy.PolicyDescription, sizeof(policy.PolicyDescription)).c_str());
 }
 
 inline std::string PolicyName(int nId) { return "Branch office " + std::to_string(nId); }

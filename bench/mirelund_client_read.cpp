@@ -5,11 +5,12 @@
 // fetched) on a connection of its own. A second floor adds what the
 // interface's fixed record costs: the rows' values copied as they are, one
 // after the other, into an array of 4,830-byte records allocated as the
-// export allocates it, freed again.
+// export allocates it (zero-filled, huge pages advised), freed again.
 //
 // The program starts a private MariaDB server (scripts/mysql-fixture) and a
 // private installation whose MySQL settings name it.
 #include <mysql.h>
+#include <platform/memory.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,8 +19,16 @@
 #include <string>
 
 #include "bench/support/mirelund_bench.h"
-#include "internal/coreexports.h"
-#include "shared/recordarray.h"
+#include "internal/records.h"
+
+// The core's exports have no face: their header is not named after the
+// core's folder, and the header that is (internal/internal.h) holds the
+// core's own functions. The two this program calls are declared here, as a
+// caller binds the library's exports.
+ORV_EXPORT bool WINAPI DBGetUpdateClientInfo(const DWORD* pdwClientTypeMask,
+                                             UPDATE_CLIENT_INFO** ppInfo, DWORD* pdwCount,
+                                             DWORD* pdwError);
+ORV_EXPORT bool WINAPI DBFreeUpdateClientInfo(UPDATE_CLIENT_INFO* pInfo);
 
 namespace {
 
@@ -161,8 +170,8 @@ void CApiIntoRecords(benchmark::State& state) {
     }
     MYSQL_RES* result = mysql_store_result(g_mysql);
     const size_t nRows = static_cast<size_t>(mysql_num_rows(result));
-    auto* pRecords =
-        static_cast<UPDATE_CLIENT_INFO*>(AllocRecordArray(nRows, sizeof(UPDATE_CLIENT_INFO)));
+    auto* pRecords = static_cast<UPDATE_CLIENT_INFO*>(std::calloc(nRows, sizeof(UPDATE_CLIENT_INFO)));
+    if (pRecords != nullptr) plat::AdviseHugePages(pRecords, nRows * sizeof(UPDATE_CLIENT_INFO));
     CopyRowsIntoRecords(result, pRecords);
     mysql_free_result(result);
     benchmark::DoNotOptimize(pRecords);

@@ -18,8 +18,6 @@
 #include <benchmark/benchmark.h>
 #include <platform/win32.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,104 +25,56 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "grppol/schema.h"
-#include "internal/internal.h"
-#include "polsett/devices/devices.h"
-#include "wrappers/CppSQLite3.h"
+#include "bench/support/mirelund_bench.h"
 #include "polsett/polsett.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kBaseVariable[] = "ORV_BENCH_BASE";
 constexpr int kDevices = 65000;
 constexpr int kReport = 50;
 constexpr int kEnumerated = 1000;
 
-fs::path RizuvuPath() { return fs::path(std::getenv(kBaseVariable)) / "server/config/rizuvu.db"; }
-
-// --- The private installation.
-
-void WriteFile(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// "ver.cnf" of version 7.4: the header with the CRC-32 of everything from
-// offset 8 in bytes 4-7, then the version record with its nibbles swapped.
-std::string VersionFile() {
-  std::string image(16 + 1060, '\0');
-  image[16 + 1056] = static_cast<char>(0x70);
-  image[16 + 1057] = static_cast<char>(0x40);
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 8; i < image.size(); ++i) {
-    crc ^= static_cast<uint8_t>(image[i]);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1u) ? (0xEDB88320u ^ (crc >> 1)) : (crc >> 1);
-  }
-  crc = ~crc;
-  for (int i = 0; i < 4; ++i) image[4 + i] = static_cast<char>(crc >> (8 * i));
-  return image;
-}
-
-bool MakeInstallation(const fs::path& base) {
-  fs::create_directories(base / "modules");
-  fs::create_directories(base / "runtime");
-  fs::create_directories(base / "server" / "config");
-  WriteFile(base / "modules" / "ver.cnf", VersionFile());
-  WriteFile(base / "server" / "dorwin.dll", "ORV-STRINGTABLE 1\n3038 Root\n3039 Default\n");
-  setenv("ORV_REGISTRY_FILE", (base / "registry.ini").c_str(), 1);
-  setenv("ORV_MODULE_DIR", (base / "modules").c_str(), 1);
-  setenv("ORV_RUNTIME_DIR", (base / "runtime").c_str(), 1);
-  return plat::SetRegValueW(HKEY_LOCAL_MACHINE,
-                            u"SOFTWARE|Microsoft|Windows|CurrentVersion|App Paths|gantrel704.exe",
-                            u"Path", plat::ToU16((base / "server").string()).c_str());
-}
-
-// Runs the program again inside a new installation; its exit code.
-int RunPrivately(char** argv) {
-  char pattern[] = "/tmp/mirelund-devices-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
-  setenv(kBaseVariable, pattern, 1);
-  int nResult = 1;
-  if (MakeInstallation(pattern)) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      execv("/proc/self/exe", argv);
-      _exit(127);
-    }
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-      nResult = WEXITSTATUS(status);
-  }
-  std::error_code ec;
-  fs::remove_all(pattern, ec);
-  return nResult;
-}
+fs::path RizuvuPath() { return orvbench::ConfigFolder() / "rizuvu.db"; }
 
 // --- The data.
+
+// Category 1 with device types 1, 3, 5 and 14, registered as the server
+// does it (which makes the device-control tables); their names are written
+// after it, and its summary row taken out again.
+bool RegisterDeviceTypes() {
+  std::vector<DC_DEVICE_CATEGORY> vtCategories(1);
+  vtCategories[0].CategoryId = 1;
+  for (BYTE byType : {1, 3, 5, 14}) {
+    DC_DEVICE_TYPE type;
+    type.DevTypeId = byType;
+    type.ValidPermissions = 7;
+    vtCategories[0].vtDevTypes.push_back(type);
+  }
+  DWORD dwError = 0;
+  return SetGlobalDevCategoryAndDevTypes(&vtCategories, &dwError);
+}
+
+void NameDeviceTypes(orvbench::SqliteFile& db) {
+  db.Run("delete from DcGlobalMisc; delete from DcGlobalDevTypes; delete from DcGlobalDevCat;");
+  db.Run("insert into DcGlobalDevCat values (1, 'Storage');");
+  db.Run("insert into DcGlobalDevTypes values (1, 'USB Storage', 7, 1), "
+         "(3, 'CD/DVD', 7, 1), (5, 'Bluetooth', 7, 1), (14, 'Mobile phone', 7, 1);");
+}
 
 // 65,000 devices on 650 computers, types 1, 3, 5 and 14 in turn, names in
 // no particular order; 1,000 enumerated devices.
 bool LoadCatalogue() {
-  DWORD dwError = 0;
-  if (!OpenDatabase(&dwError)) return false;
-  CppSQLite3DB& db = g_RizUvuDB;
+  if (!RegisterDeviceTypes()) return false;
   try {
-    for (DWORD dwId : {GLOBAL_TABLE_ID_DC_GLOBAL_DEV_CAT, GLOBAL_TABLE_ID_DC_GLOBAL_DEV_TYPES,
-                       GLOBAL_TABLE_ID_DC_GLOBAL_DEVICES, GLOBAL_TABLE_ID_DC_ENUM_DEVICES,
-                       GLOBAL_TABLE_ID_DC_GLOBAL_MISC})
-      if (!CreateGlobalTable(&db, dwId, &dwError)) return false;
-    db.runStatement("BEGIN IMMEDIATE TRANSACTION;");
-    db.runStatement("insert into DcGlobalDevCat values (1, 'Storage');");
-    db.runStatement(
-        "insert into DcGlobalDevTypes values (1, 'USB Storage', 7, 1), "
-        "(3, 'CD/DVD', 7, 1), (5, 'Bluetooth', 7, 1), (14, 'Mobile phone', 7, 1);");
-    CppSQLite3FormatBuffer sql;
-    db.runStatement(sql.format(
+    orvbench::SqliteFile db(RizuvuPath().string());
+    db.Run("BEGIN IMMEDIATE TRANSACTION;");
+    NameDeviceTypes(db);
+    db.Run(orvbench::Sql(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %d) "
         "insert into DcGlobalDevices select i, printf('Device %%05d', (i * 7919) %% 65003), "
         "CASE i %% 4 WHEN 0 THEN 1 WHEN 1 THEN 3 WHEN 2 THEN 5 ELSE 14 END, 'guid-'||i, "
@@ -133,14 +83,14 @@ bool LoadCatalogue() {
         "printf('COMPUTER-%%03d', i %% 650), printf('{%%08d-0000-4000-8000-000000000000}', "
         "i %% 650), 1700000000 + i, 1 + (i %% 10 = 0), 'Model '||(i %% 97), 1, 0 from n;",
         kDevices));
-    db.runStatement(sql.format(
+    db.Run(orvbench::Sql(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %d) "
         "insert into DcEnumDevices select i, 'Reported '||i, 14, 'rguid-'||i, 'desc', 4661, "
         "'Vendor', i, 'Product', 'RSN'||i, 64, 'COMPUTER-001', 'guid-001', 1700000000 from n;",
         kEnumerated));
-    db.runStatement("COMMIT TRANSACTION;");
-  } catch (CppSQLite3Exception& e) {
-    std::fprintf(stderr, "%s\n", e.message());
+    db.Run("COMMIT TRANSACTION;");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
     return false;
   }
   return true;
@@ -179,7 +129,7 @@ void ByName(benchmark::State& state, const DC_DEVICE_FILTER* pFilter, size_t nEx
     DWORD dwError = 0;
     const bool bOk = GetGlobalDevicesByName(&pList, pFilter, &dwError);
     const size_t nRows = pList != nullptr ? pList->vtDevices.size() : 0;
-    delete pList;
+    FreePointerEx(pList, 1);
     if (!bOk || nRows != nExpected) {
       state.SkipWithError("GetGlobalDevicesByName failed");
       break;
@@ -286,7 +236,10 @@ std::vector<DC_DEVTYPE_DEVICE_INFO> Report(int nRound, bool bKnown) {
   return vtDevices;
 }
 
-void RemoveReported() { g_RizUvuDB.runStatement("delete from DcEnumDevices where VendorId=4662;"); }
+void RemoveReported() {
+  orvbench::SqliteFile db(RizuvuPath().string());
+  db.Run("delete from DcEnumDevices where VendorId=4662;");
+}
 
 // Rounds of a computer's report: the known report is written once before
 // the rounds; a new one is taken out again after each round, untimed.
@@ -406,10 +359,7 @@ void Register(const char* pszName, void (*pfn)(benchmark::State&)) {
       ->ComputeStatistics("max", Max);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (std::getenv(kBaseVariable) == nullptr) return RunPrivately(argv);
+int Run(int argc, char** argv) {
   if (!LoadCatalogue()) {
     std::fprintf(stderr, "cannot load the catalogue\n");
     return 1;
@@ -427,3 +377,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return orvbench::RunPrivately(argc, argv, false, Run); }

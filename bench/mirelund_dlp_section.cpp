@@ -1,9 +1,12 @@
-// Cost of reading a policy's DLP settings section over catalogues of a
-// server's size: 1,000 applications in 20 categories, 300 file types, 5
+// Cost of reading a policy's DLP settings section (DBGetPolicySettings of
+// section 14, then DBFreePolicySettings) over catalogues of a server's
+// size: 1,000 applications in 20 categories, 300 file types, 5
 // confidential-data categories of 20 sub-categories each applying to 50
 // of 200 countries, 200 dictionaries, and white lists of 100 applications,
 // 100 domains and 50 network shares; about half of every list selected.
-// Argument: the number of policies holding such selections.
+// Argument: the number of policies holding such selections. Beside the
+// section's reader the export adds its entry and exit lines, the test that
+// the section's main table has rows, and the record's allocation and release.
 //
 // The floor runs the very statements one read runs (recorded from the
 // library's connection) through the SQLite C API, reading every column of
@@ -25,16 +28,13 @@
 #include <platform/win32.h>
 #include <sandrel/sandrel.h>
 
-#include "grppol/schema.h"
-#include "internal/dbhandles.h"
-#include "internal/internal.h"
 #include "orv_test_env.h"
-#include "polsett/dlp/dlp_section.h"
+#include "polsett/polsett.h"
 #include "support/dlp_catalogue.h"
 #include "support/own_runtime.h"
 #include "support/settings_installation.h"
+#include "support/sqlite_file.h"
 #include "support/statement_floor.h"
-#include "shared/dbscope.h"
 
 namespace fs = std::filesystem;
 using namespace dlpbench;
@@ -44,22 +44,21 @@ namespace {
 // A policy of every argument's selections.
 constexpr WORD kReadPolicy = 1;
 
-// The section's write as the front door makes it.
 bool Write(const DLP_SETTINGS& settings, WORD wPolicyId) {
   DWORD dwError = 0;
-  dbscope::CSqliteFile file;
-  if (!file.Open(DB_TYPE_RIZUVU, &dwError)) return false;
-  dbscope::CSqliteTransaction transaction(file.get());
-  if (!CreatePolicySettingTable(file.get(), POLSETT_TABLE_ID_DLP_SETTINGS, &dwError) ||
-      !SetDLPSetting(file.get(), &settings, wPolicyId, &dwError))
-    return false;
-  transaction.Commit();
-  return true;
+  return DBSetPolicySettings(wPolicyId, SECTION_DLP_SETTINGS, &settings, nullptr, &dwError);
 }
 
-bool Read(WORD wPolicyId, DLP_SETTINGS* pSettings) {
+// The section as the export hands it out, released again; its record
+// copied to *pSettings when one is given.
+bool Read(WORD wPolicyId, DLP_SETTINGS* pSettings = nullptr) {
   DWORD dwError = 0;
-  return GetDLPSetting(pSettings, wPolicyId, &dwError) != FALSE;
+  void* pvData = nullptr;
+  if (!DBGetPolicySettings(wPolicyId, SECTION_DLP_SETTINGS, &pvData, nullptr, &dwError) ||
+      pvData == nullptr)
+    return false;
+  if (pSettings != nullptr) *pSettings = *static_cast<const DLP_SETTINGS*>(pvData);
+  return DBFreePolicySettings(SECTION_DLP_SETTINGS, &pvData, nullptr, &dwError);
 }
 
 // The installation, the catalogues and the selections of the policies
@@ -67,15 +66,15 @@ bool Read(WORD wPolicyId, DLP_SETTINGS* pSettings) {
 class Catalogue {
  public:
   bool Prepare() {
-    CppSQLite3DB db;
-    if (!base_.Open("mirelund_dlp_bench", db)) return false;
+    if (!base_.Open("mirelund_dlp_bench")) return false;
     DLP_SETTINGS seed;
     seed.vtAppCategories = Applications();
     seed.vtFileTypeCategories = FileTypes();
     seed.vtCDataCategories = ConfidentialData();
     if (!Write(seed, 0)) return false;
+    orvbench::SqliteFile db(File().string());
     FillAdministratorLists(db);
-    CloseDatabase(&db);
+    db.Close();
     if (!Read(0, &selection_)) return false;
     SelectHalf(selection_);
     return true;
@@ -105,25 +104,21 @@ bool Ready(benchmark::State& state) {
   return false;
 }
 
-void BM_GetDLPSetting(benchmark::State& state) {
+void BM_DBGetPolicySettingsDlp(benchmark::State& state) {
   if (!Ready(state)) return;
   for (auto _ : state) {
-    DLP_SETTINGS settings;
-    if (!Read(kReadPolicy, &settings)) {
-      state.SkipWithError("GetDLPSetting failed");
+    if (!Read(kReadPolicy)) {
+      state.SkipWithError("DBGetPolicySettings failed");
       return;
     }
-    benchmark::DoNotOptimize(settings.vtCDataCategories.data());
   }
 }
 
 // The same statements on the C API, every value read as text.
 void BM_FloorSameStatements(benchmark::State& state) {
   if (!Ready(state)) return;
-  const std::vector<std::string> vtStatements = statementfloor::Record([] {
-    DLP_SETTINGS recorded;
-    return Read(kReadPolicy, &recorded);
-  });
+  const std::vector<std::string> vtStatements =
+      statementfloor::Record([] { return Read(kReadPolicy); });
   sqlite3* pDB = nullptr;
   if (vtStatements.empty() || sqlite3_open_v2(g_pCatalogue->File().c_str(), &pDB, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     sqlite3_close(pDB);
@@ -136,9 +131,9 @@ void BM_FloorSameStatements(benchmark::State& state) {
 }
 // The selections only grow: each argument's read and floor run before the
 // next argument writes more policies.
-BENCHMARK(BM_GetDLPSetting)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DBGetPolicySettingsDlp)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorSameStatements)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetDLPSetting)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DBGetPolicySettingsDlp)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorSameStatements)->Arg(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

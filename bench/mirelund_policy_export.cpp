@@ -1,12 +1,15 @@
 // Cost of a policy export of 50 policies (export 76): starting from the
 // schema cache "polschma.dat", and without it (the ninety tables made
 // anew, the cache rewritten). The floor is the same work on the bare
-// SQLite C API: the cache's bytes copied, the live file attached, one
-// insert-select per table in one transaction.
+// SQLite C API: the cache's bytes copied, the live file attached, the
+// export's marker row and one insert-select per table (the statements an
+// export ran, recorded from its connections) in one transaction.
 //
 // The program makes a private installation (registry, "ver.cnf", root
-// folder) with a "rizuvu.db" of 50 policies holding one row in every
-// settings table, and names its root before the library reads it.
+// folder) with a "rizuvu.db" of every table of the schema (made before the
+// library opens it) and 50 policies holding one row in every table of the
+// export's set (the tables of the cache a first export writes), and names
+// its root before the library reads it.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -17,10 +20,10 @@
 #include <vector>
 
 #include "acpolset/acpolset.h"
-#include "acpolset/exportdb.h"
-#include "acpolset/tableset.h"
-#include "internal/internal.h"
 #include "orv_test_env.h"
+#include "support/schema_tables.h"
+#include "support/sqlite_file.h"
+#include "support/statement_floor.h"
 
 namespace fs = std::filesystem;
 
@@ -40,36 +43,13 @@ bool IsInteger(std::string type) {
 }
 
 // A row of index n in every column: integers n, texts 'v<n>'.
-void InsertRow(CppSQLite3DB& db, const std::string& table, int n) {
-  CppSQLite3Table columns = db.loadTable(("PRAGMA table_info(" + table + ");").c_str());
+void InsertRow(orvbench::SqliteFile& db, const std::string& table, int n) {
   std::string values;
-  for (int i = 0; i < columns.numRows(); ++i) {
-    columns.setRow(i);
-    values += i == 0 ? "" : ", ";
-    values += IsInteger(columns.getStringField("type")) ? std::to_string(n)
-                                                        : "'v" + std::to_string(n) + "'";
+  for (const auto& column : db.Rows("select type from pragma_table_info('" + table + "');")) {
+    values += values.empty() ? "" : ", ";
+    values += IsInteger(column[0]) ? std::to_string(n) : "'v" + std::to_string(n) + "'";
   }
-  db.runStatement(("insert or ignore into " + table + " values (" + values + ");").c_str());
-}
-
-// Policies 2 to 51, one row of each in every table of the set.
-bool SeedServer() {
-  DWORD dwError = 0;
-  if (!OpenDatabase(&dwError)) return false;
-  CppSQLite3DB& db = g_RizUvuDB;
-  polsett::SectionCall call(DBLOG_HERE, &db, &dwError);
-  db.runStatement("begin transaction;");
-  for (const acpolset::TableMaker& maker : acpolset::PolicyTableCreation())
-    if (!acpolset::MakeTable(call, maker)) return false;
-  for (int n = 2; n < 2 + kPolicies; ++n) {
-    g_policyIds.push_back(static_cast<WORD>(n));
-    for (const acpolset::ExportTable& table : acpolset::PolicyTableCopies()) {
-      const std::string name = acpolset::TableName(table.maker);
-      if (name != "alt_update_manager") InsertRow(db, name, n);
-    }
-  }
-  db.runStatement("commit transaction;");
-  return true;
+  db.Run("insert or ignore into " + table + " values (" + values + ");");
 }
 
 // One export; the file removed again.
@@ -79,6 +59,33 @@ bool ExportOnce() {
   const bool bOk = DBExportPoliciesEx(&g_policyIds, wszPath, MAX_PATH, &dwError);
   DeleteFileW(wszPath);
   return bOk;
+}
+
+// The tables of the export's set: those of the schema cache.
+std::vector<std::string> ExportedTables() {
+  orvbench::SqliteFile cache(Cache().string());
+  std::vector<std::string> vtTables;
+  for (const auto& row : cache.Rows("select name from sqlite_master where type='table' and "
+                                    "name != 'ORVExportDB' order by rowid;"))
+    vtTables.push_back(row[0]);
+  return vtTables;
+}
+
+// Every table of the schema, then policies 2 to 51, one row of each in
+// every table of the export's set but the update managers, which an
+// export takes from the product's list.
+bool SeedServer() {
+  for (int n = 2; n < 2 + kPolicies; ++n) g_policyIds.push_back(static_cast<WORD>(n));
+  if (!orvbench::MakeSchemaTables(Config() / "rizuvu.db") || !ExportOnce() || !fs::exists(Cache()))
+    return false;
+  const std::vector<std::string> vtTables = ExportedTables();
+  orvbench::SqliteFile db((Config() / "rizuvu.db").string());
+  db.Run("begin transaction;");
+  for (int n = 2; n < 2 + kPolicies; ++n)
+    for (const std::string& table : vtTables)
+      if (table != "alt_update_manager") InsertRow(db, table, n);
+  db.Run("commit transaction;");
+  return true;
 }
 
 void BM_ExportWithCache(benchmark::State& state) {
@@ -102,54 +109,57 @@ bool Exec(sqlite3* db, const std::string& sql) {
   return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// The floor: the cache's bytes into a new file, then the copies.
-bool BareExport(const std::string& inList) {
+// The floor: the cache's bytes into a new file, then the export's inserts.
+bool BareExport(const std::vector<std::string>& vtInserts) {
   const fs::path file = g_installation->Root() / "temp" / "bare.tmp";
   fs::copy_file(Cache(), file, fs::copy_options::overwrite_existing);
   sqlite3* db = nullptr;
   bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK && Exec(db, "PRAGMA foreign_keys=ON;");
   char* attach = sqlite3_mprintf("attach database %Q as xyz;", (Config() / "rizuvu.db").c_str());
-  ok = ok && Exec(db, attach) && Exec(db, "begin transaction;") &&
-       Exec(db, "insert into ORVExportDB (ExportType,ORVVersion ) values (1, '7.4');");
+  ok = ok && Exec(db, attach) && Exec(db, "begin transaction;");
   sqlite3_free(attach);
-  for (const acpolset::ExportTable& table : acpolset::PolicyTableCopies()) {
-    const std::string name = acpolset::TableName(table.maker);
-    if (!ok || name == "alt_update_manager") continue;
-    std::string sql;
-    if (table.pszCopySql != nullptr) {  // its own statement, the IN-list its one value
-      sql = table.pszCopySql;
-      sql.replace(sql.find("%s"), 2, inList);
-    } else {
-      const bool whole = table.eRows == acpolset::Rows::Whole;
-      sql = "insert into " + name + " select * from xyz." + name +
-            (whole ? ";" : " where PolicyId IN " + inList + ";");
-    }
-    ok = Exec(db, sql);
-  }
+  for (const std::string& sql : vtInserts) ok = ok && Exec(db, sql);
   ok = ok && Exec(db, "commit transaction;") && Exec(db, "detach xyz;");
   sqlite3_close(db);
   fs::remove(file);
   return ok;
 }
 
+// What one export with the cache inserts into its file, in order: the
+// marker row of ORVExportDB and the copy of every table.
+std::vector<std::string> RecordInserts() {
+  std::vector<std::string> vtInserts;
+  for (const std::string& sql : statementfloor::Record(&ExportOnce))
+    if (sql.rfind("insert into ", 0) == 0) vtInserts.push_back(sql);
+  return vtInserts;
+}
+
 void BM_FloorBareSqlite(benchmark::State& state) {
-  const std::string inList = acpolset::PolicyInList(g_policyIds);
   if (!ExportOnce() || !fs::exists(Cache())) state.SkipWithError("no cache written");
+  const std::vector<std::string> vtInserts = RecordInserts();
+  if (vtInserts.empty()) state.SkipWithError("cannot record the export");
   for (auto _ : state)
-    if (!BareExport(inList)) state.SkipWithError("bare export failed");
+    if (!BareExport(vtInserts)) state.SkipWithError("bare export failed");
+  state.counters["statements"] = static_cast<double>(vtInserts.size());
 }
 BENCHMARK(BM_FloorBareSqlite)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  statementfloor::TraceEveryConnection();
   orvtest::ServerInstallation installation("mirelund_bench");
   g_installation = &installation;
   fs::create_directories(installation.Root() / "temp");
   orvtest::WriteText(installation.Root() / "dorwin.dll",
                      "ORV-STRINGTABLE 1\n3038 Root\n3039 Default\n");
-  if (!installation.NameRoot() || !SeedServer()) {
-    std::fprintf(stderr, "cannot make the server\n");
+  try {
+    if (!installation.NameRoot() || !SeedServer()) {
+      std::fprintf(stderr, "cannot make the server\n");
+      return 1;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "cannot make the server: %s\n", e.what());
     return 1;
   }
   benchmark::Initialize(&argc, argv);

@@ -2,6 +2,8 @@
 // 1,000 and 4,000 policies in "rizuvu.db", against its floor: the same
 // policy-row INSERT and the 56 INSERT...SELECTs of the settings copy run
 // through the SQLite C API in one transaction on a connection kept open.
+// The floor's INSERT...SELECTs are those a DBInsertPolicy ran (recorded from
+// the library's connections, once a size); its policy row is the console's.
 //
 // Every policy has the settings of the default policy, which has rows in
 // every per-policy table (one in a main table, two in a list table) and
@@ -18,16 +20,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/first_open.h"
 #include "bench/support/mirelund_bench.h"
-#include "grppol/copy_statements.h"
+#include "bench/support/schema_tables.h"
+#include "bench/support/statement_floor.h"
 #include "grppol/grppol.h"
-#include "grppol/schema.h"
-#include "internal/schema_tables.h"
-#include "internal/internal.h"
 
 namespace {
 
-CppSQLite3DB g_db;
+orvbench::SqliteFile g_db;
+std::vector<std::string> g_schemaTables;  // every table of the schema, in the order made
 MYSQL* g_mysql = nullptr;
 int g_nNewId = 0;
 std::vector<std::string> g_policyTables;  // per-policy tables with a PolicyId column
@@ -39,18 +41,11 @@ struct Column {
 
 std::vector<Column> ColumnsOf(const std::string& table) {
   std::set<std::string> keys;
-  CppSQLite3Table fk = g_db.loadTable(("pragma foreign_key_list(" + table + ");").c_str());
-  for (int r = 0; r < fk.numRows(); ++r) {
-    fk.setRow(r);
-    if (std::string(fk.getStringField("from")) != "PolicyId") keys.insert(fk.getStringField("from"));
-  }
+  for (const auto& fk : g_db.Rows("select \"from\" from pragma_foreign_key_list('" + table + "');"))
+    if (fk[0] != "PolicyId") keys.insert(fk[0]);
   std::vector<Column> columns;
-  CppSQLite3Table info = g_db.loadTable(("pragma table_info(" + table + ");").c_str());
-  for (int r = 0; r < info.numRows(); ++r) {
-    info.setRow(r);
-    const std::string name = info.getStringField("name");
-    columns.push_back({name, info.getStringField("type"), keys.count(name) != 0});
-  }
+  for (const auto& info : g_db.Rows("select name, type from pragma_table_info('" + table + "');"))
+    columns.push_back({info[0], info[1], keys.count(info[0]) != 0});
   return columns;
 }
 
@@ -89,46 +84,45 @@ std::string InsertOf(const std::string& table, const std::vector<Column>& column
 }
 
 // Every table, one row in every catalogue and the default policy's settings.
+// The tables are made before the library's first call opens the file.
 bool MakeSchema() {
-  DWORD dwError = 0;
-  if (!OpenDatabase(&dwError)) return false;
-  g_db.open((orvbench::ConfigFolder() / "rizuvu.db").c_str());
-  g_db.runStatement("BEGIN IMMEDIATE TRANSACTION; PRAGMA defer_foreign_keys=ON;");
-  for (DWORD id = 0; id <= POLSCHEMA_MAX_TABLE_ID; ++id) {
-    const POLSCHEMA_TABLE* t = GetPolSchemaTable(id);
-    const bool bMade = t->eKind == TableKind::Global ? CreateGlobalTable(&g_db, id, &dwError)
-                                                     : CreatePolicySettingTable(&g_db, id, &dwError);
-    if (!bMade) return false;
-  }
-  for (DWORD id = 0; id <= POLSCHEMA_MAX_TABLE_ID; ++id) {
-    const std::string table = GetPolSchemaTable(id)->pszTableName;
+  const std::filesystem::path file = orvbench::ConfigFolder() / "rizuvu.db";
+  if (!orvbench::MakeSchemaTables(file)) return false;
+  g_db.Open(file.string());
+  for (const auto& row : g_db.Rows("select name from sqlite_master where type='table' order by rowid;"))
+    g_schemaTables.push_back(row[0]);
+  if (!orvbench::OpenThroughLibrary()) return false;
+  // The catalogue rows below replace the device categories and types the
+  // schema program writes.
+  g_db.Run("BEGIN IMMEDIATE TRANSACTION; PRAGMA defer_foreign_keys=ON;"
+           "delete from DcGlobalDevTypes; delete from DcGlobalDevCat;");
+  for (const std::string& table : g_schemaTables) {
     const std::vector<Column> columns = ColumnsOf(table);
     if (HasPolicyId(columns)) {
       g_policyTables.push_back(table);
-      const bool bMain = g_db.runScalar(("select count(*) from pragma_table_info('" + table +
-                                         "') where name='PolicyId' and pk=1;").c_str()) == 1;
-      for (int r = 0; r < (bMain ? 1 : 2); ++r) g_db.runStatement(InsertOf(table, columns, 1, r).c_str());
+      const bool bMain = g_db.Scalar("select count(*) from pragma_table_info('" + table +
+                                     "') where name='PolicyId' and pk=1;") == 1;
+      for (int r = 0; r < (bMain ? 1 : 2); ++r) g_db.Run(InsertOf(table, columns, 1, r));
     } else if (table != "WebSecURLIP") {
-      g_db.runStatement(InsertOf(table, columns, 0, 0).c_str());
+      g_db.Run(InsertOf(table, columns, 0, 0));
     }
   }
-  g_db.runStatement("COMMIT TRANSACTION;");
+  g_db.Run("COMMIT TRANSACTION;");
   return true;
 }
 
 // The policies 0 to nPolicies - 1, every one with the default's settings.
 bool LoadPolicies(int nPolicies) {
   try {
-    CppSQLite3FormatBuffer sql;
-    g_db.runStatement("BEGIN IMMEDIATE TRANSACTION;");
+    g_db.Run("BEGIN IMMEDIATE TRANSACTION;");
     for (const std::string& table : g_policyTables)
-      g_db.runStatement(("delete from " + table + " where PolicyId >= 2;").c_str());
-    g_db.runStatement("delete from policy where PolicyId >= 2;"
-                      "create temp table if not exists ids (id integer primary key);"
-                      "delete from temp.ids;");
+      g_db.Run("delete from " + table + " where PolicyId >= 2;");
+    g_db.Run("delete from policy where PolicyId >= 2;"
+             "create temp table if not exists ids (id integer primary key);"
+             "delete from temp.ids;");
     for (int nId = 2; nId < nPolicies; ++nId) {
-      g_db.runStatement(orvbench::PolicyRowInsert(sql, nId, orvbench::PolicyName(nId)));
-      g_db.runStatement(sql.format("insert into temp.ids values (%d);", nId));
+      g_db.Run(orvbench::PolicyRowInsert(nId, orvbench::PolicyName(nId)));
+      g_db.Run(orvbench::Sql("insert into temp.ids values (%d);", nId));
     }
     for (const std::string& table : g_policyTables) {
       std::string select;
@@ -139,13 +133,12 @@ bool LoadPolicies(int nPolicies) {
                                       : table + ".\"" + c.name + "\"";
         select += (select.empty() ? "" : ",") + value;
       }
-      g_db.runStatement(("insert into " + table + " select " + select + " from " + table +
-                         ", temp.ids where " + table + ".PolicyId=1;")
-                            .c_str());
+      g_db.Run("insert into " + table + " select " + select + " from " + table +
+               ", temp.ids where " + table + ".PolicyId=1;");
     }
-    g_db.runStatement("COMMIT TRANSACTION; analyze;");
-  } catch (CppSQLite3Exception& e) {
-    std::fprintf(stderr, "%s\n", e.message());
+    g_db.Run("COMMIT TRANSACTION; analyze;");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
     return false;
   }
   g_nNewId = nPolicies;
@@ -154,26 +147,44 @@ bool LoadPolicies(int nPolicies) {
 
 // Takes the new policy out of both stores (not timed).
 bool RemoveNewPolicy(bool bMySql) {
-  CppSQLite3FormatBuffer sql;
-  g_db.runStatement("BEGIN IMMEDIATE TRANSACTION;");
-  for (const std::string& table : g_policyTables)
-    g_db.runStatement(sql.format("delete from %s where PolicyId=%d;", table.c_str(), g_nNewId));
-  g_db.runStatement(sql.format("delete from policy where PolicyId=%d; COMMIT TRANSACTION;",
-                               g_nNewId));
+  try {
+    g_db.Run("BEGIN IMMEDIATE TRANSACTION;");
+    for (const std::string& table : g_policyTables)
+      g_db.Run(orvbench::Sql("delete from %s where PolicyId=%d;", table.c_str(), g_nNewId));
+    g_db.Run(orvbench::Sql("delete from policy where PolicyId=%d; COMMIT TRANSACTION;", g_nNewId));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return false;
+  }
   return !bMySql ||
-         mysql_query(g_mysql, sql.format("delete from policy where PolicyId=%d", g_nNewId)) == 0;
+         mysql_query(g_mysql, orvbench::Sql("delete from policy where PolicyId=%d", g_nNewId).c_str()) == 0;
 }
 
-void DBInsertPolicy(benchmark::State& state) {
+bool InsertNewPolicy() {
   const std::u16string name = u"New branch office";
   ACPOLICY policy;
   std::memset(&policy, 0, sizeof(policy));
   policy.PolicyId = static_cast<WORD>(g_nNewId);
   name.copy(reinterpret_cast<char16_t*>(policy.PolicyName), name.size());
   policy.RpPolicyInfo[0] = 1;
+  DWORD dwError = 0;
+  return DBInsertPolicy(&policy, 1, &dwError);
+}
+
+// The INSERT...SELECTs of the settings copy that one DBInsertPolicy runs,
+// in order; the new policy taken out again.
+std::vector<std::string> RecordCopyStatements() {
+  std::vector<std::string> vtCopies;
+  for (const std::string& strSql : statementfloor::Record(&InsertNewPolicy))
+    if (strSql.rfind("insert into ", 0) == 0 && strSql.rfind("insert into policy ", 0) != 0)
+      vtCopies.push_back(strSql);
+  if (!RemoveNewPolicy(true)) vtCopies.clear();
+  return vtCopies;
+}
+
+void DBInsertPolicy(benchmark::State& state) {
   for (auto _ : state) {
-    DWORD dwError = 0;
-    if (!DBInsertPolicy(&policy, 1, &dwError)) {
+    if (!InsertNewPolicy()) {
       state.SkipWithError("DBInsertPolicy failed");
       break;
     }
@@ -193,18 +204,14 @@ void CApiInsert(benchmark::State& state) {
                   nullptr);
   sqlite3_busy_timeout(db, 60000);
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FKEY, 1, nullptr);
-  size_t nSteps = 0;
-  const POLCOPY_STEP* pSteps = GetPolicyCopySteps(&nSteps);
-  CppSQLite3FormatBuffer row;
+  const std::vector<std::string> vtCopies = RecordCopyStatements();
+  if (vtCopies.empty()) state.SkipWithError("cannot record the copy");
+  const std::string strRow = orvbench::PolicyRowInsert(g_nNewId, "New branch office");
   for (auto _ : state) {
     bool bOk = sqlite3_exec(db, "BEGIN IMMEDIATE TRANSACTION;", nullptr, nullptr, nullptr) == 0 &&
-               sqlite3_exec(db, orvbench::PolicyRowInsert(row, g_nNewId, "New branch office"),
-                            nullptr, nullptr, nullptr) == 0;
-    for (size_t i = 0; bOk && i < nSteps; ++i) {
-      char* pszSql = sqlite3_mprintf(pSteps[i].pszInsertSelect, g_nNewId, 1);
-      bOk = sqlite3_exec(db, pszSql, nullptr, nullptr, nullptr) == 0;
-      sqlite3_free(pszSql);
-    }
+               sqlite3_exec(db, strRow.c_str(), nullptr, nullptr, nullptr) == 0;
+    for (size_t i = 0; bOk && i < vtCopies.size(); ++i)
+      bOk = sqlite3_exec(db, vtCopies[i].c_str(), nullptr, nullptr, nullptr) == 0;
     bOk = bOk && sqlite3_exec(db, "COMMIT TRANSACTION;", nullptr, nullptr, nullptr) == 0;
     state.PauseTiming();
     if (!bOk) sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
@@ -215,6 +222,7 @@ void CApiInsert(benchmark::State& state) {
       break;
     }
   }
+  state.counters["copies"] = static_cast<double>(vtCopies.size());
   sqlite3_close_v2(db);
 }
 
@@ -230,13 +238,14 @@ bool ConnectMySql() {
 }
 
 int Run(int argc, char** argv) {
+  statementfloor::TraceEveryConnection();
   try {
     if (!ConnectMySql() || !MakeSchema()) {
       std::fprintf(stderr, "cannot set up the databases\n");
       return 1;
     }
-  } catch (CppSQLite3Exception& e) {
-    std::fprintf(stderr, "%s\n", e.message());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }
   orvbench::FloorReporter reporter("DBInsertPolicy", {"CApiInsert"});

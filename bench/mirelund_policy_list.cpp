@@ -10,28 +10,26 @@
 #include <cstring>
 #include <string>
 
+#include "bench/support/first_open.h"
 #include "bench/support/mirelund_bench.h"
 #include "grppol/grppol.h"
-#include "internal/internal.h"
-#include "wrappers/CppSQLite3.h"
 
 namespace {
 
 const char kSelect[] = "select * from policy where PolicyId!=0 order by PolicyId;";
 
-CppSQLite3DB g_db;
+orvbench::SqliteFile g_db;
 
 // The table holds policies 0 to nPolicies: "PreConfig" and nPolicies that
 // DBGetAllPolicies returns.
 bool LoadPolicies(int nPolicies) {
   try {
-    CppSQLite3FormatBuffer sql;
-    g_db.runStatement("BEGIN IMMEDIATE TRANSACTION; delete from policy where PolicyId >= 2;");
+    g_db.Run("BEGIN IMMEDIATE TRANSACTION; delete from policy where PolicyId >= 2;");
     for (int nId = 2; nId <= nPolicies; ++nId)
-      g_db.runStatement(orvbench::PolicyRowInsert(sql, nId, orvbench::PolicyName(nId)));
-    g_db.runStatement("COMMIT TRANSACTION;");
-  } catch (CppSQLite3Exception& e) {
-    std::fprintf(stderr, "%s\n", e.message());
+      g_db.Run(orvbench::PolicyRowInsert(nId, orvbench::PolicyName(nId)));
+    g_db.Run("COMMIT TRANSACTION;");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
     return false;
   }
   return true;
@@ -134,12 +132,13 @@ BENCHMARK(CApiSelectIntoList)
     ->Arg(100)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int Run(int argc, char** argv) {
-  DWORD dwError = 0;
-  if (!OpenDatabase(&dwError)) {
-    std::fprintf(stderr, "OpenDatabase failed (%lu)\n", static_cast<unsigned long>(dwError));
+  if (!orvbench::OpenThroughLibrary()) return 1;
+  try {
+    g_db.Open((orvbench::ConfigFolder() / "rizuvu.db").string());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }
-  g_db.open((orvbench::ConfigFolder() / "rizuvu.db").c_str());
   orvbench::FloorReporter reporter("DBGetAllPolicies", {"CApiSelect", "CApiSelectIntoList"});
   return orvbench::RunSizes(argc, argv, {100, 1000, 8000}, LoadPolicies, reporter);
 }

@@ -3,8 +3,10 @@
 // lists of tens of entries, the DLP section over the DLP benchmark's
 // catalogues with about half of every list selected, and the device and
 // application-control catalogues of the settings tests. Policy 1 is written
-// through the front door; every other policy is its copy
-// (CopySettingsFromPolicyByID), as the console makes policies.
+// through the front door; every other policy is its copy (DBInsertPolicy
+// with policy 1 as the reference), as the console makes policies; the
+// policy rows are the console's (their GUIDs the library's own), and the
+// copy's MySQL mirror, without a server here, is only logged.
 //
 // - BM_Policy/N/101: DBGetPolicySettings of section 1 for policy 1, then
 //   DBFreePolicySettings.
@@ -34,15 +36,14 @@
 #include <vector>
 
 #include "bench/support/dlp_catalogue.h"
+#include "bench/support/first_open.h"
 #include "bench/support/limit_read.h"
 #include "bench/support/mirelund_bench.h"
 #include "bench/support/statement_floor.h"
-#include "grppol/copy.h"
-#include "internal/internal.h"
+#include "grppol/grppol.h"
 #include "polsett/polsett.h"
 #include "section_samples.h"
 #include "whole_policy_data.h"
-#include "wrappers/CppSQLite3.h"
 
 namespace {
 
@@ -54,15 +55,18 @@ constexpr int kWholeRead = 101;  // second argument: 100 + section id
 
 // --- The data.
 
+std::string RizuvuFile() { return (orvbench::ConfigFolder() / "rizuvu.db").string(); }
+
 // The DLP benchmark's catalogues, seeded by the preconfigured policy's
 // first DLP write, and the administrator's lists.
-bool SeedLargeDlp(CppSQLite3DB& db) {
+bool SeedLargeDlp() {
   DLP_SETTINGS seed;
   seed.vtAppCategories = dlpbench::Applications();
   seed.vtFileTypeCategories = dlpbench::FileTypes();
   seed.vtCDataCategories = dlpbench::ConfidentialData();
   DWORD dwError = 0;
   if (!DBSetPolicySettings(0, SECTION_DLP_SETTINGS, &seed, nullptr, &dwError)) return false;
+  orvbench::SqliteFile db(RizuvuFile());
   dlpbench::FillAdministratorLists(db);
   return true;
 }
@@ -80,31 +84,35 @@ bool SelectLargeDlp() {
          DBSetPolicySettings(kPolicy, SECTION_DLP_SETTINGS, &selection, nullptr, &dwError);
 }
 
-int g_nPolicies = 0;
-
-bool AddPolicy(CppSQLite3DB& db, int nId) {
-  CppSQLite3FormatBuffer sql;
-  if (db.runScalar(sql.format("select count(*) from policy where PolicyId=%d;", nId)) == 0)
-    db.runStatement(orvbench::PolicyRowInsert(sql, nId, orvbench::PolicyName(nId)));
-  DWORD dwError = 0;
-  return nId <= kPolicy || CopySettingsFromPolicyByID(static_cast<WORD>(nId), kPolicy, &dwError);
+// The catalogues of the settings tests, whose helper writes through a
+// connection of the library's wrapper of its own.
+bool RegisterTestCatalogues() {
+  CppSQLite3DB db;
+  db.open(RizuvuFile().c_str());
+  return polsett_test::RegisterCatalogues(db);
 }
+
+// A policy as the console makes one with the settings of policy 1.
+bool AddPolicy(int nId) {
+  ACPOLICY policy = orvbench::ConsolePolicy(nId, orvbench::PolicyName(nId));
+  DWORD dwError = 0;
+  return DBInsertPolicy(&policy, kPolicy, &dwError);
+}
+
+int g_nPolicies = 0;
 
 // Policies 0 to nPolicies - 1.
 bool LoadPolicies(int nPolicies) {
   DWORD dwError = 0;
-  CppSQLite3DB db;
-  if (!OpenDatabase(&dwError) || !OpenDatabase(&db, DB_TYPE_RIZUVU, &dwError)) return false;
   if (g_nPolicies == 0) {
-    if (!AddPolicy(db, kPolicy) || !polsett_test::RegisterCatalogues(db) || !SeedLargeDlp(db) ||
+    if (!orvbench::OpenThroughLibrary() || !RegisterTestCatalogues() || !SeedLargeDlp() ||
         !polsett_test::WriteWholePolicy(0, kSeed, &dwError) ||
         !polsett_test::WriteWholePolicy(kPolicy, kSeed, &dwError) || !SelectLargeDlp())
       return false;
     g_nPolicies = kPolicy + 1;
   }
   for (; g_nPolicies < nPolicies; ++g_nPolicies)
-    if (!AddPolicy(db, g_nPolicies)) return false;
-  CloseDatabase(&db);
+    if (!AddPolicy(g_nPolicies)) return false;
   return true;
 }
 
@@ -243,10 +251,12 @@ int Run(int argc, char** argv) {
                                    {"BM_PolicyFloor", "BM_PolicyFloorOneLock", "BM_PolicyLimit"});
   try {
     return orvbench::RunSizes(argc, argv, {10, 100, 1000}, LoadPolicies, reporter);
-  } catch (const CppSQLite3Exception& e) {
-    std::fprintf(stderr, "cannot load the policies: %s\n", e.message());
-    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "cannot load the policies: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "cannot load the policies\n");
   }
+  return 1;
 }
 
 }  // namespace

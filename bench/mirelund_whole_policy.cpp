@@ -26,7 +26,6 @@
 #include <sandrel/sandrel.h>
 
 #include "dlp_test_data.h"
-#include "internal/internal.h"
 #include "orv_test_env.h"
 #include "polsett/polsett.h"
 #include "support/own_runtime.h"
@@ -40,17 +39,20 @@ namespace {
 
 constexpr WORD kReadPolicy = 3;
 
-// The installation with the catalogues and the two whole policies.
+// The installation with the catalogues and the two whole policies. The
+// helpers of the settings tests write the catalogues and dictionaries through
+// a connection of the library's wrapper of their own.
 class Installation {
  public:
   bool Prepare() {
+    if (!base_.Open("mirelund_whole_policy_bench")) return false;
     CppSQLite3DB db;
-    if (!base_.Open("mirelund_whole_policy_bench", db)) return false;
+    db.open(base_.File().c_str());
     DWORD dwError = 0;
     const bool bReady = polsett_test::RegisterCatalogues(db) &&
                         polsett_test::WriteWholePolicy(0, 1, &dwError);
     if (bReady) polsett_test::FillDictionaries(db);
-    CloseDatabase(&db);
+    db.close();
     return bReady && polsett_test::WriteWholePolicy(kReadPolicy, 3, &dwError);
   }
 

@@ -27,7 +27,6 @@
 #include "mysql_test_db.h"
 #include "mysql_test_settings.h"
 #include "orv_test_env.h"
-#include "msqlpool/pool_pointer.h"
 
 namespace clientbench {
 
@@ -170,8 +169,9 @@ inline int Main(int argc, char** argv, const char* pszProgram, bool bInterleave,
     } else {
       std::fprintf(stderr, "%s: cannot set up the server or installation\n", pszProgram);
     }
+    // The library's pooled connections stay idle until it unloads; dropping
+    // the database does not wait for them.
     if (setup.floor != nullptr) mysql_close(setup.floor);
-    DestroyMySQLConnectionPool();
     setup.db.reset();
   }
   std::error_code ec;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "polsett/dlp/dlp_records.h"
+#include "polsett/records.h"
 
 namespace dlpbench {
 
@@ -137,10 +137,10 @@ inline std::vector<std::string> AdministratorListStatements() {
 }
 
 // The administrator's lists through a connection that runs statements
-// (CppSQLite3DB).
+// (orvbench::SqliteFile).
 template <typename Db>
 void FillAdministratorLists(Db& db) {
-  for (const std::string& strSql : AdministratorListStatements()) db.runStatement(strSql.c_str());
+  for (const std::string& strSql : AdministratorListStatements()) db.Run(strSql);
 }
 
 // Every other entry of every list selected.

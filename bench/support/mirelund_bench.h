@@ -34,8 +34,10 @@
 #include <utility>
 #include <vector>
 
+#include "bench/support/blob_text.h"
+#include "bench/support/sqlite_file.h"
+#include "grppol/records.h"
 #include "msqlpool/msqlpool.h"
-#include "wrappers/CppSQLite3.h"
 
 namespace orvbench {
 
@@ -114,30 +116,33 @@ inline int RunPrivately(int argc, char** argv, bool bWithMySql,
   return nResult;
 }
 
-inline std::string Encoded(const void* pBytes, size_t cbBytes) {
-  CppSQLite3BlobBuffer blob;
-  blob.setBinary(static_cast<const unsigned char*>(pBytes), static_cast<int>(cbBytes));
-  return blob.getEncoded();
+// A policy as the console makes one: a name, both information blocks in
+// use and a sentence of description.
+inline ACPOLICY ConsolePolicy(int nId, const std::string& name) {
+  ACPOLICY policy;
+  std::memset(&policy, 0, sizeof(policy));
+  policy.PolicyId = static_cast<WORD>(nId);
+  policy.ExFlags = 5;
+  const std::u16string wname = plat::ToU16(name);
+  wname.copy(policy.PolicyName, std::min<size_t>(wname.size(), 255));
+  for (int i = 0; i < 145; ++i) {
+    policy.RpPolicyInfo[i] = static_cast<BYTE>(i * 7 + nId);
+    policy.CpPolicyInfo[i] = static_cast<BYTE>(i < 40 ? 'a' + i % 26 : 0);
+  }
+  plat::ToU16("Settings of the endpoints of " + name).copy(policy.PolicyDescription, 259);
+  return policy;
 }
 
-// The statement that writes a policy row as the console makes one: a name,
-// both information blocks in use and a sentence of description.
-inline const char* PolicyRowInsert(CppSQLite3FormatBuffer& sql, int nId, const std::string& name) {
-  const std::u16string wname = plat::ToU16(name);
-  unsigned char rp[145] = {}, cp[145] = {};
-  for (int i = 0; i < 145; ++i) {
-    rp[i] = static_cast<unsigned char>(i * 7 + nId);
-    cp[i] = static_cast<unsigned char>(i < 40 ? 'a' + i % 26 : 0);
-  }
-  char16_t description[260] = {};
-  const std::u16string text = plat::ToU16("Settings of the endpoints of " + name);
-  text.copy(description, text.size());
-  return sql.format(
-      "insert into policy (PolicyId, ExFlags, PolicyName, OldPolicyName, GUID, RpPolicyInfo, "
-      "CpPolicyInfo, PolicyDescription ) values (%d, %u, %Q, %Q, %Q, %Q, %Q, %Q);",
-      nId, 5u, Encoded(wname.data(), wname.size() * 2).c_str(), Encoded("", 0).c_str(),
-      "3F2504E0-4F89-11D3-9A0C-0305E82C3301", Encoded(rp, sizeof(rp)).c_str(),
-      Encoded(cp, sizeof(cp)).c_str(), Encoded(description, sizeof(description)).c_str());
+// The statement that writes the row of that policy (its GUID a fixed one).
+inline std::string PolicyRowInsert(int nId, const std::string& name) {
+  const ACPOLICY policy = ConsolePolicy(nId, name);
+  return Sql("insert into policy (PolicyId, ExFlags, PolicyName, OldPolicyName, GUID, RpPolicyInfo, "
+             "CpPolicyInfo, PolicyDescription ) values (%d, %u, %Q, %Q, %Q, %Q, %Q, %Q);",
+             nId, static_cast<unsigned>(policy.ExFlags), Encoded(plat::ToU16(name)).c_str(),
+             Encoded("", 0).c_str(), "3F2504E0-4F89-11D3-9A0C-0305E82C3301",
+             Encoded(policy.RpPolicyInfo, sizeof(policy.RpPolicyInfo)).c_str(),
+             Encoded(policy.CpPolicyInfo, sizeof(policy.CpPolicyInfo)).c_str(),
+             Encoded(policy.PolicyDescription, sizeof(policy.PolicyDescription)).c_str());
 }
 
 inline std::string PolicyName(int nId) { return "Branch office " + std::to_string(nId); }

@@ -9,12 +9,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "statement_floor.h"
-#include "wrappers/CppSQLite3.h"
 
 namespace orvbench {
 
@@ -48,8 +48,8 @@ class RuntimeFolder {
 
 // Runs the program in its own runtime folder (see OwnRuntime) with every
 // connection's statements recorded for the floors: prepare() (bool; it may
-// throw a SQLite exception) once, then the benchmarks the command line
-// names. pszWhat completes "cannot ..." when prepare fails.
+// throw) once, then the benchmarks the command line
+// names. pszWhat completes "cannot ..." when prepare fails or throws.
 template <typename Prepare>
 int RunInOwnRuntime(int argc, char** argv, const char* pszMarker, const char* pszPattern,
                     const char* pszWhat, Prepare&& prepare) {
@@ -62,8 +62,11 @@ int RunInOwnRuntime(int argc, char** argv, const char* pszMarker, const char* ps
       std::fprintf(stderr, "cannot %s\n", pszWhat);
       return 1;
     }
-  } catch (const CppSQLite3Exception& e) {
-    std::fprintf(stderr, "cannot %s: %s\n", pszWhat, e.message());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "cannot %s: %s\n", pszWhat, e.what());
+    return 1;
+  } catch (...) {
+    std::fprintf(stderr, "cannot %s\n", pszWhat);
     return 1;
   }
   benchmark::RunSpecifiedBenchmarks();

@@ -1,7 +1,7 @@
 // The private server installation of the settings benchmarks: the string
 // table beside the root, the root named in the registry, a log file at
-// level 1, the shared "rizuvu.db" connection open and policies 2 to 9 beside
-// the preconfigured ones.
+// level 1, "rizuvu.db" made and kept open by the library and policies 2 to 9
+// beside the preconfigured ones.
 #ifndef ORV_BENCH_SETTINGS_INSTALLATION_H
 #define ORV_BENCH_SETTINGS_INSTALLATION_H
 
@@ -12,17 +12,17 @@
 #include <memory>
 #include <string>
 
-#include "internal/internal.h"
+#include "first_open.h"
 #include "orv_test_env.h"
-#include "wrappers/CppSQLite3.h"
+#include "sqlite_file.h"
 
 namespace orvbench {
 
 class SettingsInstallation {
  public:
-  // Makes the installation under a folder named after pszName and opens db
-  // on its "rizuvu.db" (closed by the caller); false when a step fails.
-  bool Open(const char* pszName, CppSQLite3DB& db) {
+  // Makes the installation under a folder named after pszName; false when
+  // a step fails (a statement's failure throws).
+  bool Open(const char* pszName) {
     m_installation = std::make_unique<orvtest::ServerInstallation>(pszName);
     orvtest::WriteText(m_installation->Root() / "dorwin.dll",
                        "ORV-STRINGTABLE 1\n3038 Root\n3039 Default\n");
@@ -30,13 +30,12 @@ class SettingsInstallation {
     const std::filesystem::path base = m_installation->Base();
     SetEventLoggerOptions(plat::ToU16((base / "bench.log").string()).c_str(),
                           plat::ToU16((base / "bench.bak").string()).c_str(), 1, 64u << 20);
-    DWORD dwError = 0;
-    if (!OpenDatabase(&dwError) || !OpenDatabase(&db, DB_TYPE_RIZUVU, &dwError)) return false;
-    CppSQLite3FormatBuffer sql;
+    if (!OpenThroughLibrary()) return false;
+    SqliteFile db(File().string());
     for (int nId = 2; nId <= 9; ++nId) {
       const std::string id = std::to_string(nId);
-      db.runStatement(sql.format("insert into policy values (%d, 0, %Q, NULL, %Q, 'x', 'x', NULL);",
-                                 nId, ("p" + id).c_str(), ("guid-" + id).c_str()));
+      db.Run(Sql("insert into policy values (%d, 0, %Q, NULL, %Q, 'x', 'x', NULL);", nId,
+                 ("p" + id).c_str(), ("guid-" + id).c_str()));
     }
     return true;
   }

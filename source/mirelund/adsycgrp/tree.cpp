@@ -17,7 +17,7 @@
 #include "adsycgrp/tree.h"
 #include "adsycgrp/util.h"
 #include "grppol/grppol.h"
-#include "internal/guidres.h"
+#include "shared/guidres.h"
 #include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"

@@ -17,7 +17,7 @@
 #include "grppol/grppol.h"
 #include "grppol/policy.h"
 #include "grppol/util.h"
-#include "internal/guidres.h"
+#include "shared/guidres.h"
 #include "internal/internal.h"
 #include "shared/exportentry.h"
 #include "shared/sqlformat.h"

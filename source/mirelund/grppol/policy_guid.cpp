@@ -6,7 +6,7 @@
 #include "shared/dbscope.h"
 #include "grppol/grppol.h"
 #include "grppol/util.h"
-#include "internal/guidres.h"
+#include "shared/guidres.h"
 #include "internal/internal.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"

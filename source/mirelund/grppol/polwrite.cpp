@@ -12,7 +12,7 @@
 #include "grppol/policy.h"
 #include "grppol/util.h"
 #include "grppol/writedb.h"
-#include "internal/guidres.h"
+#include "shared/guidres.h"
 #include "internal/internal.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"

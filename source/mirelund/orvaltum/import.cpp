@@ -9,7 +9,7 @@
 #include "shared/dblog.h"
 #include "internal/exportlist.h"
 #include "shared/sqlformat.h"
-#include "internal/guidres.h"
+#include "shared/guidres.h"
 #include "internal/patchsrv.h"
 #include "internal/internal.h"
 #include "orvaltum/kept_list.h"

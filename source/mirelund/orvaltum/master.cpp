@@ -10,7 +10,7 @@
 #include "shared/dbscope.h"
 #include "internal/exportlist.h"
 #include "shared/sqlformat.h"
-#include "internal/guidres.h"
+#include "shared/guidres.h"
 #include "internal/internal.h"
 #include "orvaltum/kept_list.h"
 #include "orvaltum/orvaltum.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "grppol/schema.h"
-#include "internal/guidres.h"
+#include "shared/guidres.h"
 #include "polsett/frame/catch_lines.h"
 #include "polsett/frame/columns.h"
 #include "polsett/frame/section_call.h"

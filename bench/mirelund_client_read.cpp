@@ -18,7 +18,7 @@
 #include <string>
 
 #include "bench/support/mirelund_bench.h"
-#include "internal/coreexports.h"
+#include "internal/internal.h"
 #include "shared/recordarray.h"
 
 namespace {

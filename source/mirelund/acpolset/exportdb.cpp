@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "grppol/schema.h"
-#include "internal/schema_tables.h"
 #include "internal/internal.h"
 #include "shared/exportentry.h"
 

@@ -21,7 +21,6 @@
 #include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
-#include "internal/dbhandles.h"
 #include "shared/textconv.h"
 #include "shared/exportguard.h"
 #include "shared/domain.h"

@@ -9,11 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "internal/dbhandles.h"
 #include "wrappers/CppSQLite3.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
-#include "internal/exportlist.h"
 #include "grppol/grppol.h"
 #include "grppol/policy.h"
 #include "grppol/util.h"

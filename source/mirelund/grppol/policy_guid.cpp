@@ -1,6 +1,5 @@
 // A new GUID for a policy: the mark that tells agents and other policy
 // databases that the policy's settings changed.
-#include "internal/dbhandles.h"
 #include "wrappers/CppSQLite3.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"

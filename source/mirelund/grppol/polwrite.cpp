@@ -5,7 +5,6 @@
 #include <string>
 
 #include "grppol/copy.h"
-#include "internal/dbhandles.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "grppol/grppol.h"

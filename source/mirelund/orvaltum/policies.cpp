@@ -4,10 +4,8 @@
 // each change and are mirrored to MySQL.
 #include <exception>
 
-#include "internal/dbhandles.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
-#include "internal/exportlist.h"
 #include "shared/sqlformat.h"
 #include "grppol/grppol.h"
 #include "grppol/mirror.h"

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "grppol/schema.h"
-#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "shared/textconv.h"
 #include "polsett/frame/blob_text.h"

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "grppol/schema.h"
-#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "polsett/devices/devices.h"
 #include "polsett/devices/devices_catalogue.h"

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "grppol/schema.h"
-#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "polsett/devices/devices.h"
 #include "polsett/devices/devices_catalogue.h"

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "grppol/mirror.h"
-#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "polsett/dlp/dlp_admnsett.h"
 #include "polsett/dlp/dlp_app_names.h"

@@ -2,7 +2,6 @@
 
 #include "grppol/grppol.h"
 #include "grppol/mirror.h"
-#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "polsett/exports/front_door.h"
 #include "polsett/sections/patch_lists.h"

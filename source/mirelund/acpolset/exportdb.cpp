@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "shared/exportentry.h"
 

@@ -15,7 +15,6 @@
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
 #include "shared/sqlformat.h"
-#include "grppol/id_lists.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;

@@ -26,7 +26,6 @@
 #include "shared/domain.h"
 #include "shared/exportentry.h"
 #include "shared/sqlformat.h"
-#include "grppol/mirror.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;

@@ -6,7 +6,6 @@
 #include "clientdb/avthrottle/avthrottle.h"
 #include "clientdb/avthrottle/avthrottlelock.h"
 #include "clientdb/records/util.h"
-#include "grppol/util.h"
 #include "internal/internal.h"
 #include "shared/exportguard.h"
 #include "shared/fieldconv.h"

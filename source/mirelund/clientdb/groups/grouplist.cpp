@@ -6,7 +6,6 @@
 #include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "shared/fieldconv.h"
-#include "grppol/id_lists.h"
 
 namespace clientdb {
 

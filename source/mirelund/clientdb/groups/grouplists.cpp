@@ -16,7 +16,6 @@
 #include "internal/internal.h"
 #include "shared/exportguard.h"
 #include "shared/sqlformat.h"
-#include "grppol/id_lists.h"
 
 using dbscope::CMySqlHandle;
 

@@ -9,7 +9,6 @@
 #include "shared/exportguard.h"
 #include "internal/internal.h"
 #include "shared/sqlformat.h"
-#include "grppol/id_lists.h"
 
 namespace {
 

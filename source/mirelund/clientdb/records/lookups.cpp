@@ -13,7 +13,6 @@
 #include "shared/exportguard.h"
 #include "shared/fieldconv.h"
 #include "shared/sqlformat.h"
-#include "grppol/id_lists.h"
 
 using dbscope::CMySqlHandle;
 

@@ -14,7 +14,6 @@
 #include "internal/internal.h"
 #include "shared/textconv.h"
 #include "shared/sqlformat.h"
-#include "grppol/id_lists.h"
 
 namespace {
 

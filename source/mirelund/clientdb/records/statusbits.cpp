@@ -12,7 +12,6 @@
 #include "shared/fieldconv.h"
 #include "internal/internal.h"
 #include "shared/sqlformat.h"
-#include "grppol/id_lists.h"
 
 using dbscope::CMySqlHandle;
 

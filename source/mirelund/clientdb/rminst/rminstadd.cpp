@@ -10,7 +10,7 @@
 #include "clientdb/rminst/rminst.h"
 #include "clientdb/rminst/rminstrows.h"
 #include "clientdb/records/util.h"
-#include "grppol/util.h"
+#include "shared/prepared.h"
 #include "shared/dbcipher.h"
 #include "internal/internal.h"
 #include "shared/dbscope.h"
@@ -29,9 +29,9 @@ struct RmInserts {
       : client(pHandle, "insert into rminst_clients values(NULL,?,?,?,?,?,?,?,?,?)"),
         credential(pHandle, "insert into rminst_credentials values(NULL,?,?)"),
         link(pHandle, "insert into rminst_credential_map values(?,?)") {}
-  grppol::CMySqlPrepared client;
-  grppol::CMySqlPrepared credential;
-  grppol::CMySqlPrepared link;
+  CMySqlPrepared client;
+  CMySqlPrepared credential;
+  CMySqlPrepared link;
 };
 
 // What an add does for one machine; false after a failure that is logged

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "polsett/devices/devices.h"
 #include "polsett/devices/devices_catalogue.h"

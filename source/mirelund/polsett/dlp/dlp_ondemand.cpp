@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "polsett/frame/columns.h"
 #include "polsett/dlp/dlp_cdata.h"

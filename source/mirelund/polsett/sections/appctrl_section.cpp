@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "shared/guidres.h"
 #include "polsett/frame/catch_lines.h"
 #include "polsett/frame/columns.h"

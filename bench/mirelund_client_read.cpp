@@ -19,16 +19,7 @@
 #include <string>
 
 #include "bench/support/mirelund_bench.h"
-#include "internal/records.h"
-
-// The core's exports have no face: their header is not named after the
-// core's folder, and the header that is (internal/internal.h) holds the
-// core's own functions. The two this program calls are declared here, as a
-// caller binds the library's exports.
-ORV_EXPORT bool WINAPI DBGetUpdateClientInfo(const DWORD* pdwClientTypeMask,
-                                             UPDATE_CLIENT_INFO** ppInfo, DWORD* pdwCount,
-                                             DWORD* pdwError);
-ORV_EXPORT bool WINAPI DBFreeUpdateClientInfo(UPDATE_CLIENT_INFO* pInfo);
+#include "internal/internal.h"
 
 namespace {
 

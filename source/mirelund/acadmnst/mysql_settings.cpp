@@ -6,7 +6,6 @@
 
 #include "msqlpool/pool_pointer.h"
 #include "shared/dbcipher.h"
-#include "internal/dbhandles.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"

@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "acadmnst/acadmnst.h"
-#include "internal/patchsrv.h"
 #include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/exportentry.h"
-#include "internal/dbhandles.h"
 #include "shared/exportguard.h"
 #include "shared/sqlformat.h"
 

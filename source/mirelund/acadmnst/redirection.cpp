@@ -7,7 +7,6 @@
 
 #include "acadmnst/acadmnst.h"
 #include "internal/internal.h"
-#include "internal/dbhandles.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "shared/domain.h"

@@ -17,7 +17,6 @@
 #include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/exportentry.h"
-#include "internal/dbhandles.h"
 #include "shared/exportguard.h"
 #include "shared/sqlformat.h"
 

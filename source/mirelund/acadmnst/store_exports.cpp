@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "acadmnst/admin_store.h"
-#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/exportentry.h"

@@ -6,7 +6,6 @@
 #include "acadmnst/widetext.h"
 #include "acpolset/exportdb.h"
 #include "shared/dbcipher.h"
-#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "polsett/exports/exportfile.h"
 #include "shared/dbscope.h"

@@ -12,7 +12,7 @@
 #include "acadmnst/tables.h"
 #include "acadmnst/webusers.h"
 #include "acadmnst/widetext.h"
-#include "internal/guidres.h"
+#include "shared/guidres.h"
 #include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/fieldrows_sqlite.h"

@@ -1,7 +1,7 @@
 // The DLP scan settings: on demand (export 124) and scheduled (export 125).
 #include "acpolset/acpolset.h"
 #include "acpolset/exportdb.h"
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "shared/exportguard.h"
 
 using polsett::SectionCall;

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include "grppol/schema.h"
-#include "internal/schema_tables.h"
+#include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "shared/exportentry.h"
 

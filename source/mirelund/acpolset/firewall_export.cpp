@@ -1,7 +1,7 @@
 // Chosen firewall exceptions of a policy (export 80).
 #include "acpolset/acpolset.h"
 #include "acpolset/exportdb.h"
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "polsett/frame/blob_text.h"
 #include "polsett/firewall/firewall_lists.h"
 #include "shared/exportguard.h"

@@ -7,7 +7,7 @@
 
 #include "acpolset/group_import.h"
 #include "acpolset/group_walk.h"
-#include "internal/guidres.h"
+#include "shared/guidres.h"
 #include "internal/internal.h"
 
 namespace acpolset {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "acpolset/working_copies.h"
-#include "internal/dbhandles.h"
+#include "internal/internal.h"
 #include "orvaltum/orvaltum.h"
 #include "polsett/frame/section_call.h"
 #include "shared/dbscope.h"

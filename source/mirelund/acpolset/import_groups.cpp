@@ -12,7 +12,6 @@
 #include "internal/internal.h"
 #include "shared/sqlformat.h"
 #include "shared/exportguard.h"
-#include "grppol/mirror.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "polsett/frame/blob_text.h"
 #include "shared/sqlformat.h"
 #include "shared/exportguard.h"
-#include "grppol/mirror.h"
 
 namespace {
 

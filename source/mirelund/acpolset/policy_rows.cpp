@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "acpolset/acpolset.h"
-#include "grppol/mirror.h"
+#include "grppol/grppol.h"
 #include "polimport/polimport.h"
 #include "shared/textconv.h"
 #include "polsett/frame/blob_text.h"

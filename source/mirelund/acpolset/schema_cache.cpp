@@ -4,7 +4,7 @@
 
 #include "acpolset/exportdb.h"
 #include "acpolset/tableset.h"
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "shared/textconv.h"
 

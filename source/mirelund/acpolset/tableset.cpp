@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "orvaltum/kept_list.h"
 
 namespace acpolset {

@@ -10,7 +10,7 @@
 
 #include "acpolset/acpolset.h"
 #include "grppol/grppol.h"
-#include "polsett/frame/section_ids.h"
+#include "polsett/records.h"
 #include "shared/dblog.h"
 
 namespace acpolset {

@@ -13,11 +13,8 @@
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "shared/exportentry.h"
-#include "internal/dbhandles.h"
-#include "internal/exportlist.h"
 #include "shared/exportguard.h"
 #include "shared/sqlformat.h"
-#include "grppol/id_lists.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;

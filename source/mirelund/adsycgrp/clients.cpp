@@ -8,8 +8,6 @@
 #include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/exportentry.h"
-#include "internal/dbhandles.h"
-#include "internal/exportlist.h"
 #include "shared/exportguard.h"
 #include "shared/sqlformat.h"
 

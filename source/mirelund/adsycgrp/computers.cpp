@@ -13,8 +13,6 @@
 #include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
-#include "internal/dbhandles.h"
-#include "internal/exportlist.h"
 #include "shared/textconv.h"
 #include "shared/exportguard.h"
 #include "shared/domain.h"

@@ -11,8 +11,6 @@
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "shared/exportentry.h"
-#include "internal/dbhandles.h"
-#include "internal/exportlist.h"
 #include "shared/exportguard.h"
 
 using dbscope::CMySqlHandle;

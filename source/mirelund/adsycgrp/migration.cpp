@@ -8,8 +8,6 @@
 #include "shared/dblog.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
-#include "internal/exportlist.h"
-#include "internal/dbhandles.h"
 #include "shared/fieldconv.h"
 #include "shared/sqlformat.h"
 

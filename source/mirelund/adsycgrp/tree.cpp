@@ -17,17 +17,15 @@
 #include "adsycgrp/tree.h"
 #include "adsycgrp/util.h"
 #include "grppol/grppol.h"
-#include "internal/guidres.h"
+#include "shared/guidres.h"
 #include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
-#include "internal/dbhandles.h"
 #include "shared/textconv.h"
 #include "shared/exportguard.h"
 #include "shared/domain.h"
 #include "shared/exportentry.h"
 #include "shared/sqlformat.h"
-#include "grppol/mirror.h"
 
 using dbscope::CMySqlHandle;
 using dbscope::CMySqlTransaction;

@@ -4,11 +4,9 @@
 #include <algorithm>
 #include <string>
 
-#include "internal/dbhandles.h"
 #include "wrappers/CppSQLite3.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
-#include "internal/exportlist.h"
 #include "grppol/grppol.h"
 #include "grppol/util.h"
 #include "internal/internal.h"

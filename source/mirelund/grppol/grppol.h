@@ -95,4 +95,18 @@ ORV_EXPORT bool WINAPI DBGetPolicyStatusCount(WORD wPolicyId,
 // master no longer has deleted from each mirror.
 ORV_EXPORT bool WINAPI DBSyncGroupsAndPolicies(DWORD* pdwError);
 
+// ---------------------------------------------------------------------------
+// The services grppol offers the units above it (C++, no exports), each a
+// header of its own that they reach through this face: the policy mirror
+// and the group mirror (mirror.h), the group id lists and the SQL list
+// texts of "IN %s" conditions (id_lists.h), the list and name helpers of
+// the policy exports (policy.h), the table ids and table creators of
+// "rizuvu.db" (schema.h), and the private write connection of "rizuvu.db"
+// (writedb.h).
+#include "grppol/id_lists.h"
+#include "grppol/mirror.h"
+#include "grppol/policy.h"
+#include "grppol/schema.h"
+#include "grppol/writedb.h"
+
 #endif

@@ -5,10 +5,8 @@
 #include <new>
 #include <string>
 
-#include "internal/dbhandles.h"
 #include "wrappers/CppSQLite3.h"
 #include "shared/dblog.h"
-#include "internal/exportlist.h"
 #include "grppol/grppol.h"
 #include "grppol/rows.h"
 #include "grppol/util.h"

@@ -9,15 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "internal/dbhandles.h"
 #include "wrappers/CppSQLite3.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
-#include "internal/exportlist.h"
 #include "grppol/grppol.h"
 #include "grppol/policy.h"
 #include "grppol/util.h"
-#include "internal/guidres.h"
+#include "shared/guidres.h"
 #include "internal/internal.h"
 #include "shared/exportentry.h"
 #include "shared/sqlformat.h"

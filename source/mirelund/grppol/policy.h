@@ -2,10 +2,14 @@
 #ifndef MIRELUND_GRPPOL_POLICY_H
 #define MIRELUND_GRPPOL_POLICY_H
 
+#include <platform/win32.h>
+
 #include <string>
 
-#include "wrappers/CppSQLite3.h"
-#include "grppol/grppol.h"
+#include "grppol/records.h"
+
+class CppSQLite3DB;
+class CppSQLite3Table;
 
 // Appends a zero-filled node at the tail of the list that *ppHead starts;
 // NULL when ppHead is NULL or memory runs out. It walks the list to its end,

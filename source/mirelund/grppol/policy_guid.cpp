@@ -1,12 +1,11 @@
 // A new GUID for a policy: the mark that tells agents and other policy
 // databases that the policy's settings changed.
-#include "internal/dbhandles.h"
 #include "wrappers/CppSQLite3.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "grppol/grppol.h"
 #include "grppol/util.h"
-#include "internal/guidres.h"
+#include "shared/guidres.h"
 #include "internal/internal.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"

@@ -2,7 +2,6 @@
 // A policy's GUID is never changed here.
 #include <string>
 
-#include "internal/dbhandles.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "grppol/grppol.h"

@@ -5,14 +5,13 @@
 #include <string>
 
 #include "grppol/copy.h"
-#include "internal/dbhandles.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "grppol/grppol.h"
 #include "grppol/policy.h"
 #include "grppol/util.h"
 #include "grppol/writedb.h"
-#include "internal/guidres.h"
+#include "shared/guidres.h"
 #include "internal/internal.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"

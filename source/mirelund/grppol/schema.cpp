@@ -8,8 +8,6 @@
 #include "shared/dblog.h"
 #include "shared/exportentry.h"
 #include "internal/internal.h"
-#include "internal/lookup_indexes.h"
-#include "internal/schema_tables.h"
 
 namespace {
 

@@ -51,17 +51,6 @@ bool OpenSharedDatabase(const mirelund_log::Site& site, DWORD* pdwError) {
   return false;
 }
 
-CMySqlPrepared::CMySqlPrepared(CppMySqlDB* pHandle, const char* pszSql)
-    : m_statement(*pHandle) {
-  if (!PrepateStatement(&m_statement, pszSql)) {
-    DBLOG(DBLOG_ERROR, "PrepateStatement failed: %s", pszSql);
-  }
-}
-
-bool CMySqlPrepared::Execute(const std::vector<BIND_PARAM>& vecParams) {
-  return BindAndExecute(&m_statement, vecParams);
-}
-
 void SetWideField(void* pvField, size_t cchField, const std::u16string& wstrText) {
   if (cchField == 0) return;
   std::memset(pvField, 0, cchField * 2);

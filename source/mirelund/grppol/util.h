@@ -17,19 +17,9 @@
 #include "shared/dblog.h"
 #include "shared/fieldconv.h"
 #include "shared/exportentry.h"
+#include "shared/prepared.h"
 
 namespace grppol {
-
-// A prepared MySQL statement on a handle's connection, closed with the
-// scope. Execute reports the outcome of BindAndExecute.
-class CMySqlPrepared {
- public:
-  CMySqlPrepared(CppMySqlDB* pHandle, const char* pszSql);
-  bool Execute(const std::vector<BIND_PARAM>& vecParams);
-
- private:
-  CppMySqlStatement m_statement;
-};
 
 // How a policy export opens (exportentry::Open): "Entry.", a null pdwError
 // refused, then a null input with code 1.

@@ -1,5 +1,5 @@
-// The MySQL exports of coreexports.h.
-#include "internal/coreexports.h"
+// The MySQL exports of the core's face.
+#include "internal/internal.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +8,6 @@
 #include <string>
 
 #include "internal/clientrows.h"
-#include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/domain.h"
 #include "shared/exportentry.h"

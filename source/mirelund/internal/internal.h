@@ -1,6 +1,10 @@
-// The internal functions of the database core that every other part of the
-// library uses: opening of the two SQLite files and of pooled MySQL
-// handles, and the shared table helpers.
+// The face of the database core, which stands under every domain unit of
+// the library. First its exports, which belong to no feature: the last
+// AV-update failure of a client, the clients to update with their AV data,
+// the master-or-slave value of a server's SQLite file, and one SQL text run
+// as given. Then the services the core offers the units above it: opening
+// of the two SQLite files and of pooled MySQL handles, the shared table
+// helpers, and the core's kits, each a header of its own.
 #ifndef MIRELUND_INTERNAL_H
 #define MIRELUND_INTERNAL_H
 
@@ -9,9 +13,45 @@
 #include <string>
 #include <vector>
 
+#include "internal/records.h"
 #include "shared/errors.h"
 #include "wrappers/CppMySql.h"
 #include "wrappers/CppSQLite3.h"
+
+// Row of GenericData that holds the server-type record; its first byte is
+// the master-or-slave value.
+#define GENERIC_DATA_ID_ORV_SERVER_TYPE_INFO 11u
+// Longest server-type record.
+#define SERVER_TYPE_INFO_SIZE 8788u
+
+// Records the failure through the procedure pr_insert_clntav_upderrinfo.
+// Error 1 (null argument), 15 (fileinfo not convertible), the error of the
+// open, or 9.
+ORV_EXPORT bool WINAPI DBSetAVUpdateErrorInfo(const char* pszClientGuid,
+                                              const AV_UPDATE_ERROR_INFO* pInfo, DWORD* pdwError);
+
+// The master-or-slave value of the SQLite file at pcwszDbPath, opened for
+// reading only (a missing file is not created). Error 1 (null argument),
+// 15 (path not convertible), 3 (the file cannot be opened as a database),
+// 4 (no GenericData table), 11 (no server-type row) or 9 (query failed).
+ORV_EXPORT bool WINAPI DBGetMasterOrSlaveValue(int* piMasterOrSlave, DWORD* pdwError,
+                                               const WCHAR* pcwszDbPath);
+
+// The clients not marked deleted whose client_type shares a bit with the
+// mask and that have an AV row and an update-error row, as one malloc'ed
+// array freed with DBFreeUpdateClientInfo. No such client: true, error 11,
+// a null array and a count of 0.
+ORV_EXPORT bool WINAPI DBGetUpdateClientInfo(const DWORD* pdwClientTypeMask,
+                                             UPDATE_CLIENT_INFO** ppInfo, DWORD* pdwCount,
+                                             DWORD* pdwError);
+ORV_EXPORT bool WINAPI DBFreeUpdateClientInfo(UPDATE_CLIENT_INFO* pInfo);
+
+// Runs the caller's SQL text unchanged (its backslashes doubled like every
+// statement's) on a pooled connection.
+ORV_EXPORT bool WINAPI MysqlExecuteGivenCommand(const char* pszCommand, DWORD* pdwError);
+
+// ---------------------------------------------------------------------------
+// The core's services to the units above it (C++, no exports).
 
 // Which SQLite file OpenDatabase(db, type, ...) opens.
 #define DB_TYPE_RIZUVU 1
@@ -89,5 +129,21 @@ struct CLIENT_ACTION_UPDATE {
   int64_t llTimeLimit;
 };
 bool prepareQueryForClientActionTable(std::string* pstrQuery, CLIENT_ACTION_UPDATE stValues);
+
+// The core's kits, each a header of its own that the units reach through
+// this face: scoped SQLite files and pooled MySQL handles (dbhandles.h), the
+// export skeletons (exportlist.h) and the MySQL catch families with the
+// pooled-connection skeleton (exportcatch.h), the client-row readers and
+// their columns (clientrows.h, clientcolumns.h), the patch servers
+// (patchsrv.h), and the table list of "rizuvu.db" with its lookup indexes
+// (schema_tables.h, lookup_indexes.h).
+#include "internal/clientcolumns.h"
+#include "internal/clientrows.h"
+#include "internal/dbhandles.h"
+#include "internal/exportcatch.h"
+#include "internal/exportlist.h"
+#include "internal/lookup_indexes.h"
+#include "internal/patchsrv.h"
+#include "internal/schema_tables.h"
 
 #endif

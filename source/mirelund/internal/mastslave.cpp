@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "internal/coreexports.h"
 #include "internal/internal.h"
 #include "shared/dblog.h"
 #include "shared/exportentry.h"

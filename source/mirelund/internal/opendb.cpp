@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "internal/guidres.h"
+#include "shared/guidres.h"
 #include "internal/internal.h"
 #include "msqlpool/pool.h"
 #include "shared/dblog.h"

@@ -6,10 +6,8 @@
 #include <memory>
 #include <new>
 
-#include "internal/dbhandles.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
-#include "internal/exportlist.h"
 #include "shared/sqlformat.h"
 #include "internal/internal.h"
 #include "orvaltum/kept_list.h"

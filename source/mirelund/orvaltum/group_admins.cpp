@@ -5,9 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "internal/dbhandles.h"
 #include "shared/dblog.h"
-#include "internal/exportlist.h"
 #include "shared/sqlformat.h"
 #include "internal/internal.h"
 #include "orvaltum/orvaltum.h"

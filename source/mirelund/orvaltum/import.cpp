@@ -5,12 +5,9 @@
 #include <cstdio>
 #include <exception>
 
-#include "internal/dbhandles.h"
 #include "shared/dblog.h"
-#include "internal/exportlist.h"
 #include "shared/sqlformat.h"
-#include "internal/guidres.h"
-#include "internal/patchsrv.h"
+#include "shared/guidres.h"
 #include "internal/internal.h"
 #include "orvaltum/kept_list.h"
 #include "orvaltum/orvaltum.h"

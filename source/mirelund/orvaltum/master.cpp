@@ -5,12 +5,10 @@
 #include <memory>
 #include <new>
 
-#include "internal/dbhandles.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
-#include "internal/exportlist.h"
 #include "shared/sqlformat.h"
-#include "internal/guidres.h"
+#include "shared/guidres.h"
 #include "internal/internal.h"
 #include "orvaltum/kept_list.h"
 #include "orvaltum/orvaltum.h"

@@ -4,20 +4,14 @@
 // each change and are mirrored to MySQL.
 #include <exception>
 
-#include "internal/dbhandles.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
-#include "internal/exportlist.h"
 #include "shared/sqlformat.h"
 #include "grppol/grppol.h"
-#include "grppol/mirror.h"
 #include "internal/internal.h"
 #include "orvaltum/orvaltum.h"
 #include "orvaltum/policy_ums.h"
 #include "orvaltum/util.h"
-#include "grppol/schema.h"
-#include "grppol/id_lists.h"
-#include "grppol/policy.h"
 
 using mirelund_sql::FormatSql;
 

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "internal/dbhandles.h"
 #include "shared/fieldconv.h"
 #include "internal/internal.h"
 #include "orvaltum/orvaltum.h"

@@ -14,7 +14,7 @@
 #include "shared/dblog.h"
 #include "shared/exportentry.h"
 #include "shared/fieldconv.h"
-#include "internal/dbhandles.h"
+#include "internal/internal.h"
 #include "wrappers/CppMySql.h"
 #include "wrappers/CppSQLite3.h"
 

@@ -1,8 +1,8 @@
 // The application-control ids of files written before release 5.3, and the
 // ids the catalogue gave the same categories, sub-categories and
 // applications from then on. Each map is indexed by the old id.
-#ifndef MIRELUND_INTERNAL_APPCTRL_MAPS_H
-#define MIRELUND_INTERNAL_APPCTRL_MAPS_H
+#ifndef MIRELUND_POLIMPORT_APPCTRL_MAPS_H
+#define MIRELUND_POLIMPORT_APPCTRL_MAPS_H
 
 #include <platform/types.h>
 

@@ -4,7 +4,7 @@
 // counts as removed from the catalogue: its row is logged and left out.
 #include <platform/win32.h>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "polimport/appctrl_maps.h"
 #include "polimport/convert_work.h"
 #include "internal/internal.h"

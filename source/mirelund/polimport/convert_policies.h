@@ -1,7 +1,7 @@
 // Conversion of a policy export file written by an older release into the
 // layout the policy settings copy reads.
-#ifndef MIRELUND_INTERNAL_CONVERT_POLICIES_H
-#define MIRELUND_INTERNAL_CONVERT_POLICIES_H
+#ifndef MIRELUND_POLIMPORT_CONVERT_POLICIES_H
+#define MIRELUND_POLIMPORT_CONVERT_POLICIES_H
 
 #include <platform/win32.h>
 

@@ -4,7 +4,7 @@
 // of "rizuvu.db" or fixed ones.
 #include <platform/win32.h>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "polimport/convert_work.h"
 #include "internal/internal.h"
 

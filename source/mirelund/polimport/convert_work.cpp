@@ -1,6 +1,6 @@
 #include "polimport/convert_work.h"
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 
 namespace convert_policies {
 

@@ -3,8 +3,8 @@
 // CppSQLite3Exception for a failed statement, ConvertStop where the
 // conversion refuses to go on. The entry point catches both, so every step
 // leaves the working copy's connection and transaction to its scope.
-#ifndef MIRELUND_INTERNAL_CONVERT_WORK_H
-#define MIRELUND_INTERNAL_CONVERT_WORK_H
+#ifndef MIRELUND_POLIMPORT_CONVERT_WORK_H
+#define MIRELUND_POLIMPORT_CONVERT_WORK_H
 
 #include <platform/win32.h>
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "polimport/fwimport_rows.h"
 #include "internal/internal.h"
 #include "polsett/frame/blob_text.h"

@@ -1,8 +1,8 @@
 // The firewall step of a policy import: a policy's exceptions taken from an
 // export file attached to the "rizuvu.db" connection. Both firewall
 // importers also read the file's marker row here.
-#ifndef MIRELUND_INTERNAL_FWIMPORT_H
-#define MIRELUND_INTERNAL_FWIMPORT_H
+#ifndef MIRELUND_POLIMPORT_FWIMPORT_H
+#define MIRELUND_POLIMPORT_FWIMPORT_H
 
 #include <platform/win32.h>
 

@@ -6,8 +6,8 @@
 //
 // Versions ("6.4", "7.3") compare as numbers (polsett/version_compare.h);
 // an empty version is older than every release.
-#ifndef MIRELUND_INTERNAL_FWIMPORT_ROWS_H
-#define MIRELUND_INTERNAL_FWIMPORT_ROWS_H
+#ifndef MIRELUND_POLIMPORT_FWIMPORT_ROWS_H
+#define MIRELUND_POLIMPORT_FWIMPORT_ROWS_H
 
 #include <platform/win32.h>
 

@@ -1,13 +1,13 @@
 // The copy of one policy's settings from an export file into "rizuvu.db",
 // run by the policy imports for every imported policy.
-#ifndef MIRELUND_INTERNAL_POLIMPORT_H
-#define MIRELUND_INTERNAL_POLIMPORT_H
+#ifndef MIRELUND_POLIMPORT_H
+#define MIRELUND_POLIMPORT_H
 
 #include <platform/win32.h>
 
 #include <string>
 
-#include "orvaltum/orvaltum.h"
+#include "orvaltum/records.h"
 #include "wrappers/CppSQLite3.h"
 
 // Copies the settings of the file's policy wImportPolicyId onto

@@ -6,15 +6,15 @@
 // The export file is attached to the "rizuvu.db" connection; "rizuvu.db"'s
 // own tables are always named "main.<table>" there, since an unqualified
 // name that "rizuvu.db" lacks would resolve to the attached file's table.
-#ifndef MIRELUND_INTERNAL_POLIMPORT_COPY_H
-#define MIRELUND_INTERNAL_POLIMPORT_COPY_H
+#ifndef MIRELUND_POLIMPORT_COPY_H
+#define MIRELUND_POLIMPORT_COPY_H
 
 #include <platform/win32.h>
 
 #include <string>
 #include <vector>
 
-#include "orvaltum/orvaltum.h"
+#include "orvaltum/records.h"
 #include "shared/statements.h"
 #include "wrappers/CppSQLite3.h"
 

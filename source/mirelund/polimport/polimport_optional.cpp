@@ -4,7 +4,7 @@
 // from policy 0.
 #include <cstdint>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "polimport/polimport_copy.h"
 #include "polsett/exports/version_compare.h"

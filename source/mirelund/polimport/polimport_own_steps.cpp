@@ -4,7 +4,7 @@
 #include <cstring>
 #include <optional>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "shared/dbcipher.h"
 #include "polimport/fwimport.h"
 #include "internal/internal.h"

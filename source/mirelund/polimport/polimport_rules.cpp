@@ -1,6 +1,6 @@
 #include <string>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "polimport/polimport_copy.h"
 #include "shared/dblog.h"

@@ -4,11 +4,9 @@
 #include "polimport/polimport.h"
 
 #include "grppol/grppol.h"
-#include "grppol/schema.h"
 #include "internal/internal.h"
 #include "polimport/polimport_copy.h"
 #include "shared/dblog.h"
-#include "grppol/policy.h"
 
 namespace polimport {
 namespace {

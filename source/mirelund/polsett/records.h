@@ -18,10 +18,10 @@
 #include "polsett/firewall/firewall_records.h"
 #include "polsett/sections/idsips_records.h"
 #include "polsett/sections/internet_records.h"
-#include "polsett/sections/patch_info.h"
+#include "polsett/sections/patch_records.h"
 #include "polsett/sections/scan_records.h"
 #include "polsett/sections/schedule_records.h"
-#include "polsett/frame/section_ids.h"
+#include "polsett/frame/section_records.h"
 #include "polsett/sections/update_records.h"
 #include "polsett/sections/websec_records.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "internal/md5.h"
+#include "shared/md5.h"
 #include "slavemgtdbimpl/blocks.h"
 
 namespace {

@@ -34,10 +34,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "shared/dblog.h"
-#include "internal/exportcatch.h"
 #include "shared/exportentry.h"
 #include "wrappers/CppMySql.h"
 #include "wrappers/CppSQLite3.h"

@@ -1,7 +1,7 @@
 // Calls one export of each installed library through its installed header.
 #include <cstdio>
 
-#include <internal/coreexports.h>
+#include <internal/internal.h>
 #include <pellicor/pellicor.h>
 #include <sandrel/sandrel.h>
 #include <tobrane/tobrane.h>

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "alloc_failure.h"
-#include "internal/coreexports.h"
+#include "internal/internal.h"
 #include "pooled_fixture.h"
 #include "msqlpool/pool_pointer.h"
 

@@ -11,7 +11,7 @@
 #include <common/cipherkey.h>
 
 #include "shared/dbcipher.h"
-#include "internal/guidres.h"
+#include "shared/guidres.h"
 #include "log_env.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "wrappers/CppSQLite3.h"
 #include "alloc_failure.h"
-#include "internal/coreexports.h"
+#include "internal/internal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "internal/md5.h"
+#include "shared/md5.h"
 #include "orv_test_env.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "internal/guidres.h"
+#include "shared/guidres.h"
 #include "log_env.h"
 
 namespace {

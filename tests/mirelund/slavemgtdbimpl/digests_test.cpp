@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "alloc_failure.h"
-#include "internal/md5.h"
+#include "shared/md5.h"
 #include "slavemgt_fixture.h"
 #include "slavemgtdbimpl/blocks.h"
 

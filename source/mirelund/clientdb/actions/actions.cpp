@@ -7,11 +7,9 @@
 #include "clientdb/actions/actioncolumns.h"
 #include "clientdb/clientdb.h"
 #include "clientdb/records/util.h"
-#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
-#include "internal/exportlist.h"
 #include "shared/sqlformat.h"
 
 using dbscope::CMySqlHandle;

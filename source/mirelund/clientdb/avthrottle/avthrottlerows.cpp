@@ -8,11 +8,9 @@
 
 #include "clientdb/avthrottle/avthrottle.h"
 #include "clientdb/records/util.h"
-#include "internal/dbhandles.h"
+#include "internal/internal.h"
 #include "shared/dbscope.h"
-#include "internal/exportcatch.h"
 #include "shared/exportguard.h"
-#include "internal/exportlist.h"
 #include "shared/fieldconv.h"
 #include "wrappers/CppSQLite3.h"
 #include "shared/sqlformat.h"

@@ -4,9 +4,8 @@
 #include <cstring>
 
 #include "grppol/grppol.h"
-#include "internal/clientrows.h"
+#include "internal/internal.h"
 #include "shared/fieldconv.h"
-#include "grppol/id_lists.h"
 
 namespace clientdb {
 

@@ -13,13 +13,9 @@
 #include "clientdb/records/indomain.h"
 #include "clientdb/records/util.h"
 #include "grppol/grppol.h"
-#include "internal/clientrows.h"
-#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "shared/exportguard.h"
-#include "internal/exportlist.h"
 #include "shared/sqlformat.h"
-#include "grppol/id_lists.h"
 
 using dbscope::CMySqlHandle;
 

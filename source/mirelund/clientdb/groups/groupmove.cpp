@@ -6,12 +6,9 @@
 #include "clientdb/clientdb.h"
 #include "clientdb/records/util.h"
 #include "grppol/grppol.h"
-#include "internal/dbhandles.h"
 #include "shared/exportguard.h"
-#include "internal/exportlist.h"
 #include "internal/internal.h"
 #include "shared/sqlformat.h"
-#include "grppol/id_lists.h"
 
 namespace {
 

@@ -5,9 +5,8 @@
 #include <string>
 
 #include "clientdb/records/util.h"
-#include "internal/dbhandles.h"
+#include "internal/internal.h"
 #include "shared/exportguard.h"
-#include "internal/exportlist.h"
 #include "shared/fieldconv.h"
 #include "wrappers/CppSQLite3.h"
 #include "shared/sqlformat.h"

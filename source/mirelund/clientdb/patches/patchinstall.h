@@ -8,7 +8,7 @@
 
 #include <platform/types.h>
 
-#include "polsett/sections/patch_info.h"
+#include "polsett/records.h"
 
 // Hands each patch of the list, in order, to the schema's installation-status
 // procedure with the status and dwValue.

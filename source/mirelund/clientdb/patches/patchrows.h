@@ -11,10 +11,8 @@
 #include <vector>
 
 #include "clientdb/records/util.h"
-#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "shared/dblog.h"
-#include "internal/exportlist.h"
 #include "shared/dbscope.h"
 #include "wrappers/CppMySql.h"
 

@@ -9,9 +9,8 @@
 #include "clientdb/patches/patchrows.h"
 #include "clientdb/patches/patchstore.h"
 #include "clientdb/records/util.h"
-#include "internal/dbhandles.h"
+#include "internal/internal.h"
 #include "shared/exportguard.h"
-#include "internal/exportlist.h"
 #include "wrappers/CppSQLite3.h"
 #include "shared/sqlformat.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "clientdb/records/values.h"
-#include "internal/clientcolumns.h"
+#include "internal/internal.h"
 #include "internal/records.h"
 #include "shared/textconv.h"
 

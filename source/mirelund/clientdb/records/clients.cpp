@@ -8,9 +8,7 @@
 #include "clientdb/records/util.h"
 #include "clientdb/records/wholerec.h"
 #include "clientdb/records/writers.h"
-#include "internal/dbhandles.h"
 #include "shared/exportguard.h"
-#include "internal/exportlist.h"
 #include "internal/internal.h"
 #include "shared/sqlformat.h"
 

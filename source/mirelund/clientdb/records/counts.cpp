@@ -9,11 +9,8 @@
 #include "clientdb/clientdb.h"
 #include "clientdb/groups/grouplist.h"
 #include "clientdb/records/util.h"
-#include "internal/clientrows.h"
-#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "shared/exportguard.h"
-#include "internal/exportlist.h"
 #include "shared/sqlformat.h"
 
 using dbscope::CMySqlHandle;

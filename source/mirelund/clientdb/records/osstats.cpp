@@ -10,13 +10,10 @@
 #include "clientdb/clientdb.h"
 #include "clientdb/records/util.h"
 #include "grppol/grppol.h"
-#include "internal/dbhandles.h"
 #include "shared/exportguard.h"
-#include "internal/exportlist.h"
 #include "internal/internal.h"
 #include "shared/textconv.h"
 #include "shared/sqlformat.h"
-#include "grppol/id_lists.h"
 
 namespace {
 

@@ -6,11 +6,8 @@
 #include "clientdb/records/blocks.h"
 #include "clientdb/clientdb.h"
 #include "clientdb/records/util.h"
-#include "internal/clientrows.h"
-#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "shared/exportguard.h"
-#include "internal/exportlist.h"
 #include "shared/fieldconv.h"
 #include "shared/sqlformat.h"
 

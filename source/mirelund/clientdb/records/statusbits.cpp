@@ -8,13 +8,10 @@
 #include "clientdb/records/deletion.h"
 #include "clientdb/records/util.h"
 #include "grppol/grppol.h"
-#include "internal/dbhandles.h"
 #include "shared/exportguard.h"
-#include "internal/exportlist.h"
 #include "shared/fieldconv.h"
 #include "internal/internal.h"
 #include "shared/sqlformat.h"
-#include "grppol/id_lists.h"
 
 using dbscope::CMySqlHandle;
 

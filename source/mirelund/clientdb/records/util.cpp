@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "internal/clientrows.h"
 #include "internal/internal.h"
 
 namespace clientdb {

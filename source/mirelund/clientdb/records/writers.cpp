@@ -5,7 +5,7 @@
 #include "clientdb/records/binds.h"
 #include "clientdb/records/deletion.h"
 #include "clientdb/records/util.h"
-#include "internal/clientcolumns.h"
+#include "internal/internal.h"
 #include "shared/dblog.h"
 
 namespace {

@@ -10,13 +10,11 @@
 #include "clientdb/rminst/rminst.h"
 #include "clientdb/rminst/rminstrows.h"
 #include "clientdb/records/util.h"
-#include "grppol/util.h"
+#include "shared/prepared.h"
 #include "shared/dbcipher.h"
-#include "internal/dbhandles.h"
+#include "internal/internal.h"
 #include "shared/dbscope.h"
-#include "internal/exportcatch.h"
 #include "shared/exportguard.h"
-#include "internal/exportlist.h"
 #include "shared/fieldconv.h"
 #include "wrappers/CppSQLite3.h"
 #include "shared/sqlformat.h"
@@ -31,9 +29,9 @@ struct RmInserts {
       : client(pHandle, "insert into rminst_clients values(NULL,?,?,?,?,?,?,?,?,?)"),
         credential(pHandle, "insert into rminst_credentials values(NULL,?,?)"),
         link(pHandle, "insert into rminst_credential_map values(?,?)") {}
-  grppol::CMySqlPrepared client;
-  grppol::CMySqlPrepared credential;
-  grppol::CMySqlPrepared link;
+  CMySqlPrepared client;
+  CMySqlPrepared credential;
+  CMySqlPrepared link;
 };
 
 // What an add does for one machine; false after a failure that is logged

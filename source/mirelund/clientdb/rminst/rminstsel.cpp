@@ -6,12 +6,9 @@
 #include "clientdb/rminst/rminst.h"
 #include "clientdb/rminst/rminstrows.h"
 #include "clientdb/records/util.h"
-#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "shared/dbscope.h"
-#include "internal/exportcatch.h"
 #include "shared/exportguard.h"
-#include "internal/exportlist.h"
 #include "wrappers/CppSQLite3.h"
 #include "shared/sqlformat.h"
 

@@ -6,10 +6,8 @@
 
 #include "clientdb/clientdb.h"
 #include "clientdb/records/util.h"
-#include "internal/dbhandles.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
-#include "internal/exportlist.h"
 #include "internal/internal.h"
 #include "shared/sqlformat.h"
 

@@ -6,11 +6,8 @@
 #include "clientdb/clientdb.h"
 #include "clientdb/records/deletion.h"
 #include "clientdb/records/util.h"
-#include "internal/dbhandles.h"
-#include "internal/clientcolumns.h"
 #include "shared/dbscope.h"
 #include "shared/exportguard.h"
-#include "internal/exportlist.h"
 #include "internal/internal.h"
 #include "shared/sqlformat.h"
 

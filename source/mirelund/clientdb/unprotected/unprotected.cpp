@@ -12,10 +12,8 @@
 
 #include "clientdb/unprotected/unprotrows.h"
 #include "clientdb/records/util.h"
-#include "internal/exportcatch.h"
-#include "internal/dbhandles.h"
+#include "internal/internal.h"
 #include "shared/exportguard.h"
-#include "internal/exportlist.h"
 #include "shared/fieldconv.h"
 #include "wrappers/CppSQLite3.h"
 #include "shared/sqlformat.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "polsett/frame/blob_text.h"
 #include "shared/fieldconv.h"
 

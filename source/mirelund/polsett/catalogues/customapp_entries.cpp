@@ -2,7 +2,6 @@
 // CUSTOM_APP_ENTRY record (ordinals 72 to 74).
 #include <new>
 
-#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "polsett/frame/blob_text.h"
 #include "polsett/catalogues/customapp.h"

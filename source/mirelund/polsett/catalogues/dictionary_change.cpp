@@ -6,8 +6,6 @@
 #include <functional>
 
 #include "grppol/grppol.h"
-#include "grppol/schema.h"
-#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "polsett/frame/policy_renewal.h"
 #include "polsett/frame/section_call.h"

@@ -1,7 +1,7 @@
 // One dictionary carried between servers in an export file (ExportType 3).
 #include <string>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "polsett/catalogues/dictionary_columns.h"
 #include "polsett/exports/exportfile.h"

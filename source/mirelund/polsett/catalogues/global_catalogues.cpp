@@ -2,8 +2,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "grppol/schema.h"
-#include "internal/dbhandles.h"
+#include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "shared/textconv.h"
 #include "polsett/frame/blob_text.h"

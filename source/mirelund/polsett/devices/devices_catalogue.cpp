@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "shared/fieldtext.h"
 
 namespace polsett::devices {

@@ -4,8 +4,7 @@
 #include <ctime>
 #include <string>
 
-#include "grppol/schema.h"
-#include "internal/dbhandles.h"
+#include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "polsett/devices/devices.h"
 #include "polsett/devices/devices_catalogue.h"

@@ -1,6 +1,5 @@
 #include "polsett/devices/devices_frame.h"
 
-#include "internal/dbhandles.h"
 #include "internal/internal.h"
 
 namespace polsett::devices {

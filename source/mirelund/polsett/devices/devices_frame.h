@@ -19,7 +19,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "polsett/frame/section_call.h"
 #include "shared/dblog.h"

@@ -2,7 +2,7 @@
 // catalogue of "rizuvu.db" inside the import's transaction.
 #include <vector>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "polsett/devices/devices.h"
 #include "polsett/devices/devices_catalogue.h"

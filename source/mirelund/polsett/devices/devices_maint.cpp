@@ -3,8 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "grppol/schema.h"
-#include "internal/dbhandles.h"
+#include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "polsett/devices/devices.h"
 #include "polsett/devices/devices_catalogue.h"

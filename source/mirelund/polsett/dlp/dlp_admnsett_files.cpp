@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "internal/dbhandles.h"
 #include "polsett/dlp/dlp_admnsett.h"
 #include "polsett/dlp/dlp_lists.h"
 #include "internal/internal.h"

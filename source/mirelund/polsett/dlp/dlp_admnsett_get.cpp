@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "polsett/dlp/dlp_admnsett.h"
 #include "polsett/dlp/dlp_list_rows.h"

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "grppol/mirror.h"
-#include "internal/dbhandles.h"
+#include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "polsett/dlp/dlp_admnsett.h"
 #include "polsett/dlp/dlp_app_names.h"

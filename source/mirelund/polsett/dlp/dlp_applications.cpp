@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "polsett/frame/columns.h"
 #include "polsett/dlp/dlp_category_lists.h"
 #include "polsett/frame/grouped_rows.h"

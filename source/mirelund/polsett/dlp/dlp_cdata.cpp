@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "polsett/frame/columns.h"
 #include "polsett/frame/grouped_rows.h"
 #include "polsett/frame/read_share.h"

@@ -1,7 +1,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "polsett/frame/columns.h"
 #include "polsett/dlp/dlp_category_lists.h"
 #include "polsett/frame/selection_steps.h"

@@ -2,7 +2,7 @@
 // "rizuvu.db". Every list is merged the same way (look the entry's key up,
 // letter case aside; take the found id, or a new one and insert); the
 // lists differ in what a found entry changes and how a new one is written.
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "polsett/dlp/dlp_app_names.h"
 #include "polsett/dlp/dlp_global_import.h"
 #include "polsett/frame/section_call.h"

@@ -1,6 +1,6 @@
 #include "polsett/dlp/dlp_lists.h"
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "shared/fieldtext.h"
 
 namespace polsett::dlplists {

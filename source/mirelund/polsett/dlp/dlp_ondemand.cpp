@@ -3,8 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "grppol/schema.h"
-#include "internal/dbhandles.h"
+#include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "polsett/frame/columns.h"
 #include "polsett/dlp/dlp_cdata.h"
@@ -16,7 +15,6 @@
 #include "shared/dbscope.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
-#include "internal/exportlist.h"
 #include "polsett/polsett.h"
 
 using namespace polsett;

@@ -1,6 +1,6 @@
 #include "polsett/dlp/dlp_schedule.h"
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "polsett/frame/columns.h"
 #include "polsett/dlp/dlp_cdata.h"
 #include "polsett/frame/selection_steps.h"

@@ -1,6 +1,6 @@
 #include "polsett/dlp/dlp_section.h"
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "polsett/frame/columns.h"
 #include "polsett/dlp/dlp_category_lists.h"
 #include "polsett/dlp/dlp_cdata.h"

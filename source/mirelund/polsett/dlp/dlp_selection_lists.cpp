@@ -1,6 +1,6 @@
 #include "polsett/dlp/dlp_selection_lists.h"
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "polsett/frame/columns.h"
 #include "polsett/frame/selection_steps.h"
 #include "polsett/frame/section_rows.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "polsett/frame/columns.h"
 #include "polsett/frame/selection_steps.h"
 #include "polsett/dlp/dlp_selection_lists.h"

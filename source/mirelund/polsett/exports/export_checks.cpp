@@ -1,5 +1,4 @@
 #include "internal/internal.h"
-#include "internal/patchsrv.h"
 #include "polsett/exports/front_door.h"
 
 namespace polsett {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "shared/textconv.h"
 #include "polsett/exports/version_compare.h"

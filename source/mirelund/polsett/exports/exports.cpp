@@ -1,4 +1,4 @@
-#include "grppol/writedb.h"
+#include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "polsett/exports/front_door.h"
 #include "polsett/polsett.h"

@@ -6,7 +6,7 @@
 
 #include <platform/win32.h>
 
-#include "polsett/frame/section_ids.h"
+#include "polsett/frame/section_records.h"
 #include "polsett/frame/section_table.h"
 #include "shared/dblog.h"
 

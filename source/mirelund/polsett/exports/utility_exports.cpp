@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "polsett/catalogues/customapp.h"
 #include "polsett/devices/device_records.h"

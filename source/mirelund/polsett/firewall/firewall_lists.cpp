@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "polsett/frame/blob_text.h"
 #include "polsett/firewall/firewall_rules.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "polsett/frame/columns.h"
 #include "polsett/firewall/firewall_lists.h"
 #include "polsett/firewall/firewall_rules.h"

@@ -1,8 +1,6 @@
 #include "polsett/frame/policy_renewal.h"
 
 #include "grppol/grppol.h"
-#include "grppol/mirror.h"
-#include "grppol/policy.h"
 
 namespace polsett {
 

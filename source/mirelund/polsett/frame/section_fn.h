@@ -24,7 +24,7 @@
 
 #include <new>
 
-#include "polsett/frame/section_ids.h"
+#include "polsett/frame/section_records.h"
 
 class CppSQLite3DB;
 

@@ -1,6 +1,6 @@
 #include "polsett/frame/section_rows.h"
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "internal/internal.h"
 
 namespace polsett {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "polsett/sections/appctrl_section.h"
 #include "polsett/catalogues/customapp.h"

@@ -23,7 +23,7 @@
 #include <type_traits>
 
 #include "polsett/frame/section_fn.h"
-#include "polsett/frame/section_ids.h"
+#include "polsett/frame/section_records.h"
 
 namespace polsett {
 

@@ -1,6 +1,6 @@
 #include "polsett/frame/selection_steps.h"
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 
 namespace polsett {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "grppol/schema.h"
-#include "internal/guidres.h"
+#include "grppol/grppol.h"
+#include "shared/guidres.h"
 #include "polsett/frame/catch_lines.h"
 #include "polsett/frame/columns.h"
 #include "polsett/frame/section_call.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "polsett/frame/catch_lines.h"
 #include "polsett/frame/columns.h"
 #include "polsett/frame/section_call.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "shared/textconv.h"
 #include "polsett/frame/columns.h"
 #include "polsett/frame/section_rows.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "polsett/frame/columns.h"
 #include "polsett/catalogues/fam_catalogue.h"
 #include "polsett/frame/section_call.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "polsett/frame/columns.h"
 #include "polsett/frame/section_rows.h"
 #include "polsett/frame/stored_tables.h"

@@ -5,7 +5,6 @@
 #include <new>
 #include <string>
 
-#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "polsett/exports/front_door.h"
 #include "polsett/sections/schedule_sections.h"

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "polsett/sections/patch_info.h"
+#include "polsett/sections/patch_records.h"
 
 // Fills the list with the patches the scheduled download of the policy's
 // client still has to fetch, for the severity of the policy's patch

@@ -1,8 +1,6 @@
 #include <vector>
 
 #include "grppol/grppol.h"
-#include "grppol/mirror.h"
-#include "internal/dbhandles.h"
 #include "internal/internal.h"
 #include "polsett/exports/front_door.h"
 #include "polsett/sections/patch_lists.h"
@@ -10,7 +8,6 @@
 #include "shared/dbscope.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
-#include "grppol/policy.h"
 #include "polsett/polsett.h"
 
 using polsett::SectionCall;

@@ -1,6 +1,6 @@
 #include "polsett/sections/scan_section.h"
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "polsett/frame/columns.h"
 #include "polsett/frame/section_rows.h"
 #include "polsett/frame/stored_tables.h"

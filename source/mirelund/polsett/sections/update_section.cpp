@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "orvaltum/kept_list.h"
 #include "polsett/frame/section_call.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "grppol/schema.h"
+#include "grppol/grppol.h"
 #include "polsett/frame/columns.h"
 #include "polsett/frame/section_call.h"
 #include "polsett/frame/section_rows.h"

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "internal/internal.h"
-#include "internal/patchsrv.h"
 #include "polsett/xmlview/xml_frame.h"
 #include "polsett/xmlview/xml_renderers.h"
 

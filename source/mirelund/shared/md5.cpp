@@ -1,4 +1,4 @@
-#include "internal/md5.h"
+#include "shared/md5.h"
 
 #include <platform/win32.h>
 

@@ -1,8 +1,8 @@
 // The patch lists handed out for one client: which patches its
 // patch-management server has it download or install. Made by this
 // library, released only by DBClearPatchInfoList.
-#ifndef MIRELUND_POLSETT_PATCH_INFO_H
-#define MIRELUND_POLSETT_PATCH_INFO_H
+#ifndef MIRELUND_POLSETT_PATCH_RECORDS_H
+#define MIRELUND_POLSETT_PATCH_RECORDS_H
 
 #include <platform/win32.h>
 

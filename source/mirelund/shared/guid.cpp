@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "shared/dblog.h"
-#include "internal/guidres.h"
+#include "shared/guidres.h"
 
 namespace {
 

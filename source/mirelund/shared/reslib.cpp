@@ -4,7 +4,7 @@
 #include <string>
 
 #include "shared/dblog.h"
-#include "internal/guidres.h"
+#include "shared/guidres.h"
 
 HMODULE LoadLibraryFile(const WCHAR* pcwszFile) {
   DBLOG(DBLOG_DEBUG, "Entry...");

@@ -1,7 +1,7 @@
 // The settings sections of a policy: their ids, the filter that narrows
 // sections 5, 7, 8 and 9 to one part, and the record of a whole-policy read.
-#ifndef MIRELUND_POLSETT_SECTION_IDS_H
-#define MIRELUND_POLSETT_SECTION_IDS_H
+#ifndef MIRELUND_POLSETT_SECTION_RECORDS_H
+#define MIRELUND_POLSETT_SECTION_RECORDS_H
 
 #include <platform/win32.h>
 

@@ -119,240 +119,209 @@ struct ArrayDeleter {
   void operator()(ACSYNCGROUP* p) const { delete[] p; }
 };
 
+// The group's binding inserted or updated (bInsert tells which) with the
+// common interval of every binding, in one transaction.
+bool WriteGroupSync(const mirelund_log::Site& site, CppMySqlDB* pHandle, const ACSYNCGROUP& group,
+                    const BindingValues& values, bool& bInsert, DWORD* pdwError) {
+  const WORD wGroupId = group.GroupId;
+  // The row and the common interval change together or not at all.
+  CMySqlTransaction txn(pHandle);
+  mirelund_sql::SqlText bufSelect;
+  CppMySqlTable tbl = pHandle->runQuery(
+      bufSelect.Format("select * from acsync where GroupId=%d;", static_cast<int>(wGroupId)));
+  DBLOG_AS(site, DBLOG_INFO, "Record count (%d).", tbl.numRows());
+  mirelund_sql::SqlText bufSql;
+  const char* pszSql = nullptr;
+  std::vector<BIND_PARAM> params;
+  bInsert = tbl.numRows() == 0;
+  if (bInsert) {
+    DBLOG_AS(site, DBLOG_INFO, "No record found, so doing insert operation.");
+    pszSql = bufSql.Format(
+        "insert into acsync (GroupId, DomainName, AdsPath, SyncInterval, Username, Password, "
+        "Reserved, IsInstallClientAuto ) values (?, ?, ?, ?, ?, ?, ?, ?);");
+    params.push_back({2, &wGroupId, 0});
+  } else {
+    DBLOG_AS(site, DBLOG_INFO, "Record found, so doing update operation.");
+    pszSql = bufSql.Format(
+        "update acsync set DomainName=?, AdsPath=?, SyncInterval=?, Username=?, Password=?, "
+        "Reserved=?, IsInstallClientAuto=? where GroupId=%d;",
+        static_cast<int>(wGroupId));
+  }
+  CppMySqlStatement statement(*pHandle);
+  if (!PrepateStatement(&statement, pszSql)) {
+    DBLOG_AS(site, DBLOG_ERROR, "PrepateStatement() Failed.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  AppendValueParams(group, values, params);
+  if (!BindAndExecute(&statement, params)) {
+    DBLOG_AS(site, DBLOG_INFO, "BindAndExecute Failed.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  mirelund_sql::SqlText bufInterval;
+  pHandle->runStatement(bufInterval.Format("update acsync set SyncInterval=%d;",
+                                           static_cast<int>(values.wSyncInterval)));
+  txn.Commit();
+  return true;
+}
+
 }  // namespace
 
-namespace unguarded {
-
-bool DBAddGroupSync(ACSYNCGROUP* pSyncGroup, DWORD* pdwError) {
-  if (!exportentry::Open(
-          DBLOG_HERE, pdwError, {pSyncGroup},
-          exportentry::kOpening.NullError("pdwError == NULL.").Missing("NULL parameter found.")))
-    return false;
-  BindingValues values;
-  if (!PrepareValues(*pSyncGroup, values, pdwError)) return false;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  const WORD wGroupId = pSyncGroup->GroupId;
-  bool bInsert = false;
-  try {
-    // The row and the common interval change together or not at all.
-    CMySqlTransaction txn(handle.get());
-    mirelund_sql::SqlText bufSelect;
-    CppMySqlTable tbl = handle.get()->runQuery(
-        bufSelect.Format("select * from acsync where GroupId=%d;", static_cast<int>(wGroupId)));
-    DBLOG(DBLOG_INFO, "Record count (%d).", tbl.numRows());
-    mirelund_sql::SqlText bufSql;
-    const char* pszSql = nullptr;
-    std::vector<BIND_PARAM> params;
-    bInsert = tbl.numRows() == 0;
-    if (bInsert) {
-      DBLOG(DBLOG_INFO, "No record found, so doing insert operation.");
-      pszSql = bufSql.Format(
-          "insert into acsync (GroupId, DomainName, AdsPath, SyncInterval, Username, Password, "
-          "Reserved, IsInstallClientAuto ) values (?, ?, ?, ?, ?, ?, ?, ?);");
-      params.push_back({2, &wGroupId, 0});
-    } else {
-      DBLOG(DBLOG_INFO, "Record found, so doing update operation.");
-      pszSql = bufSql.Format(
-          "update acsync set DomainName=?, AdsPath=?, SyncInterval=?, Username=?, Password=?, "
-          "Reserved=?, IsInstallClientAuto=? where GroupId=%d;",
-          static_cast<int>(wGroupId));
-    }
-    CppMySqlStatement statement(*handle.get());
-    if (!PrepateStatement(&statement, pszSql)) {
-      DBLOG(DBLOG_ERROR, "PrepateStatement() Failed.");
-      *pdwError = ERR_MIRELUND_INVALID_PARAM;
-      return false;
-    }
-    AppendValueParams(*pSyncGroup, values, params);
-    if (!BindAndExecute(&statement, params)) {
-      DBLOG(DBLOG_INFO, "BindAndExecute Failed.");
-      *pdwError = ERR_MIRELUND_INVALID_PARAM;
-      return false;
-    }
-    mirelund_sql::SqlText bufInterval;
-    handle.get()->runStatement(bufInterval.Format("update acsync set SyncInterval=%d;",
-                                                  static_cast<int>(values.wSyncInterval)));
-    txn.Commit();
-  } catch (mysqlpp::Exception& e) {
-    if (bInsert)
-      DBLOG(DBLOG_ERROR, "Insert failed (Error -> %s)", e.what());
-    else
-      DBLOG(DBLOG_ERROR, "Update failed (Error -> %s)", e.what());
-    *pdwError = bInsert ? adsync::kErrInsert : adsync::kErrUpdate;
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-
 bool WINAPI DBAddGroupSync(ACSYNCGROUP* pSyncGroup, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBAddGroupSync(pSyncGroup, pdwError); });
-}
-
-namespace unguarded {
-
-bool DBGetSyncGroupsDetails(ACSYNCGROUP** ppSyncGroups, DWORD* pdwCount, DWORD* pdwError) {
-  if (!exportentry::Open(
-          DBLOG_HERE, pdwError, {ppSyncGroups, pdwCount},
-          exportentry::kOpening.NullError("pdwError == NULL.").Missing("NULL parameter found.")))
-    return false;
-  *ppSyncGroups = nullptr;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  std::unique_ptr<ACSYNCGROUP, ArrayDeleter> groups;
-  int nRows = 0;
-  try {
-    CppMySqlTable tbl = handle.get()->runQuery("select * from acsync;");
-    nRows = tbl.numRows();
-    if (nRows == 0) {
-      DBLOG(DBLOG_ERROR, "No record found.");
-      *pdwError = ERR_MIRELUND_NO_RECORD;
-      return false;
-    }
-    try {
-      groups.reset(new ACSYNCGROUP[static_cast<size_t>(nRows)]());
-    } catch (std::bad_alloc&) {
-      DBLOG(DBLOG_ERROR, "new ACSYNCGROUP[iRowCount] failed.");
-      *pdwError = ERR_MIRELUND_INVALID_PARAM;
-      return false;
-    }
-    for (int nRow = 0; nRow < nRows; ++nRow) {
-      tbl.setRow(nRow);
-      if (!ReadSyncGroupRow(tbl, groups.get() + nRow)) {
-        DBLOG(DBLOG_DEBUG, "DecryptDataW() failed for getsyncgroupdetails...");
-        *pdwError = ERR_MIRELUND_INVALID_PARAM;
-        return false;
-      }
-    }
-  } catch (mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
-    *pdwError = ERR_MIRELUND_QUERY;
-    return false;
-  }
-  *ppSyncGroups = groups.release();
-  *pdwCount = static_cast<DWORD>(nRows);
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-
-bool WINAPI DBGetSyncGroupsDetails(ACSYNCGROUP** ppSyncGroups, DWORD* pdwCount, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBGetSyncGroupsDetails(ppSyncGroups, pdwCount, pdwError);
+    if (!exportentry::Open(
+            site, pdwError, {pSyncGroup},
+            exportentry::kOpening.NullError("pdwError == NULL.").Missing("NULL parameter found.")))
+      return false;
+    BindingValues values;
+    if (!PrepareValues(*pSyncGroup, values, pdwError)) return false;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    bool bInsert = false;
+    try {
+      if (!WriteGroupSync(site, handle.get(), *pSyncGroup, values, bInsert, pdwError)) return false;
+    } catch (mysqlpp::Exception& e) {
+      if (bInsert)
+        DBLOG_AS(site, DBLOG_ERROR, "Insert failed (Error -> %s)", e.what());
+      else
+        DBLOG_AS(site, DBLOG_ERROR, "Update failed (Error -> %s)", e.what());
+      *pdwError = bInsert ? adsync::kErrInsert : adsync::kErrUpdate;
+      return false;
+    }
+    return exportentry::Succeed(site, pdwError);
   });
 }
 
-namespace unguarded {
-
-bool DBFreeSyncGroupsArray(ACSYNCGROUP** ppSyncGroups) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (ppSyncGroups == nullptr || *ppSyncGroups == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
-    return false;
-  }
-  delete[] * ppSyncGroups;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+bool WINAPI DBGetSyncGroupsDetails(ACSYNCGROUP** ppSyncGroups, DWORD* pdwCount, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(
+            site, pdwError, {ppSyncGroups, pdwCount},
+            exportentry::kOpening.NullError("pdwError == NULL.").Missing("NULL parameter found.")))
+      return false;
+    *ppSyncGroups = nullptr;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    std::unique_ptr<ACSYNCGROUP, ArrayDeleter> groups;
+    int nRows = 0;
+    try {
+      CppMySqlTable tbl = handle.get()->runQuery("select * from acsync;");
+      nRows = tbl.numRows();
+      if (nRows == 0) {
+        DBLOG_AS(site, DBLOG_ERROR, "No record found.");
+        *pdwError = ERR_MIRELUND_NO_RECORD;
+        return false;
+      }
+      try {
+        groups.reset(new ACSYNCGROUP[static_cast<size_t>(nRows)]());
+      } catch (std::bad_alloc&) {
+        DBLOG_AS(site, DBLOG_ERROR, "new ACSYNCGROUP[iRowCount] failed.");
+        *pdwError = ERR_MIRELUND_INVALID_PARAM;
+        return false;
+      }
+      for (int nRow = 0; nRow < nRows; ++nRow) {
+        tbl.setRow(nRow);
+        if (!ReadSyncGroupRow(tbl, groups.get() + nRow)) {
+          DBLOG_AS(site, DBLOG_DEBUG, "DecryptDataW() failed for getsyncgroupdetails...");
+          *pdwError = ERR_MIRELUND_INVALID_PARAM;
+          return false;
+        }
+      }
+    } catch (mysqlpp::Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
+      *pdwError = ERR_MIRELUND_QUERY;
+      return false;
+    }
+    *ppSyncGroups = groups.release();
+    *pdwCount = static_cast<DWORD>(nRows);
+    return exportentry::Succeed(site, pdwError);
+  });
 }
-
-}  // namespace unguarded
 
 bool WINAPI DBFreeSyncGroupsArray(ACSYNCGROUP** ppSyncGroups) {
-  return RunExport({__func__}, nullptr,
-                   [&] { return unguarded::DBFreeSyncGroupsArray(ppSyncGroups); });
-}
-
-namespace unguarded {
-
-bool DBGetGroupSync(WORD wGroupId, ACSYNCGROUP* pSyncGroup, DWORD* pdwError) {
-  if (!exportentry::Open(
-          DBLOG_HERE, pdwError, {pSyncGroup},
-          exportentry::kOpening.NullError("pdwError == NULL.").Missing("NULL parameter found.")))
-    return false;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  try {
-    mirelund_sql::SqlText bufSql;
-    CppMySqlTable tbl = handle.get()->runQuery(
-        bufSql.Format("select * from acsync where GroupId=%d;", static_cast<int>(wGroupId)));
-    if (tbl.numRows() != 1) {
-      DBLOG(DBLOG_ERROR, "No record found.");
-      *pdwError = ERR_MIRELUND_NO_RECORD;
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, nullptr, [&] {
+    DBLOG_AS(site, DBLOG_INFO, "Entry.");
+    if (ppSyncGroups == nullptr || *ppSyncGroups == nullptr) {
+      DBLOG_AS(site, DBLOG_ERROR, "NULL parameter found.");
       return false;
     }
-    tbl.setRow(0);
-    if (!ReadSyncGroupRow(tbl, pSyncGroup)) {
-      DBLOG(DBLOG_DEBUG, "DecryptDataW() failed for getgroupsync...");
-      *pdwError = ERR_MIRELUND_INVALID_PARAM;
-      return false;
-    }
-  } catch (mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
-    *pdwError = ERR_MIRELUND_QUERY;
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+    delete[] * ppSyncGroups;
+    DBLOG_AS(site, DBLOG_INFO, "Exit.");
+    return true;
+  });
 }
-
-}  // namespace unguarded
 
 bool WINAPI DBGetGroupSync(WORD wGroupId, ACSYNCGROUP* pSyncGroup, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBGetGroupSync(wGroupId, pSyncGroup, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(
+            site, pdwError, {pSyncGroup},
+            exportentry::kOpening.NullError("pdwError == NULL.").Missing("NULL parameter found.")))
+      return false;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    try {
+      mirelund_sql::SqlText bufSql;
+      CppMySqlTable tbl = handle.get()->runQuery(
+          bufSql.Format("select * from acsync where GroupId=%d;", static_cast<int>(wGroupId)));
+      if (tbl.numRows() != 1) {
+        DBLOG_AS(site, DBLOG_ERROR, "No record found.");
+        *pdwError = ERR_MIRELUND_NO_RECORD;
+        return false;
+      }
+      tbl.setRow(0);
+      if (!ReadSyncGroupRow(tbl, pSyncGroup)) {
+        DBLOG_AS(site, DBLOG_DEBUG, "DecryptDataW() failed for getgroupsync...");
+        *pdwError = ERR_MIRELUND_INVALID_PARAM;
+        return false;
+      }
+    } catch (mysqlpp::Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
+      *pdwError = ERR_MIRELUND_QUERY;
+      return false;
+    }
+    return exportentry::Succeed(site, pdwError);
+  });
 }
 
-namespace unguarded {
-
-bool DBDeleteGroupSync(WORD wGroupId, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
-                         exportentry::kOpening.NullError("pdwError == NULL.")))
-    return false;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  try {
-    CMySqlTransaction txn(handle.get());
-    std::vector<WORD> vtGroupIds = {wGroupId};
-    // Without the whole subtree the computers of some sub-groups would stay
-    // behind a binding that no longer exists: refuse the deletion instead.
-    if (!GetSubGroupsIDsForGroup(handle.get(), wGroupId, vtGroupIds, 1)) {
-      DBLOG(DBLOG_ERROR, "GetSubGroupsIDsForGroup failed for group(%u).",
-            static_cast<unsigned>(wGroupId));
+bool WINAPI DBDeleteGroupSync(WORD wGroupId, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {},
+                           exportentry::kOpening.NullError("pdwError == NULL.")))
+      return false;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    try {
+      CMySqlTransaction txn(handle.get());
+      std::vector<WORD> vtGroupIds = {wGroupId};
+      // Without the whole subtree the computers of some sub-groups would stay
+      // behind a binding that no longer exists: refuse the deletion instead.
+      if (!GetSubGroupsIDsForGroup(handle.get(), wGroupId, vtGroupIds, 1)) {
+        DBLOG_AS(site, DBLOG_ERROR, "GetSubGroupsIDsForGroup failed for group(%u).",
+                 static_cast<unsigned>(wGroupId));
+        *pdwError = adsync::kErrDelete;
+        return false;
+      }
+      for (WORD wId : vtGroupIds) {
+        mirelund_sql::SqlText bufSql;
+        const int nDeleted = handle.get()->runStatement(
+            bufSql.Format("DELETE FROM adsynclient WHERE GroupID = %d", static_cast<int>(wId)));
+        DBLOG_AS(site, DBLOG_ERROR, "Affected rows for group(%ush) = %d.",
+                 static_cast<unsigned>(wId), nDeleted);
+      }
+      mirelund_sql::SqlText bufSql;
+      handle.get()->runStatement(
+          bufSql.Format("delete from acsync where GroupId=%d;", static_cast<int>(wGroupId)));
+      txn.Commit();
+    } catch (mysqlpp::Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Delete failed (Error -> %s)", e.what());
       *pdwError = adsync::kErrDelete;
       return false;
     }
-    for (WORD wId : vtGroupIds) {
-      mirelund_sql::SqlText bufSql;
-      const int nDeleted = handle.get()->runStatement(
-          bufSql.Format("DELETE FROM adsynclient WHERE GroupID = %d", static_cast<int>(wId)));
-      DBLOG(DBLOG_ERROR, "Affected rows for group(%ush) = %d.", static_cast<unsigned>(wId),
-            nDeleted);
-    }
-    mirelund_sql::SqlText bufSql;
-    handle.get()->runStatement(
-        bufSql.Format("delete from acsync where GroupId=%d;", static_cast<int>(wGroupId)));
-    txn.Commit();
-  } catch (mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "Delete failed (Error -> %s)", e.what());
-    *pdwError = adsync::kErrDelete;
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-
-bool WINAPI DBDeleteGroupSync(WORD wGroupId, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBDeleteGroupSync(wGroupId, pdwError); });
+    return exportentry::Succeed(site, pdwError);
+  });
 }

@@ -76,6 +76,26 @@ bool InsertComputer(CppMySqlStatement* pStatement, WORD wGroupId, const AD_COMPU
   return true;
 }
 
+// The decision for a computer its synchronised group does not list: the
+// group's own install flag.
+bool DecideByGroupFlag(const mirelund_log::Site& site, CppMySqlDB* pHandle, WORD wSynced,
+                       const WCHAR* pcwszComputerName, BYTE* pbDecision, DWORD* pdwError) {
+  mirelund_sql::SqlText bufSql;
+  CppMySqlTable tbl = pHandle->runQuery(bufSql.Format(
+      "SELECT IsInstallClientAuto FROM acsync WHERE GroupId = %d", static_cast<int>(wSynced)));
+  if (tbl.numRows() == 0) {
+    DBLOG_AS(site, DBLOG_ERROR, "Group(%hu) is not synchronized. Exit", wSynced);
+    *pdwError = ERR_MIRELUND_NO_RECORD;
+    return false;
+  }
+  tbl.setRow(0);
+  const WORD wAuto = adsync::ColumnWord(tbl, "IsInstallClientAuto");
+  *pbDecision = wAuto == 1 ? 1 : 0;
+  DBLOGW_AS(site, DBLOG_INFO, u"In Group(%hu), computer(%s) selection status = %d. Exit", wSynced,
+            pcwszComputerName, static_cast<int>(wAuto));
+  return true;
+}
+
 }  // namespace
 
 bool DBGetParentSyncedGroupID(CppMySqlDB* pHandle, WORD wGroupId, WORD* pwSyncedGroupId,
@@ -158,242 +178,189 @@ bool DBIsComputerApplicableToInstall(CppMySqlDB* pHandle, WORD wSyncedGroupId,
   return true;
 }
 
-namespace unguarded {
-
-bool DBAddSyncComputers(WORD wGroupId, std::vector<AD_COMPUTER_INFO*>* pvtComputers,
-                               DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, !(pvtComputers == nullptr || pvtComputers->empty()),
-                         exportentry::kOpening.NullError("NULL parameter received.")
-                             .Missing("NULL parameter/ empty computer list received.")))
-    return false;
-  for (const AD_COMPUTER_INFO* pComputer : *pvtComputers) {
-    if (pComputer == nullptr) {
-      DBLOG(DBLOG_ERROR, "NULL parameter/ empty computer list received.");
-      *pdwError = ERR_MIRELUND_INVALID_PARAM;
-      return false;
-    }
-  }
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  try {
-    CMySqlTransaction txn(handle.get());
-    CppMySqlStatement statement(*handle.get());
-    // A statement that could not be prepared fails in BindAndExecute.
-    PrepateStatement(&statement, "INSERT INTO adsynclient VALUES(?,?,?,?)");
-    for (const AD_COMPUTER_INFO* pComputer : *pvtComputers)
-      if (!InsertComputer(&statement, wGroupId, *pComputer, pdwError)) return false;
-    txn.Commit();
-  } catch (std::exception& e) {
-    DBLOG(DBLOG_ERROR, "Exception: (%s).", e.what());
-    *pdwError = adsync::kErrInsert;
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  return true;
-}
-
-}  // namespace unguarded
-
 bool WINAPI DBAddSyncComputers(WORD wGroupId, std::vector<AD_COMPUTER_INFO*>* pvtComputers,
                                DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBAddSyncComputers(wGroupId, pvtComputers, pdwError); });
-}
-
-namespace unguarded {
-
-bool DBDeleteExistingSyncClients(WORD wGroupId, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
-                         exportentry::kOpening.NullError("NULL parameter received.")))
-    return false;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  try {
-    mirelund_sql::SqlText bufSql;
-    const int nDeleted = handle.get()->runStatement(
-        bufSql.Format("DELETE FROM adsynclient WHERE GroupID = %d", static_cast<int>(wGroupId)));
-    DBLOG(DBLOG_ERROR, "Group(%hu). Affected rows = %d.", wGroupId, nDeleted);
-  } catch (std::exception& e) {
-    DBLOG(DBLOG_ERROR, "Exception: (%s).", e.what());
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  return true;
-}
-
-}  // namespace unguarded
-
-bool WINAPI DBDeleteExistingSyncClients(WORD wGroupId, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBDeleteExistingSyncClients(wGroupId, pdwError); });
-}
-
-namespace unguarded {
-
-bool DBIsApplicableToInstallClient(const WCHAR* pcwszComputerName, WORD wGroupId,
-                                          BYTE* pbDecision, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pcwszComputerName, pbDecision},
-                         exportentry::kOpening.NullError("NULL parameter received.")
-                             .Missing("NULL parameter/ empty computer list received.")))
-    return false;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  try {
-    WORD wSynced = 0;
-    if (!FindSyncedGroup(handle.get(), wGroupId, &wSynced, pdwError)) {
-      DBLOG(DBLOG_ERROR, "DBGetParentSyncedGroupID failed. Error = %lu",
-            static_cast<unsigned long>(*pdwError));
-      *pdwError = ERR_MIRELUND_INVALID_PARAM;
-      return false;
-    }
-    if (DBIsComputerApplicableToInstall(handle.get(), wSynced, pcwszComputerName, pbDecision,
-                                        pdwError))
-      return true;
-    if (*pdwError != ERR_MIRELUND_NO_RECORD) {
-      DBLOG(DBLOG_ERROR, "DBIsComputerApplicableToInstall failed. Error = %lu",
-            static_cast<unsigned long>(*pdwError));
-      return false;
-    }
-    // Not listed in the group: the group's own flag decides.
-    mirelund_sql::SqlText bufSql;
-    CppMySqlTable tbl = handle.get()->runQuery(bufSql.Format(
-        "SELECT IsInstallClientAuto FROM acsync WHERE GroupId = %d", static_cast<int>(wSynced)));
-    if (tbl.numRows() == 0) {
-      DBLOG(DBLOG_ERROR, "Group(%hu) is not synchronized. Exit", wSynced);
-      *pdwError = ERR_MIRELUND_NO_RECORD;
-      return false;
-    }
-    tbl.setRow(0);
-    const WORD wAuto = adsync::ColumnWord(tbl, "IsInstallClientAuto");
-    *pbDecision = wAuto == 1 ? 1 : 0;
-    DBLOGW(DBLOG_INFO, u"In Group(%hu), computer(%s) selection status = %d. Exit", wSynced,
-           pcwszComputerName, static_cast<int>(wAuto));
-  } catch (std::exception& e) {
-    DBLOG(DBLOG_ERROR, "Exception: (%s).", e.what());
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  return true;
-}
-
-}  // namespace unguarded
-
-bool WINAPI DBIsApplicableToInstallClient(const WCHAR* pcwszComputerName, WORD wGroupId,
-                                          BYTE* pbDecision, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBIsApplicableToInstallClient(pcwszComputerName, wGroupId, pbDecision, pdwError);
+    if (!exportentry::Open(site, pdwError, !(pvtComputers == nullptr || pvtComputers->empty()),
+                           exportentry::kOpening.NullError("NULL parameter received.")
+                               .Missing("NULL parameter/ empty computer list received.")))
+      return false;
+    for (const AD_COMPUTER_INFO* pComputer : *pvtComputers) {
+      if (pComputer == nullptr) {
+        DBLOG_AS(site, DBLOG_ERROR, "NULL parameter/ empty computer list received.");
+        *pdwError = ERR_MIRELUND_INVALID_PARAM;
+        return false;
+      }
+    }
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    try {
+      CMySqlTransaction txn(handle.get());
+      CppMySqlStatement statement(*handle.get());
+      // A statement that could not be prepared fails in BindAndExecute.
+      PrepateStatement(&statement, "INSERT INTO adsynclient VALUES(?,?,?,?)");
+      for (const AD_COMPUTER_INFO* pComputer : *pvtComputers)
+        if (!InsertComputer(&statement, wGroupId, *pComputer, pdwError)) return false;
+      txn.Commit();
+    } catch (std::exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Exception: (%s).", e.what());
+      *pdwError = adsync::kErrInsert;
+      return false;
+    }
+    *pdwError = ERR_MIRELUND_SUCCESS;
+    return true;
   });
 }
 
-namespace unguarded {
-
-bool DBGetSyncedGroupFlag(const WCHAR* pcwszAdsPath, BYTE* pbFlag, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError,
-                         !(pcwszAdsPath == nullptr || pcwszAdsPath[0] == 0 || pbFlag == nullptr),
-                         exportentry::kOpening.NullError("NULL parameter received.")
-                             .Missing("Inpur parameter is NULL. Exit")))
-    return false;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  DBLOGW(DBLOG_ERROR, u"ADS path = (%s).", pcwszAdsPath);
-  std::unique_ptr<char[]> path(new char[kAdsPathBytes]());
-  if (!ConvertToMultiByte(pcwszAdsPath, path.get(), kAdsPathBytes)) {
-    DBLOG(DBLOG_ERROR, "ConvertToMultiByte failed.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
-  try {
-    mirelund_sql::SqlText bufSql;
-    CppMySqlTable tbl = handle.get()->runQuery(bufSql.Format(
-        "SELECT IsInstallClientAuto,GroupId FROM acsync WHERE AdsPath = %Q", path.get()));
-    if (tbl.numRows() == 0) {
-      DBLOG(DBLOG_ERROR, "Group synced for given ADS path not found. Exit");
-      *pdwError = ERR_MIRELUND_NO_RECORD;
+bool WINAPI DBDeleteExistingSyncClients(WORD wGroupId, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {},
+                           exportentry::kOpening.NullError("NULL parameter received.")))
+      return false;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    try {
+      mirelund_sql::SqlText bufSql;
+      const int nDeleted = handle.get()->runStatement(
+          bufSql.Format("DELETE FROM adsynclient WHERE GroupID = %d", static_cast<int>(wGroupId)));
+      DBLOG_AS(site, DBLOG_ERROR, "Group(%hu). Affected rows = %d.", wGroupId, nDeleted);
+    } catch (std::exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Exception: (%s).", e.what());
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
       return false;
     }
-    tbl.setRow(0);
-    const WORD wAuto = adsync::ColumnWord(tbl, "IsInstallClientAuto");
-    *pbFlag = wAuto == 1 ? 1 : 0;
-    DBLOG(DBLOG_INFO, "Flag (%s) status for Group(%hu) = %d. Exit", "IsInstallClientAuto",
-          adsync::ColumnWord(tbl, "GroupId"), static_cast<int>(wAuto));
-  } catch (std::exception& e) {
-    DBLOG(DBLOG_ERROR, "Exception: (%s).", e.what());
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  return true;
+    *pdwError = ERR_MIRELUND_SUCCESS;
+    return true;
+  });
 }
 
-}  // namespace unguarded
-
-bool WINAPI DBGetSyncedGroupFlag(const WCHAR* pcwszAdsPath, BYTE* pbFlag, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBGetSyncedGroupFlag(pcwszAdsPath, pbFlag, pdwError); });
-}
-
-namespace unguarded {
-
-bool DBGetParentSyncedGroupOfRmInstlClients(std::set<WORD>* psetGroupIds,
-                                                   std::map<WORD, WORD>** ppmapSynced,
-                                                   DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {psetGroupIds, ppmapSynced},
-                         exportentry::kOpening.NullError("NULL parameter received.")
-                             .Missing("Inpur parameter is NULL. Exit")))
-    return false;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  *ppmapSynced = nullptr;
-  std::unique_ptr<std::map<WORD, WORD>> pairs;
-  try {
-    pairs.reset(new std::map<WORD, WORD>());
-    for (WORD wGroupId : *psetGroupIds) {
-      DBLOG(DBLOG_INFO, "Fetching parent synced group of group (%hu)..", wGroupId);
+bool WINAPI DBIsApplicableToInstallClient(const WCHAR* pcwszComputerName, WORD wGroupId,
+                                          BYTE* pbDecision, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pcwszComputerName, pbDecision},
+                           exportentry::kOpening.NullError("NULL parameter received.")
+                               .Missing("NULL parameter/ empty computer list received.")))
+      return false;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    try {
       WORD wSynced = 0;
       if (!FindSyncedGroup(handle.get(), wGroupId, &wSynced, pdwError)) {
-        DBLOG(DBLOG_ERROR, "DBGetParentSyncedGroupID failed. Error = %lu",
-              static_cast<unsigned long>(*pdwError));
-        DBLOG(DBLOG_ERROR, "Exit");
+        DBLOG_AS(site, DBLOG_ERROR, "DBGetParentSyncedGroupID failed. Error = %lu",
+                 static_cast<unsigned long>(*pdwError));
+        *pdwError = ERR_MIRELUND_INVALID_PARAM;
         return false;
       }
-      (*pairs)[wGroupId] = wSynced;
-      DBLOG(DBLOG_INFO, "Pair <Grp(%hu), Parent(%hu)> Added", wGroupId, wSynced);
+      if (DBIsComputerApplicableToInstall(handle.get(), wSynced, pcwszComputerName, pbDecision,
+                                          pdwError))
+        return true;
+      if (*pdwError != ERR_MIRELUND_NO_RECORD) {
+        DBLOG_AS(site, DBLOG_ERROR, "DBIsComputerApplicableToInstall failed. Error = %lu",
+                 static_cast<unsigned long>(*pdwError));
+        return false;
+      }
+      // Not listed in the group: the group's own flag decides.
+      if (!DecideByGroupFlag(site, handle.get(), wSynced, pcwszComputerName, pbDecision, pdwError))
+        return false;
+    } catch (std::exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Exception: (%s).", e.what());
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
     }
-  } catch (std::exception& e) {
-    DBLOG(DBLOG_ERROR, "Exception: (%s).", e.what());
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
-  *ppmapSynced = pairs.release();
-  DBLOG(DBLOG_INFO, "Exit");
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  return true;
+    *pdwError = ERR_MIRELUND_SUCCESS;
+    return true;
+  });
 }
 
-}  // namespace unguarded
+bool WINAPI DBGetSyncedGroupFlag(const WCHAR* pcwszAdsPath, BYTE* pbFlag, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError,
+                           !(pcwszAdsPath == nullptr || pcwszAdsPath[0] == 0 || pbFlag == nullptr),
+                           exportentry::kOpening.NullError("NULL parameter received.")
+                               .Missing("Inpur parameter is NULL. Exit")))
+      return false;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    DBLOGW_AS(site, DBLOG_ERROR, u"ADS path = (%s).", pcwszAdsPath);
+    std::unique_ptr<char[]> path(new char[kAdsPathBytes]());
+    if (!ConvertToMultiByte(pcwszAdsPath, path.get(), kAdsPathBytes)) {
+      DBLOG_AS(site, DBLOG_ERROR, "ConvertToMultiByte failed.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    try {
+      mirelund_sql::SqlText bufSql;
+      CppMySqlTable tbl = handle.get()->runQuery(bufSql.Format(
+          "SELECT IsInstallClientAuto,GroupId FROM acsync WHERE AdsPath = %Q", path.get()));
+      if (tbl.numRows() == 0) {
+        DBLOG_AS(site, DBLOG_ERROR, "Group synced for given ADS path not found. Exit");
+        *pdwError = ERR_MIRELUND_NO_RECORD;
+        return false;
+      }
+      tbl.setRow(0);
+      const WORD wAuto = adsync::ColumnWord(tbl, "IsInstallClientAuto");
+      *pbFlag = wAuto == 1 ? 1 : 0;
+      DBLOG_AS(site, DBLOG_INFO, "Flag (%s) status for Group(%hu) = %d. Exit",
+               "IsInstallClientAuto", adsync::ColumnWord(tbl, "GroupId"), static_cast<int>(wAuto));
+    } catch (std::exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Exception: (%s).", e.what());
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    *pdwError = ERR_MIRELUND_SUCCESS;
+    return true;
+  });
+}
 
 bool WINAPI DBGetParentSyncedGroupOfRmInstlClients(std::set<WORD>* psetGroupIds,
                                                    std::map<WORD, WORD>** ppmapSynced,
                                                    DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBGetParentSyncedGroupOfRmInstlClients(psetGroupIds, ppmapSynced, pdwError);
+    if (!exportentry::Open(site, pdwError, {psetGroupIds, ppmapSynced},
+                           exportentry::kOpening.NullError("NULL parameter received.")
+                               .Missing("Inpur parameter is NULL. Exit")))
+      return false;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    *ppmapSynced = nullptr;
+    std::unique_ptr<std::map<WORD, WORD>> pairs;
+    try {
+      pairs.reset(new std::map<WORD, WORD>());
+      for (WORD wGroupId : *psetGroupIds) {
+        DBLOG_AS(site, DBLOG_INFO, "Fetching parent synced group of group (%hu)..", wGroupId);
+        WORD wSynced = 0;
+        if (!FindSyncedGroup(handle.get(), wGroupId, &wSynced, pdwError)) {
+          DBLOG_AS(site, DBLOG_ERROR, "DBGetParentSyncedGroupID failed. Error = %lu",
+                   static_cast<unsigned long>(*pdwError));
+          DBLOG_AS(site, DBLOG_ERROR, "Exit");
+          return false;
+        }
+        (*pairs)[wGroupId] = wSynced;
+        DBLOG_AS(site, DBLOG_INFO, "Pair <Grp(%hu), Parent(%hu)> Added", wGroupId, wSynced);
+      }
+    } catch (std::exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Exception: (%s).", e.what());
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    *ppmapSynced = pairs.release();
+    DBLOG_AS(site, DBLOG_INFO, "Exit");
+    *pdwError = ERR_MIRELUND_SUCCESS;
+    return true;
   });
 }
 
-namespace unguarded {
-
-bool DBFreeParentSyncedGroupOfRmInstlClients(std::map<WORD, WORD>* pmapSynced) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  delete pmapSynced;
-  DBLOG(DBLOG_INFO, "Exit");
-  return true;
-}
-
-}  // namespace unguarded
-
 bool WINAPI DBFreeParentSyncedGroupOfRmInstlClients(std::map<WORD, WORD>* pmapSynced) {
-  return RunExport({__func__}, nullptr,
-                   [&] { return unguarded::DBFreeParentSyncedGroupOfRmInstlClients(pmapSynced); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, nullptr, [&] {
+    DBLOG_AS(site, DBLOG_INFO, "Entry.");
+    delete pmapSynced;
+    DBLOG_AS(site, DBLOG_INFO, "Exit");
+    return true;
+  });
 }

@@ -57,111 +57,85 @@ bool InsertExclusions(CppMySqlDB* pHandle, const std::vector<AD_EXCLUSION_RECORD
 
 }  // namespace
 
-namespace unguarded {
-
-bool DBReadAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>** ppvtAdExclRecords,
+bool WINAPI DBReadAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>** ppvtAdExclRecords,
                                      DWORD* pdwError) {
-  if (!exportentry::Open(
-          DBLOG_HERE, pdwError, {ppvtAdExclRecords},
-          exportentry::kOpening.NullError("pdwError == NULL.").Missing("NULL parameter found.")))
-    return false;
-  *ppvtAdExclRecords = nullptr;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  DWORD dwTableError = 0;
-  if (IsTableExists(handle.get(), &dwTableError, "ADExclusion") <= 0) {
-    DBLOG(DBLOG_ERROR, "IsTableExists failed.");
-    *pdwError = ERR_MIRELUND_NO_RECORD;
-    return false;
-  }
-  std::unique_ptr<std::vector<AD_EXCLUSION_RECORD>> records;
-  try {
-    records.reset(new std::vector<AD_EXCLUSION_RECORD>());
-    CppMySqlTable tbl = handle.get()->runQuery("SELECT * FROM ADExclusion;");
-    if (tbl.numRows() == 0) {
-      DBLOG(DBLOG_ERROR, "No record found.");
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(
+            site, pdwError, {ppvtAdExclRecords},
+            exportentry::kOpening.NullError("pdwError == NULL.").Missing("NULL parameter found.")))
+      return false;
+    *ppvtAdExclRecords = nullptr;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    DWORD dwTableError = 0;
+    if (IsTableExists(handle.get(), &dwTableError, "ADExclusion") <= 0) {
+      DBLOG_AS(site, DBLOG_ERROR, "IsTableExists failed.");
       *pdwError = ERR_MIRELUND_NO_RECORD;
       return false;
     }
-    records->reserve(static_cast<size_t>(tbl.numRows()));
-    for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
-      tbl.setRow(nRow);
-      records->push_back(ReadExclusionRow(tbl));
-    }
-  } catch (std::bad_alloc&) {
-    DBLOG(DBLOG_ERROR, "new vector<AD_EXCLUSION_RECORD> failed.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  } catch (mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
-    *pdwError = ERR_MIRELUND_QUERY;
-    return false;
-  }
-  *ppvtAdExclRecords = records.release();
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-
-bool WINAPI DBReadAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>** ppvtAdExclRecords,
-                                     DWORD* pdwError) {
-  return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBReadAdExclusionRecords(ppvtAdExclRecords, pdwError);
-  });
-}
-
-namespace unguarded {
-
-bool DBWriteAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>* pvtAdExclRecords,
-                                      DWORD* pdwError) {
-  if (!exportentry::Open(
-          DBLOG_HERE, pdwError, {pvtAdExclRecords},
-          exportentry::kOpening.NullError("pdwError == NULL.").Missing("NULL parameter found.")))
-    return false;
-  CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  bool bDeleted = false;
-  try {
-    // Readers see the old list or the new one, never a part of either.
-    CMySqlTransaction txn(handle.get());
-    handle.get()->runStatement("DELETE FROM ADExclusion;");
-    bDeleted = true;
-    if (!InsertExclusions(handle.get(), *pvtAdExclRecords)) {
-      *pdwError = adsync::kErrInsert;
+    std::unique_ptr<std::vector<AD_EXCLUSION_RECORD>> records;
+    try {
+      records.reset(new std::vector<AD_EXCLUSION_RECORD>());
+      CppMySqlTable tbl = handle.get()->runQuery("SELECT * FROM ADExclusion;");
+      if (tbl.numRows() == 0) {
+        DBLOG_AS(site, DBLOG_ERROR, "No record found.");
+        *pdwError = ERR_MIRELUND_NO_RECORD;
+        return false;
+      }
+      records->reserve(static_cast<size_t>(tbl.numRows()));
+      for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
+        tbl.setRow(nRow);
+        records->push_back(ReadExclusionRow(tbl));
+      }
+    } catch (std::bad_alloc&) {
+      DBLOG_AS(site, DBLOG_ERROR, "new vector<AD_EXCLUSION_RECORD> failed.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    } catch (mysqlpp::Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
+      *pdwError = ERR_MIRELUND_QUERY;
       return false;
     }
-    txn.Commit();
-  } catch (mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "MySQL Exception: %s", e.what());
-    *pdwError = bDeleted ? adsync::kErrInsert : adsync::kErrDelete;
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+    *ppvtAdExclRecords = records.release();
+    return exportentry::Succeed(site, pdwError);
+  });
 }
-
-}  // namespace unguarded
 
 bool WINAPI DBWriteAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>* pvtAdExclRecords,
                                       DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBWriteAdExclusionRecords(pvtAdExclRecords, pdwError);
+    if (!exportentry::Open(
+            site, pdwError, {pvtAdExclRecords},
+            exportentry::kOpening.NullError("pdwError == NULL.").Missing("NULL parameter found.")))
+      return false;
+    CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    bool bDeleted = false;
+    try {
+      // Readers see the old list or the new one, never a part of either.
+      CMySqlTransaction txn(handle.get());
+      handle.get()->runStatement("DELETE FROM ADExclusion;");
+      bDeleted = true;
+      if (!InsertExclusions(handle.get(), *pvtAdExclRecords)) {
+        *pdwError = adsync::kErrInsert;
+        return false;
+      }
+      txn.Commit();
+    } catch (mysqlpp::Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "MySQL Exception: %s", e.what());
+      *pdwError = bDeleted ? adsync::kErrInsert : adsync::kErrDelete;
+      return false;
+    }
+    return exportentry::Succeed(site, pdwError);
   });
 }
 
-namespace unguarded {
-
-bool DBFreeAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>* pvtAdExclRecords) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  return exportlist::FreeResult(DBLOG_HERE, pvtAdExclRecords, "pvtAdExclRecords == NULL.");
-}
-
-}  // namespace unguarded
-
 bool WINAPI DBFreeAdExclusionRecords(std::vector<AD_EXCLUSION_RECORD>* pvtAdExclRecords) {
-  return RunExport({__func__}, nullptr,
-                   [&] { return unguarded::DBFreeAdExclusionRecords(pvtAdExclRecords); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, nullptr, [&] {
+    DBLOG_AS(site, DBLOG_INFO, "Entry.");
+    return exportlist::FreeResult(site, pvtAdExclRecords, "pvtAdExclRecords == NULL.");
+  });
 }

@@ -266,9 +266,8 @@ WORD PolicyOfGroup(CppMySqlDB* pHandle, WORD wGroupId) {
 
 bool ADSyncCreateGroup(CppMySqlDB* pHandle, const std::u16string& wstrName, WORD wParentId,
                        WORD* pwNewGroupId, AD_SYNC_CONTEXT& ctx, DWORD* pdwError) {
-  DBLOG(DBLOG_DEBUG, "Entry.");
   if (!exportentry::Open(DBLOG_HERE, pdwError, {pHandle, pwNewGroupId},
-                         exportentry::kOpening.Entry(exportentry::kNoEntry)
+                         exportentry::kOpening.Entry(DBLOG_DEBUG)
                              .NullError("NULL parameter found.")
                              .Preset()
                              .Missing("NULL parameter found.")))
@@ -345,65 +344,71 @@ bool SyncGroupWithADSyncObjectList(CppMySqlDB* pHandle, const AD_OBJECT_INFO* pO
   return true;
 }
 
-namespace unguarded {
+namespace {
 
-bool DBSyncGroupWithADSyncObjectList(AD_OBJECT_INFO* pObjInfoList, WORD wGroupId,
-                                            DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pObjInfoList},
-                         exportentry::kOpening.NullError("(NULL == pdwError.")
-                             .Preset()
-                             .Missing("NULL Parameter received.")))
-    return false;
-  if (wGroupId == kRootGroupId || wGroupId == kDefaultGroupId) {
-    DBLOG(DBLOG_ERROR, "Can't sync with Default or ORV Console groups, Group ID(%d).",
-          static_cast<int>(wGroupId));
-    return false;
-  }
-  AD_SYNC_CONTEXT ctx;
-  if (!LoadReservedNames(ctx)) return false;
-
-  CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed, Error(%lu).",
-          static_cast<unsigned long>(*pdwError));
-    return false;
-  }
+// The tree synchronised under the bound group in one transaction, in the
+// group's policy; the groups it creates are listed in ctx.
+bool SyncTreeUnderGroup(const mirelund_log::Site& site, CppMySqlDB* pHandle,
+                        const AD_OBJECT_INFO* pObjInfoList, WORD wGroupId, AD_SYNC_CONTEXT& ctx,
+                        DWORD* pdwError) {
   try {
-    ctx.wPolicyId = PolicyOfGroup(handle.get(), wGroupId);
+    ctx.wPolicyId = PolicyOfGroup(pHandle, wGroupId);
   } catch (mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "(Error => %s).", e.what());
+    DBLOG_AS(site, DBLOG_ERROR, "(Error => %s).", e.what());
     *pdwError = ERR_MIRELUND_INSERT;
     return false;
   }
   try {
-    CMySqlTransaction txn(handle.get());
-    if (!SyncGroupWithADSyncObjectList(handle.get(), pObjInfoList, wGroupId, ctx, pdwError)) {
-      DBLOG(DBLOG_ERROR, "SyncGroupWithADSyncObjectList failed, Error(%lu).",
-            static_cast<unsigned long>(*pdwError));
+    CMySqlTransaction txn(pHandle);
+    if (!SyncGroupWithADSyncObjectList(pHandle, pObjInfoList, wGroupId, ctx, pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "SyncGroupWithADSyncObjectList failed, Error(%lu).",
+               static_cast<unsigned long>(*pdwError));
       return false;
     }
     txn.Commit();
   } catch (std::exception& e) {  // MySQL's, and a tree too large for memory
-    DBLOG(DBLOG_ERROR, "(Error => %s).", e.what());
+    DBLOG_AS(site, DBLOG_ERROR, "(Error => %s).", e.what());
     *pdwError = ERR_MIRELUND_INSERT;
     return false;
   }
-  // The mirror takes connections of its own.
-  handle.Release();
-  if (!UpdateGroupsInfoToSqliteDB(ctx.vtCreatedIds, DB_ACTION_UPDATE, pdwError)) {
-    DBLOG(DBLOG_ERROR, "UpdateGroupsInfoToSqliteDB failed, Error(%lu).",
-          static_cast<unsigned long>(*pdwError));
-    return false;
-  }
-  DBLOG(DBLOG_INFO, "Exit.");
   return true;
 }
 
-}  // namespace unguarded
+}  // namespace
 
 bool WINAPI DBSyncGroupWithADSyncObjectList(AD_OBJECT_INFO* pObjInfoList, WORD wGroupId,
                                             DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBSyncGroupWithADSyncObjectList(pObjInfoList, wGroupId, pdwError);
+    if (!exportentry::Open(site, pdwError, {pObjInfoList},
+                           exportentry::kOpening.NullError("(NULL == pdwError.")
+                               .Preset()
+                               .Missing("NULL Parameter received.")))
+      return false;
+    if (wGroupId == kRootGroupId || wGroupId == kDefaultGroupId) {
+      DBLOG_AS(site, DBLOG_ERROR, "Can't sync with Default or ORV Console groups, Group ID(%d).",
+               static_cast<int>(wGroupId));
+      return false;
+    }
+    AD_SYNC_CONTEXT ctx;
+    if (!LoadReservedNames(ctx)) return false;
+
+    CMySqlHandle handle;
+    if (!handle.Open(pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "OpenMySQLDatabase failed, Error(%lu).",
+               static_cast<unsigned long>(*pdwError));
+      return false;
+    }
+    if (!SyncTreeUnderGroup(site, handle.get(), pObjInfoList, wGroupId, ctx, pdwError))
+      return false;
+    // The mirror takes connections of its own.
+    handle.Release();
+    if (!UpdateGroupsInfoToSqliteDB(ctx.vtCreatedIds, DB_ACTION_UPDATE, pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "UpdateGroupsInfoToSqliteDB failed, Error(%lu).",
+               static_cast<unsigned long>(*pdwError));
+      return false;
+    }
+    DBLOG_AS(site, DBLOG_INFO, "Exit.");
+    return true;
   });
 }

@@ -54,190 +54,160 @@ bool IsParentInOwnSubtree(CppMySqlDB* pHandle, WORD wGroupId, WORD wNewParentId)
   return std::find(vtSubtree.begin(), vtSubtree.end(), wNewParentId) != vtSubtree.end();
 }
 
-}  // namespace
-
-namespace unguarded {
-
-bool DBGetNewGroupId(WORD* pwGroupId, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pwGroupId},
-                         exportentry::kOpening.Missing("NULL parameter found.")))
-    return false;
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  int nCandidate = 2;
-  try {
-    CppMySqlTable tbl = handle.get()->runQuery(
-        "select GroupId from groups where GroupId >= 2 order by GroupId ASC;");
-    for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
-      tbl.setRow(nRow);
-      if (ParseInt64Text(tbl.fieldText("GroupId")) != nCandidate) break;
-      if (nCandidate == kLastGroupId) break;
-      ++nCandidate;
-    }
-  } catch (mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "(Error => %s).", e.what());
-    *pdwError = ERR_MIRELUND_QUERY;
-    return false;
-  }
-  if (nCandidate >= kLastGroupId) {
-    DBLOG(DBLOG_ERROR, "iPolicyIdToCheck == USHRT_MAX.");
-    *pdwError = ERR_MIRELUND_NO_FREE_GROUP_ID;
-    return false;
-  }
-  *pwGroupId = static_cast<WORD>(nCandidate);
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-
-bool WINAPI DBGetNewGroupId(WORD* pwGroupId, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBGetNewGroupId(pwGroupId, pdwError); });
-}
-
-namespace unguarded {
-
-bool DBInsertGroup(ACGROUP_INFO* pGroup, DWORD* pdwError) {
-  if (!exportentry::Open(
-          DBLOG_HERE, pdwError, {pGroup},
-          exportentry::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")))
-    return false;
-  if (!AcceptMirrorableName(DBLOG_HERE, WideFieldText(pGroup->GroupName, 256), pdwError)) {
-    return false;
-  }
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  if (!InsertGroupToMySql(handle.get(), pGroup, pdwError)) {
-    DBLOG(DBLOG_ERROR, "InsertGroupToMySql failed.");
-    return false;
-  }
-  handle.Release();
-  if (!UpdateSingleGroupInfoToSqliteDB(pGroup->GroupID, pdwError)) {
-    DBLOG(DBLOG_ERROR, "UpdateGroupsInfoToSqliteDB failed.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-
-bool WINAPI DBInsertGroup(ACGROUP_INFO* pGroup, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBInsertGroup(pGroup, pdwError); });
-}
-
-namespace unguarded {
-
-bool DBGetGroupId(void*, void*, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
-                         exportentry::kOpening.NullError("NULL == pdwError")))
-    return false;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-
-bool WINAPI DBGetGroupId(void*, void*, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBGetGroupId(nullptr, nullptr, pdwError); });
-}
-
-namespace unguarded {
-
-bool DBSetGroupByName(void*, void*, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
-                         exportentry::kOpening.NullError("NULL == pdwError")))
-    return false;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-
-bool WINAPI DBSetGroupByName(void*, void*, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBSetGroupByName(nullptr, nullptr, pdwError); });
-}
-
-namespace unguarded {
-
-bool DBSetGroupById(WORD wGroupId, ACGROUP_INFO* pGroup, DWORD* pdwError) {
-  if (!exportentry::Open(
-          DBLOG_HERE, pdwError, {pGroup},
-          exportentry::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")))
-    return false;
-  const std::u16string wstrName = WideFieldText(pGroup->GroupName, 256);
-  if (!AcceptMirrorableName(DBLOG_HERE, wstrName, pdwError)) return false;
-  std::string strName;
-  if (!WideToUtf8(wstrName, strName)) {
-    DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8 failed.");
-    *pdwError = ERR_MIRELUND_UTF8;
-    return false;
-  }
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  const WORD wParentId = pGroup->ParentID;
-  const WORD wPolicyId = pGroup->PolicyID;
+// The group's row rewritten with its new name, parent and policy in one
+// transaction; a new policy marks its clients' policy status for refresh.
+// A parent inside the group's own subtree is refused.
+bool RewriteGroup(const mirelund_log::Site& site, CppMySqlDB* pHandle, WORD wGroupId,
+                  const ACGROUP_INFO& group, const std::string& strName, DWORD* pdwError) {
+  const WORD wParentId = group.ParentID;
+  const WORD wPolicyId = group.PolicyID;
   // Bound as 32-bit numbers: the client library reads a 16-bit parameter as
   // signed, which would store ids above 32767 as negative numbers.
   const int32_t nParentId = wParentId;
   const int32_t nPolicyId = wPolicyId;
-  try {
-    dbscope::CMySqlTransaction transaction(handle.get());
-    const GROUP_PLACE current = ReadGroupPlace(handle.get(), wGroupId);
-    if (wParentId != current.wParentId &&
-        IsParentInOwnSubtree(handle.get(), wGroupId, wParentId)) {
-      DBLOG(DBLOG_ERROR, "Group %u can't move under itself or its sub-group %u.", wGroupId,
-            wParentId);
-      *pdwError = ERR_MIRELUND_INVALID_PARAM;
-      return false;
-    }
-    std::vector<UPDATE_COLUMN_VALUE> vtData = {
-        {"GroupName", {254, strName.c_str(), 0}},
-        {"ParentGrpId", {3, &nParentId, 0}},
-        {"PolicyId", {3, &nPolicyId, 0}},
-    };
-    mirelund_sql::SqlText bufWhere;
-    if (!ExecuteUpdateQuery(handle.get(), "groups", vtData,
-                            bufWhere.Format("where GroupId=%d", static_cast<int>(wGroupId)))) {
-      DBLOG(DBLOG_ERROR, "ExecuteUpdateQuery failed.");
-      *pdwError = ERR_MIRELUND_INVALID_PARAM;
-      return false;
-    }
-    if (current.wPolicyId != wPolicyId) {
-      mirelund_sql::SqlText bufSql;
-      handle.get()->runStatement(
-          bufSql.Format("update client_master set policy_status=%d where GroupId=%d;", 1,
-                        static_cast<int>(wGroupId)));
-    }
-    transaction.Commit();
-  } catch (mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "Update failed. (Error => %s).", e.what());
-    *pdwError = ERR_MIRELUND_UPDATE;
-    return false;
-  }
-  handle.Release();
-  if (!UpdateSingleGroupInfoToSqliteDB(wGroupId, pdwError)) {
-    DBLOG(DBLOG_ERROR, "UpdateGroupsInfoToSqliteDB failed.");
+  dbscope::CMySqlTransaction transaction(pHandle);
+  const GROUP_PLACE current = ReadGroupPlace(pHandle, wGroupId);
+  if (wParentId != current.wParentId && IsParentInOwnSubtree(pHandle, wGroupId, wParentId)) {
+    DBLOG_AS(site, DBLOG_ERROR, "Group %u can't move under itself or its sub-group %u.", wGroupId,
+             wParentId);
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
+  std::vector<UPDATE_COLUMN_VALUE> vtData = {
+      {"GroupName", {254, strName.c_str(), 0}},
+      {"ParentGrpId", {3, &nParentId, 0}},
+      {"PolicyId", {3, &nPolicyId, 0}},
+  };
+  mirelund_sql::SqlText bufWhere;
+  if (!ExecuteUpdateQuery(pHandle, "groups", vtData,
+                          bufWhere.Format("where GroupId=%d", static_cast<int>(wGroupId)))) {
+    DBLOG_AS(site, DBLOG_ERROR, "ExecuteUpdateQuery failed.");
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  if (current.wPolicyId != wPolicyId) {
+    mirelund_sql::SqlText bufSql;
+    pHandle->runStatement(
+        bufSql.Format("update client_master set policy_status=%d where GroupId=%d;", 1,
+                      static_cast<int>(wGroupId)));
+  }
+  transaction.Commit();
   return true;
 }
 
-}  // namespace unguarded
+}  // namespace
+
+bool WINAPI DBGetNewGroupId(WORD* pwGroupId, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pwGroupId},
+                           exportentry::kOpening.Missing("NULL parameter found.")))
+      return false;
+    dbscope::CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    int nCandidate = 2;
+    try {
+      CppMySqlTable tbl = handle.get()->runQuery(
+          "select GroupId from groups where GroupId >= 2 order by GroupId ASC;");
+      for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
+        tbl.setRow(nRow);
+        if (ParseInt64Text(tbl.fieldText("GroupId")) != nCandidate) break;
+        if (nCandidate == kLastGroupId) break;
+        ++nCandidate;
+      }
+    } catch (mysqlpp::Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "(Error => %s).", e.what());
+      *pdwError = ERR_MIRELUND_QUERY;
+      return false;
+    }
+    if (nCandidate >= kLastGroupId) {
+      DBLOG_AS(site, DBLOG_ERROR, "iPolicyIdToCheck == USHRT_MAX.");
+      *pdwError = ERR_MIRELUND_NO_FREE_GROUP_ID;
+      return false;
+    }
+    *pwGroupId = static_cast<WORD>(nCandidate);
+    return exportentry::Succeed(site, pdwError);
+  });
+}
+
+bool WINAPI DBInsertGroup(ACGROUP_INFO* pGroup, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(
+            site, pdwError, {pGroup},
+            exportentry::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")))
+      return false;
+    if (!AcceptMirrorableName(site, WideFieldText(pGroup->GroupName, 256), pdwError)) {
+      return false;
+    }
+    dbscope::CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    if (!InsertGroupToMySql(handle.get(), pGroup, pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "InsertGroupToMySql failed.");
+      return false;
+    }
+    handle.Release();
+    if (!UpdateSingleGroupInfoToSqliteDB(pGroup->GroupID, pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "UpdateGroupsInfoToSqliteDB failed.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    return exportentry::Succeed(site, pdwError);
+  });
+}
+
+bool WINAPI DBGetGroupId(void*, void*, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {}, exportentry::kOpening.NullError("NULL == pdwError")))
+      return false;
+    DBLOG_AS(site, DBLOG_INFO, "Exit.");
+    return true;
+  });
+}
+
+bool WINAPI DBSetGroupByName(void*, void*, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {}, exportentry::kOpening.NullError("NULL == pdwError")))
+      return false;
+    DBLOG_AS(site, DBLOG_INFO, "Exit.");
+    return true;
+  });
+}
 
 bool WINAPI DBSetGroupById(WORD wGroupId, ACGROUP_INFO* pGroup, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBSetGroupById(wGroupId, pGroup, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(
+            site, pdwError, {pGroup},
+            exportentry::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")))
+      return false;
+    const std::u16string wstrName = WideFieldText(pGroup->GroupName, 256);
+    if (!AcceptMirrorableName(site, wstrName, pdwError)) return false;
+    std::string strName;
+    if (!WideToUtf8(wstrName, strName)) {
+      DBLOG_AS(site, DBLOG_ERROR, "ConvertWideCharToUTF8 failed.");
+      *pdwError = ERR_MIRELUND_UTF8;
+      return false;
+    }
+    dbscope::CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    try {
+      if (!RewriteGroup(site, handle.get(), wGroupId, *pGroup, strName, pdwError)) return false;
+    } catch (mysqlpp::Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Update failed. (Error => %s).", e.what());
+      *pdwError = ERR_MIRELUND_UPDATE;
+      return false;
+    }
+    handle.Release();
+    if (!UpdateSingleGroupInfoToSqliteDB(wGroupId, pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "UpdateGroupsInfoToSqliteDB failed.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    return exportentry::Succeed(site, pdwError);
+  });
 }
 
 namespace {
@@ -288,49 +258,41 @@ void DeleteGroupsInMySql(CppMySqlDB* pHandle, const std::vector<WORD>& vtIds, WO
 
 }  // namespace
 
-namespace unguarded {
-
-bool DBDeleteGroup(WORD wGroupId, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError,
-                         !(wGroupId == kRootGroupId || wGroupId == kDefaultGroupId),
-                         exportentry::kOpening.NullError("NULL == pdwError")
-                             .Missing("Root & Default groups can't be deleted.")))
-    return false;
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  std::vector<WORD> vtIds = {wGroupId};
-  std::string strLastSql;
-  try {
-    if (!GetSubGroupsIDsForGroup(handle.get(), wGroupId, vtIds, 1)) {
-      throw CppMySqlException("The subtree of the group could not be read.");
-    }
-    // Clients never land in the root group, nor in a group that goes too.
-    WORD wNewHome = ReadGroupPlace(handle.get(), wGroupId).wParentId;
-    if (wNewHome == kRootGroupId ||
-        std::find(vtIds.begin(), vtIds.end(), wNewHome) != vtIds.end()) {
-      wNewHome = kDefaultGroupId;
-    }
-    DeleteGroupsInMySql(handle.get(), vtIds, wNewHome, strLastSql);
-  } catch (mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "Exception:: %s).", e.what());
-    DBLOG(DBLOG_ERROR, "Query:: %s).", strLastSql.c_str());
-    *pdwError = ERR_MIRELUND_DELETE;
-    return false;
-  }
-  handle.Release();
-  if (!UpdateGroupsInfoToSqliteDB(vtIds, DB_ACTION_DELETE, pdwError)) {
-    DBLOG(DBLOG_ERROR, "UpdateGroupsInfoToSqliteDB failed.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-
 bool WINAPI DBDeleteGroup(WORD wGroupId, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBDeleteGroup(wGroupId, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError,
+                           !(wGroupId == kRootGroupId || wGroupId == kDefaultGroupId),
+                           exportentry::kOpening.NullError("NULL == pdwError")
+                               .Missing("Root & Default groups can't be deleted.")))
+      return false;
+    dbscope::CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    std::vector<WORD> vtIds = {wGroupId};
+    std::string strLastSql;
+    try {
+      if (!GetSubGroupsIDsForGroup(handle.get(), wGroupId, vtIds, 1)) {
+        throw CppMySqlException("The subtree of the group could not be read.");
+      }
+      // Clients never land in the root group, nor in a group that goes too.
+      WORD wNewHome = ReadGroupPlace(handle.get(), wGroupId).wParentId;
+      if (wNewHome == kRootGroupId ||
+          std::find(vtIds.begin(), vtIds.end(), wNewHome) != vtIds.end()) {
+        wNewHome = kDefaultGroupId;
+      }
+      DeleteGroupsInMySql(handle.get(), vtIds, wNewHome, strLastSql);
+    } catch (mysqlpp::Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Exception:: %s).", e.what());
+      DBLOG_AS(site, DBLOG_ERROR, "Query:: %s).", strLastSql.c_str());
+      *pdwError = ERR_MIRELUND_DELETE;
+      return false;
+    }
+    handle.Release();
+    if (!UpdateGroupsInfoToSqliteDB(vtIds, DB_ACTION_DELETE, pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "UpdateGroupsInfoToSqliteDB failed.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    return exportentry::Succeed(site, pdwError);
+  });
 }

@@ -183,9 +183,7 @@ bool UpdatePolicyMetaDataToMySQL(std::vector<WORD>* pvtPolicyIDs, DB_ACTION eAct
     *pdwError = ERR_MIRELUND_INSERT;
     return false;
   }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool MirrorPolicies(const mirelund_log::Site& site, std::vector<WORD>* pvtIds, DWORD dwLevel,
@@ -249,9 +247,7 @@ bool UpdateGroupsInfoToSqliteDB(std::vector<WORD> vctGroupIDs, DB_ACTION eAction
     *pdwError = ERR_MIRELUND_INSERT;
     return false;
   }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool UpdateSingleGroupInfoToSqliteDB(WORD wGroupId, DWORD* pdwError) {
@@ -334,7 +330,5 @@ bool InsertGroupsToMySQL_2(std::vector<WORD>* pvtGroupIDs, DWORD* pdwError) {
     *pdwError = ERR_MIRELUND_INSERT;
     return false;
   }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }

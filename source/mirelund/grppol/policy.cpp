@@ -124,156 +124,120 @@ bool LoadPolicyList(const char* pszSql, ACPOLICY_LIST** ppList, DWORD* pdwError)
 
 }  // namespace
 
-namespace unguarded {
-
-bool DBGetPolicyDetailsByName(const WCHAR* pcwszName, ACPOLICY* pPolicy, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pcwszName, pPolicy}, kPolicyOpening) ||
-      !OpenSharedDatabase(DBLOG_HERE, pdwError)) {
-    return false;
-  }
-  try {
-    CppSQLite3Table tbl = g_RizUvuDB.loadTable("select * from policy;");
-    if (FindPolicyRowByName(tbl, pcwszName) < 0) {
-      DBLOG(DBLOG_ERROR, "No record found.");
-      *pdwError = ERR_MIRELUND_NO_RECORD;
+bool WINAPI DBGetPolicyDetailsByName(const WCHAR* pcwszName, ACPOLICY* pPolicy, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pcwszName, pPolicy}, kPolicyOpening) ||
+        !OpenSharedDatabase(site, pdwError)) {
       return false;
     }
-    GetDataFromTable(tbl, pPolicy);
-  } catch (CppSQLite3Exception& e) {
-    DBLOG(DBLOG_ERROR, "Insert failed (Error -> %s)", e.message());
-    *pdwError = ERR_MIRELUND_INSERT;
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-
-bool WINAPI DBGetPolicyDetailsByName(const WCHAR* pcwszName, ACPOLICY* pPolicy, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBGetPolicyDetailsByName(pcwszName, pPolicy, pdwError);
+    try {
+      CppSQLite3Table tbl = g_RizUvuDB.loadTable("select * from policy;");
+      if (FindPolicyRowByName(tbl, pcwszName) < 0) {
+        DBLOG_AS(site, DBLOG_ERROR, "No record found.");
+        *pdwError = ERR_MIRELUND_NO_RECORD;
+        return false;
+      }
+      GetDataFromTable(tbl, pPolicy);
+    } catch (CppSQLite3Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Insert failed (Error -> %s)", e.message());
+      *pdwError = ERR_MIRELUND_INSERT;
+      return false;
+    }
+    return exportentry::Succeed(site, pdwError);
   });
 }
 
-namespace unguarded {
-
-bool DBGetPolicyDetailsById(WORD wPolicyId, ACPOLICY* pPolicy, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pPolicy}, kPolicyOpening) ||
-      !OpenSharedDatabase(DBLOG_HERE, pdwError)) {
-    return false;
-  }
-  try {
-    mirelund_sql::SqlText bufSql;
-    CppSQLite3Table tbl = g_RizUvuDB.loadTable(
-        bufSql.Format("select * from policy where PolicyId=%d;", static_cast<int>(wPolicyId)));
-    if (tbl.numRows() == 0) {
-      DBLOG(DBLOG_ERROR, "No record found.");
-      *pdwError = ERR_MIRELUND_NO_RECORD;
+bool WINAPI DBGetPolicyDetailsById(WORD wPolicyId, ACPOLICY* pPolicy, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pPolicy}, kPolicyOpening) ||
+        !OpenSharedDatabase(site, pdwError)) {
       return false;
     }
-    tbl.setRow(0);
-    GetDataFromTable(tbl, pPolicy);
-  } catch (CppSQLite3Exception& e) {
-    DBLOG(DBLOG_ERROR, "Exception (Error -> %s)", e.message());
-    *pdwError = ERR_MIRELUND_INSERT;
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+    try {
+      mirelund_sql::SqlText bufSql;
+      CppSQLite3Table tbl = g_RizUvuDB.loadTable(
+          bufSql.Format("select * from policy where PolicyId=%d;", static_cast<int>(wPolicyId)));
+      if (tbl.numRows() == 0) {
+        DBLOG_AS(site, DBLOG_ERROR, "No record found.");
+        *pdwError = ERR_MIRELUND_NO_RECORD;
+        return false;
+      }
+      tbl.setRow(0);
+      GetDataFromTable(tbl, pPolicy);
+    } catch (CppSQLite3Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Exception (Error -> %s)", e.message());
+      *pdwError = ERR_MIRELUND_INSERT;
+      return false;
+    }
+    return exportentry::Succeed(site, pdwError);
+  });
 }
-
-}  // namespace unguarded
-
-bool WINAPI DBGetPolicyDetailsById(WORD wPolicyId, ACPOLICY* pPolicy, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBGetPolicyDetailsById(wPolicyId, pPolicy, pdwError); });
-}
-
-namespace unguarded {
-
-bool DBGetAllPolicies(ACPOLICY_LIST** ppAcpolicyList, DWORD* pdwError) {
-  if (!exportentry::Open(
-          DBLOG_HERE, pdwError, {ppAcpolicyList},
-          exportentry::kOpening.NullError("pdwError == NULL.").Missing("ppAcpolicyList == NULL.")))
-    return false;
-  *ppAcpolicyList = nullptr;
-  mirelund_sql::SqlText bufSql;
-  const bool bResult =
-      LoadPolicyList(bufSql.Format("select * from policy where PolicyId!=%d order by PolicyId;", 0),
-                     ppAcpolicyList, pdwError);
-  DBLOG(DBLOG_INFO, "Exit.");
-  return bResult;
-}
-
-}  // namespace unguarded
 
 bool WINAPI DBGetAllPolicies(ACPOLICY_LIST** ppAcpolicyList, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBGetAllPolicies(ppAcpolicyList, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {ppAcpolicyList},
+                           exportentry::kOpening.NullError("pdwError == NULL.")
+                               .Missing("ppAcpolicyList == NULL.")))
+      return false;
+    *ppAcpolicyList = nullptr;
+    mirelund_sql::SqlText bufSql;
+    const bool bResult = LoadPolicyList(
+        bufSql.Format("select * from policy where PolicyId!=%d order by PolicyId;", 0),
+        ppAcpolicyList, pdwError);
+    DBLOG_AS(site, DBLOG_INFO, "Exit.");
+    return bResult;
+  });
 }
-
-namespace unguarded {
-
-bool DBGetPoliciesByIDs(std::vector<WORD>* pvtPolicyIDs, ACPOLICY_LIST** ppAcpolicyList,
-                               DWORD* pdwError) {
-  if (!exportentry::Open(
-          DBLOG_HERE, pdwError, {ppAcpolicyList, pvtPolicyIDs},
-          exportentry::kOpening.NullError("pdwError == NULL.").Missing("ppAcpolicyList == NULL.")))
-    return false;
-  *ppAcpolicyList = nullptr;
-  if (pvtPolicyIDs->empty()) {
-    DBLOG(DBLOG_ERROR, "vtPolicyIDs is empty.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
-  std::vector<WORD> vtIds;
-  for (WORD wId : *pvtPolicyIDs) {
-    if (wId == 0) {
-      DBLOG(DBLOG_ERROR, "Policy Preconfig, so continue...");
-      continue;
-    }
-    vtIds.push_back(wId);
-  }
-  const std::string strPolicyList = BuildIdListText(vtIds);
-  if (strPolicyList.length() < 3) {
-    DBLOG(DBLOG_ERROR, "3 > strPolicyList.length(), so returning FALSE.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
-  mirelund_sql::SqlText bufSql;
-  const bool bResult =
-      LoadPolicyList(bufSql.Format("select * from policy where PolicyId IN %s order by PolicyId;",
-                                   strPolicyList.c_str()),
-                     ppAcpolicyList, pdwError);
-  DBLOG(DBLOG_INFO, "Exit.");
-  return bResult;
-}
-
-}  // namespace unguarded
 
 bool WINAPI DBGetPoliciesByIDs(std::vector<WORD>* pvtPolicyIDs, ACPOLICY_LIST** ppAcpolicyList,
                                DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBGetPoliciesByIDs(pvtPolicyIDs, ppAcpolicyList, pdwError);
+    if (!exportentry::Open(site, pdwError, {ppAcpolicyList, pvtPolicyIDs},
+                           exportentry::kOpening.NullError("pdwError == NULL.")
+                               .Missing("ppAcpolicyList == NULL.")))
+      return false;
+    *ppAcpolicyList = nullptr;
+    if (pvtPolicyIDs->empty()) {
+      DBLOG_AS(site, DBLOG_ERROR, "vtPolicyIDs is empty.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    std::vector<WORD> vtIds;
+    for (WORD wId : *pvtPolicyIDs) {
+      if (wId == 0) {
+        DBLOG_AS(site, DBLOG_ERROR, "Policy Preconfig, so continue...");
+        continue;
+      }
+      vtIds.push_back(wId);
+    }
+    const std::string strPolicyList = BuildIdListText(vtIds);
+    if (strPolicyList.length() < 3) {
+      DBLOG_AS(site, DBLOG_ERROR, "3 > strPolicyList.length(), so returning FALSE.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    mirelund_sql::SqlText bufSql;
+    const bool bResult =
+        LoadPolicyList(bufSql.Format("select * from policy where PolicyId IN %s order by PolicyId;",
+                                     strPolicyList.c_str()),
+                       ppAcpolicyList, pdwError);
+    DBLOG_AS(site, DBLOG_INFO, "Exit.");
+    return bResult;
   });
 }
 
-namespace unguarded {
-
-bool DBFreePolicy(ACPOLICY_LIST* pAcpolicyList) {
-  if (pAcpolicyList == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter found.");
-    return false;
-  }
-  FreePolicyList(&pAcpolicyList);
-  return true;
-}
-
-}  // namespace unguarded
-
 bool WINAPI DBFreePolicy(ACPOLICY_LIST* pAcpolicyList) {
-  return RunExport({__func__}, nullptr, [&] { return unguarded::DBFreePolicy(pAcpolicyList); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, nullptr, [&] {
+    if (pAcpolicyList == nullptr) {
+      DBLOG_AS(site, DBLOG_ERROR, "NULL parameter found.");
+      return false;
+    }
+    FreePolicyList(&pAcpolicyList);
+    return true;
+  });
 }

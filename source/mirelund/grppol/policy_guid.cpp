@@ -14,9 +14,8 @@
 #include "grppol/policy.h"
 
 bool ChangePolicyGUID(CppSQLite3DB* pDB, WORD wPolicyId, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry");
   if (!exportentry::Open(DBLOG_HERE, pdwError, {pDB},
-                         exportentry::kOpening.Entry(exportentry::kNoEntry)
+                         exportentry::kOpening.Entry(DBLOG_INFO, "Entry")
                              .NullError("pdwError == NULL.")
                              .Missing("NULL parameter found.")))
     return false;
@@ -43,48 +42,38 @@ bool ChangePolicyGUID(CppSQLite3DB* pDB, WORD wPolicyId, DWORD* pdwError) {
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
-
-namespace unguarded {
-
-bool DBChangePolicyGUID(WORD wPolicyId, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
-                         exportentry::kOpening.NullError("pdwError == NULL.")))
-    return false;
-  dbscope::CSqliteFile connection;
-  if (!connection.Open(DB_TYPE_RIZUVU, pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
-    return false;
-  }
-  try {
-    dbscope::CSqliteTransaction transaction(connection.get());
-    if (!ChangePolicyGUID(connection.get(), wPolicyId, pdwError)) {
-      DBLOG(DBLOG_ERROR, "ChangePolicyGUID failed.");
-      return false;
-    }
-    transaction.Commit();
-  } catch (CppSQLite3Exception& e) {
-    DBLOG(DBLOG_ERROR, "CppSQLite3Exception: %s", e.message());
-    *pdwError = ERR_MIRELUND_UPDATE;
-    return false;
-  }
-  connection.Close();
-  if (!UpdateSinglePolicyMetaDataToMySQL(wPolicyId, pdwError)) {
-    DBLOG(DBLOG_ERROR, "UpdatePolicyMetaDataToMySQL failed.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
 
 bool WINAPI DBChangePolicyGUID(WORD wPolicyId, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBChangePolicyGUID(wPolicyId, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {},
+                           exportentry::kOpening.NullError("pdwError == NULL.")))
+      return false;
+    dbscope::CSqliteFile connection;
+    if (!connection.Open(DB_TYPE_RIZUVU, pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "OpenDatabase failed.");
+      return false;
+    }
+    try {
+      dbscope::CSqliteTransaction transaction(connection.get());
+      if (!ChangePolicyGUID(connection.get(), wPolicyId, pdwError)) {
+        DBLOG_AS(site, DBLOG_ERROR, "ChangePolicyGUID failed.");
+        return false;
+      }
+      transaction.Commit();
+    } catch (CppSQLite3Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "CppSQLite3Exception: %s", e.message());
+      *pdwError = ERR_MIRELUND_UPDATE;
+      return false;
+    }
+    connection.Close();
+    if (!UpdateSinglePolicyMetaDataToMySQL(wPolicyId, pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "UpdatePolicyMetaDataToMySQL failed.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    return exportentry::Succeed(site, pdwError);
+  });
 }

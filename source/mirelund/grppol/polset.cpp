@@ -51,147 +51,113 @@ void RunFlaggedUpdates(CppSQLite3DB* pDB, DWORD dwFlags, WORD wPolicyId,
 
 // The name is found as DBGetPolicyDetailsByName finds it (decoded, letter
 // case ignored); the row is then changed by its id.
-namespace unguarded {
-
-bool DBSetPolicyDetailsByName(const WCHAR* pcwszName, ACPOLICY* pPolicy, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pcwszName, pPolicy}, kPolicyOpening) ||
-      !OpenSharedDatabase(DBLOG_HERE, pdwError)) {
-    return false;
-  }
-  try {
-    CppSQLite3Table tbl = g_RizUvuDB.loadTable("select * from policy;");
-    if (FindPolicyRowByName(tbl, pcwszName) < 0) {
-      DBLOG(DBLOG_ERROR, "No record found.");
-      *pdwError = ERR_MIRELUND_NO_RECORD;
+bool WINAPI DBSetPolicyDetailsByName(const WCHAR* pcwszName, ACPOLICY* pPolicy, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pcwszName, pPolicy}, kPolicyOpening) ||
+        !OpenSharedDatabase(site, pdwError)) {
       return false;
     }
-    const int nFoundId = static_cast<int>(ParseInt64Text(tbl.fieldText("PolicyId")));
-    mirelund_sql::SqlText bufSql;
-    g_RizUvuDB.runStatement(bufSql.Format(
-        "update policy set PolicyId=%d, ExFlags=%u , RpPolicyInfo=%Q , CpPolicyInfo=%Q , "
-        "PolicyDescription=%Q where PolicyId=%d;",
-        static_cast<int>(pPolicy->PolicyId), static_cast<unsigned>(pPolicy->ExFlags),
-        EncodeBlobText(pPolicy->RpPolicyInfo, sizeof(pPolicy->RpPolicyInfo)).c_str(),
-        EncodeBlobText(pPolicy->CpPolicyInfo, sizeof(pPolicy->CpPolicyInfo)).c_str(),
-        EncodeBlobText(pPolicy->PolicyDescription, sizeof(pPolicy->PolicyDescription)).c_str(),
-        nFoundId));
-  } catch (CppSQLite3Exception& e) {
-    DBLOG(DBLOG_ERROR, "Update failed (Error -> %s)", e.message());
-    *pdwError = ERR_MIRELUND_UPDATE;
-    return false;
-  }
-  if (!UpdateSinglePolicyMetaDataToMySQL(pPolicy->PolicyId, pdwError)) {
-    DBLOG(DBLOG_ERROR, "UpdatePolicyMetaDataToMySQL failed.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-
-bool WINAPI DBSetPolicyDetailsByName(const WCHAR* pcwszName, ACPOLICY* pPolicy, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBSetPolicyDetailsByName(pcwszName, pPolicy, pdwError);
+    try {
+      CppSQLite3Table tbl = g_RizUvuDB.loadTable("select * from policy;");
+      if (FindPolicyRowByName(tbl, pcwszName) < 0) {
+        DBLOG_AS(site, DBLOG_ERROR, "No record found.");
+        *pdwError = ERR_MIRELUND_NO_RECORD;
+        return false;
+      }
+      const int nFoundId = static_cast<int>(ParseInt64Text(tbl.fieldText("PolicyId")));
+      mirelund_sql::SqlText bufSql;
+      g_RizUvuDB.runStatement(bufSql.Format(
+          "update policy set PolicyId=%d, ExFlags=%u , RpPolicyInfo=%Q , CpPolicyInfo=%Q , "
+          "PolicyDescription=%Q where PolicyId=%d;",
+          static_cast<int>(pPolicy->PolicyId), static_cast<unsigned>(pPolicy->ExFlags),
+          EncodeBlobText(pPolicy->RpPolicyInfo, sizeof(pPolicy->RpPolicyInfo)).c_str(),
+          EncodeBlobText(pPolicy->CpPolicyInfo, sizeof(pPolicy->CpPolicyInfo)).c_str(),
+          EncodeBlobText(pPolicy->PolicyDescription, sizeof(pPolicy->PolicyDescription)).c_str(),
+          nFoundId));
+    } catch (CppSQLite3Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Update failed (Error -> %s)", e.message());
+      *pdwError = ERR_MIRELUND_UPDATE;
+      return false;
+    }
+    if (!UpdateSinglePolicyMetaDataToMySQL(pPolicy->PolicyId, pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "UpdatePolicyMetaDataToMySQL failed.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    return exportentry::Succeed(site, pdwError);
   });
 }
-
-namespace unguarded {
-
-bool DBSetPolicyDetailsByIdEx(DWORD dwFlags, WORD wPolicyId, ACPOLICY* pPolicy,
-                                     DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pPolicy}, kPolicyOpening)) return false;
-  if ((dwFlags & POLICY_SET_NAMES_FLAGS_DESC) &&
-      !AcceptMirrorableName(DBLOG_HERE, WideFieldText(pPolicy->PolicyName, 256), pdwError)) {
-    return false;
-  }
-  dbscope::CSqliteFile connection;
-  if (!connection.Open(DB_TYPE_RIZUVU, pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
-    return false;
-  }
-  try {
-    mirelund_sql::SqlText bufSql;
-    CppSQLite3Table tbl = connection.get()->loadTable(
-        bufSql.Format("select * from policy where PolicyId=%d;", static_cast<int>(wPolicyId)));
-    if (tbl.numRows() == 0) {
-      DBLOG(DBLOG_ERROR, "No record found.");
-      *pdwError = ERR_MIRELUND_NO_RECORD;
-      return false;
-    }
-    RunFlaggedUpdates(connection.get(), dwFlags, wPolicyId, pPolicy);
-  } catch (CppSQLite3Exception& e) {
-    DBLOG(DBLOG_ERROR, "Update failed (Error -> %s)", e.message());
-    *pdwError = ERR_MIRELUND_UPDATE;
-    return false;
-  }
-  connection.Close();
-  if (dwFlags & POLICY_SET_NAMES_FLAGS_DESC) {
-    DWORD dwMirrorError = 0;
-    if (!UpdateSinglePolicyMetaDataToMySQL(wPolicyId, &dwMirrorError)) {
-      DBLOG(DBLOG_ERROR, "UpdatePolicyMetaDataToMySQL failed, but not returning.");
-    }
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
 
 bool WINAPI DBSetPolicyDetailsByIdEx(DWORD dwFlags, WORD wPolicyId, ACPOLICY* pPolicy,
                                      DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBSetPolicyDetailsByIdEx(dwFlags, wPolicyId, pPolicy, pdwError);
+    if (!exportentry::Open(site, pdwError, {pPolicy}, kPolicyOpening)) return false;
+    if ((dwFlags & POLICY_SET_NAMES_FLAGS_DESC) &&
+        !AcceptMirrorableName(site, WideFieldText(pPolicy->PolicyName, 256), pdwError)) {
+      return false;
+    }
+    dbscope::CSqliteFile connection;
+    if (!connection.Open(DB_TYPE_RIZUVU, pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "OpenDatabase failed.");
+      return false;
+    }
+    try {
+      mirelund_sql::SqlText bufSql;
+      CppSQLite3Table tbl = connection.get()->loadTable(
+          bufSql.Format("select * from policy where PolicyId=%d;", static_cast<int>(wPolicyId)));
+      if (tbl.numRows() == 0) {
+        DBLOG_AS(site, DBLOG_ERROR, "No record found.");
+        *pdwError = ERR_MIRELUND_NO_RECORD;
+        return false;
+      }
+      RunFlaggedUpdates(connection.get(), dwFlags, wPolicyId, pPolicy);
+    } catch (CppSQLite3Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Update failed (Error -> %s)", e.message());
+      *pdwError = ERR_MIRELUND_UPDATE;
+      return false;
+    }
+    connection.Close();
+    if (dwFlags & POLICY_SET_NAMES_FLAGS_DESC) {
+      DWORD dwMirrorError = 0;
+      if (!UpdateSinglePolicyMetaDataToMySQL(wPolicyId, &dwMirrorError)) {
+        DBLOG_AS(site, DBLOG_ERROR, "UpdatePolicyMetaDataToMySQL failed, but not returning.");
+      }
+    }
+    return exportentry::Succeed(site, pdwError);
   });
 }
 
-namespace unguarded {
-
-bool DBSetPolicyDetailsById(WORD wPolicyId, ACPOLICY* pPolicy, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  const bool bResult =
-      ::DBSetPolicyDetailsByIdEx(POLICY_SET_NAMES_FLAGS_DESC, wPolicyId, pPolicy, pdwError);
-  if (!bResult) DBLOG(DBLOG_ERROR, "DBSetPolicyDetailsByIdEx failed.");
-  DBLOG(DBLOG_INFO, "Exit.");
-  return bResult;
-}
-
-}  // namespace unguarded
-
 bool WINAPI DBSetPolicyDetailsById(WORD wPolicyId, ACPOLICY* pPolicy, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBSetPolicyDetailsById(wPolicyId, pPolicy, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    DBLOG_AS(site, DBLOG_INFO, "Entry.");
+    const bool bResult =
+        ::DBSetPolicyDetailsByIdEx(POLICY_SET_NAMES_FLAGS_DESC, wPolicyId, pPolicy, pdwError);
+    if (!bResult) DBLOG_AS(site, DBLOG_ERROR, "DBSetPolicyDetailsByIdEx failed.");
+    DBLOG_AS(site, DBLOG_INFO, "Exit.");
+    return bResult;
+  });
 }
-
-namespace unguarded {
-
-bool DBSetPolicyExclusionById(WORD wPolicyId, DWORD dwExFlags, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {}, kPolicyOpening) ||
-      !OpenSharedDatabase(DBLOG_HERE, pdwError)) {
-    return false;
-  }
-  try {
-    mirelund_sql::SqlText bufSql;
-    g_RizUvuDB.runStatement(bufSql.Format("update policy set ExFlags=%u where PolicyId=%d;",
-                                          static_cast<unsigned>(dwExFlags),
-                                          static_cast<int>(wPolicyId)));
-  } catch (CppSQLite3Exception& e) {
-    DBLOG(DBLOG_ERROR, "Update failed (Error -> %s)", e.message());
-    *pdwError = ERR_MIRELUND_UPDATE;
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
 
 bool WINAPI DBSetPolicyExclusionById(WORD wPolicyId, DWORD dwExFlags, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBSetPolicyExclusionById(wPolicyId, dwExFlags, pdwError);
+    if (!exportentry::Open(site, pdwError, {}, kPolicyOpening) ||
+        !OpenSharedDatabase(site, pdwError)) {
+      return false;
+    }
+    try {
+      mirelund_sql::SqlText bufSql;
+      g_RizUvuDB.runStatement(bufSql.Format("update policy set ExFlags=%u where PolicyId=%d;",
+                                            static_cast<unsigned>(dwExFlags),
+                                            static_cast<int>(wPolicyId)));
+    } catch (CppSQLite3Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Update failed (Error -> %s)", e.message());
+      *pdwError = ERR_MIRELUND_UPDATE;
+      return false;
+    }
+    return exportentry::Succeed(site, pdwError);
   });
 }

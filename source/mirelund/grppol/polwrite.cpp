@@ -64,45 +64,37 @@ DELETED_POLICY_INFO DeletedInfoOf(CppSQLite3Table& tbl) {
 
 }  // namespace
 
-namespace unguarded {
-
-bool DBGetNewPolicyId(WORD* pwPolicyId, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pwPolicyId},
-                         exportentry::kOpening.Missing("pwPolicyId == NULL.")))
-    return false;
-  if (!OpenDatabase(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
-    return false;
-  }
-  WORD wNewId = 0;
-  try {
-    const int nMax = g_RizUvuDB.runScalar("select max(PolicyId) from policy");
-    if (nMax < kLastPolicyId) {
-      wNewId = static_cast<WORD>(nMax + 1);
-    } else {
-      wNewId = FirstFreePolicyIdFromTwo(&g_RizUvuDB);
-      if (wNewId == 0) {
-        DBLOG(DBLOG_ERROR, "iPolicyIdToCheck == USHRT_MAX.");
-        *pdwError = ERR_MIRELUND_NO_FREE_ID;
-        return false;
-      }
-    }
-  } catch (CppSQLite3Exception& e) {
-    DBLOG(DBLOG_ERROR, "(Error => %s).", e.message());
-    *pdwError = ERR_MIRELUND_CREATE_TABLE;
-    return false;
-  }
-  *pwPolicyId = wNewId;
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-
 bool WINAPI DBGetNewPolicyId(WORD* pwPolicyId, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBGetNewPolicyId(pwPolicyId, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pwPolicyId},
+                           exportentry::kOpening.Missing("pwPolicyId == NULL.")))
+      return false;
+    if (!OpenDatabase(pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "OpenDatabase failed.");
+      return false;
+    }
+    WORD wNewId = 0;
+    try {
+      const int nMax = g_RizUvuDB.runScalar("select max(PolicyId) from policy");
+      if (nMax < kLastPolicyId) {
+        wNewId = static_cast<WORD>(nMax + 1);
+      } else {
+        wNewId = FirstFreePolicyIdFromTwo(&g_RizUvuDB);
+        if (wNewId == 0) {
+          DBLOG_AS(site, DBLOG_ERROR, "iPolicyIdToCheck == USHRT_MAX.");
+          *pdwError = ERR_MIRELUND_NO_FREE_ID;
+          return false;
+        }
+      }
+    } catch (CppSQLite3Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "(Error => %s).", e.message());
+      *pdwError = ERR_MIRELUND_CREATE_TABLE;
+      return false;
+    }
+    *pwPolicyId = wNewId;
+    return exportentry::Succeed(site, pdwError);
+  });
 }
 
 namespace {
@@ -155,88 +147,25 @@ bool InsertPolicyWithSettings(CppSQLite3DB* pDB, const ACPOLICY& policy,
   return true;
 }
 
-}  // namespace
-
-// The MySQL mirror follows the commit; when it fails the refill or the next
-// synchronisation repairs it, so the insert still succeeds.
-namespace unguarded {
-
-bool DBInsertPolicy(ACPOLICY* pPolicy, WORD wRefPolicyId, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pPolicy}, kPolicyOpening) ||
-      !AcceptMirrorableName(DBLOG_HERE, WideFieldText(pPolicy->PolicyName, 256), pdwError) ||
-      !OpenSharedDatabase(DBLOG_HERE, pdwError)) {
-    return false;
-  }
-  const WORD wPolicyId = pPolicy->PolicyId;
-  {
-    CPolicyWriteDb writer;
-    if (!writer.Open(pdwError)) {
-      DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
-      return false;
-    }
-    if (!InsertPolicyWithSettings(writer.get(), *pPolicy, WideFieldText(pPolicy->PolicyName, 256),
-                                  wRefPolicyId, pdwError)) {
-      return false;
-    }
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  if (wPolicyId == kPreConfigPolicyId || wPolicyId == kDefaultPolicyId) return true;
-
-  DWORD dwMirrorError = 0;
-  if (!UpdateSinglePolicyMetaDataToMySQL(wPolicyId, &dwMirrorError)) {
-    DBLOG(DBLOG_ERROR, "UpdatePolicyMetaDataToMySQL failed, but not returning.");
-  }
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-
-bool WINAPI DBInsertPolicy(ACPOLICY* pPolicy, WORD wRefPolicyId, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBInsertPolicy(pPolicy, wRefPolicyId, pdwError); });
-}
-
-// The test whether a group uses a policy and the deletion run in one
-// transaction, so a group can't take up a policy between the two. The
-// fixed policies 0 and 1 are never deleted.
-namespace unguarded {
-
-bool DBDeletePolicy(std::vector<WORD>* pvtPolicyIDs,
-                           std::vector<DELETED_POLICY_INFO>* pvtDeleted, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pvtPolicyIDs, pvtDeleted},
-                         exportentry::kOpening.NullError("pdwError == NULL.")
-                             .Preset()
-                             .Missing("NULL parameter found.")))
-    return false;
-  if (pvtPolicyIDs->empty()) {
-    DBLOG(DBLOG_ERROR, "vtPolicyIDs is empty.");
-    return false;
-  }
-  pvtDeleted->clear();
+// The requested ids less the fixed policies, which are never deleted.
+std::vector<WORD> DeletablePolicies(const mirelund_log::Site& site,
+                                    const std::vector<WORD>& vtPolicyIDs) {
   std::vector<WORD> vtRequested;
-  for (WORD wId : *pvtPolicyIDs) {
+  for (WORD wId : vtPolicyIDs) {
     if (wId == kPreConfigPolicyId || wId == kDefaultPolicyId) {
-      DBLOG(DBLOG_ERROR, "PreConfig & Default policies can't be deleted (%u).", wId);
+      DBLOG_AS(site, DBLOG_ERROR, "PreConfig & Default policies can't be deleted (%u).", wId);
       continue;
     }
     vtRequested.push_back(wId);
   }
-  pvtPolicyIDs->clear();
-  if (vtRequested.empty()) {
-    DBLOG(DBLOG_ERROR, "No policy left to delete.");
-    return false;
-  }
+  return vtRequested;
+}
 
-  dbscope::CSqliteFile connection;
-  if (!connection.Open(DB_TYPE_RIZUVU, pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  CppSQLite3DB* pDB = connection.get();
-  std::vector<WORD> vtDeletedIds;
-  std::vector<DELETED_POLICY_INFO> vtDeletedInfo;
+// Deletes those of vtRequested no group uses, with their settings, in one
+// transaction; their ids and records are added to the two lists.
+bool DeleteUnusedPolicies(const mirelund_log::Site& site, CppSQLite3DB* pDB,
+                          const std::vector<WORD>& vtRequested, std::vector<WORD>& vtDeletedIds,
+                          std::vector<DELETED_POLICY_INFO>& vtDeletedInfo, DWORD* pdwError) {
   try {
     dbscope::CSqliteTransaction transaction(pDB);
     mirelund_sql::SqlText bufSql;
@@ -245,7 +174,7 @@ bool DBDeletePolicy(std::vector<WORD>* pvtPolicyIDs,
         "(select PolicyId from groups);",
         BuildIdListText(vtRequested).c_str()));
     if (tbl.numRows() == 0) {
-      DBLOG(DBLOG_ERROR, "All policies are in USE, sop returning FALSE.");
+      DBLOG_AS(site, DBLOG_ERROR, "All policies are in USE, sop returning FALSE.");
       return false;
     }
     for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
@@ -254,36 +183,101 @@ bool DBDeletePolicy(std::vector<WORD>* pvtPolicyIDs,
       vtDeletedIds.push_back(static_cast<WORD>(ParseInt64Text(tbl.fieldText("PolicyId"))));
     }
     if (!DeletePolicySettings(pDB, vtDeletedIds, pdwError)) {
-      DBLOG(DBLOG_ERROR, "DeletePolicySettings failed.");
+      DBLOG_AS(site, DBLOG_ERROR, "DeletePolicySettings failed.");
       return false;
     }
     const char* pszSql = bufSql.Format("delete from policy where PolicyId IN %s;",
                                        BuildIdListText(vtDeletedIds).c_str());
-    DBLOG(DBLOG_DEBUG, "Query -> %s", pszSql);
+    DBLOG_AS(site, DBLOG_DEBUG, "Query -> %s", pszSql);
     pDB->runStatement(pszSql);
     transaction.Commit();
   } catch (CppSQLite3Exception& e) {
-    DBLOG(DBLOG_ERROR, "delete failed (Error -> %s)", e.message());
+    DBLOG_AS(site, DBLOG_ERROR, "delete failed (Error -> %s)", e.message());
     *pdwError = ERR_MIRELUND_DELETE;
     return false;
   }
-  connection.Close();
-
-  *pvtPolicyIDs = vtDeletedIds;
-  *pvtDeleted = vtDeletedInfo;
-  DWORD dwMirrorError = 0;
-  if (!UpdatePolicyMetaDataToMySQL(&vtDeletedIds, DB_ACTION_DELETE, &dwMirrorError)) {
-    DBLOG(DBLOG_ERROR, "UpdatePolicyMetaDataToMySQL failed, but not returning.");
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
   return true;
 }
 
-}  // namespace unguarded
+}  // namespace
 
+// The MySQL mirror follows the commit; when it fails the refill or the next
+// synchronisation repairs it, so the insert still succeeds.
+bool WINAPI DBInsertPolicy(ACPOLICY* pPolicy, WORD wRefPolicyId, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pPolicy}, kPolicyOpening) ||
+        !AcceptMirrorableName(site, WideFieldText(pPolicy->PolicyName, 256), pdwError) ||
+        !OpenSharedDatabase(site, pdwError)) {
+      return false;
+    }
+    const WORD wPolicyId = pPolicy->PolicyId;
+    {
+      CPolicyWriteDb writer;
+      if (!writer.Open(pdwError)) {
+        DBLOG_AS(site, DBLOG_ERROR, "OpenDatabase failed.");
+        return false;
+      }
+      if (!InsertPolicyWithSettings(writer.get(), *pPolicy, WideFieldText(pPolicy->PolicyName, 256),
+                                    wRefPolicyId, pdwError)) {
+        return false;
+      }
+    }
+    *pdwError = ERR_MIRELUND_SUCCESS;
+    if (wPolicyId == kPreConfigPolicyId || wPolicyId == kDefaultPolicyId) return true;
+
+    DWORD dwMirrorError = 0;
+    if (!UpdateSinglePolicyMetaDataToMySQL(wPolicyId, &dwMirrorError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "UpdatePolicyMetaDataToMySQL failed, but not returning.");
+    }
+    DBLOG_AS(site, DBLOG_INFO, "Exit.");
+    return true;
+  });
+}
+
+// The test whether a group uses a policy and the deletion run in one
+// transaction, so a group can't take up a policy between the two. The
+// fixed policies 0 and 1 are never deleted.
 bool WINAPI DBDeletePolicy(std::vector<WORD>* pvtPolicyIDs,
                            std::vector<DELETED_POLICY_INFO>* pvtDeleted, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBDeletePolicy(pvtPolicyIDs, pvtDeleted, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pvtPolicyIDs, pvtDeleted},
+                           exportentry::kOpening.NullError("pdwError == NULL.")
+                               .Preset()
+                               .Missing("NULL parameter found.")))
+      return false;
+    if (pvtPolicyIDs->empty()) {
+      DBLOG_AS(site, DBLOG_ERROR, "vtPolicyIDs is empty.");
+      return false;
+    }
+    pvtDeleted->clear();
+    const std::vector<WORD> vtRequested = DeletablePolicies(site, *pvtPolicyIDs);
+    pvtPolicyIDs->clear();
+    if (vtRequested.empty()) {
+      DBLOG_AS(site, DBLOG_ERROR, "No policy left to delete.");
+      return false;
+    }
+
+    dbscope::CSqliteFile connection;
+    if (!connection.Open(DB_TYPE_RIZUVU, pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "OpenDatabase failed.");
+      return false;
+    }
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    std::vector<WORD> vtDeletedIds;
+    std::vector<DELETED_POLICY_INFO> vtDeletedInfo;
+    if (!DeleteUnusedPolicies(site, connection.get(), vtRequested, vtDeletedIds, vtDeletedInfo,
+                              pdwError))
+      return false;
+    connection.Close();
+
+    *pvtPolicyIDs = vtDeletedIds;
+    *pvtDeleted = vtDeletedInfo;
+    DWORD dwMirrorError = 0;
+    if (!UpdatePolicyMetaDataToMySQL(&vtDeletedIds, DB_ACTION_DELETE, &dwMirrorError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "UpdatePolicyMetaDataToMySQL failed, but not returning.");
+    }
+    return exportentry::Succeed(site, pdwError);
+  });
 }

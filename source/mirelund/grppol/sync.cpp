@@ -1,6 +1,7 @@
 // The policy status counts of a policy's clients, and the reconciliation of
 // both mirrors in one pass: policies "rizuvu.db" -> MySQL, groups MySQL ->
 // "rizuvu.db", rows the master no longer has removed from each mirror.
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -21,6 +22,12 @@ using namespace grppol;
 namespace {
 
 const int kClientDeletedBit = 8;
+
+// The status counts log their entry and both refusals as information.
+constexpr exportentry::ExportOpening kStatusCountOpening =
+    exportentry::kOpening.NullError("pdwError is NULL.", DBLOG_INFO)
+        .Missing("pPolicyStatusCount is NULL.")
+        .MissingLevel(DBLOG_INFO);
 
 // The last statement text, for the failure log.
 struct LAST_SQL {
@@ -107,150 +114,142 @@ void SyncOneGroup(CppSQLite3DB* pDB, CppMySqlTable& tbl, WORD wId,
       nPolicy, strName.c_str(), static_cast<int>(wId))));
 }
 
-}  // namespace
-
-namespace unguarded {
-
-bool DBGetPolicyStatusCount(WORD wPolicyId, POLICY_STATUS_COUNT* pPolicyStatusCount,
-                                   DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Policy ID : %u ", static_cast<unsigned>(wPolicyId));
-  if (pdwError == nullptr) {
-    DBLOG(DBLOG_INFO, "pdwError is NULL.");
-    return false;
-  }
-  if (pPolicyStatusCount == nullptr) {
-    DBLOG(DBLOG_INFO, "pPolicyStatusCount is NULL.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
-  *pPolicyStatusCount = POLICY_STATUS_COUNT{};
-  dbscope::CMySqlHandle handle;
-  if (!handle.Open(pdwError)) {
-    DBLOG(DBLOG_INFO, "OpenMySQLDatabase failed");
-    return false;
-  }
+// The policy's clients that are not deleted, counted by policy status.
+POLICY_STATUS_COUNT CountPolicyStatus(const mirelund_log::Site& site, CppMySqlDB* pHandle,
+                                      WORD wPolicyId) {
   POLICY_STATUS_COUNT counts = {};
-  try {
-    mirelund_sql::SqlText bufSql;
-    CppMySqlTable tbl = handle.get()->runQuery(bufSql.Format(
-        "select policy_status,  count(*) as count from client_master where GroupId IN (select "
-        "GroupId from groups where PolicyId=%d)  AND (client_status & %d != %d) group by "
-        "policy_status;",
-        static_cast<int>(wPolicyId), kClientDeletedBit, kClientDeletedBit));
-    DBLOG(DBLOG_INFO, "Number of rows retrieved : %d", tbl.numRows());
-    for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
-      tbl.setRow(nRow);
-      const long long llStatus = ParseInt64Text(tbl.fieldText("policy_status"));
-      const DWORD dwCount = static_cast<DWORD>(ParseInt64Text(tbl.fieldText("count")));
-      switch (llStatus) {
-        case 1:
-        case 4:
-          counts.dwStatus1And4Count += dwCount;
-          break;
-        case 2:
-          counts.dwStatus2Count = dwCount;
-          break;
-        case 3:
-          counts.dwStatus3Count = dwCount;
-          break;
-        default:
-          DBLOG(DBLOG_INFO, "Invalid policy status found.");
-          break;
-      }
+  mirelund_sql::SqlText bufSql;
+  CppMySqlTable tbl = pHandle->runQuery(bufSql.Format(
+      "select policy_status,  count(*) as count from client_master where GroupId IN (select "
+      "GroupId from groups where PolicyId=%d)  AND (client_status & %d != %d) group by "
+      "policy_status;",
+      static_cast<int>(wPolicyId), kClientDeletedBit, kClientDeletedBit));
+  DBLOG_AS(site, DBLOG_INFO, "Number of rows retrieved : %d", tbl.numRows());
+  for (int nRow = 0; nRow < tbl.numRows(); ++nRow) {
+    tbl.setRow(nRow);
+    const long long llStatus = ParseInt64Text(tbl.fieldText("policy_status"));
+    const DWORD dwCount = static_cast<DWORD>(ParseInt64Text(tbl.fieldText("count")));
+    switch (llStatus) {
+      case 1:
+      case 4:
+        counts.dwStatus1And4Count += dwCount;
+        break;
+      case 2:
+        counts.dwStatus2Count = dwCount;
+        break;
+      case 3:
+        counts.dwStatus3Count = dwCount;
+        break;
+      default:
+        DBLOG_AS(site, DBLOG_INFO, "Invalid policy status found.");
+        break;
     }
-  } catch (mysqlpp::Exception& e) {
-    DBLOG(DBLOG_INFO, "Exception : %s", e.what());
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
   }
-  *pPolicyStatusCount = counts;
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit");
+  return counts;
+}
+
+// Both mirrors reconciled in one pass, committed together at the end. A
+// failed statement throws, its text in last.
+bool ReconcileMirrors(const mirelund_log::Site& site, CppMySqlDB* pMySql, CppSQLite3DB* pDB,
+                      LAST_SQL& last, DWORD* pdwError) {
+  mirelund_sql::SqlText bufSql;
+  std::vector<WORD> vtPolicyIds;
+  CppSQLite3Table policies = pDB->loadTable(last.Keep("select * from policy;"));
+  dbscope::CMySqlTransaction mysqlTransaction(pMySql);
+  for (int nRow = 0; nRow < policies.numRows(); ++nRow) {
+    policies.setRow(nRow);
+    vtPolicyIds.push_back(static_cast<WORD>(ParseInt64Text(policies.fieldText("PolicyId"))));
+    if (!SyncOnePolicy(pMySql, policies, last)) {
+      DBLOG_AS(site, DBLOG_ERROR, "BindAndExecute Failed.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+  }
+
+  const std::set<WORD> setPolicyIds(vtPolicyIds.begin(), vtPolicyIds.end());
+  std::vector<WORD> vtGroupIds;
+  CppMySqlTable groups = pMySql->runQuery(last.Keep("select * from groups;"));
+  dbscope::CSqliteTransaction sqliteTransaction(pDB);
+  for (int nRow = 0; nRow < groups.numRows(); ++nRow) {
+    groups.setRow(nRow);
+    const WORD wId = static_cast<WORD>(ParseInt64Text(groups.fieldText("GroupId")));
+    vtGroupIds.push_back(wId);
+    SyncOneGroup(pDB, groups, wId, setPolicyIds, last);
+  }
+
+  if (!vtPolicyIds.empty()) {
+    pMySql->runStatement(last.Keep(bufSql.Format("delete from policy where PolicyId NOT IN %s;",
+                                                 BuildIdListText(vtPolicyIds).c_str())));
+  }
+  if (!vtGroupIds.empty()) {
+    pDB->runStatement(last.Keep(bufSql.Format("delete from groups where GroupId NOT IN %s;",
+                                              BuildIdListText(vtGroupIds).c_str())));
+  }
+  mysqlTransaction.Commit();
+  sqliteTransaction.Commit();
   return true;
 }
 
-}  // namespace unguarded
+}  // namespace
 
 bool WINAPI DBGetPolicyStatusCount(WORD wPolicyId, POLICY_STATUS_COUNT* pPolicyStatusCount,
                                    DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBGetPolicyStatusCount(wPolicyId, pPolicyStatusCount, pdwError);
+    char szEntry[32];
+    std::snprintf(szEntry, sizeof(szEntry), "Policy ID : %u ", static_cast<unsigned>(wPolicyId));
+    if (!exportentry::Open(site, pdwError, {pPolicyStatusCount},
+                           kStatusCountOpening.Entry(DBLOG_INFO, szEntry)))
+      return false;
+    *pPolicyStatusCount = POLICY_STATUS_COUNT{};
+    dbscope::CMySqlHandle handle;
+    if (!handle.Open(pdwError)) {
+      DBLOG_AS(site, DBLOG_INFO, "OpenMySQLDatabase failed");
+      return false;
+    }
+    POLICY_STATUS_COUNT counts = {};
+    try {
+      counts = CountPolicyStatus(site, handle.get(), wPolicyId);
+    } catch (mysqlpp::Exception& e) {
+      DBLOG_AS(site, DBLOG_INFO, "Exception : %s", e.what());
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    *pPolicyStatusCount = counts;
+    *pdwError = ERR_MIRELUND_SUCCESS;
+    DBLOG_AS(site, DBLOG_INFO, "Exit");
+    return true;
   });
 }
 
 // Both transactions stay open until the end: a failure before the MySQL
 // commit leaves both databases as they were.
-namespace unguarded {
-
-bool DBSyncGroupsAndPolicies(DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
-                         exportentry::kOpening.NullError("Invalid inputs.")))
-    return false;
-  dbscope::CMySqlHandle handle;
-  if (!exportlist::OpenPooled(DBLOG_HERE, handle, pdwError)) return false;
-  dbscope::CSqliteFile connection;
-  if (!connection.Open(DB_TYPE_RIZUVU, pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
-    return false;
-  }
-  CppMySqlDB* pMySql = handle.get();
-  CppSQLite3DB* pDB = connection.get();
-  LAST_SQL last;
-  try {
-    mirelund_sql::SqlText bufSql;
-    std::vector<WORD> vtPolicyIds;
-    CppSQLite3Table policies = pDB->loadTable(last.Keep("select * from policy;"));
-    dbscope::CMySqlTransaction mysqlTransaction(pMySql);
-    for (int nRow = 0; nRow < policies.numRows(); ++nRow) {
-      policies.setRow(nRow);
-      vtPolicyIds.push_back(static_cast<WORD>(ParseInt64Text(policies.fieldText("PolicyId"))));
-      if (!SyncOnePolicy(pMySql, policies, last)) {
-        DBLOG(DBLOG_ERROR, "BindAndExecute Failed.");
-        *pdwError = ERR_MIRELUND_INVALID_PARAM;
-        return false;
-      }
-    }
-
-    const std::set<WORD> setPolicyIds(vtPolicyIds.begin(), vtPolicyIds.end());
-    std::vector<WORD> vtGroupIds;
-    CppMySqlTable groups = pMySql->runQuery(last.Keep("select * from groups;"));
-    dbscope::CSqliteTransaction sqliteTransaction(pDB);
-    for (int nRow = 0; nRow < groups.numRows(); ++nRow) {
-      groups.setRow(nRow);
-      const WORD wId = static_cast<WORD>(ParseInt64Text(groups.fieldText("GroupId")));
-      vtGroupIds.push_back(wId);
-      SyncOneGroup(pDB, groups, wId, setPolicyIds, last);
-    }
-
-    if (!vtPolicyIds.empty()) {
-      pMySql->runStatement(last.Keep(bufSql.Format("delete from policy where PolicyId NOT IN %s;",
-                                                   BuildIdListText(vtPolicyIds).c_str())));
-    }
-    if (!vtGroupIds.empty()) {
-      pDB->runStatement(last.Keep(bufSql.Format("delete from groups where GroupId NOT IN %s;",
-                                                BuildIdListText(vtGroupIds).c_str())));
-    }
-    mysqlTransaction.Commit();
-    sqliteTransaction.Commit();
-  } catch (CppSQLite3Exception& e) {
-    DBLOG(DBLOG_ERROR, "(Error => %s).", e.message());
-    DBLOG(DBLOG_ERROR, "Query: %s", last.strText.c_str());
-    *pdwError = ERR_MIRELUND_QUERY;
-    return false;
-  } catch (mysqlpp::Exception& e) {
-    DBLOG(DBLOG_ERROR, "(Error => %s).", e.what());
-    DBLOG(DBLOG_ERROR, "Query: %s", last.strText.c_str());
-    *pdwError = ERR_MIRELUND_QUERY;
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-
 bool WINAPI DBSyncGroupsAndPolicies(DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBSyncGroupsAndPolicies(pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {}, exportentry::kOpening.NullError("Invalid inputs.")))
+      return false;
+    dbscope::CMySqlHandle handle;
+    if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
+    dbscope::CSqliteFile connection;
+    if (!connection.Open(DB_TYPE_RIZUVU, pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "OpenDatabase failed.");
+      return false;
+    }
+    LAST_SQL last;
+    try {
+      if (!ReconcileMirrors(site, handle.get(), connection.get(), last, pdwError)) return false;
+    } catch (CppSQLite3Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "(Error => %s).", e.message());
+      DBLOG_AS(site, DBLOG_ERROR, "Query: %s", last.strText.c_str());
+      *pdwError = ERR_MIRELUND_QUERY;
+      return false;
+    } catch (mysqlpp::Exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "(Error => %s).", e.what());
+      DBLOG_AS(site, DBLOG_ERROR, "Query: %s", last.strText.c_str());
+      *pdwError = ERR_MIRELUND_QUERY;
+      return false;
+    }
+    return exportentry::Succeed(site, pdwError);
+  });
 }

@@ -128,7 +128,7 @@ bool ReadSections(CppMySqlDB* pHandle, const char* pszGuid, DWORD dwFlags, ALT_U
 void ReplaceStatus(CppMySqlDB* pHandle, const char* pszGuid, const ALT_UM_DETAILS& details,
                    std::string& strQuery) {
   strQuery = FormatSql("delete from um_status where guid=%Q;", pszGuid);
-  ORVALTUM_RUN_LOGGED(pHandle, strQuery);
+  ORVALTUM_RUN_LOGGED(DBLOG_HERE, pHandle, strQuery);
   for (const UM_STATUS_INFO& status : details.vtUmStatus) {
     strQuery = FormatSql(
         "insert into um_status (guid, platform_id, platform_desc, um_type, version, "
@@ -137,7 +137,7 @@ void ReplaceStatus(CppMySqlDB* pHandle, const char* pszGuid, const ALT_UM_DETAIL
         pszGuid, status.dwPlatformID, status.strPlatformDesc.c_str(), status.strUmType.c_str(),
         status.strVersion.c_str(), status.byServicePack, status.byObDownload,
         ConvertSystemTimeToTime64(&status.stSysTime), status.byPlatformDownload);
-    ORVALTUM_RUN_LOGGED(pHandle, strQuery);
+    ORVALTUM_RUN_LOGGED(DBLOG_HERE, pHandle, strQuery);
   }
 }
 
@@ -158,18 +158,18 @@ void WriteSettings(CppMySqlDB* pHandle, const char* pszGuid, const ALT_UM_DETAIL
         "%d, %d, %d, %lu);",
         pszGuid, d.byAutoUpdate, d.byBackup, d.byDelReports, d.byDelRptsAfterDays, d.bySpDownload,
         d.byIsLimitedDownloadSpeed, d.dwDownloadSpeedInKB);
-  ORVALTUM_RUN_LOGGED(pHandle, strQuery);
+  ORVALTUM_RUN_LOGGED(DBLOG_HERE, pHandle, strQuery);
 }
 
 void ReplaceRollback(CppMySqlDB* pHandle, const char* pszGuid, const ALT_UM_DETAILS& details,
                      std::string& strQuery) {
   strQuery = FormatSql("delete from um_rollback where guid=%Q;", pszGuid);
-  ORVALTUM_RUN_LOGGED(pHandle, strQuery);
+  ORVALTUM_RUN_LOGGED(DBLOG_HERE, pHandle, strQuery);
   for (const UM_ROLLBACK_INFO& rollback : details.vtUmRollback) {
     strQuery = FormatSql(
         "insert into um_rollback (guid, platform_id, platform_desc ) values (%Q, %lu, %Q);",
         pszGuid, rollback.dwPlatformID, rollback.strPlatformDesc.c_str());
-    ORVALTUM_RUN_LOGGED(pHandle, strQuery);
+    ORVALTUM_RUN_LOGGED(DBLOG_HERE, pHandle, strQuery);
   }
 }
 
@@ -184,7 +184,7 @@ bool WriteSections(CppMySqlDB* pHandle, const char* pszGuid, DWORD dwFlags, cons
         "is_assoc_client=%d where guid=%Q;",
         d.strUmName.c_str(), d.strUrl.c_str(), d.byIsAddedToOrv, d.byIsDefaultUm, d.byIsAssocClient,
         pszGuid);
-    ORVALTUM_RUN_LOGGED(pHandle, strQuery);
+    ORVALTUM_RUN_LOGGED(DBLOG_HERE, pHandle, strQuery);
     bNameChanged = true;
   }
   if (dwFlags & UM_DETAILS_NAME_URL) {
@@ -201,7 +201,7 @@ bool WriteSections(CppMySqlDB* pHandle, const char* pszGuid, DWORD dwFlags, cons
     }
     strQuery = FormatSql("update um_master set um_name=%Q, url=%Q where guid=%Q;",
                          d.strUmName.c_str(), d.strUrl.c_str(), pszGuid);
-    ORVALTUM_RUN_LOGGED(pHandle, strQuery);
+    ORVALTUM_RUN_LOGGED(DBLOG_HERE, pHandle, strQuery);
     bNameChanged = true;
   }
   if (dwFlags & UM_DETAILS_STATUS) ReplaceStatus(pHandle, pszGuid, d, strQuery);
@@ -214,108 +214,80 @@ bool WriteSections(CppMySqlDB* pHandle, const char* pszGuid, DWORD dwFlags, cons
 
 }  // namespace
 
-namespace unguarded {
-
-bool DBGetUpdateManagerDetails(const char* pszGuid, DWORD dwFlags,
-                                                 ALT_UM_DETAILS** ppDetails, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppDetails},
-                         exportentry::kOpening.NullError("Invalid parameter.")
-                             .Preset()
-                             .Missing("invalid parameter")))
-    return false;
-  *ppDetails = nullptr;
-  dbscope::CMySqlHandle mysql;
-  if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
-  std::unique_ptr<ALT_UM_DETAILS> pDetails(new (std::nothrow) ALT_UM_DETAILS());
-  if (!pDetails) {
-    DBLOG(DBLOG_ERROR, "new ALT_UM_DETAILS failed.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
-  std::string strQuery;
-  try {
-    char szGuid[40] = {};
-    if (pszGuid != nullptr) {
-      orvaltum::CopyGuid(szGuid, pszGuid);
-    } else if (!GetDefaultClientGuid(mysql.get(), szGuid, strQuery)) {
-      *pdwError = ERR_MIRELUND_NO_RECORD;
-      return false;
-    }
-    DBLOG(DBLOG_INFO, "szClientGuild: %s", szGuid);
-    if (!ReadSections(mysql.get(), szGuid, dwFlags, *pDetails, strQuery, pdwError)) return false;
-  } catch (const std::exception& e) {
-    DBLOG(DBLOG_ERROR, "Exception: %s", e.what());
-    DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());
-    *pdwError = ERR_MIRELUND_QUERY;
-    return false;
-  }
-  return exportlist::HandOut(DBLOG_HERE, pDetails, ppDetails, mysql, pdwError);
-}
-
-}  // namespace unguarded
-
 ORV_EXPORT bool WINAPI DBGetUpdateManagerDetails(const char* pszGuid, DWORD dwFlags,
                                                  ALT_UM_DETAILS** ppDetails, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBGetUpdateManagerDetails(pszGuid, dwFlags, ppDetails, pdwError);
+    if (!exportentry::Open(site, pdwError, {ppDetails},
+                           exportentry::kOpening.NullError("Invalid parameter.")
+                               .Preset()
+                               .Missing("invalid parameter")))
+      return false;
+    *ppDetails = nullptr;
+    dbscope::CMySqlHandle mysql;
+    if (!exportlist::OpenPooled(site, mysql, pdwError)) return false;
+    std::unique_ptr<ALT_UM_DETAILS> pDetails(new (std::nothrow) ALT_UM_DETAILS());
+    if (!pDetails) {
+      DBLOG_AS(site, DBLOG_ERROR, "new ALT_UM_DETAILS failed.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    std::string strQuery;
+    try {
+      char szGuid[40] = {};
+      if (pszGuid != nullptr) {
+        orvaltum::CopyGuid(szGuid, pszGuid);
+      } else if (!GetDefaultClientGuid(mysql.get(), szGuid, strQuery)) {
+        *pdwError = ERR_MIRELUND_NO_RECORD;
+        return false;
+      }
+      DBLOG_AS(site, DBLOG_INFO, "szClientGuild: %s", szGuid);
+      if (!ReadSections(mysql.get(), szGuid, dwFlags, *pDetails, strQuery, pdwError)) return false;
+    } catch (const std::exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Exception: %s", e.what());
+      DBLOG_AS(site, DBLOG_ERROR, "Query: %s", strQuery.c_str());
+      *pdwError = ERR_MIRELUND_QUERY;
+      return false;
+    }
+    return exportlist::HandOut(site, pDetails, ppDetails, mysql, pdwError);
   });
 }
 
-namespace unguarded {
-
-bool DBFreeUpdateManagerDetails(ALT_UM_DETAILS* pDetails) {
-  return exportlist::FreeResult(DBLOG_HERE, pDetails, "Invalid parameter.");
-}
-
-}  // namespace unguarded
-
 ORV_EXPORT bool WINAPI DBFreeUpdateManagerDetails(ALT_UM_DETAILS* pDetails) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, nullptr,
-                   [&] { return unguarded::DBFreeUpdateManagerDetails(pDetails); });
+                   [&] { return exportlist::FreeResult(site, pDetails, "Invalid parameter."); });
 }
-
-namespace unguarded {
-
-bool DBSetUpdateManagerDetails(const char* pszGuid, DWORD dwFlags,
-                                                 const ALT_UM_DETAILS* pDetails, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  ForgetKeptUmListOnExit forget;
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszGuid, pDetails},
-                         orvaltum::kOpening.Entry(exportentry::kNoEntry)))
-    return false;
-  bool bNameChanged = false;
-  {
-    dbscope::CMySqlHandle mysql;
-    if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
-    std::string strQuery;
-    try {
-      if (!WriteSections(mysql.get(), pszGuid, dwFlags, *pDetails, bNameChanged, strQuery,
-                         pdwError))
-        return false;
-    } catch (const std::exception& e) {
-      return orvaltum::UpdateFailed(DBLOG_HERE, e, strQuery, pdwError);
-    }
-  }
-  if (bNameChanged) {
-    std::vector<UM_BASIC_INFO> vtUmList(1);
-    orvaltum::CopyGuid(vtUmList[0].szGuid, pszGuid);
-    vtUmList[0].strUmName = pDetails->strUmName;
-    vtUmList[0].strUrl = pDetails->strUrl;
-    DWORD dwPolicyError = 0;
-    if (!UpdateUMInfoListToPolicies(vtUmList, &dwPolicyError, 0))
-      DBLOG(DBLOG_ERROR, "UpdateUMInfoListToPolicies failed, Error:%lu.",
-            static_cast<unsigned long>(dwPolicyError));
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
 
 ORV_EXPORT bool WINAPI DBSetUpdateManagerDetails(const char* pszGuid, DWORD dwFlags,
                                                  const ALT_UM_DETAILS* pDetails, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBSetUpdateManagerDetails(pszGuid, dwFlags, pDetails, pdwError);
+    ForgetKeptUmListOnExit forget;
+    if (!exportentry::Open(site, pdwError, {pszGuid, pDetails}, orvaltum::kOpening)) return false;
+    bool bNameChanged = false;
+    {
+      dbscope::CMySqlHandle mysql;
+      if (!exportlist::OpenPooled(site, mysql, pdwError)) return false;
+      std::string strQuery;
+      try {
+        if (!WriteSections(mysql.get(), pszGuid, dwFlags, *pDetails, bNameChanged, strQuery,
+                           pdwError))
+          return false;
+      } catch (const std::exception& e) {
+        return orvaltum::UpdateFailed(site, e, strQuery, pdwError);
+      }
+    }
+    if (bNameChanged) {
+      std::vector<UM_BASIC_INFO> vtUmList(1);
+      orvaltum::CopyGuid(vtUmList[0].szGuid, pszGuid);
+      vtUmList[0].strUmName = pDetails->strUmName;
+      vtUmList[0].strUrl = pDetails->strUrl;
+      DWORD dwPolicyError = 0;
+      if (!UpdateUMInfoListToPolicies(vtUmList, &dwPolicyError, 0))
+        DBLOG_AS(site, DBLOG_ERROR, "UpdateUMInfoListToPolicies failed, Error:%lu.",
+                 static_cast<unsigned long>(dwPolicyError));
+    }
+    return exportentry::Succeed(site, pdwError);
   });
 }

@@ -133,7 +133,7 @@ bool ImportRow(CppMySqlDB* pHandle, CppSQLite3Table& tbl, bool bFromGlobalUrls,
     strQuery =
         FormatSql("update um_master set um_name=%Q, url=%Q, is_added_to_orv=%d where guid=%Q;",
                   um.strUmName.c_str(), um.strUrl.c_str(), 1, um.szGuid);
-  ORVALTUM_RUN_LOGGED(pHandle, strQuery);
+  ORVALTUM_RUN_LOGGED(DBLOG_HERE, pHandle, strQuery);
   vtUmList.push_back(um);
   return true;
 }
@@ -162,11 +162,9 @@ bool LoadDirectionTexts(WCHAR* pwszInbound, WCHAR* pwszOutbound, DWORD* pdwError
 
 bool ImportUMBasicInfoList(std::vector<UM_BASIC_INFO>& vtUmList, DWORD* pdwError,
                            CppSQLite3DB* pImportDB, CppMySqlDB* pHandle, BYTE* pbyFromGlobalUrls) {
-  DBLOG(DBLOG_INFO, "Entry.");
   ForgetKeptUmListOnExit forget;
   if (!exportentry::Open(DBLOG_HERE, pdwError, {pImportDB, pHandle, pbyFromGlobalUrls},
-                         exportentry::kOpening.Entry(exportentry::kNoEntry)
-                             .NullError("NULL == pdwError")
+                         exportentry::kOpening.NullError("NULL == pdwError")
                              .Missing("Invalid parameter.")))
     return false;
   DWORD dwTableError = 0;
@@ -213,9 +211,7 @@ bool ImportUMBasicInfoList(std::vector<UM_BASIC_INFO>& vtUmList, DWORD* pdwError
     *pdwError = ERR_MIRELUND_QUERY;
     return false;
   }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool GetSetImportPolicyMySQLData(IMPORT_POL_MYSQL_DATA* pImportPolMysqlData, DWORD* pdwError,
@@ -239,7 +235,5 @@ bool GetSetImportPolicyMySQLData(IMPORT_POL_MYSQL_DATA* pImportPolMysqlData, DWO
                           pdwError))
     return false;
   pImportPolMysqlData->strExcludedAppSubCategoryIds = kExcludedAppSubCategoryIds;
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }

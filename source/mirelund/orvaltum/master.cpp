@@ -162,7 +162,7 @@ bool RemoveUpdateManager(CppMySqlDB* pHandle, const std::string& strGuid, bool b
       "delete from um_rollback where guid = %Q;", "delete from um_scheduler where guid = %Q;"};
   for (const char* pszFormat : kSideTables) {
     strQuery = FormatSql(pszFormat, strGuid.c_str());
-    ORVALTUM_RUN_LOGGED(pHandle, strQuery);
+    ORVALTUM_RUN_LOGGED(DBLOG_HERE, pHandle, strQuery);
   }
   if (bAssocClient && !bRemoveClientUm) {
     if (bUrlAssoc)
@@ -177,7 +177,7 @@ bool RemoveUpdateManager(CppMySqlDB* pHandle, const std::string& strGuid, bool b
   } else {
     strQuery = FormatSql("delete from um_master where guid = %Q;", strGuid.c_str());
   }
-  ORVALTUM_RUN_LOGGED(pHandle, strQuery);
+  ORVALTUM_RUN_LOGGED(DBLOG_HERE, pHandle, strQuery);
   transaction.Commit();
   return true;
 }
@@ -191,234 +191,185 @@ void RemoveFromPolicies(const std::vector<UM_BASIC_INFO>& vtRemoved) {
           static_cast<unsigned long>(dwPolicyError));
 }
 
+// The update managers added to the console (UM_LIST_ADDED) or those that
+// serve clients without being added, each with its client row if any.
+std::string UmListQuery(BYTE byListKind) {
+  const std::string strInner =
+      byListKind == UM_LIST_ADDED
+          ? FormatSql("select *, %s AS um_guid from %s where %s=%d", "guid", "um_master",
+                      "is_added_to_orv", 1)
+          : FormatSql("select *, %s AS um_guid from %s where %s=%d AND %s=%d", "guid", "um_master",
+                      "is_assoc_client", 1, "is_added_to_orv", 0);
+  return FormatSql(
+      "select * from (%s) AS umTable left join (select %s, %s, %s, %s, %s, %s from %s where "
+      "%s & %d = %d) as clients on umTable.%s = clients.%s;",
+      strInner.c_str(), "guid", "computer_name", "ip_address", "ip_address_from_client",
+      "ip_add_from_rp_client", "client_status", "client_master", "client_type",
+      kClientTypeUpdateManager, kClientTypeUpdateManager, "guid", "guid");
+}
+
 }  // namespace
 
-namespace unguarded {
-
-bool DBAddUpdateManagerMaster(const ALT_UM_MASTER* pUmMaster, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  ForgetKeptUmListOnExit forget;
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pUmMaster},
-                         exportentry::kOpening.Entry(exportentry::kNoEntry)
-                             .NullError("pdwError == NULL.")
-                             .Preset()
-                             .Missing("Invalid parameter.")))
-    return false;
-  std::vector<UM_BASIC_INFO> vtUmList(1);
-  std::string strQuery;
-  {
-    dbscope::CMySqlHandle mysql;
-    if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
-    try {
-      if (!WriteUmMaster(mysql.get(), *pUmMaster, vtUmList[0], strQuery, pdwError)) return false;
-    } catch (const std::exception& e) {
-      DBLOG(DBLOG_ERROR, "Exception: %s", e.what());
-      DBLOG(DBLOG_ERROR, "%s", strQuery.c_str());
-      *pdwError = ERR_MIRELUND_INSERT;
-      return false;
-    }
-  }
-  if (pUmMaster->byIsAddedToOrv == 1) {
-    DWORD dwPolicyError = 0;
-    if (!AddUMInfoListToPolicies(vtUmList, &dwPolicyError))
-      DBLOG(DBLOG_ERROR, "AddUMInfoListToPolicies failed, Error: %lu",
-            static_cast<unsigned long>(dwPolicyError));
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-
 ORV_EXPORT bool WINAPI DBAddUpdateManagerMaster(const ALT_UM_MASTER* pUmMaster, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBAddUpdateManagerMaster(pUmMaster, pdwError); });
-}
-
-namespace unguarded {
-
-bool DBGetUpdateManagerInfoList(BYTE byListKind,
-                                                  std::vector<ALT_UM_MASTER>** ppvtUmList,
-                                                  DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppvtUmList},
-                         exportentry::kOpening.Preset().Missing("invalid parameter")))
-    return false;
-  *ppvtUmList = nullptr;
-  dbscope::CMySqlHandle mysql;
-  if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
-  std::string strQuery;
-  std::unique_ptr<std::vector<ALT_UM_MASTER>> pvtList;
-  try {
-    const std::string strInner =
-        byListKind == UM_LIST_ADDED
-            ? FormatSql("select *, %s AS um_guid from %s where %s=%d", "guid", "um_master",
-                        "is_added_to_orv", 1)
-            : FormatSql("select *, %s AS um_guid from %s where %s=%d AND %s=%d", "guid",
-                        "um_master", "is_assoc_client", 1, "is_added_to_orv", 0);
-    strQuery = FormatSql(
-        "select * from (%s) AS umTable left join (select %s, %s, %s, %s, %s, %s from %s where "
-        "%s & %d = %d) as clients on umTable.%s = clients.%s;",
-        strInner.c_str(), "guid", "computer_name", "ip_address", "ip_address_from_client",
-        "ip_add_from_rp_client", "client_status", "client_master", "client_type",
-        kClientTypeUpdateManager, kClientTypeUpdateManager, "guid", "guid");
-    DBLOG(DBLOG_DEBUG, "Query: %s.", strQuery.c_str());
-    CppMySqlTable tbl = mysql.get()->runQuery(strQuery.c_str());
-    const int nRows = tbl.numRows();
-    if (nRows == 0) {
-      DBLOG(DBLOG_ERROR, "No record exists...failed.");
-      *pdwError = ERR_MIRELUND_NO_RECORD;
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    ForgetKeptUmListOnExit forget;
+    if (!exportentry::Open(site, pdwError, {pUmMaster},
+                           exportentry::kOpening.NullError("pdwError == NULL.")
+                               .Preset()
+                               .Missing("Invalid parameter.")))
       return false;
+    std::vector<UM_BASIC_INFO> vtUmList(1);
+    std::string strQuery;
+    {
+      dbscope::CMySqlHandle mysql;
+      if (!exportlist::OpenPooled(site, mysql, pdwError)) return false;
+      try {
+        if (!WriteUmMaster(mysql.get(), *pUmMaster, vtUmList[0], strQuery, pdwError)) return false;
+      } catch (const std::exception& e) {
+        DBLOG_AS(site, DBLOG_ERROR, "Exception: %s", e.what());
+        DBLOG_AS(site, DBLOG_ERROR, "%s", strQuery.c_str());
+        *pdwError = ERR_MIRELUND_INSERT;
+        return false;
+      }
     }
-    pvtList.reset(new (std::nothrow) std::vector<ALT_UM_MASTER>());
-    if (!pvtList) {
-      DBLOG(DBLOG_ERROR, "new vector<ALT_UM_MASTER> failed.");
-      *pdwError = ERR_MIRELUND_INVALID_PARAM;
-      return false;
+    if (pUmMaster->byIsAddedToOrv == 1) {
+      DWORD dwPolicyError = 0;
+      if (!AddUMInfoListToPolicies(vtUmList, &dwPolicyError))
+        DBLOG_AS(site, DBLOG_ERROR, "AddUMInfoListToPolicies failed, Error: %lu",
+                 static_cast<unsigned long>(dwPolicyError));
     }
-    exportlist::ReadRows(tbl, *pvtList, FillUmMaster);
-  } catch (const std::exception& e) {
-    DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
-    DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());
-    *pdwError = ERR_MIRELUND_QUERY;
-    return false;
-  }
-  return exportlist::HandOut(DBLOG_HERE, pvtList, ppvtUmList, mysql, pdwError);
+    return exportentry::Succeed(site, pdwError);
+  });
 }
-
-}  // namespace unguarded
 
 ORV_EXPORT bool WINAPI DBGetUpdateManagerInfoList(BYTE byListKind,
                                                   std::vector<ALT_UM_MASTER>** ppvtUmList,
                                                   DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBGetUpdateManagerInfoList(byListKind, ppvtUmList, pdwError);
+    if (!exportentry::Open(site, pdwError, {ppvtUmList},
+                           exportentry::kOpening.Preset().Missing("invalid parameter")))
+      return false;
+    *ppvtUmList = nullptr;
+    dbscope::CMySqlHandle mysql;
+    if (!exportlist::OpenPooled(site, mysql, pdwError)) return false;
+    std::string strQuery;
+    std::unique_ptr<std::vector<ALT_UM_MASTER>> pvtList;
+    try {
+      strQuery = UmListQuery(byListKind);
+      DBLOG_AS(site, DBLOG_DEBUG, "Query: %s.", strQuery.c_str());
+      CppMySqlTable tbl = mysql.get()->runQuery(strQuery.c_str());
+      const int nRows = tbl.numRows();
+      if (nRows == 0) {
+        DBLOG_AS(site, DBLOG_ERROR, "No record exists...failed.");
+        *pdwError = ERR_MIRELUND_NO_RECORD;
+        return false;
+      }
+      pvtList.reset(new (std::nothrow) std::vector<ALT_UM_MASTER>());
+      if (!pvtList) {
+        DBLOG_AS(site, DBLOG_ERROR, "new vector<ALT_UM_MASTER> failed.");
+        *pdwError = ERR_MIRELUND_INVALID_PARAM;
+        return false;
+      }
+      exportlist::ReadRows(tbl, *pvtList, FillUmMaster);
+    } catch (const std::exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
+      DBLOG_AS(site, DBLOG_ERROR, "Query: %s", strQuery.c_str());
+      *pdwError = ERR_MIRELUND_QUERY;
+      return false;
+    }
+    return exportlist::HandOut(site, pvtList, ppvtUmList, mysql, pdwError);
   });
 }
 
-namespace unguarded {
-
-bool DBFreeUpdateManagerInfoList(std::vector<ALT_UM_MASTER>* pvtUmList) {
-  return exportlist::FreeResult(DBLOG_HERE, pvtUmList, "NULL parameter(s) found.");
-}
-
-}  // namespace unguarded
-
 ORV_EXPORT bool WINAPI DBFreeUpdateManagerInfoList(std::vector<ALT_UM_MASTER>* pvtUmList) {
-  return RunExport({__func__}, nullptr,
-                   [&] { return unguarded::DBFreeUpdateManagerInfoList(pvtUmList); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, nullptr, [&] {
+    return exportlist::FreeResult(site, pvtUmList, "NULL parameter(s) found.");
+  });
 }
-
-namespace unguarded {
-
-bool DBValidateUpdateManagerDetails(const char* pszGuid, BYTE byValue,
-                                                      DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszGuid}, orvaltum::kOpening)) return false;
-  dbscope::CMySqlHandle mysql;
-  if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
-  std::string strQuery;
-  try {
-    strQuery = FormatSql("update um_master set valid_details=%d where guid=%Q;", byValue, pszGuid);
-    ORVALTUM_RUN_LOGGED(mysql.get(), strQuery);
-  } catch (const std::exception& e) {
-    return orvaltum::UpdateFailed(DBLOG_HERE, e, strQuery, pdwError);
-  }
-  return orvaltum::ReleaseAndSucceed(DBLOG_HERE, mysql, pdwError);
-}
-
-}  // namespace unguarded
 
 ORV_EXPORT bool WINAPI DBValidateUpdateManagerDetails(const char* pszGuid, BYTE byValue,
                                                       DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBValidateUpdateManagerDetails(pszGuid, byValue, pdwError);
-  });
-}
-
-namespace unguarded {
-
-bool DBDeleteUpdateManager(const std::vector<std::string>* pvtGuids,
-                                             DWORD dwRemoveClientUm, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  ForgetKeptUmListOnExit forget;
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pvtGuids},
-                         orvaltum::kOpening.Entry(exportentry::kNoEntry)))
-    return false;
-  std::vector<UM_BASIC_INFO> vtRemoved;
-  bool bFailed = false;
-  {
+    if (!exportentry::Open(site, pdwError, {pszGuid}, orvaltum::kOpening)) return false;
     dbscope::CMySqlHandle mysql;
-    if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
+    if (!exportlist::OpenPooled(site, mysql, pdwError)) return false;
     std::string strQuery;
     try {
-      for (const std::string& strGuid : *pvtGuids) {
-        bool bWasAdded = false;
-        if (!RemoveUpdateManager(mysql.get(), strGuid, dwRemoveClientUm == 1, bWasAdded, strQuery))
-          continue;
-        if (!bWasAdded) continue;
-        UM_BASIC_INFO removed;
-        orvaltum::CopyGuid(removed.szGuid, strGuid.c_str());
-        vtRemoved.push_back(removed);
-      }
+      strQuery =
+          FormatSql("update um_master set valid_details=%d where guid=%Q;", byValue, pszGuid);
+      ORVALTUM_RUN_LOGGED(site, mysql.get(), strQuery);
     } catch (const std::exception& e) {
-      DBLOG(DBLOG_ERROR, "MySQL Exception: %s.", e.what());
-      DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());
-      bFailed = true;
+      return orvaltum::UpdateFailed(site, e, strQuery, pdwError);
     }
-  }
-  // Update managers removed before a failure are gone for good: the
-  // policies must not keep listing them.
-  RemoveFromPolicies(vtRemoved);
-  if (bFailed) {
-    *pdwError = ERR_MIRELUND_UPDATE;
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+    return orvaltum::ReleaseAndSucceed(site, mysql, pdwError);
+  });
 }
-
-}  // namespace unguarded
 
 ORV_EXPORT bool WINAPI DBDeleteUpdateManager(const std::vector<std::string>* pvtGuids,
                                              DWORD dwRemoveClientUm, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBDeleteUpdateManager(pvtGuids, dwRemoveClientUm, pdwError);
+    ForgetKeptUmListOnExit forget;
+    if (!exportentry::Open(site, pdwError, {pvtGuids}, orvaltum::kOpening)) return false;
+    std::vector<UM_BASIC_INFO> vtRemoved;
+    bool bFailed = false;
+    {
+      dbscope::CMySqlHandle mysql;
+      if (!exportlist::OpenPooled(site, mysql, pdwError)) return false;
+      std::string strQuery;
+      try {
+        for (const std::string& strGuid : *pvtGuids) {
+          bool bWasAdded = false;
+          if (!RemoveUpdateManager(mysql.get(), strGuid, dwRemoveClientUm == 1, bWasAdded,
+                                   strQuery))
+            continue;
+          if (!bWasAdded) continue;
+          UM_BASIC_INFO removed;
+          orvaltum::CopyGuid(removed.szGuid, strGuid.c_str());
+          vtRemoved.push_back(removed);
+        }
+      } catch (const std::exception& e) {
+        DBLOG_AS(site, DBLOG_ERROR, "MySQL Exception: %s.", e.what());
+        DBLOG_AS(site, DBLOG_ERROR, "Query: %s", strQuery.c_str());
+        bFailed = true;
+      }
+    }
+    // Update managers removed before a failure are gone for good: the
+    // policies must not keep listing them.
+    RemoveFromPolicies(vtRemoved);
+    if (bFailed) {
+      *pdwError = ERR_MIRELUND_UPDATE;
+      return false;
+    }
+    return exportentry::Succeed(site, pdwError);
   });
 }
 
-namespace unguarded {
-
-bool DBSetUpdateManagerMasterData(const char* pszGuid, BYTE byColumnId,
-                                                    BYTE byValue, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  ForgetKeptUmListOnExit forget;
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszGuid},
-                         orvaltum::kOpening.Entry(exportentry::kNoEntry)))
-    return false;
-  const char* pszColumn = MasterColumnName(byColumnId);
-  if (pszColumn == nullptr) {
-    DBLOG(DBLOG_ERROR, "invalid default case.");
-    return false;
-  }
-  dbscope::CMySqlHandle mysql;
-  if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
-  std::string strQuery;
-  try {
-    strQuery =
-        FormatSql("update um_master set %s =%d where guid =%Q;", pszColumn, byValue, pszGuid);
-    ORVALTUM_RUN_LOGGED(mysql.get(), strQuery);
-  } catch (const std::exception& e) {
-    return orvaltum::UpdateFailed(DBLOG_HERE, e, strQuery, pdwError);
-  }
-  return orvaltum::ReleaseAndSucceed(DBLOG_HERE, mysql, pdwError);
-}
-
-}  // namespace unguarded
-
 ORV_EXPORT bool WINAPI DBSetUpdateManagerMasterData(const char* pszGuid, BYTE byColumnId,
                                                     BYTE byValue, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBSetUpdateManagerMasterData(pszGuid, byColumnId, byValue, pdwError);
+    ForgetKeptUmListOnExit forget;
+    if (!exportentry::Open(site, pdwError, {pszGuid}, orvaltum::kOpening)) return false;
+    const char* pszColumn = MasterColumnName(byColumnId);
+    if (pszColumn == nullptr) {
+      DBLOG_AS(site, DBLOG_ERROR, "invalid default case.");
+      return false;
+    }
+    dbscope::CMySqlHandle mysql;
+    if (!exportlist::OpenPooled(site, mysql, pdwError)) return false;
+    std::string strQuery;
+    try {
+      strQuery =
+          FormatSql("update um_master set %s =%d where guid =%Q;", pszColumn, byValue, pszGuid);
+      ORVALTUM_RUN_LOGGED(site, mysql.get(), strQuery);
+    } catch (const std::exception& e) {
+      return orvaltum::UpdateFailed(site, e, strQuery, pdwError);
+    }
+    return orvaltum::ReleaseAndSucceed(site, mysql, pdwError);
   });
 }

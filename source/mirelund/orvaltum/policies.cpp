@@ -157,9 +157,7 @@ bool AddUMInfoListToPolicies(const std::vector<UM_BASIC_INFO>& vtUmList, DWORD* 
     }
   }
   MirrorPolicies(DBLOG_HERE, &vtMirror, DBLOG_WARN);
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool UpdateUMInfoListToPolicies(const std::vector<UM_BASIC_INFO>& vtUmList, DWORD* pdwError,
@@ -190,9 +188,7 @@ bool UpdateUMInfoListToPolicies(const std::vector<UM_BASIC_INFO>& vtUmList, DWOR
     }
   }
   MirrorPolicies(DBLOG_HERE, &vtMirror, DBLOG_WARN);
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 bool GetUMBasicInfoList(std::vector<UM_BASIC_INFO>& vtUmList, DWORD* pdwError) {

@@ -93,183 +93,136 @@ void ReadHistoryRow(CppMySqlTable& tbl, UM_UPDATE_DETAILS& d) {
 
 }  // namespace
 
-namespace unguarded {
-
-bool DBSetUpdateManagerSchedulerSett(const char* pszGuid,
-                                                       const UM_SCHEDULER_INFO* pSchedule,
-                                                       DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszGuid, pSchedule}, orvaltum::kOpening))
-    return false;
-  dbscope::CMySqlHandle mysql;
-  if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
-  std::string strQuery;
-  try {
-    const std::string strStatement = ScheduleStatement(mysql.get(), pszGuid, *pSchedule, strQuery);
-    strQuery = strStatement;
-    ORVALTUM_RUN_LOGGED(mysql.get(), strQuery);
-  } catch (const std::exception& e) {
-    return orvaltum::UpdateFailed(DBLOG_HERE, e, strQuery, pdwError);
-  }
-  return orvaltum::ReleaseAndSucceed(DBLOG_HERE, mysql, pdwError);
-}
-
-}  // namespace unguarded
-
 ORV_EXPORT bool WINAPI DBSetUpdateManagerSchedulerSett(const char* pszGuid,
                                                        const UM_SCHEDULER_INFO* pSchedule,
                                                        DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBSetUpdateManagerSchedulerSett(pszGuid, pSchedule, pdwError);
+    if (!exportentry::Open(site, pdwError, {pszGuid, pSchedule}, orvaltum::kOpening)) return false;
+    dbscope::CMySqlHandle mysql;
+    if (!exportlist::OpenPooled(site, mysql, pdwError)) return false;
+    std::string strQuery;
+    try {
+      const std::string strStatement =
+          ScheduleStatement(mysql.get(), pszGuid, *pSchedule, strQuery);
+      strQuery = strStatement;
+      ORVALTUM_RUN_LOGGED(site, mysql.get(), strQuery);
+    } catch (const std::exception& e) {
+      return orvaltum::UpdateFailed(site, e, strQuery, pdwError);
+    }
+    return orvaltum::ReleaseAndSucceed(site, mysql, pdwError);
   });
 }
-
-namespace unguarded {
-
-bool DBGetUpdateManagerSchedulerSett(const char* pszGuid,
-                                                       UM_SCHEDULER_INFO** ppSchedule,
-                                                       DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppSchedule, pszGuid},
-                         exportentry::kOpening.NullError("Invalid parameter.")
-                             .Preset()
-                             .Missing("invalid parameter")))
-    return false;
-  *ppSchedule = nullptr;
-  dbscope::CMySqlHandle mysql;
-  if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
-  std::unique_ptr<UM_SCHEDULER_INFO> pSchedule(new (std::nothrow) UM_SCHEDULER_INFO());
-  if (!pSchedule) {
-    DBLOG(DBLOG_ERROR, "new UM_SCHEDULER_INFO failed.");
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
-  try {
-    const std::string strQuery = FormatSql("select * from um_scheduler where guid=%Q ;", pszGuid);
-    DBLOG(DBLOG_DEBUG, "Query: %s.", strQuery.c_str());
-    CppMySqlTable tbl = mysql.get()->runQuery(strQuery.c_str());
-    if (tbl.numRows() == 0) {
-      DBLOG(DBLOG_ERROR, "No record exists...failed.");
-      *pdwError = ERR_MIRELUND_NO_RECORD;
-      return false;
-    }
-    ReadSchedule(tbl, *pSchedule);
-  } catch (const std::exception& e) {
-    DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
-    *pdwError = ERR_MIRELUND_QUERY;
-    return false;
-  }
-  return exportlist::HandOut(DBLOG_HERE, pSchedule, ppSchedule, mysql, pdwError);
-}
-
-}  // namespace unguarded
 
 ORV_EXPORT bool WINAPI DBGetUpdateManagerSchedulerSett(const char* pszGuid,
                                                        UM_SCHEDULER_INFO** ppSchedule,
                                                        DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBGetUpdateManagerSchedulerSett(pszGuid, ppSchedule, pdwError);
+    if (!exportentry::Open(site, pdwError, {ppSchedule, pszGuid},
+                           exportentry::kOpening.NullError("Invalid parameter.")
+                               .Preset()
+                               .Missing("invalid parameter")))
+      return false;
+    *ppSchedule = nullptr;
+    dbscope::CMySqlHandle mysql;
+    if (!exportlist::OpenPooled(site, mysql, pdwError)) return false;
+    std::unique_ptr<UM_SCHEDULER_INFO> pSchedule(new (std::nothrow) UM_SCHEDULER_INFO());
+    if (!pSchedule) {
+      DBLOG_AS(site, DBLOG_ERROR, "new UM_SCHEDULER_INFO failed.");
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    try {
+      const std::string strQuery = FormatSql("select * from um_scheduler where guid=%Q ;", pszGuid);
+      DBLOG_AS(site, DBLOG_DEBUG, "Query: %s.", strQuery.c_str());
+      CppMySqlTable tbl = mysql.get()->runQuery(strQuery.c_str());
+      if (tbl.numRows() == 0) {
+        DBLOG_AS(site, DBLOG_ERROR, "No record exists...failed.");
+        *pdwError = ERR_MIRELUND_NO_RECORD;
+        return false;
+      }
+      ReadSchedule(tbl, *pSchedule);
+    } catch (const std::exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
+      *pdwError = ERR_MIRELUND_QUERY;
+      return false;
+    }
+    return exportlist::HandOut(site, pSchedule, ppSchedule, mysql, pdwError);
   });
 }
 
-namespace unguarded {
-
-bool DBFreeUpdateManagerSchedulerSett(UM_SCHEDULER_INFO* pSchedule) {
-  return exportlist::FreeResult(DBLOG_HERE, pSchedule, "Invalid parameter.");
-}
-
-}  // namespace unguarded
-
 ORV_EXPORT bool WINAPI DBFreeUpdateManagerSchedulerSett(UM_SCHEDULER_INFO* pSchedule) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, nullptr,
-                   [&] { return unguarded::DBFreeUpdateManagerSchedulerSett(pSchedule); });
+                   [&] { return exportlist::FreeResult(site, pSchedule, "Invalid parameter."); });
 }
-
-namespace unguarded {
-
-bool DBSetUMupdtDetails(const char* pszGuid,
-                                          const std::vector<UM_UPDATE_DETAILS>* pvtDetails,
-                                          DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszGuid, pvtDetails}, orvaltum::kOpening))
-    return false;
-  dbscope::CMySqlHandle mysql;
-  if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
-  std::string strQuery;
-  try {
-    ReplaceHistory(mysql.get(), pszGuid, *pvtDetails, strQuery);
-  } catch (const std::exception& e) {
-    return orvaltum::UpdateFailed(DBLOG_HERE, e, strQuery, pdwError);
-  }
-  return orvaltum::ReleaseAndSucceed(DBLOG_HERE, mysql, pdwError);
-}
-
-}  // namespace unguarded
 
 ORV_EXPORT bool WINAPI DBSetUMupdtDetails(const char* pszGuid,
                                           const std::vector<UM_UPDATE_DETAILS>* pvtDetails,
                                           DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBSetUMupdtDetails(pszGuid, pvtDetails, pdwError); });
-}
-
-namespace unguarded {
-
-bool DBGetUpdtInfoList(const char* pszGuid,
-                                         std::vector<UM_UPDATE_DETAILS>** ppvtDetails,
-                                         DWORD* pdwError) {
-  // A missing GUID is refused like a missing pdwError: no code.
-  if (!exportentry::Open(
-          DBLOG_HERE, pdwError, {pszGuid},
-          exportentry::kOpening.Joint().Missing("NULL == pdwError.", exportentry::kKeepError)) ||
-      !exportentry::Open(
-          DBLOG_HERE, pdwError, {ppvtDetails},
-          exportentry::kOpening.Entry(exportentry::kNoEntry).Preset().Missing("invalid parameter")))
-    return false;
-  *ppvtDetails = nullptr;
-  dbscope::CMySqlHandle mysql;
-  if (!exportlist::OpenPooled(DBLOG_HERE, mysql, pdwError)) return false;
-  std::string strQuery;
-  std::unique_ptr<std::vector<UM_UPDATE_DETAILS>> pvtList;
-  try {
-    strQuery = FormatSql("select * from um_updt_details where guid=%Q ;", pszGuid);
-    CppMySqlTable tbl = mysql.get()->runQuery(strQuery.c_str());
-    if (tbl.numRows() == 0) {
-      DBLOG(DBLOG_ERROR, "No record exists...failed.");
-      *pdwError = ERR_MIRELUND_NO_RECORD;
-      return false;
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pszGuid, pvtDetails}, orvaltum::kOpening)) return false;
+    dbscope::CMySqlHandle mysql;
+    if (!exportlist::OpenPooled(site, mysql, pdwError)) return false;
+    std::string strQuery;
+    try {
+      ReplaceHistory(mysql.get(), pszGuid, *pvtDetails, strQuery);
+    } catch (const std::exception& e) {
+      return orvaltum::UpdateFailed(site, e, strQuery, pdwError);
     }
-    pvtList.reset(new (std::nothrow) std::vector<UM_UPDATE_DETAILS>());
-    if (!pvtList) {
-      DBLOG(DBLOG_ERROR, "new vector<UM_UPDATE_DETAILS> failed.");
-      *pdwError = ERR_MIRELUND_INVALID_PARAM;
-      return false;
-    }
-    exportlist::ReadRows(tbl, *pvtList, ReadHistoryRow);
-  } catch (const std::exception& e) {
-    DBLOG(DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
-    DBLOG(DBLOG_ERROR, "Query: %s", strQuery.c_str());
-    *pdwError = ERR_MIRELUND_QUERY;
-    return false;
-  }
-  return exportlist::HandOut(DBLOG_HERE, pvtList, ppvtDetails, mysql, pdwError);
+    return orvaltum::ReleaseAndSucceed(site, mysql, pdwError);
+  });
 }
-
-}  // namespace unguarded
 
 ORV_EXPORT bool WINAPI DBGetUpdtInfoList(const char* pszGuid,
                                          std::vector<UM_UPDATE_DETAILS>** ppvtDetails,
                                          DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBGetUpdtInfoList(pszGuid, ppvtDetails, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    // A missing GUID is refused like a missing pdwError: no code.
+    if (!exportentry::Open(
+            site, pdwError, {pszGuid},
+            exportentry::kOpening.Joint().Missing("NULL == pdwError.", exportentry::kKeepError)) ||
+        !exportentry::Open(site, pdwError, {ppvtDetails},
+                           exportentry::kOpening.Entry(exportentry::kNoEntry)
+                               .Preset()
+                               .Missing("invalid parameter")))
+      return false;
+    *ppvtDetails = nullptr;
+    dbscope::CMySqlHandle mysql;
+    if (!exportlist::OpenPooled(site, mysql, pdwError)) return false;
+    std::string strQuery;
+    std::unique_ptr<std::vector<UM_UPDATE_DETAILS>> pvtList;
+    try {
+      strQuery = FormatSql("select * from um_updt_details where guid=%Q ;", pszGuid);
+      CppMySqlTable tbl = mysql.get()->runQuery(strQuery.c_str());
+      if (tbl.numRows() == 0) {
+        DBLOG_AS(site, DBLOG_ERROR, "No record exists...failed.");
+        *pdwError = ERR_MIRELUND_NO_RECORD;
+        return false;
+      }
+      pvtList.reset(new (std::nothrow) std::vector<UM_UPDATE_DETAILS>());
+      if (!pvtList) {
+        DBLOG_AS(site, DBLOG_ERROR, "new vector<UM_UPDATE_DETAILS> failed.");
+        *pdwError = ERR_MIRELUND_INVALID_PARAM;
+        return false;
+      }
+      exportlist::ReadRows(tbl, *pvtList, ReadHistoryRow);
+    } catch (const std::exception& e) {
+      DBLOG_AS(site, DBLOG_ERROR, "Query failed (Error -> %s)", e.what());
+      DBLOG_AS(site, DBLOG_ERROR, "Query: %s", strQuery.c_str());
+      *pdwError = ERR_MIRELUND_QUERY;
+      return false;
+    }
+    return exportlist::HandOut(site, pvtList, ppvtDetails, mysql, pdwError);
+  });
 }
-
-namespace unguarded {
-
-bool DBFreeUMupdtInfoList(std::vector<UM_UPDATE_DETAILS>* pvtDetails) {
-  return exportlist::FreeResult(DBLOG_HERE, pvtDetails, "NULL parameter(s) found.");
-}
-
-}  // namespace unguarded
 
 ORV_EXPORT bool WINAPI DBFreeUMupdtInfoList(std::vector<UM_UPDATE_DETAILS>* pvtDetails) {
-  return RunExport({__func__}, nullptr,
-                   [&] { return unguarded::DBFreeUMupdtInfoList(pvtDetails); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, nullptr, [&] {
+    return exportlist::FreeResult(site, pvtDetails, "NULL parameter(s) found.");
+  });
 }

@@ -40,9 +40,7 @@ bool UpdateFailed(const mirelund_log::Site& site, const std::exception& e,
 bool ReleaseAndSucceed(const mirelund_log::Site& site, dbscope::CMySqlHandle& mysql,
                        DWORD* pdwError) {
   mysql.Release();
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG_AS(site, DBLOG_INFO, "Exit.");
-  return true;
+  return exportentry::Succeed(site, pdwError);
 }
 
 }  // namespace orvaltum

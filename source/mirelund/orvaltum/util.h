@@ -59,12 +59,12 @@ bool ReleaseAndSucceed(const mirelund_log::Site& site, dbscope::CMySqlHandle& my
 
 }  // namespace orvaltum
 
-// Logs a statement at the debug level under the calling function's name,
-// then runs it on a MySQL handle.
-#define ORVALTUM_RUN_LOGGED(pHandle, strSql)            \
-  do {                                                  \
-    DBLOG(DBLOG_DEBUG, "Query: %s.", (strSql).c_str()); \
-    (pHandle)->runStatement((strSql).c_str());          \
+// Logs a statement at the debug level under site (DBLOG_HERE, or the
+// export's site inside its frame), then runs it on a MySQL handle.
+#define ORVALTUM_RUN_LOGGED(site, pHandle, strSql)                \
+  do {                                                            \
+    DBLOG_AS((site), DBLOG_DEBUG, "Query: %s.", (strSql).c_str()); \
+    (pHandle)->runStatement((strSql).c_str());                    \
   } while (0)
 
 #endif

@@ -46,6 +46,9 @@ struct Site {
 #define DBLOG_AS(site, level, ...)                                                       \
   WriteToLogExA((level), "mirelund.dll", (site).pszFunction, (site).pszFile, (site).uLine, \
                 __VA_ARGS__)
+#define DBLOGW_AS(site, level, ...)                                                      \
+  WriteToLogExW((level), "mirelund.dll", (site).pszFunction, (site).pszFile, (site).uLine, \
+                __VA_ARGS__)
 
 #define DBLOG_ERROR ORV_LOG_ERROR
 #define DBLOG_INFO ORV_LOG_INFO

@@ -14,7 +14,7 @@ bool Open(const mirelund_log::Site& site, DWORD* pdwError, bool bArgumentsGiven,
           const ExportOpening& opening) {
   if (opening.dwEntryLevel != kNoEntry) DBLOG_AS(site, opening.dwEntryLevel, "%s", opening.pszEntry);
   if (pdwError == nullptr && !opening.bJointRefusal) {
-    DBLOG_AS(site, DBLOG_ERROR, "%s", opening.pszNullError);
+    DBLOG_AS(site, opening.dwNullErrorLevel, "%s", opening.pszNullError);
     LogRefusalEnd(site, opening);
     return false;
   }

@@ -31,7 +31,8 @@ inline constexpr DWORD kNoEntry = 0;
 struct ExportOpening {
   DWORD dwEntryLevel = DBLOG_INFO;                 // level of the entry line; kNoEntry: none
   const char* pszEntry = "Entry.";                 // the entry line
-  const char* pszNullError = "NULL == pdwError.";  // logged (level 1) for a null pdwError
+  const char* pszNullError = "NULL == pdwError.";  // logged for a null pdwError
+  DWORD dwNullErrorLevel = DBLOG_ERROR;            // its level
   // Code set as soon as pdwError is there, before the arguments are looked
   // at (kKeepError: none); it stays until the export sets another.
   DWORD dwPreset = kKeepError;
@@ -54,9 +55,10 @@ struct ExportOpening {
     o.pszEntry = pszLine;
     return o;
   }
-  constexpr ExportOpening NullError(const char* pszLine) const {
+  constexpr ExportOpening NullError(const char* pszLine, DWORD dwLevel = DBLOG_ERROR) const {
     ExportOpening o = *this;
     o.pszNullError = pszLine;
+    o.dwNullErrorLevel = dwLevel;
     return o;
   }
   constexpr ExportOpening Preset(DWORD dwCode = ERR_MIRELUND_INVALID_PARAM) const {

@@ -152,86 +152,59 @@ bool WriteDigest(const Site& site, CppMySqlDB* pHandle, const Block& block, DWOR
 
 }  // namespace
 
-namespace unguarded {
-
-bool DBGetSlaveChangedData(SLAVE_STATUS_DATA** ppStatus,
-                                             SLAVE_SECURITY_DATA** ppSecurity,
-                                             SLAVE_ASSET_DATA** ppAsset, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppStatus, ppSecurity, ppAsset},
-                         slavemgt::kOpening.Missing("pdwError == NULL.")))
-    return false;
-  *ppStatus = nullptr;
-  *ppSecurity = nullptr;
-  *ppAsset = nullptr;
-  return exportentry::WithPooledConnection(
-      DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN,
-      [&](CppMySqlDB* pHandle) {
-        BlockPtr<SLAVE_STATUS_DATA> pStatus;
-        BlockPtr<SLAVE_SECURITY_DATA> pSecurity;
-        BlockPtr<SLAVE_ASSET_DATA> pAsset;
-        if (!CountAndCompare(DBLOG_HERE, pHandle, pStatus, pdwError) ||
-            !CountAndCompare(DBLOG_HERE, pHandle, pSecurity, pdwError) ||
-            !CountAndCompare(DBLOG_HERE, pHandle, pAsset, pdwError))
-          return false;
-        *ppStatus = pStatus.release();
-        *ppSecurity = pSecurity.release();
-        *ppAsset = pAsset.release();
-        return true;
-      },
-      slavemgt::kCountFailed);
-}
-
-}  // namespace unguarded
-
 ORV_EXPORT bool WINAPI DBGetSlaveChangedData(SLAVE_STATUS_DATA** ppStatus,
                                              SLAVE_SECURITY_DATA** ppSecurity,
                                              SLAVE_ASSET_DATA** ppAsset, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBGetSlaveChangedData(ppStatus, ppSecurity, ppAsset, pdwError);
+    if (!exportentry::Open(site, pdwError, {ppStatus, ppSecurity, ppAsset},
+                           slavemgt::kOpening.Missing("pdwError == NULL.")))
+      return false;
+    *ppStatus = nullptr;
+    *ppSecurity = nullptr;
+    *ppAsset = nullptr;
+    return exportentry::WithPooledConnection(
+        site, pdwError, ERR_MIRELUND_DB_OPEN,
+        [&](CppMySqlDB* pHandle) {
+          BlockPtr<SLAVE_STATUS_DATA> pStatus;
+          BlockPtr<SLAVE_SECURITY_DATA> pSecurity;
+          BlockPtr<SLAVE_ASSET_DATA> pAsset;
+          if (!CountAndCompare(site, pHandle, pStatus, pdwError) ||
+              !CountAndCompare(site, pHandle, pSecurity, pdwError) ||
+              !CountAndCompare(site, pHandle, pAsset, pdwError))
+            return false;
+          *ppStatus = pStatus.release();
+          *ppSecurity = pSecurity.release();
+          *ppAsset = pAsset.release();
+          return true;
+        },
+        slavemgt::kCountFailed);
   });
 }
-
-namespace unguarded {
-
-bool DBFreeSlaveChangedData(SLAVE_STATUS_DATA* pStatus,
-                                              SLAVE_SECURITY_DATA* pSecurity,
-                                              SLAVE_ASSET_DATA* pAsset) {
-  BlockPtr<SLAVE_STATUS_DATA> status(pStatus);
-  BlockPtr<SLAVE_SECURITY_DATA> security(pSecurity);
-  BlockPtr<SLAVE_ASSET_DATA> asset(pAsset);
-  return true;
-}
-
-}  // namespace unguarded
 
 ORV_EXPORT bool WINAPI DBFreeSlaveChangedData(SLAVE_STATUS_DATA* pStatus,
                                               SLAVE_SECURITY_DATA* pSecurity,
                                               SLAVE_ASSET_DATA* pAsset) {
-  return RunExport({__func__}, nullptr,
-                   [&] { return unguarded::DBFreeSlaveChangedData(pStatus, pSecurity, pAsset); });
+  return RunExport({__func__}, nullptr, [&] {
+    BlockPtr<SLAVE_STATUS_DATA> status(pStatus);
+    BlockPtr<SLAVE_SECURITY_DATA> security(pSecurity);
+    BlockPtr<SLAVE_ASSET_DATA> asset(pAsset);
+    return true;
+  });
 }
-
-namespace unguarded {
-
-bool DBWriteSlaveMd5Info(const SLAVE_STATUS_DATA* pStatus,
-                                           const SLAVE_SECURITY_DATA* pSecurity,
-                                           const SLAVE_ASSET_DATA* pAsset, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {}, slavemgt::kOpening.Missing("pdwError == NULL.")))
-    return false;
-  return exportentry::WithPooledConnection(
-      DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
-        return (pStatus == nullptr || WriteDigest(DBLOG_HERE, pHandle, *pStatus, pdwError)) &&
-               (pSecurity == nullptr || WriteDigest(DBLOG_HERE, pHandle, *pSecurity, pdwError)) &&
-               (pAsset == nullptr || WriteDigest(DBLOG_HERE, pHandle, *pAsset, pdwError));
-      });
-}
-
-}  // namespace unguarded
 
 ORV_EXPORT bool WINAPI DBWriteSlaveMd5Info(const SLAVE_STATUS_DATA* pStatus,
                                            const SLAVE_SECURITY_DATA* pSecurity,
                                            const SLAVE_ASSET_DATA* pAsset, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBWriteSlaveMd5Info(pStatus, pSecurity, pAsset, pdwError);
+    if (!exportentry::Open(site, pdwError, {}, slavemgt::kOpening.Missing("pdwError == NULL.")))
+      return false;
+    return exportentry::WithPooledConnection(
+        site, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
+          return (pStatus == nullptr || WriteDigest(site, pHandle, *pStatus, pdwError)) &&
+                 (pSecurity == nullptr || WriteDigest(site, pHandle, *pSecurity, pdwError)) &&
+                 (pAsset == nullptr || WriteDigest(site, pHandle, *pAsset, pdwError));
+        });
   });
 }

@@ -120,65 +120,47 @@ constexpr exportentry::ExportOpening kRefusal =
 
 }  // namespace
 
-namespace unguarded {
-
-bool DBGetDashboardDetails(DWORD dwId, const DASHBOARD_SELECTOR* pSelector,
-                                             void** ppResult, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppResult},
-                         kRefusal.Entry(DBLOG_INFO).Missing("Invalid Parameter.")))
-    return false;
-  *ppResult = nullptr;
-  if (!IsKnownId(dwId)) {
-    DBLOG(DBLOG_INFO, "Invalid ID.");
-    *pdwError = ERR_MIRELUND_SUCCESS;
-    return true;
-  }
-  if (kIds[dwId].pszMissingSelector != nullptr && pSelector == nullptr) {
-    DBLOG(DBLOG_INFO, "%s", kIds[dwId].pszMissingSelector);
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
-  }
-  if (dwId == SLAVE_DASH_STATUS_LIST &&
-      static_cast<DWORD>(pSelector->qwValue) == kStatusCodeUnprotected) {
-    DBLOG(DBLOG_INFO, "Unprotected Clients Data...");
-    *pdwError = ERR_MIRELUND_SUCCESS;
-    return true;
-  }
-  if (!RunQuery(dwId, pSelector, ppResult, pdwError)) {
-    DBLOG(DBLOG_INFO, "%s failed. Error: %u", kIds[dwId].pszQuery,
-          static_cast<unsigned>(*pdwError));
-    return false;
-  }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-
 ORV_EXPORT bool WINAPI DBGetDashboardDetails(DWORD dwId, const DASHBOARD_SELECTOR* pSelector,
                                              void** ppResult, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBGetDashboardDetails(dwId, pSelector, ppResult, pdwError);
+    if (!exportentry::Open(site, pdwError, {ppResult},
+                           kRefusal.Entry(DBLOG_INFO).Missing("Invalid Parameter.")))
+      return false;
+    *ppResult = nullptr;
+    if (!IsKnownId(dwId)) {
+      DBLOG_AS(site, DBLOG_INFO, "Invalid ID.");
+      *pdwError = ERR_MIRELUND_SUCCESS;
+      return true;
+    }
+    if (kIds[dwId].pszMissingSelector != nullptr && pSelector == nullptr) {
+      DBLOG_AS(site, DBLOG_INFO, "%s", kIds[dwId].pszMissingSelector);
+      *pdwError = ERR_MIRELUND_INVALID_PARAM;
+      return false;
+    }
+    if (dwId == SLAVE_DASH_STATUS_LIST &&
+        static_cast<DWORD>(pSelector->qwValue) == kStatusCodeUnprotected) {
+      DBLOG_AS(site, DBLOG_INFO, "Unprotected Clients Data...");
+      *pdwError = ERR_MIRELUND_SUCCESS;
+      return true;
+    }
+    if (!RunQuery(dwId, pSelector, ppResult, pdwError)) {
+      DBLOG_AS(site, DBLOG_INFO, "%s failed. Error: %u", kIds[dwId].pszQuery,
+               static_cast<unsigned>(*pdwError));
+      return false;
+    }
+    return exportentry::Succeed(site, pdwError);
   });
 }
 
-namespace unguarded {
-
-bool DBFreeDashboardDetails(DWORD dwId, void* pResult, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pResult}, kRefusal)) return false;
-  if (IsKnownId(dwId))
-    kIds[dwId].pfnRelease(pResult);
-  else
-    DBLOG(DBLOG_INFO, "Invalid ID.");
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-
 ORV_EXPORT bool WINAPI DBFreeDashboardDetails(DWORD dwId, void* pResult, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBFreeDashboardDetails(dwId, pResult, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pResult}, kRefusal)) return false;
+    if (IsKnownId(dwId))
+      kIds[dwId].pfnRelease(pResult);
+    else
+      DBLOG_AS(site, DBLOG_INFO, "Invalid ID.");
+    return exportentry::Succeed(site, pdwError);
+  });
 }

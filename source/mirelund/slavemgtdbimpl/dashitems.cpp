@@ -85,14 +85,16 @@ bool DBUpdateSlaveDashDLPData(IRecordSet* pRs, CppMySqlDB* pHandle, uint64_t sla
 // sod; the summary row is then derived inside the database.
 bool DBUpdateSlaveDashVulnData(IRecordSet* pRs, CppMySqlDB* pHandle, uint64_t slave_id,
                                DWORD dwVulnAffected) {
+  const mirelund_log::Site site = DBLOG_HERE;
   const unsigned long long ullId = slave_id;
   return ReplaceMasterRows(
-      DBLOG_HERE, pRs, pHandle, slave_id, {kVulnSummaryTable, kVulnDetailsTable}, [&](auto& sql) {
+      site, pRs, pHandle, slave_id, {kVulnSummaryTable, kVulnDetailsTable}, [&](auto& sql) {
         for (int i = 0; i < pRs->numRows(); ++i) {
           const int nSeverity = pRs->getIntField(i, 2, 0);
           const char* pszColumn = VulnColumn(nSeverity);
           if (pszColumn == nullptr) {
-            DBLOG(DBLOG_INFO, "Invalid severity (%d) in row %d; row skipped.", nSeverity, i);
+            DBLOG_AS(site, DBLOG_INFO, "Invalid severity (%d) in row %d; row skipped.", nSeverity,
+                     i);
             continue;
           }
           const int nCount = pRs->getIntField(i, 3, 0);
@@ -116,12 +118,13 @@ bool DBUpdateSlaveDashVulnData(IRecordSet* pRs, CppMySqlDB* pHandle, uint64_t sl
 
 // One summary row: each severity's count is the last row's of that severity.
 bool DBUpdateSlaveDashPatchData(IRecordSet* pRs, CppMySqlDB* pHandle, uint64_t slave_id) {
-  return ReplaceMasterRows(DBLOG_HERE, pRs, pHandle, slave_id, {kPatchTable}, [&](auto& sql) {
+  const mirelund_log::Site site = DBLOG_HERE;
+  return ReplaceMasterRows(site, pRs, pHandle, slave_id, {kPatchTable}, [&](auto& sql) {
     int counts[kPatchSeverities] = {};
     for (int i = 0; i < pRs->numRows(); ++i) {
       const int nSeverity = pRs->getIntField(i, "severity_id", 0);
       if (nSeverity < 0 || nSeverity >= kPatchSeverities) {
-        DBLOG(DBLOG_INFO, "invalid severity ID");
+        DBLOG_AS(site, DBLOG_INFO, "invalid severity ID");
         continue;
       }
       counts[nSeverity] = pRs->getIntField(i, "missing_cnt", 0);

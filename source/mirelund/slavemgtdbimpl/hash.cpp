@@ -20,48 +20,35 @@ bool IsDigestText(const char* pszHash) {
 
 }  // namespace
 
-namespace unguarded {
-
-bool DBSetSlaveDataHash(DWORD dwDataId, const char* pszHash, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszHash},
-                         slavemgt::kOpening.Missing(kInvalidInput)))
-    return false;
-  if (!IsDigestText(pszHash)) {
-    DBLOG(DBLOG_ERROR, "Hash is not 32 hexadecimal digits.");
-    return false;
-  }
-  return exportentry::WithPooledConnection(
-      DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
-        DWORD dwStoreError = ERR_MIRELUND_SUCCESS;
-        if (DBInsertSlaveDataMD5(pHandle, dwDataId, pszHash, &dwStoreError)) return true;
-        DBLOG(DBLOG_DEBUG, "DBInsertSlaveDataMD5 failed. Error (%lu)",
-              static_cast<unsigned long>(dwStoreError));
-        *pdwError = ERR_MIRELUND_INVALID_PARAM;
-        return false;
-      });
-}
-
-}  // namespace unguarded
-
 ORV_EXPORT bool WINAPI DBSetSlaveDataHash(DWORD dwDataId, const char* pszHash, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBSetSlaveDataHash(dwDataId, pszHash, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pszHash}, slavemgt::kOpening.Missing(kInvalidInput)))
+      return false;
+    if (!IsDigestText(pszHash)) {
+      DBLOG_AS(site, DBLOG_ERROR, "Hash is not 32 hexadecimal digits.");
+      return false;
+    }
+    return exportentry::WithPooledConnection(
+        site, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
+          DWORD dwStoreError = ERR_MIRELUND_SUCCESS;
+          if (DBInsertSlaveDataMD5(pHandle, dwDataId, pszHash, &dwStoreError)) return true;
+          DBLOG_AS(site, DBLOG_DEBUG, "DBInsertSlaveDataMD5 failed. Error (%lu)",
+                static_cast<unsigned long>(dwStoreError));
+          *pdwError = ERR_MIRELUND_INVALID_PARAM;
+          return false;
+        });
+  });
 }
-
-namespace unguarded {
-
-bool DBGetSlaveDataHash(DWORD dwDataId, char* pszHash, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszHash},
-                         slavemgt::kOpening.Missing(kInvalidInput)))
-    return false;
-  return exportentry::WithPooledConnection(
-      DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN,
-      [&](CppMySqlDB* pHandle) { return DBGetSlaveMd5Info(pHandle, dwDataId, pszHash, pdwError); });
-}
-
-}  // namespace unguarded
 
 ORV_EXPORT bool WINAPI DBGetSlaveDataHash(DWORD dwDataId, char* pszHash, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBGetSlaveDataHash(dwDataId, pszHash, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pszHash}, slavemgt::kOpening.Missing(kInvalidInput)))
+      return false;
+    return exportentry::WithPooledConnection(
+        site, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
+          return DBGetSlaveMd5Info(pHandle, dwDataId, pszHash, pdwError);
+        });
+  });
 }

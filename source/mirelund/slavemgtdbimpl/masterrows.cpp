@@ -261,43 +261,34 @@ bool DBUpdateTotalMonthCntOfMaster(CppMySqlDB* pHandle, uint64_t slave_id,
   });
 }
 
-namespace unguarded {
-
-bool DBUpdateMasterStatusToSlaveTable(const char* pszProdGuid,
-                                                        const std::vector<SLAVE_DASH_ITEM>* pItems,
-                                                        DWORD dwVulnAffected, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszProdGuid, pItems},
-                         slavemgt::kOpening.Missing("Invalid input to function.")))
-    return false;
-  MasterBlocks blocks;
-  if (!exportentry::Guard(DBLOG_HERE, pdwError, exportentry::kQueryFailed,
-                          [&] { return TakeBlocks(DBLOG_HERE, &blocks, pdwError); }))
-    return false;
-  return exportentry::WithPooledConnection(
-      DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
-        TakeUnprotectedCount(DBLOG_HERE, &blocks);
-        uint64_t id = 0;
-        if (!WriteSummaryRow(DBLOG_HERE, pHandle, pszProdGuid, blocks, &id, pdwError) ||
-            !WriteMasterFigures(DBLOG_HERE, pHandle, id, blocks, pdwError))
-          return false;
-        // A failed kind still lets the other kinds and the procedure run.
-        const bool bItemsWritten =
-            DBSecurityTabDataOfMaster(pItems, pHandle, id, dwVulnAffected, pdwError);
-        if (!bItemsWritten) DBLOG(DBLOG_ERROR, "DBSecurityTabDataOfMaster() failed.");
-        mirelund_sql::SqlText sql;
-        pHandle->runStatement(
-            sql.Format("call pr_insert_unprot_client_master_data_for_consolidate(%llu);", id));
-        if (!bItemsWritten) *pdwError = ERR_MIRELUND_QUERY;
-        return bItemsWritten;
-      });
-}
-
-}  // namespace unguarded
-
 ORV_EXPORT bool WINAPI DBUpdateMasterStatusToSlaveTable(const char* pszProdGuid,
                                                         const std::vector<SLAVE_DASH_ITEM>* pItems,
                                                         DWORD dwVulnAffected, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBUpdateMasterStatusToSlaveTable(pszProdGuid, pItems, dwVulnAffected, pdwError);
+    if (!exportentry::Open(site, pdwError, {pszProdGuid, pItems},
+                           slavemgt::kOpening.Missing("Invalid input to function.")))
+      return false;
+    MasterBlocks blocks;
+    if (!exportentry::Guard(site, pdwError, exportentry::kQueryFailed,
+                            [&] { return TakeBlocks(site, &blocks, pdwError); }))
+      return false;
+    return exportentry::WithPooledConnection(
+        site, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
+          TakeUnprotectedCount(site, &blocks);
+          uint64_t id = 0;
+          if (!WriteSummaryRow(site, pHandle, pszProdGuid, blocks, &id, pdwError) ||
+              !WriteMasterFigures(site, pHandle, id, blocks, pdwError))
+            return false;
+          // A failed kind still lets the other kinds and the procedure run.
+          const bool bItemsWritten =
+              DBSecurityTabDataOfMaster(pItems, pHandle, id, dwVulnAffected, pdwError);
+          if (!bItemsWritten) DBLOG_AS(site, DBLOG_ERROR, "DBSecurityTabDataOfMaster() failed.");
+          mirelund_sql::SqlText sql;
+          pHandle->runStatement(
+              sql.Format("call pr_insert_unprot_client_master_data_for_consolidate(%llu);", id));
+          if (!bItemsWritten) *pdwError = ERR_MIRELUND_QUERY;
+          return bItemsWritten;
+        });
   });
 }

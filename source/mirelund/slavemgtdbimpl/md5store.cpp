@@ -16,20 +16,21 @@ const int kBindString = 254;
 }  // namespace
 
 bool DBGetSlaveMd5Info(CppMySqlDB* pHandle, DWORD dwDataId, char* pszOut, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   if (!exportentry::Open(
-          DBLOG_HERE, pdwError, {},
+          site, pdwError, {},
           slavemgt::kOpening.Entry(exportentry::kNoEntry).Missing("pdwError == NULL.")))
     return false;
   if (pHandle == nullptr || pszOut == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
+    DBLOG_AS(site, DBLOG_ERROR, "Invalid parameter.");
     return false;
   }
-  return exportentry::Guard(DBLOG_HERE, pdwError, exportentry::kQueryFailed, [&] {
+  return exportentry::Guard(site, pdwError, exportentry::kQueryFailed, [&] {
     mirelund_sql::SqlText sql;
     CppMySqlTable tbl =
         pHandle->runQuery(sql.Format("select * from slavedatamd5 where Dataid=%u  ;", dwDataId));
     if (tbl.numRows() == 0)
-      return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD,
+      return exportentry::Fail(site, pdwError, ERR_MIRELUND_NO_RECORD,
                                "No record exists...failed.");
     tbl.setRow(0);
     // A stored text longer than a digest is cut to one: the callers'
@@ -42,18 +43,19 @@ bool DBGetSlaveMd5Info(CppMySqlDB* pHandle, DWORD dwDataId, char* pszOut, DWORD*
 
 bool DBInsertSlaveDataMD5(CppMySqlDB* pHandle, DWORD dwDataId, const char* pszText,
                           DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pHandle, pszText},
+  const mirelund_log::Site site = DBLOG_HERE;
+  if (!exportentry::Open(site, pdwError, {pHandle, pszText},
                          slavemgt::kOpening.Entry(exportentry::kNoEntry)
                              .Missing("pdwError == NULL. || puchMsgMd5 == NULL")))
     return false;
   const exportentry::QueryFailure kInsertFailed{"Insert failed (Error -> %s)", ERR_MIRELUND_INSERT};
-  return exportentry::Guard(DBLOG_HERE, pdwError, kInsertFailed, [&] {
+  return exportentry::Guard(site, pdwError, kInsertFailed, [&] {
     mirelund_sql::SqlText sql;
     const int nRows = pHandle->runScalar(
         sql.Format("select count(*) from slavedatamd5 where Dataid = %u  ;", dwDataId));
     dbscope::CMySqlTransaction transaction(pHandle);
     if (!FormatSlaveMD5Data(pHandle, dwDataId, pszText, nRows == 0)) {
-      DBLOG(DBLOG_ERROR, "FormatSlaveMD5Data failed for Dataid (%lu).",
+      DBLOG_AS(site, DBLOG_ERROR, "FormatSlaveMD5Data failed for Dataid (%lu).",
             static_cast<unsigned long>(dwDataId));
       return false;  // rolled back with the transaction's scope
     }

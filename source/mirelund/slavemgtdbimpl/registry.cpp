@@ -79,210 +79,171 @@ bool MasterEntryTerminated(const MASTER_ENTRY_INFO& entry) {
 
 }  // namespace
 
-namespace unguarded {
-
-bool DBGetSlaveServerList(std::vector<SLAVE_SERVER_INFO>** ppList, BYTE bAll,
-                                            DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppList}, slavemgt::kOpening.Missing(kInvalidInput)))
-    return false;
-  *ppList = nullptr;
-  return exportentry::WithPooledConnection(
-      DBLOG_HERE, pdwError, exportentry::kPoolError, [&](CppMySqlDB* pHandle) {
-        if (!RegistryHasRows(DBLOG_HERE, pHandle, pdwError, EmptyRegistry::kReaders)) return false;
-        mirelund_sql::SqlText sql;
-        const char* pszSql =
-            bAll ? sql.Format("select * from orv_slave_mgt where srvtype=%d order by status desc;",
-                              SLAVE_SRVTYPE_SLAVE)
-                 : sql.Format(
-                       "select * from orv_slave_mgt where status<=%d and srvtype=%d order "
-                       "by status desc;",
-                       SLAVE_STATUS_APPROVED, SLAVE_SRVTYPE_SLAVE);
-        CppMySqlTable tbl = pHandle->runQuery(pszSql);
-        if (tbl.numRows() == 0)
-          return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, kNoSlave);
-        auto pList = std::make_unique<std::vector<SLAVE_SERVER_INFO>>(tbl.numRows());
-        for (int i = 0; i < tbl.numRows(); ++i) {
-          tbl.setRow(i);
-          SLAVE_SERVER_INFO& info = (*pList)[i];
-          ReadServer(tbl, info);
-          DBLOG(DBLOG_DEBUG, "SlavID(%llu)  Name(%s)  IP(%s)  Mach(%s).",
-                static_cast<unsigned long long>(info.slave_id), info.slave_name, info.slave_ip,
-                info.slave_mach_name);
-        }
-        *ppList = pList.release();
-        return true;
-      });
-}
-
-}  // namespace unguarded
-
 ORV_EXPORT bool WINAPI DBGetSlaveServerList(std::vector<SLAVE_SERVER_INFO>** ppList, BYTE bAll,
                                             DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBGetSlaveServerList(ppList, bAll, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {ppList}, slavemgt::kOpening.Missing(kInvalidInput)))
+      return false;
+    *ppList = nullptr;
+    return exportentry::WithPooledConnection(
+        site, pdwError, exportentry::kPoolError, [&](CppMySqlDB* pHandle) {
+          if (!RegistryHasRows(site, pHandle, pdwError, EmptyRegistry::kReaders))
+            return false;
+          mirelund_sql::SqlText sql;
+          const char* pszSql =
+              bAll
+                  ? sql.Format("select * from orv_slave_mgt where srvtype=%d order by status desc;",
+                               SLAVE_SRVTYPE_SLAVE)
+                  : sql.Format(
+                        "select * from orv_slave_mgt where status<=%d and srvtype=%d order "
+                        "by status desc;",
+                        SLAVE_STATUS_APPROVED, SLAVE_SRVTYPE_SLAVE);
+          CppMySqlTable tbl = pHandle->runQuery(pszSql);
+          if (tbl.numRows() == 0)
+            return exportentry::Fail(site, pdwError, ERR_MIRELUND_NO_RECORD, kNoSlave);
+          auto pList = std::make_unique<std::vector<SLAVE_SERVER_INFO>>(tbl.numRows());
+          for (int i = 0; i < tbl.numRows(); ++i) {
+            tbl.setRow(i);
+            SLAVE_SERVER_INFO& info = (*pList)[i];
+            ReadServer(tbl, info);
+            DBLOG_AS(site, DBLOG_DEBUG, "SlavID(%llu)  Name(%s)  IP(%s)  Mach(%s).",
+                  static_cast<unsigned long long>(info.slave_id), info.slave_name, info.slave_ip,
+                  info.slave_mach_name);
+          }
+          *ppList = pList.release();
+          return true;
+        });
+  });
 }
-
-namespace unguarded {
-
-bool DBFreeSlaveServerList(std::vector<SLAVE_SERVER_INFO>* pList) {
-  delete pList;
-  return true;
-}
-
-}  // namespace unguarded
 
 ORV_EXPORT bool WINAPI DBFreeSlaveServerList(std::vector<SLAVE_SERVER_INFO>* pList) {
-  return RunExport({__func__}, nullptr, [&] { return unguarded::DBFreeSlaveServerList(pList); });
+  return RunExport({__func__}, nullptr, [&] {
+    delete pList;
+    return true;
+  });
 }
-
-namespace unguarded {
-
-bool DBGetSlaveServerInfo(uint64_t slave_id, SLAVE_SERVER_INFO* pInfo,
-                                            DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pInfo}, slavemgt::kOpening.Missing(kInvalidInput)))
-    return false;
-  return exportentry::WithPooledConnection(
-      DBLOG_HERE, pdwError, exportentry::kPoolError, [&](CppMySqlDB* pHandle) {
-        if (!RegistryHasRows(DBLOG_HERE, pHandle, pdwError, EmptyRegistry::kReaders)) return false;
-        mirelund_sql::SqlText sql;
-        CppMySqlTable tbl = pHandle->runQuery(
-            sql.Format("select * from orv_slave_mgt where slave_id=%llu and srvtype=%d;",
-                       slave_id, SLAVE_SRVTYPE_SLAVE));
-        if (tbl.numRows() == 0)
-          return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, kNoSlave);
-        tbl.setRow(0);
-        ReadServer(tbl, *pInfo);
-        return true;
-      });
-}
-
-}  // namespace unguarded
 
 ORV_EXPORT bool WINAPI DBGetSlaveServerInfo(uint64_t slave_id, SLAVE_SERVER_INFO* pInfo,
                                             DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBGetSlaveServerInfo(slave_id, pInfo, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pInfo}, slavemgt::kOpening.Missing(kInvalidInput)))
+      return false;
+    return exportentry::WithPooledConnection(
+        site, pdwError, exportentry::kPoolError, [&](CppMySqlDB* pHandle) {
+          if (!RegistryHasRows(site, pHandle, pdwError, EmptyRegistry::kReaders))
+            return false;
+          mirelund_sql::SqlText sql;
+          CppMySqlTable tbl = pHandle->runQuery(
+              sql.Format("select * from orv_slave_mgt where slave_id=%llu and srvtype=%d;",
+                         slave_id, SLAVE_SRVTYPE_SLAVE));
+          if (tbl.numRows() == 0)
+            return exportentry::Fail(site, pdwError, ERR_MIRELUND_NO_RECORD, kNoSlave);
+          tbl.setRow(0);
+          ReadServer(tbl, *pInfo);
+          return true;
+        });
+  });
 }
-
-namespace unguarded {
-
-bool DBEditSlaveServer(const SLAVE_EDIT_INFO* pEdit, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pEdit}, slavemgt::kOpening.Missing(kInvalidInput)))
-    return false;
-  if (!slavemgt::IsTerminated(pEdit->slave_name, sizeof(pEdit->slave_name))) {
-    DBLOG(DBLOG_ERROR, "Slave name not terminated within its field.");
-    return false;
-  }
-  const unsigned long long ullId = pEdit->slave_id;
-  return exportentry::WithPooledConnection(
-      DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
-        if (!RegistryHasRows(DBLOG_HERE, pHandle, pdwError, EmptyRegistry::kWriters)) return false;
-        mirelund_sql::SqlText sql;
-        CppMySqlTable tbl = pHandle->runQuery(sql.Format(
-            "select status from orv_slave_mgt where slave_id=%llu and srvtype=%d;", ullId,
-            SLAVE_SRVTYPE_SLAVE));
-        if (tbl.numRows() == 0)
-          return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, kNoSlave);
-        tbl.setRow(0);
-        const bool bApproved = slavemgt::Signed64(tbl, "status") == SLAVE_STATUS_APPROVED;
-        pHandle->runStatement(
-            bApproved
-                ? sql.Format("update orv_slave_mgt set slave_name=%Q where slave_id=%llu;",
-                             pEdit->slave_name, ullId)
-                : sql.Format(
-                      "update orv_slave_mgt set slave_name=%Q, status=%d where slave_id=%llu;",
-                      pEdit->slave_name, SLAVE_STATUS_APPROVED, ullId));
-        return true;
-      });
-}
-
-}  // namespace unguarded
 
 ORV_EXPORT bool WINAPI DBEditSlaveServer(const SLAVE_EDIT_INFO* pEdit, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBEditSlaveServer(pEdit, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pEdit}, slavemgt::kOpening.Missing(kInvalidInput)))
+      return false;
+    if (!slavemgt::IsTerminated(pEdit->slave_name, sizeof(pEdit->slave_name))) {
+      DBLOG_AS(site, DBLOG_ERROR, "Slave name not terminated within its field.");
+      return false;
+    }
+    const unsigned long long ullId = pEdit->slave_id;
+    return exportentry::WithPooledConnection(
+        site, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
+          if (!RegistryHasRows(site, pHandle, pdwError, EmptyRegistry::kWriters))
+            return false;
+          mirelund_sql::SqlText sql;
+          CppMySqlTable tbl = pHandle->runQuery(
+              sql.Format("select status from orv_slave_mgt where slave_id=%llu and srvtype=%d;",
+                         ullId, SLAVE_SRVTYPE_SLAVE));
+          if (tbl.numRows() == 0)
+            return exportentry::Fail(site, pdwError, ERR_MIRELUND_NO_RECORD, kNoSlave);
+          tbl.setRow(0);
+          const bool bApproved = slavemgt::Signed64(tbl, "status") == SLAVE_STATUS_APPROVED;
+          pHandle->runStatement(
+              bApproved
+                  ? sql.Format("update orv_slave_mgt set slave_name=%Q where slave_id=%llu;",
+                               pEdit->slave_name, ullId)
+                  : sql.Format(
+                        "update orv_slave_mgt set slave_name=%Q, status=%d where slave_id=%llu;",
+                        pEdit->slave_name, SLAVE_STATUS_APPROVED, ullId));
+          return true;
+        });
+  });
 }
-
-namespace unguarded {
-
-bool DBDeleteSlaveServer(uint64_t slave_id, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {}, slavemgt::kOpening.Missing(kInvalidInput)))
-    return false;
-  const unsigned long long ullId = slave_id;
-  return exportentry::WithPooledConnection(
-      DBLOG_HERE, pdwError, exportentry::kPoolError, [&](CppMySqlDB* pHandle) {
-        if (!RegistryHasRows(DBLOG_HERE, pHandle, pdwError, EmptyRegistry::kWriters)) return false;
-        mirelund_sql::SqlText sql;
-        const int nRet =
-            pHandle->runStatement(sql.Format("call pr_mark_slave_deletion(%llu);", ullId));
-        DBLOG(DBLOG_DEBUG, "After updating slave (%llu) (Ret = %d).", ullId, nRet);
-        return true;
-      });
-}
-
-}  // namespace unguarded
 
 ORV_EXPORT bool WINAPI DBDeleteSlaveServer(uint64_t slave_id, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBDeleteSlaveServer(slave_id, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {}, slavemgt::kOpening.Missing(kInvalidInput)))
+      return false;
+    const unsigned long long ullId = slave_id;
+    return exportentry::WithPooledConnection(
+        site, pdwError, exportentry::kPoolError, [&](CppMySqlDB* pHandle) {
+          if (!RegistryHasRows(site, pHandle, pdwError, EmptyRegistry::kWriters))
+            return false;
+          mirelund_sql::SqlText sql;
+          const int nRet =
+              pHandle->runStatement(sql.Format("call pr_mark_slave_deletion(%llu);", ullId));
+          DBLOG_AS(site, DBLOG_DEBUG, "After updating slave (%llu) (Ret = %d).", ullId, nRet);
+          return true;
+        });
+  });
 }
-
-namespace unguarded {
-
-bool DBCreateMasterEntryForSlaveTables(const MASTER_ENTRY_INFO* pEntry,
-                                                         DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pEntry},
-                         slavemgt::kOpening.Missing("Invalid parameters provided.")))
-    return false;
-  if (!MasterEntryTerminated(*pEntry)) {
-    DBLOG(DBLOG_ERROR, "Master entry text not terminated within its field.");
-    return false;
-  }
-  return exportentry::WithPooledConnection(
-      DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
-        mirelund_sql::SqlText sql;
-        pHandle->runStatement(MasterEntryStatement(pHandle, *pEntry, sql));
-        return true;
-      });
-}
-
-}  // namespace unguarded
 
 ORV_EXPORT bool WINAPI DBCreateMasterEntryForSlaveTables(const MASTER_ENTRY_INFO* pEntry,
                                                          DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBCreateMasterEntryForSlaveTables(pEntry, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pEntry},
+                           slavemgt::kOpening.Missing("Invalid parameters provided.")))
+      return false;
+    if (!MasterEntryTerminated(*pEntry)) {
+      DBLOG_AS(site, DBLOG_ERROR, "Master entry text not terminated within its field.");
+      return false;
+    }
+    return exportentry::WithPooledConnection(
+        site, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
+          mirelund_sql::SqlText sql;
+          pHandle->runStatement(MasterEntryStatement(pHandle, *pEntry, sql));
+          return true;
+        });
+  });
 }
-
-namespace unguarded {
-
-bool DBGetMasterGUID(char* pszGuid, int cchGuid, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pszGuid},
-                         slavemgt::kOpening.Missing("NULL parameter passed.")))
-    return false;
-  if (cchGuid < 1) {
-    DBLOG(DBLOG_ERROR, "Invalid buffer size (%d).", cchGuid);
-    return false;
-  }
-  return exportentry::WithPooledConnection(
-      DBLOG_HERE, pdwError, exportentry::kPoolError, [&](CppMySqlDB* pHandle) {
-        if (!RegistryHasRows(DBLOG_HERE, pHandle, pdwError, EmptyRegistry::kReaders)) return false;
-        mirelund_sql::SqlText sql;
-        CppMySqlTable tbl = pHandle->runQuery(
-            sql.Format("select * from orv_slave_mgt where srvtype=%d ", SLAVE_SRVTYPE_MASTER));
-        if (tbl.numRows() == 0)
-          return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD, kNoSlave);
-        tbl.setRow(0);
-        pszGuid[0] = '\0';
-        slavemgt::CopyField(tbl, "prod_guid", pszGuid, static_cast<size_t>(cchGuid));
-        DBLOG(DBLOG_DEBUG, "Master GUID(%s).", pszGuid);
-        return true;
-      });
-}
-
-}  // namespace unguarded
 
 ORV_EXPORT bool WINAPI DBGetMasterGUID(char* pszGuid, int cchGuid, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBGetMasterGUID(pszGuid, cchGuid, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pszGuid},
+                           slavemgt::kOpening.Missing("NULL parameter passed.")))
+      return false;
+    if (cchGuid < 1) {
+      DBLOG_AS(site, DBLOG_ERROR, "Invalid buffer size (%d).", cchGuid);
+      return false;
+    }
+    return exportentry::WithPooledConnection(
+        site, pdwError, exportentry::kPoolError, [&](CppMySqlDB* pHandle) {
+          if (!RegistryHasRows(site, pHandle, pdwError, EmptyRegistry::kReaders))
+            return false;
+          mirelund_sql::SqlText sql;
+          CppMySqlTable tbl = pHandle->runQuery(
+              sql.Format("select * from orv_slave_mgt where srvtype=%d ", SLAVE_SRVTYPE_MASTER));
+          if (tbl.numRows() == 0)
+            return exportentry::Fail(site, pdwError, ERR_MIRELUND_NO_RECORD, kNoSlave);
+          tbl.setRow(0);
+          pszGuid[0] = '\0';
+          slavemgt::CopyField(tbl, "prod_guid", pszGuid, static_cast<size_t>(cchGuid));
+          DBLOG_AS(site, DBLOG_DEBUG, "Master GUID(%s).", pszGuid);
+          return true;
+        });
+  });
 }

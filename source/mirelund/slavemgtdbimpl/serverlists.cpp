@@ -57,17 +57,22 @@ struct Refusal {
 };
 constexpr Refusal kUnusableValue{"Invalid selector value.", ERR_MIRELUND_QUERY};
 
-// The family's frame: pszSql (null when the selector could not be used:
-// refusal) runs on a pooled connection; no row gives true with *ppList
-// NULL, otherwise one element a row in the query's order.
-template <typename Element, typename Read>
+// How a list opens: "Entry."; a null pdwError or list pointer refused.
+constexpr exportentry::ExportOpening kListOpening =
+    slavemgt::kOpening.Missing("Invalid input to function.");
+
+// The family's frame: once the list has opened, the statement query(sql)
+// gives (null when the selector could not be used: refusal) runs on a
+// pooled connection; no row gives true with *ppList NULL, otherwise one
+// element a row in the query's order.
+template <typename Element, typename Query, typename Read>
 bool ServerList(const Site& site, DWORD* pdwError, std::vector<Element>** ppList,
-                const char* pszSql, const Refusal& refusal, Read&& read) {
-  if (!exportentry::Open(
-          site, pdwError, {ppList},
-          slavemgt::kOpening.Entry(exportentry::kNoEntry).Missing("Invalid input to function.")))
-    return false;
+                const exportentry::ExportOpening& opening, Query&& query, const Refusal& refusal,
+                Read&& read) {
+  if (!exportentry::Open(site, pdwError, {ppList}, opening)) return false;
   *ppList = nullptr;
+  mirelund_sql::SqlText sql;
+  const char* pszSql = query(sql);
   if (pszSql == nullptr) {
     DBLOG_AS(site, DBLOG_ERROR, "%s", refusal.pszMessage);
     *pdwError = refusal.dwError;
@@ -92,9 +97,10 @@ bool ServerList(const Site& site, DWORD* pdwError, std::vector<Element>** ppList
 }
 
 // A list of SLAVE_SERVER_COUNT whose count is in the column "cnt".
+template <typename Query>
 bool CountList(const Site& site, DWORD* pdwError, std::vector<SLAVE_SERVER_COUNT>** ppList,
-               const char* pszSql, const Refusal& refusal, const char* pszCount = "cnt") {
-  return ServerList(site, pdwError, ppList, pszSql, refusal,
+               Query&& query, const Refusal& refusal, const char* pszCount = "cnt") {
+  return ServerList(site, pdwError, ppList, kListOpening, query, refusal,
                     [&](CppMySqlTable& tbl, SLAVE_SERVER_COUNT& e) {
                       ReadServerCount(tbl, pszCount, e);
                     });
@@ -184,42 +190,8 @@ const char* UnprotectedQuery(mirelund_sql::SqlText& sql) {
                     SLAVE_SRVTYPE_MASTER, "status", SLAVE_STATUS_APPROVED, "visible");
 }
 
-}  // namespace
-
-bool DBGetSlaveStatusTabDetails(const DASHBOARD_SELECTOR& selector,
-                                std::vector<SLAVE_SERVER_COUNT>** ppList, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  mirelund_sql::SqlText sql;
-  return CountList(DBLOG_HERE, pdwError, ppList, StatusQuery(selector, sql),
-                   {"Invalid client ID specified.", ERR_MIRELUND_INVALID_PARAM});
-}
-
-bool DBGetSlaveAssetPopupDetails(const DASHBOARD_SELECTOR& selector,
-                                 std::vector<SLAVE_SERVER_COUNT>** ppList, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  mirelund_sql::SqlText sql;
-  return CountList(DBLOG_HERE, pdwError, ppList, AssetQuery(selector, sql), kUnusableValue,
-                   "oscount");
-}
-
-bool DBGetSlaveComPopupDetails(DWORD dwId, BYTE bSubId, std::vector<SLAVE_SERVER_COUNT>** ppList,
-                               DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  mirelund_sql::SqlText sql;
-  return CountList(DBLOG_HERE, pdwError, ppList, ComQuery(dwId, bSubId, sql), kUnusableValue);
-}
-
-bool DBGetSlavePatchPopupDetails(BYTE bSeverity, std::vector<SLAVE_SERVER_COUNT>** ppList,
-                                 DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  mirelund_sql::SqlText sql;
-  return CountList(DBLOG_HERE, pdwError, ppList, PatchQuery(bSeverity, sql), kUnusableValue);
-}
-
-bool DBGetSlaveVulnPopupDetails(std::vector<SLAVE_VULN_POPUP_INFO>** ppList, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  mirelund_sql::SqlText sql;
-  const char* pszSql = sql.Format(
+const char* VulnerabilityQuery(mirelund_sql::SqlText& sql) {
+  return sql.Format(
       "select %s, %s, %s, ROUND(%s/(%s+%s+%s)*100) as %s, ROUND(%s/(%s+%s+%s)*100) as %s, "
       "ROUND(%s/(%s+%s+%s)*100) as %s from %s, %s where %s.%s = %s.%s AND "
       "DATE(FROM_UNIXTIME(%s)) = CURDATE();",
@@ -227,29 +199,72 @@ bool DBGetSlaveVulnPopupDetails(std::vector<SLAVE_VULN_POPUP_INFO>** ppList, DWO
       "medium", "low", "medium", "low", "high", "medium", "low", "low",
       "orv_slave_dash_vulscan_cnt", kRegistryTable, kRegistryTable, "slave_id",
       "orv_slave_dash_vulscan_cnt", "slave_id", "last_updated");
-  return ServerList(DBLOG_HERE, pdwError, ppList, pszSql, kUnusableValue, ReadVulnerability);
+}
+
+// Every server's unprotected endpoints (slave_id 0) or one server's.
+const char* UnprotectedOfQuery(uint64_t slave_id, mirelund_sql::SqlText& sql) {
+  mirelund_sql::SqlText inner;
+  return slave_id == 0
+             ? sql.Format("%s;", UnprotectedQuery(inner))
+             : sql.Format("select %s, %s, %s, %s, %s from (%s) as tmp where %s = %llu;", "slave_id",
+                          "slave_name", "comp_name", "os_name", "domain_name",
+                          UnprotectedQuery(inner), "slave_id", slave_id);
+}
+
+const char* ServerNameQuery(mirelund_sql::SqlText& sql) {
+  return sql.Format("select %s, %s from %s where (%s=%d and %s=%d) OR %s=%d;", "slave_id",
+                    "slave_name", kRegistryTable, "status", SLAVE_STATUS_APPROVED, "srvtype",
+                    SLAVE_SRVTYPE_SLAVE, "srvtype", SLAVE_SRVTYPE_MASTER);
+}
+
+}  // namespace
+
+bool DBGetSlaveStatusTabDetails(const DASHBOARD_SELECTOR& selector,
+                                std::vector<SLAVE_SERVER_COUNT>** ppList, DWORD* pdwError) {
+  return CountList(
+      DBLOG_HERE, pdwError, ppList,
+      [&](mirelund_sql::SqlText& sql) { return StatusQuery(selector, sql); },
+      {"Invalid client ID specified.", ERR_MIRELUND_INVALID_PARAM});
+}
+
+bool DBGetSlaveAssetPopupDetails(const DASHBOARD_SELECTOR& selector,
+                                 std::vector<SLAVE_SERVER_COUNT>** ppList, DWORD* pdwError) {
+  return CountList(
+      DBLOG_HERE, pdwError, ppList,
+      [&](mirelund_sql::SqlText& sql) { return AssetQuery(selector, sql); }, kUnusableValue,
+      "oscount");
+}
+
+bool DBGetSlaveComPopupDetails(DWORD dwId, BYTE bSubId, std::vector<SLAVE_SERVER_COUNT>** ppList,
+                               DWORD* pdwError) {
+  return CountList(
+      DBLOG_HERE, pdwError, ppList,
+      [&](mirelund_sql::SqlText& sql) { return ComQuery(dwId, bSubId, sql); }, kUnusableValue);
+}
+
+bool DBGetSlavePatchPopupDetails(BYTE bSeverity, std::vector<SLAVE_SERVER_COUNT>** ppList,
+                                 DWORD* pdwError) {
+  return CountList(
+      DBLOG_HERE, pdwError, ppList,
+      [&](mirelund_sql::SqlText& sql) { return PatchQuery(bSeverity, sql); }, kUnusableValue);
+}
+
+bool DBGetSlaveVulnPopupDetails(std::vector<SLAVE_VULN_POPUP_INFO>** ppList, DWORD* pdwError) {
+  return ServerList(DBLOG_HERE, pdwError, ppList, kListOpening, VulnerabilityQuery, kUnusableValue,
+                    ReadVulnerability);
 }
 
 bool DBGetSlaveUnproPopupDetails(uint64_t slave_id, std::vector<SLAVE_UNPROTECTED_CLIENT>** ppList,
                                  DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  mirelund_sql::SqlText inner;
-  mirelund_sql::SqlText sql;
-  const char* pszSql =
-      slave_id == 0 ? sql.Format("%s;", UnprotectedQuery(inner))
-                    : sql.Format("select %s, %s, %s, %s, %s from (%s) as tmp where %s = %llu;",
-                                 "slave_id", "slave_name", "comp_name", "os_name", "domain_name",
-                                 UnprotectedQuery(inner), "slave_id", slave_id);
-  return ServerList(DBLOG_HERE, pdwError, ppList, pszSql, kUnusableValue, ReadUnprotected);
+  return ServerList(
+      DBLOG_HERE, pdwError, ppList, kListOpening,
+      [&](mirelund_sql::SqlText& sql) { return UnprotectedOfQuery(slave_id, sql); },
+      kUnusableValue, ReadUnprotected);
 }
 
 bool DBGetSeverNameList(std::vector<SLAVE_SERVER_NAME>** ppList, DWORD* pdwError) {
-  mirelund_sql::SqlText sql;
-  const char* pszSql =
-      sql.Format("select %s, %s from %s where (%s=%d and %s=%d) OR %s=%d;", "slave_id",
-                 "slave_name", kRegistryTable, "status", SLAVE_STATUS_APPROVED, "srvtype",
-                 SLAVE_SRVTYPE_SLAVE, "srvtype", SLAVE_SRVTYPE_MASTER);
-  return ServerList(DBLOG_HERE, pdwError, ppList, pszSql, kUnusableValue, ReadServerName);
+  return ServerList(DBLOG_HERE, pdwError, ppList, kListOpening.Entry(exportentry::kNoEntry),
+                    ServerNameQuery, kUnusableValue, ReadServerName);
 }
 
 bool DBFreeSlaveStatusTabDetails(std::vector<SLAVE_SERVER_COUNT>* pList) {

@@ -12,8 +12,7 @@ bool IsTerminated(const char* pszField, size_t cbField) {
 }
 
 uint64_t Unsigned64(CppMySqlTable& tbl, const char* pszColumn) {
-  const char* pszText = tbl.fieldText(pszColumn);
-  return pszText ? static_cast<uint64_t>(std::strtoull(pszText, nullptr, 10)) : 0;
+  return ParseUInt64Text(tbl.fieldText(pszColumn));
 }
 
 int64_t Signed64(CppMySqlTable& tbl, const char* pszColumn) {

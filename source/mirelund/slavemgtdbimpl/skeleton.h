@@ -23,9 +23,10 @@
 //   caller's out pointer is set only once everything has succeeded.
 // - Operations on a handle the caller already holds use Guard alone.
 //
-// Numbers are read from result texts with strtoull/strtoll (Unsigned64,
-// Signed64); texts into fixed fields with CopyField, which cuts at the
-// field less one byte without splitting a UTF-8 character.
+// Numbers are read from result texts with the library's decimal parsing
+// (shared/fieldconv.h: Unsigned64, Signed64); texts into fixed fields with
+// CopyField, which cuts at the field less one byte without splitting a
+// UTF-8 character.
 #ifndef MIRELUND_SLAVEMGT_SKELETON_H
 #define MIRELUND_SLAVEMGT_SKELETON_H
 

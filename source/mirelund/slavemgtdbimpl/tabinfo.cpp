@@ -176,49 +176,45 @@ bool FormatSlaveTabInfo(void* pBlock, CppMySqlTable& tbl, DWORD dwTabId) {
   return true;
 }
 
-namespace unguarded {
-
-bool DBGetMastSlaveTabInfo(DWORD dwTabId, void* pBlock, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pBlock},
-                         slavemgt::kOpening.Missing("Invalid input to function.")))
-    return false;
-  mirelund_sql::SqlText condition;
-  mirelund_sql::SqlText sql;
-  const char* pszSql = TabQuery(dwTabId, condition, sql);
-  if (pszSql == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid tab id input (%lu)", static_cast<unsigned long>(dwTabId));
-    return false;
-  }
-  return exportentry::WithPooledConnection(
-      DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
-        if (IsTableExists(pHandle, pdwError, "orv_slave_mgt") < 1)
-          return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD,
-                                   "SERVER_MGT table is empty or not exist.");
-        CppMySqlTable tbl = pHandle->runQuery(pszSql);
-        if (!FormatSlaveTabInfo(pBlock, tbl, dwTabId)) {
-          DBLOG(DBLOG_ERROR, "FormatSlaveTabInfo() failed");
-          *pdwError = ERR_MIRELUND_INVALID_PARAM;
-          return false;
-        }
-        return true;
-      });
-}
-
-}  // namespace unguarded
-
 ORV_EXPORT bool WINAPI DBGetMastSlaveTabInfo(DWORD dwTabId, void* pBlock, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DBGetMastSlaveTabInfo(dwTabId, pBlock, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pBlock},
+                           slavemgt::kOpening.Missing("Invalid input to function.")))
+      return false;
+    mirelund_sql::SqlText condition;
+    mirelund_sql::SqlText sql;
+    const char* pszSql = TabQuery(dwTabId, condition, sql);
+    if (pszSql == nullptr) {
+      DBLOG_AS(site, DBLOG_ERROR, "Invalid tab id input (%lu)",
+               static_cast<unsigned long>(dwTabId));
+      return false;
+    }
+    return exportentry::WithPooledConnection(
+        site, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
+          if (IsTableExists(pHandle, pdwError, "orv_slave_mgt") < 1)
+            return exportentry::Fail(site, pdwError, ERR_MIRELUND_NO_RECORD,
+                                     "SERVER_MGT table is empty or not exist.");
+          CppMySqlTable tbl = pHandle->runQuery(pszSql);
+          if (!FormatSlaveTabInfo(pBlock, tbl, dwTabId)) {
+            DBLOG_AS(site, DBLOG_ERROR, "FormatSlaveTabInfo() failed");
+            *pdwError = ERR_MIRELUND_INVALID_PARAM;
+            return false;
+          }
+          return true;
+        });
+  });
 }
 
 bool DBGetSlaveAssetOsWiseCount(std::vector<SLAVE_OS_COUNT>** ppList, DWORD* pdwError,
                                 BYTE platform_id) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppList},
+  const mirelund_log::Site site = DBLOG_HERE;
+  if (!exportentry::Open(site, pdwError, {ppList},
                          slavemgt::kOpening.Missing("Invalid input to function.")))
     return false;
   *ppList = nullptr;
   return exportentry::WithPooledConnection(
-      DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
+      site, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
         auto pList = std::make_unique<std::vector<SLAVE_OS_COUNT>>();
         mirelund_sql::SqlText sql;
         // Every server's rows of the platform at once, summed per OS in the
@@ -227,7 +223,7 @@ bool DBGetSlaveAssetOsWiseCount(std::vector<SLAVE_OS_COUNT>** ppList, DWORD* pdw
             sql.Format("select %s, %s from %s where %s = %d;", "os_id", "oscount",
                        "orv_slave_os_stats", "platform_id", static_cast<int>(platform_id)));
         if (tbl.numRows() == 0)
-          return exportentry::Fail(DBLOG_HERE, pdwError, ERR_MIRELUND_NO_RECORD,
+          return exportentry::Fail(site, pdwError, ERR_MIRELUND_NO_RECORD,
                                    "No records present.");
         std::vector<std::pair<WORD, uint64_t>> sums;
         for (int i = 0; i < tbl.numRows(); ++i) {
@@ -253,12 +249,13 @@ bool DBFreeSlaveAssetOsWiseCount(std::vector<SLAVE_OS_COUNT>* pList) {
 }
 
 bool DBGetSlaveSecurityTabDetails(SLAVE_SECURITY_TAB_INFO** ppInfo, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppInfo},
+  const mirelund_log::Site site = DBLOG_HERE;
+  if (!exportentry::Open(site, pdwError, {ppInfo},
                          slavemgt::kOpening.Missing("Invalid input to function.")))
     return false;
   *ppInfo = nullptr;
   return exportentry::WithPooledConnection(
-      DBLOG_HERE, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
+      site, pdwError, ERR_MIRELUND_DB_OPEN, [&](CppMySqlDB* pHandle) {
         auto pInfo = std::make_unique<SLAVE_SECURITY_TAB_INFO>();
         SLAVE_SECURITY_DATA modules{};
         DWORD dwTabError = ERR_MIRELUND_SUCCESS;
@@ -267,7 +264,8 @@ bool DBGetSlaveSecurityTabDetails(SLAVE_SECURITY_TAB_INFO** ppInfo, DWORD* pdwEr
           pInfo->sec_bp_off = modules.sec_bp_off;
           pInfo->sec_pp_off = modules.sec_pp_off;
         } else {
-          DBLOG(DBLOG_ERROR, "GetMastSlaveTabInfo failed. Error: %d", static_cast<int>(dwTabError));
+          DBLOG_AS(site, DBLOG_ERROR, "GetMastSlaveTabInfo failed. Error: %d",
+                   static_cast<int>(dwTabError));
         }
         ReadWebCategories(pHandle, *pInfo);
         ReadDlpCategories(pHandle, *pInfo);

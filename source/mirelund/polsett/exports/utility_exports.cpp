@@ -129,11 +129,11 @@ void WINAPI FreePointerEx(void* pMemory, DWORD dwType) {
   // could, and losing it loses nothing else.
   const mirelund_log::Site site = DBLOG_HERE;
   RunExport({__func__}, nullptr, [&] {
-    DWORD dwNoCaller = 0;  // a release has no code to give
-    if (!exportentry::Open(
-            site, &dwNoCaller, {pMemory},
-            exportentry::kOpening.Missing("NULL parameters.", exportentry::kKeepError)))
+    DBLOG_AS(site, DBLOG_INFO, "Entry.");
+    if (pMemory == nullptr) {
+      DBLOG_AS(site, DBLOG_ERROR, "NULL parameters.");
       return;
+    }
     FreeOfType(pMemory, dwType);
     DBLOG_AS(site, DBLOG_INFO, "End.");
   });

@@ -13,6 +13,7 @@
 #include "shared/exportguard.h"
 #include "shared/domain.h"
 #include "shared/exportentry.h"
+#include "internal/exportlist.h"
 #include "polsett/polsett.h"
 
 namespace {
@@ -232,13 +233,7 @@ bool WINAPI DBClearPatchInfoList(PATCH_INFO_LIST* pPMPatchInfoList) {
   const ExportFrame frame{__func__, ERR_MIRELUND_QUERY, ERR_MIRELUND_INVALID_PARAM,
                           "exception caught."};
   return RunExport(frame, nullptr, [&] {
-    DWORD dwNoCaller = 0;  // a release has no code to give
-    if (!exportentry::Open(
-            site, &dwNoCaller, {pPMPatchInfoList},
-            exportentry::kOpening.Missing("pPMPatchInfoList == NULL.", exportentry::kKeepError)))
-      return false;
-    delete pPMPatchInfoList;
-    DBLOG_AS(site, DBLOG_INFO, "Exit.");
-    return true;
+    DBLOG_AS(site, DBLOG_INFO, "Entry.");
+    return exportlist::FreeResult(site, pPMPatchInfoList, "pPMPatchInfoList == NULL.");
   });
 }

@@ -30,42 +30,39 @@ const PM_LANGUAGE_ENTRY* FirstNewSelection(const std::vector<PM_LANGUAGE_ENTRY>&
   return nullptr;
 }
 
-}  // namespace
-
-namespace unguarded {
-
-bool DBGetAdmnPatchMgmtServers(std::vector<PATCH_SERVER_INFO>* pvtServers, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Called...");
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pvtServers},
-                         exportentry::kOpening.Entry(exportentry::kNoEntry)
+bool ReadServers(const mirelund_log::Site& site, std::vector<PATCH_SERVER_INFO>* pvtServers,
+                 DWORD* pdwError) {
+  if (!exportentry::Open(site, pdwError, {pvtServers},
+                         exportentry::kOpening.Entry(DBLOG_INFO, "Called...")
                              .NullError("NULL == pdwError")
                              .Preset()
                              .Missing("Invalid parameter.")))
     return false;
   dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed, Error: %lu.", *pdwError);
+    DBLOG_AS(site, DBLOG_ERROR, "OpenMySQLDatabase failed, Error: %lu.", *pdwError);
     return false;
   }
   if (!GetAllPatchServerList(mysql.get(), pvtServers, pdwError)) {
-    DBLOG(DBLOG_ERROR, "GetAllPatchServerList failed, Error : %lu.", *pdwError);
+    DBLOG_AS(site, DBLOG_ERROR, "GetAllPatchServerList failed, Error : %lu.", *pdwError);
     return false;
   }
   *pdwError = ERR_MIRELUND_SUCCESS;
   mysql.Release();
-  DBLOG(DBLOG_INFO, "Success.");
+  DBLOG_AS(site, DBLOG_INFO, "Success.");
   return true;
 }
 
-bool DBResetPatchDownloadStatus(PM_LANGUAGE_SELECTION* pSelection, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pSelection},
+bool ResetDownloadStatus(const mirelund_log::Site& site, PM_LANGUAGE_SELECTION* pSelection,
+                         DWORD* pdwError) {
+  if (!exportentry::Open(site, pdwError, {pSelection},
                          exportentry::kOpening.NullError("NULL == pdwError")
                              .Preset()
                              .Missing("Invalid parameter.")))
     return false;
   dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed. Error(%d)", static_cast<int>(*pdwError));
+    DBLOG_AS(site, DBLOG_ERROR, "OpenMySQLDatabase failed. Error(%d)", static_cast<int>(*pdwError));
     return false;
   }
   mirelund_sql::SqlText selectSql;
@@ -78,7 +75,7 @@ bool DBResetPatchDownloadStatus(PM_LANGUAGE_SELECTION* pSelection, DWORD* pdwErr
                          pSelection->pm_server_guid.c_str());
     CppMySqlTable tbl = mysql.get()->runQuery(pszSelect);
     if (tbl.numRows() == 0) {
-      DBLOG(DBLOG_ERROR, "No language ids configured.");
+      DBLOG_AS(site, DBLOG_ERROR, "No language ids configured.");
       *pdwError = ERR_MIRELUND_NO_RECORD;
       return false;
     }
@@ -89,33 +86,32 @@ bool DBResetPatchDownloadStatus(PM_LANGUAGE_SELECTION* pSelection, DWORD* pdwErr
     if (pNew != nullptr) {
       pszCall = callSql.Format("CALL %s();", kResetProcedure);
       mysql.get()->runStatement(pszCall);
-      DBLOG(DBLOG_DEBUG, "New language added.(%s) Resetting download status for patch",
-            pNew->language_name.c_str());
+      DBLOG_AS(site, DBLOG_DEBUG, "New language added.(%s) Resetting download status for patch",
+               pNew->language_name.c_str());
     }
   } catch (const std::exception& e) {
-    DBLOG(DBLOG_ERROR, "Exception: %s", e.what());
-    DBLOG(DBLOG_ERROR, "Select Query: %s", pszSelect);
-    DBLOG(DBLOG_ERROR, "Update Query: %s", pszCall);
+    DBLOG_AS(site, DBLOG_ERROR, "Exception: %s", e.what());
+    DBLOG_AS(site, DBLOG_ERROR, "Select Query: %s", pszSelect);
+    DBLOG_AS(site, DBLOG_ERROR, "Update Query: %s", pszCall);
     *pdwError = ERR_MIRELUND_QUERY;
     return false;
   }
   *pdwError = ERR_MIRELUND_SUCCESS;
   mysql.Release();
-  DBLOG(DBLOG_INFO, "Exit.");
+  DBLOG_AS(site, DBLOG_INFO, "Exit.");
   return true;
 }
 
-}  // namespace unguarded
+}  // namespace
 
 bool WINAPI DBGetAdmnPatchMgmtServers(std::vector<PATCH_SERVER_INFO>* pvtServers,
                                       DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBGetAdmnPatchMgmtServers(pvtServers, pdwError);
-  });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] { return ReadServers(site, pvtServers, pdwError); });
 }
 
 bool WINAPI DBResetPatchDownloadStatus(PM_LANGUAGE_SELECTION* pSelection, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBResetPatchDownloadStatus(pSelection, pdwError);
-  });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError,
+                       [&] { return ResetDownloadStatus(site, pSelection, pdwError); });
 }

@@ -41,25 +41,21 @@ void RunPass(const mirelund_log::Site& site, CppMySqlDB* pHandle, const BitPass&
   }
 }
 
-}  // namespace
-
-namespace unguarded {
-
-bool DBSetRedirectionClientList(std::vector<std::string>* pvtAddRedirection,
-                                std::vector<std::string>* pvtRemoveRedirection,
-                                std::vector<std::string>* pvtAddAutoReboot,
-                                std::vector<std::string>* pvtRemoveAutoReboot, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {},
+bool SetRedirection(const mirelund_log::Site& site, std::vector<std::string>* pvtAddRedirection,
+                    std::vector<std::string>* pvtRemoveRedirection,
+                    std::vector<std::string>* pvtAddAutoReboot,
+                    std::vector<std::string>* pvtRemoveAutoReboot, DWORD* pdwError) {
+  if (!exportentry::Open(site, pdwError, {},
                          exportentry::kOpening.NullError("pdwError == NULL.").Preset()))
     return false;
   if (pvtAddRedirection == nullptr || pvtRemoveRedirection == nullptr ||
       pvtAddAutoReboot == nullptr || pvtRemoveAutoReboot == nullptr) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter.");
+    DBLOG_AS(site, DBLOG_ERROR, "Invalid parameter.");
     return false;
   }
   if (pvtAddRedirection->empty() && pvtRemoveRedirection->empty() &&
       pvtAddAutoReboot->empty() && pvtRemoveAutoReboot->empty()) {
-    DBLOG(DBLOG_ERROR, "vector (GUID) is empty. so returning TRUE.");
+    DBLOG_AS(site, DBLOG_ERROR, "vector (GUID) is empty. so returning TRUE.");
     *pdwError = ERR_MIRELUND_NO_RECORD;
     return true;
   }
@@ -76,34 +72,35 @@ bool DBSetRedirectionClientList(std::vector<std::string>* pvtAddRedirection,
   };
   dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    DBLOG_AS(site, DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
   }
   try {
     dbscope::CMySqlTransaction transaction(mysql.get());
-    for (const BitPass& pass : passes) RunPass(DBLOG_HERE, mysql.get(), pass);
+    for (const BitPass& pass : passes) RunPass(site, mysql.get(), pass);
     transaction.Commit();
   } catch (const std::exception& e) {
     // The transaction has rolled back every pass of this call.
-    DBLOG(DBLOG_ERROR, "MySQL Exception: %s)", e.what());
+    DBLOG_AS(site, DBLOG_ERROR, "MySQL Exception: %s)", e.what());
     *pdwError = ERR_MIRELUND_UPDATE;
     return false;
   }
   *pdwError = ERR_MIRELUND_SUCCESS;
   mysql.Release();
-  DBLOG(DBLOG_INFO, "Exit.");
+  DBLOG_AS(site, DBLOG_INFO, "Exit.");
   return true;
 }
 
-}  // namespace unguarded
+}  // namespace
 
 bool WINAPI DBSetRedirectionClientList(std::vector<std::string>* pvtAddRedirection,
                                        std::vector<std::string>* pvtRemoveRedirection,
                                        std::vector<std::string>* pvtAddAutoReboot,
                                        std::vector<std::string>* pvtRemoveAutoReboot,
                                        DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBSetRedirectionClientList(pvtAddRedirection, pvtRemoveRedirection,
-                                                 pvtAddAutoReboot, pvtRemoveAutoReboot, pdwError);
+    return SetRedirection(site, pvtAddRedirection, pvtRemoveRedirection, pvtAddAutoReboot,
+                          pvtRemoveAutoReboot, pdwError);
   });
 }

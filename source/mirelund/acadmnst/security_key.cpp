@@ -112,47 +112,43 @@ bool CopyDecrypted(const mirelund_log::Site& site, CppMySqlTable& tbl, char** pp
   return true;
 }
 
-}  // namespace
-
-namespace unguarded {
-
-bool DBSetORVSecurityKey(int nKeyId, const char* pszValue, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, !(pszValue == nullptr || nKeyId <= 0),
+bool StoreKey(const mirelund_log::Site& site, int nKeyId, const char* pszValue, DWORD* pdwError) {
+  if (!exportentry::Open(site, pdwError, !(pszValue == nullptr || nKeyId <= 0),
                          exportentry::kOpening.Preset().Missing("Invalid parameter.")))
     return false;
   // No read could hand a longer value back.
   if (strnlen(pszValue, ORV_SECURITY_KEY_BUFFER_SIZE) >= ORV_SECURITY_KEY_BUFFER_SIZE) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter. Value longer than %d bytes.",
-          ORV_SECURITY_KEY_BUFFER_SIZE - 1);
+    DBLOG_AS(site, DBLOG_ERROR, "Invalid parameter. Value longer than %d bytes.",
+             ORV_SECURITY_KEY_BUFFER_SIZE - 1);
     return false;
   }
   dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed.");
+    DBLOG_AS(site, DBLOG_ERROR, "OpenMySQLDatabase failed.");
     return false;
   }
-  if (!StoreValue(DBLOG_HERE, mysql.get(), nKeyId, pszValue)) {
+  if (!StoreValue(site, mysql.get(), nKeyId, pszValue)) {
     *pdwError = ERR_MIRELUND_QUERY;
     return false;
   }
   *pdwError = ERR_MIRELUND_SUCCESS;
   mysql.Release();
-  DBLOG(DBLOG_INFO, "Exit.");
+  DBLOG_AS(site, DBLOG_INFO, "Exit.");
   return true;
 }
 
-bool DBGetORVSecurityKey(int nKeyId, char** ppszValue, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, !(ppszValue == nullptr || nKeyId <= 0),
+bool ReadKey(const mirelund_log::Site& site, int nKeyId, char** ppszValue, DWORD* pdwError) {
+  if (!exportentry::Open(site, pdwError, !(ppszValue == nullptr || nKeyId <= 0),
                          exportentry::kOpening.Preset().Missing("Invalid Parameters.")))
     return false;
   dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed");
+    DBLOG_AS(site, DBLOG_ERROR, "OpenMySQLDatabase failed");
     return false;
   }
   try {
     if (IsTableExists(mysql.get(), pdwError, "orv_security_key") < 0) {
-      DBLOG(DBLOG_ERROR, "Table not exist.");
+      DBLOG_AS(site, DBLOG_ERROR, "Table not exist.");
       *pdwError = ERR_MIRELUND_INVALID_PARAM;
       return false;
     }
@@ -160,45 +156,42 @@ bool DBGetORVSecurityKey(int nKeyId, char** ppszValue, DWORD* pdwError) {
     mirelund_sql::SqlText sql;
     CppMySqlTable tbl = mysql.get()->runQuery(sql.Format(kReadSql, nKeyId));
     if (tbl.numRows() == 0) {
-      DBLOG(DBLOG_ERROR, "No record found for ORV Key value.");
+      DBLOG_AS(site, DBLOG_ERROR, "No record found for ORV Key value.");
       *pdwError = ERR_MIRELUND_NO_RECORD;
       return false;
     }
-    if (!CopyDecrypted(DBLOG_HERE, tbl, ppszValue, pdwError)) return false;
+    if (!CopyDecrypted(site, tbl, ppszValue, pdwError)) return false;
   } catch (const std::exception& e) {
-    DBLOG(DBLOG_ERROR, "CPP exception caught...");
-    DBLOG(DBLOG_ERROR, "Exception: %s", e.what());
+    DBLOG_AS(site, DBLOG_ERROR, "CPP exception caught...");
+    DBLOG_AS(site, DBLOG_ERROR, "Exception: %s", e.what());
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
   *pdwError = ERR_MIRELUND_SUCCESS;
   mysql.Release();
-  DBLOG(DBLOG_INFO, "Success.");
+  DBLOG_AS(site, DBLOG_INFO, "Success.");
   return true;
 }
 
-}  // namespace unguarded
+}  // namespace
 
 bool WINAPI DBSetORVSecurityKey(int nKeyId, const char* pszValue, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DBSetORVSecurityKey(nKeyId, pszValue, pdwError); });
+                       [&] { return StoreKey(site, nKeyId, pszValue, pdwError); });
 }
 
 bool WINAPI DBGetORVSecurityKey(int nKeyId, char** ppszValue, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DBGetORVSecurityKey(nKeyId, ppszValue, pdwError); });
+                       [&] { return ReadKey(site, nKeyId, ppszValue, pdwError); });
 }
-
-namespace unguarded {
-
-void DBFreeOrvSecurityKey(char* pszValue) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  std::free(pszValue);
-  DBLOG(DBLOG_INFO, "Exit.");
-}
-
-}  // namespace unguarded
 
 void WINAPI DBFreeOrvSecurityKey(char* pszValue) {
-  return RunExport({__func__}, nullptr, [&] { return unguarded::DBFreeOrvSecurityKey(pszValue); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  RunExport({__func__}, nullptr, [&] {
+    DBLOG_AS(site, DBLOG_INFO, "Entry.");
+    std::free(pszValue);
+    DBLOG_AS(site, DBLOG_INFO, "Exit.");
+  });
 }

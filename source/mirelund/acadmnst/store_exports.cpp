@@ -15,7 +15,7 @@ namespace {
 // code is preset to 2, and an allocation that fails anywhere inside is a
 // failure of that code rather than an escape.
 constexpr exportentry::ExportOpening kAdminOpening =
-    exportentry::kOpening.Entry(exportentry::kNoEntry)
+    exportentry::kOpening.Entry(DBLOG_INFO, "Called...")
         .NullError("Invalid input to function: NULL == pdwError")
         .Preset(HESTORIL_ERR_FAILED);
 
@@ -27,7 +27,8 @@ ExportFrame AdminFrame(const char* pszExport) {
 template <typename Body>
 bool AdminExport(const mirelund_log::Site& site, DWORD* pdwError, Body&& body) noexcept {
   if (!exportentry::Open(site, pdwError, true, kAdminOpening)) return false;
-  return RunExport(AdminFrame(site.pszFunction), pdwError, std::forward<Body>(body));
+  return RunExport(AdminFrame(site.pszFunction), pdwError, std::forward<Body>(body)) &&
+         exportentry::Succeed(site, pdwError, "Success.");
 }
 
 // The record a read allocated, freed by its shape unless handed out.
@@ -133,71 +134,31 @@ bool FreeSetting(DWORD dwModuleId, const HESTORIL_FILTER* pFilter, void* pRecord
 
 }  // namespace
 
-// The end of a call that succeeded.
-#define ADMIN_SUCCESS(pdwError)          \
-  do {                                   \
-    *(pdwError) = HESTORIL_ERR_SUCCESS;  \
-    DBLOG(DBLOG_INFO, "Success.");       \
-  } while (0)
-
-namespace unguarded {
-
-bool DBGetACAdminSetting(DWORD dwModuleId, HESTORIL_FILTER* pcFilter, BYTE bSubType,
-                                void** ppOut, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Called...");
-  const bool bRead = AdminExport(DBLOG_HERE, pdwError, [&] {
-    return ReadSetting(dwModuleId, pcFilter, bSubType, ppOut, pdwError);
-  });
-  if (bRead) ADMIN_SUCCESS(pdwError);
-  return bRead;
-}
-
-}  // namespace unguarded
-
 bool WINAPI DBGetACAdminSetting(DWORD dwModuleId, HESTORIL_FILTER* pcFilter, BYTE bSubType,
                                 void** ppOut, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBGetACAdminSetting(dwModuleId, pcFilter, bSubType, ppOut, pdwError);
+    return AdminExport(site, pdwError, [&] {
+      return ReadSetting(dwModuleId, pcFilter, bSubType, ppOut, pdwError);
+    });
   });
 }
-
-namespace unguarded {
-
-bool DBSetACAdminSetting(DWORD dwModuleId, HESTORIL_FILTER* pcFilter, void* pRecord,
-                                DWORD dwSubType, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Called...");
-  const bool bWritten = AdminExport(DBLOG_HERE, pdwError, [&] {
-    return WriteSetting(dwModuleId, pcFilter, pRecord, dwSubType, pdwError);
-  });
-  if (bWritten) ADMIN_SUCCESS(pdwError);
-  return bWritten;
-}
-
-}  // namespace unguarded
 
 bool WINAPI DBSetACAdminSetting(DWORD dwModuleId, HESTORIL_FILTER* pcFilter, void* pRecord,
                                 DWORD dwSubType, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBSetACAdminSetting(dwModuleId, pcFilter, pRecord, dwSubType, pdwError);
+    return AdminExport(site, pdwError, [&] {
+      return WriteSetting(dwModuleId, pcFilter, pRecord, dwSubType, pdwError);
+    });
   });
 }
 
-namespace unguarded {
-
-bool DBFreeACAdminSetting(DWORD dwModuleId, HESTORIL_FILTER* pcFilter, void* pRecord,
-                                 DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Called...");
-  const bool bFreed = AdminExport(
-      DBLOG_HERE, pdwError, [&] { return FreeSetting(dwModuleId, pcFilter, pRecord, pdwError); });
-  if (bFreed) ADMIN_SUCCESS(pdwError);
-  return bFreed;
-}
-
-}  // namespace unguarded
-
 bool WINAPI DBFreeACAdminSetting(DWORD dwModuleId, HESTORIL_FILTER* pcFilter, void* pRecord,
                                  DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBFreeACAdminSetting(dwModuleId, pcFilter, pRecord, pdwError);
+    return AdminExport(site, pdwError,
+                       [&] { return FreeSetting(dwModuleId, pcFilter, pRecord, pdwError); });
   });
 }

@@ -6,12 +6,13 @@
 
 using polsett::SectionCall;
 
-namespace unguarded {
+namespace {
 
-bool DBExportWebConUser(WCHAR* pwszExportFile, DWORD dwCapacity, DWORD* pdwError) {
+bool ExportUsers(const mirelund_log::Site& site, WCHAR* pwszExportFile, DWORD dwCapacity,
+                 DWORD* pdwError) {
   using namespace acpolset;
   CppSQLite3DB file;
-  SectionCall call(DBLOG_HERE, &file, pdwError);
+  SectionCall call(site, &file, pdwError);
   if (!StartExport(call, pdwError, false)) return false;
   const polsett::ExportPreparation prep = {ExportTypePrefix(EXPORT_TYPE_WEBCON_USERS),
                                            u"hestoril.db",
@@ -36,10 +37,10 @@ bool DBExportWebConUser(WCHAR* pwszExportFile, DWORD dwCapacity, DWORD* pdwError
   return FillExportFile(call, target, pwszExportFile, spec, selection);
 }
 
-}  // namespace unguarded
+}  // namespace
 
 bool WINAPI DBExportWebConUser(WCHAR* pwszExportFile, DWORD dwCapacity, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBExportWebConUser(pwszExportFile, dwCapacity, pdwError);
-  });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError,
+                       [&] { return ExportUsers(site, pwszExportFile, dwCapacity, pdwError); });
 }

@@ -191,13 +191,9 @@ bool FailImport(SectionCall& call, const char* pszTemplate, const CppSQLite3Exce
   return false;
 }
 
-}  // namespace
-
-namespace unguarded {
-
-bool DBImportWebConUser(const WCHAR* pwszImportFile, DWORD* pdwError) {
+bool ImportUsers(const mirelund_log::Site& site, const WCHAR* pwszImportFile, DWORD* pdwError) {
   CppSQLite3DB file;
-  SectionCall call(DBLOG_HERE, &file, pdwError);
+  SectionCall call(site, &file, pdwError);
   if (!exportentry::Open(call.Site(), pdwError, {pwszImportFile},
                          exportentry::kOpening.Missing("NULL parameters received.")))
     return false;
@@ -230,10 +226,10 @@ bool DBImportWebConUser(const WCHAR* pwszImportFile, DWORD* pdwError) {
   return call.Succeed();
 }
 
-}  // namespace unguarded
+}  // namespace
 
 bool WINAPI DBImportWebConUser(const WCHAR* pwszImportFile, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBImportWebConUser(pwszImportFile, pdwError);
-  });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError,
+                       [&] { return ImportUsers(site, pwszImportFile, pdwError); });
 }

@@ -66,36 +66,34 @@ bool ExportDlpScan(SectionCall& call, DWORD dwExportType, acpolset::Span<ExportT
   return FillExportFile(call, target, pwszExportFile, spec, selection);
 }
 
-}  // namespace
-
-namespace unguarded {
-
-bool DBExportDLPOnDemandSettings(WCHAR* pwszExportFile, DWORD dwCapacity, DWORD* pdwError) {
+bool ExportOnDemand(const mirelund_log::Site& site, WCHAR* pwszExportFile, DWORD dwCapacity,
+                    DWORD* pdwError) {
   CppSQLite3DB file;
-  SectionCall call(DBLOG_HERE, &file, pdwError);
+  SectionCall call(site, &file, pdwError);
   return ExportDlpScan(call, acpolset::EXPORT_TYPE_DLP_ON_DEMAND, kOnDemandTables, 0,
                        pwszExportFile, dwCapacity, pdwError);
 }
 
-bool DBExportDLPScheduleSettings(WORD wPolicyId, WCHAR* pwszExportFile, DWORD dwCapacity,
-                                 DWORD* pdwError) {
+bool ExportSchedule(const mirelund_log::Site& site, WORD wPolicyId, WCHAR* pwszExportFile,
+                    DWORD dwCapacity, DWORD* pdwError) {
   CppSQLite3DB file;
-  SectionCall call(DBLOG_HERE, &file, pdwError);
+  SectionCall call(site, &file, pdwError);
   return ExportDlpScan(call, acpolset::EXPORT_TYPE_DLP_SCHEDULE, kScheduleTables, wPolicyId,
                        pwszExportFile, dwCapacity, pdwError);
 }
 
-}  // namespace unguarded
+}  // namespace
 
 bool WINAPI DBExportDLPOnDemandSettings(WCHAR* pwszExportFile, DWORD dwCapacity, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBExportDLPOnDemandSettings(pwszExportFile, dwCapacity, pdwError);
-  });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError,
+                       [&] { return ExportOnDemand(site, pwszExportFile, dwCapacity, pdwError); });
 }
 
 bool WINAPI DBExportDLPScheduleSettings(WORD wPolicyId, WCHAR* pwszExportFile, DWORD dwCapacity,
                                         DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBExportDLPScheduleSettings(wPolicyId, pwszExportFile, dwCapacity, pdwError);
+    return ExportSchedule(site, wPolicyId, pwszExportFile, dwCapacity, pdwError);
   });
 }

@@ -73,15 +73,12 @@ DWORD WriteExceptions(SectionCall& call, WORD wPolicyId,
   return ERR_MIRELUND_SUCCESS;
 }
 
-}  // namespace
-
-namespace unguarded {
-
-bool DBExportFirewallExceptions(WORD wPolicyId, const std::vector<FIREWALL_EXCEPTION>* pvtExceptions,
-                                WCHAR* pwszExportFile, DWORD dwCapacity, DWORD* pdwError) {
+bool ExportExceptions(const mirelund_log::Site& site, WORD wPolicyId,
+                      const std::vector<FIREWALL_EXCEPTION>* pvtExceptions, WCHAR* pwszExportFile,
+                      DWORD dwCapacity, DWORD* pdwError) {
   using namespace acpolset;
   CppSQLite3DB file;
-  SectionCall call(DBLOG_HERE, &file, pdwError);
+  SectionCall call(site, &file, pdwError);
   if (!StartExport(call, pdwError, true)) return false;
   if (pwszExportFile != nullptr && (pvtExceptions == nullptr || pvtExceptions->empty())) {
     call.Log(DBLOG_ERROR, "No input exceptions.");
@@ -103,13 +100,13 @@ bool DBExportFirewallExceptions(WORD wPolicyId, const std::vector<FIREWALL_EXCEP
   return FillExportFile(call, target, pwszExportFile, spec, selection);
 }
 
-}  // namespace unguarded
+}  // namespace
 
 bool WINAPI DBExportFirewallExceptions(WORD wPolicyId,
                                        const std::vector<FIREWALL_EXCEPTION>* pvtExceptions,
                                        WCHAR* pwszExportFile, DWORD dwCapacity, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBExportFirewallExceptions(wPolicyId, pvtExceptions, pwszExportFile,
-                                                 dwCapacity, pdwError);
+    return ExportExceptions(site, wPolicyId, pvtExceptions, pwszExportFile, dwCapacity, pdwError);
   });
 }

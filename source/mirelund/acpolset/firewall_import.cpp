@@ -136,15 +136,10 @@ bool ImportFile(SectionCall& call, WORD wPolicyId, const std::string& strPath,
   return true;
 }
 
-}  // namespace
-
-namespace unguarded {
-
-bool DBImportFirewallExceptions(WORD wPolicyId, const WCHAR* pcwszImportFile,
-                                std::vector<FIREWALL_EXCEPTION>** ppvtExceptions,
-                                DWORD* pdwError) {
+bool ImportExceptions(const mirelund_log::Site& site, WORD wPolicyId, const WCHAR* pcwszImportFile,
+                      std::vector<FIREWALL_EXCEPTION>** ppvtExceptions, DWORD* pdwError) {
   CppSQLite3DB file;
-  SectionCall call(DBLOG_HERE, &file, pdwError);
+  SectionCall call(site, &file, pdwError);
   if (!exportentry::Open(call.Site(), pdwError, {pcwszImportFile, ppvtExceptions},
                          exportentry::kOpening.Preset().Missing("NULL parameters received.")))
     return false;
@@ -164,13 +159,13 @@ bool DBImportFirewallExceptions(WORD wPolicyId, const WCHAR* pcwszImportFile,
   return call.Succeed();
 }
 
-}  // namespace unguarded
+}  // namespace
 
 bool WINAPI DBImportFirewallExceptions(WORD wPolicyId, const WCHAR* pcwszImportFile,
                                        std::vector<FIREWALL_EXCEPTION>** ppvtExceptions,
                                        DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBImportFirewallExceptions(wPolicyId, pcwszImportFile, ppvtExceptions,
-                                                 pdwError);
+    return ImportExceptions(site, wPolicyId, pcwszImportFile, ppvtExceptions, pdwError);
   });
 }

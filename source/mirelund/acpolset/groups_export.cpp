@@ -34,15 +34,11 @@ DWORD ChoosePolicies(SectionCall& call, acpolset::ExportSelection& selection, DW
   return ERR_MIRELUND_SUCCESS;
 }
 
-}  // namespace
-
-namespace unguarded {
-
-bool DBExportGroupsAndPolicies(WCHAR* pwszExportFile, DWORD dwCapacity, DWORD dwMode,
-                               DWORD* pdwError, BYTE byUseTransaction) {
+bool ExportGroups(const mirelund_log::Site& site, WCHAR* pwszExportFile, DWORD dwCapacity,
+                  DWORD dwMode, DWORD* pdwError, BYTE byUseTransaction) {
   using namespace acpolset;
   CppSQLite3DB file;
-  SectionCall call(DBLOG_HERE, &file, pdwError);
+  SectionCall call(site, &file, pdwError);
   if (!StartExport(call, pdwError, false)) return false;
   polsett::ExportTarget target;
   if (!polsett::PrepareExportFile(call, RizuvuPreparation(EXPORT_TYPE_GROUPS_AND_POLICIES, false),
@@ -59,12 +55,12 @@ bool DBExportGroupsAndPolicies(WCHAR* pwszExportFile, DWORD dwCapacity, DWORD dw
   return FillExportFile(call, target, pwszExportFile, spec, selection);
 }
 
-}  // namespace unguarded
+}  // namespace
 
 bool WINAPI DBExportGroupsAndPolicies(WCHAR* pwszExportFile, DWORD dwCapacity, DWORD dwMode,
                                       DWORD* pdwError, BYTE byUseTransaction) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBExportGroupsAndPolicies(pwszExportFile, dwCapacity, dwMode, pdwError,
-                                                byUseTransaction);
+    return ExportGroups(site, pwszExportFile, dwCapacity, dwMode, pdwError, byUseTransaction);
   });
 }

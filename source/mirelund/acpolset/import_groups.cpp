@@ -76,13 +76,10 @@ bool MirrorGroups(polsett::SectionCall& call, std::vector<WORD>* pvtGroupIds) {
   return false;
 }
 
-}  // namespace
-
-namespace unguarded {
-
-bool DBImportGroupsAndPolicies(std::vector<WORD>* pvtPolicyIds, const WCHAR* pcwszImportFile,
-                               DWORD dwImportMode, BYTE bAllowOlderFile, DWORD* pdwError) {
-  acpolset::ImportFrame frame(DBLOG_HERE, pdwError);
+bool ImportGroupsFile(const mirelund_log::Site& site, std::vector<WORD>* pvtPolicyIds,
+                      const WCHAR* pcwszImportFile, DWORD dwImportMode, BYTE bAllowOlderFile,
+                      DWORD* pdwError) {
+  acpolset::ImportFrame frame(site, pdwError);
   polsett::SectionCall& call = frame.Call();
   if (!exportentry::Open(frame.Call().Site(), pdwError,
                          pcwszImportFile != nullptr && pvtPolicyIds != nullptr,
@@ -117,13 +114,14 @@ bool DBImportGroupsAndPolicies(std::vector<WORD>* pvtPolicyIds, const WCHAR* pcw
   return call.Succeed() != FALSE;
 }
 
-}  // namespace unguarded
+}  // namespace
 
 bool WINAPI DBImportGroupsAndPolicies(std::vector<WORD>* pvtPolicyIds,
                                       const WCHAR* pcwszImportFile, DWORD dwImportMode,
                                       BYTE bAllowOlderFile, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBImportGroupsAndPolicies(pvtPolicyIds, pcwszImportFile, dwImportMode,
-                                                bAllowOlderFile, pdwError);
+    return ImportGroupsFile(site, pvtPolicyIds, pcwszImportFile, dwImportMode, bAllowOlderFile,
+                            pdwError);
   });
 }

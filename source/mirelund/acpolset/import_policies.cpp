@@ -29,13 +29,9 @@ std::string IdList(const std::vector<WORD>& vtIds) {
   return strList;
 }
 
-}  // namespace
-
-namespace unguarded {
-
-bool DBImportPolicies(std::vector<WORD>* pvtPolicyIds, const WCHAR* pcwszImportFile,
-                      DWORD* pdwError) {
-  acpolset::ImportFrame frame(DBLOG_HERE, pdwError);
+bool ImportPoliciesFile(const mirelund_log::Site& site, std::vector<WORD>* pvtPolicyIds,
+                        const WCHAR* pcwszImportFile, DWORD* pdwError) {
+  acpolset::ImportFrame frame(site, pdwError);
   polsett::SectionCall& call = frame.Call();
   const bool bArguments =
       pcwszImportFile != nullptr && pvtPolicyIds != nullptr && !pvtPolicyIds->empty();
@@ -58,11 +54,12 @@ bool DBImportPolicies(std::vector<WORD>* pvtPolicyIds, const WCHAR* pcwszImportF
   return call.Succeed() != FALSE;
 }
 
-}  // namespace unguarded
+}  // namespace
 
 bool WINAPI DBImportPolicies(std::vector<WORD>* pvtPolicyIds, const WCHAR* pcwszImportFile,
                              DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBImportPolicies(pvtPolicyIds, pcwszImportFile, pdwError);
+    return ImportPoliciesFile(site, pvtPolicyIds, pcwszImportFile, pdwError);
   });
 }

@@ -84,13 +84,10 @@ bool ImportRow(acpolset::ImportFrame& frame, CppSQLite3Table& row, const WCHAR* 
   return acpolset::WritePolicy(frame, strStatement, wFileId, *pwTarget);
 }
 
-}  // namespace
-
-namespace unguarded {
-
-bool DBImportSinglePolicyFromCloud(const WCHAR* pcwszPolicyName, const WCHAR* pcwszPolicyShortDesc,
-                                   const WCHAR* pcwszImportFile, DWORD* pdwError) {
-  acpolset::ImportFrame frame(DBLOG_HERE, pdwError);
+bool ImportCloudPolicy(const mirelund_log::Site& site, const WCHAR* pcwszPolicyName,
+                       const WCHAR* pcwszPolicyShortDesc, const WCHAR* pcwszImportFile,
+                       DWORD* pdwError) {
+  acpolset::ImportFrame frame(site, pdwError);
   polsett::SectionCall& call = frame.Call();
   if (!exportentry::Open(frame.Call().Site(), pdwError, pcwszImportFile != nullptr,
                          acpolset::kImportOpening))
@@ -121,13 +118,14 @@ bool DBImportSinglePolicyFromCloud(const WCHAR* pcwszPolicyName, const WCHAR* pc
   return call.Succeed() != FALSE;
 }
 
-}  // namespace unguarded
+}  // namespace
 
 bool WINAPI DBImportSinglePolicyFromCloud(const WCHAR* pcwszPolicyName,
                                           const WCHAR* pcwszPolicyShortDesc,
                                           const WCHAR* pcwszImportFile, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBImportSinglePolicyFromCloud(pcwszPolicyName, pcwszPolicyShortDesc,
-                                                    pcwszImportFile, pdwError);
+    return ImportCloudPolicy(site, pcwszPolicyName, pcwszPolicyShortDesc, pcwszImportFile,
+                             pdwError);
   });
 }

@@ -7,14 +7,14 @@
 
 using polsett::SectionCall;
 
-// The bodies under the exports' own names, which their log lines carry.
-namespace unguarded {
+namespace {
 
-bool DBExportPoliciesEx(const std::vector<WORD>* pvtPolicyIds, WCHAR* pwszExportFile,
-                    DWORD dwCapacity, DWORD* pdwError) {
+// The chosen policies with all their settings written to a new export file.
+bool ExportPolicyFile(const mirelund_log::Site& site, const std::vector<WORD>* pvtPolicyIds,
+                      WCHAR* pwszExportFile, DWORD dwCapacity, DWORD* pdwError) {
   using namespace acpolset;
   CppSQLite3DB file;
-  SectionCall call(DBLOG_HERE, &file, pdwError);
+  SectionCall call(site, &file, pdwError);
   if (!StartExport(call, pdwError, false)) return false;
   polsett::ExportTarget target;
   const bool bChosen = pvtPolicyIds != nullptr && !pvtPolicyIds->empty();
@@ -35,27 +35,21 @@ bool DBExportPoliciesEx(const std::vector<WORD>* pvtPolicyIds, WCHAR* pwszExport
   return FillExportFile(call, target, pwszExportFile, spec, selection);
 }
 
-}  // namespace unguarded
+}  // namespace
 
 bool WINAPI DBExportPoliciesEx(const std::vector<WORD>* pvtPolicyIds, WCHAR* pwszExportFile,
                                DWORD dwCapacity, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBExportPoliciesEx(pvtPolicyIds, pwszExportFile, dwCapacity, pdwError);
+    return ExportPolicyFile(site, pvtPolicyIds, pwszExportFile, dwCapacity, pdwError);
   });
 }
 
-namespace unguarded {
-
-bool DBExportPolicies(const std::vector<WORD>* pvtPolicyIds, WCHAR* pwszExportFile,
-                             DWORD dwCapacity, DWORD* pdwError) {
-  return DBExportPoliciesEx(pvtPolicyIds, pwszExportFile, dwCapacity, pdwError);
-}
-
-}  // namespace unguarded
-
 bool WINAPI DBExportPolicies(const std::vector<WORD>* pvtPolicyIds, WCHAR* pwszExportFile,
                              DWORD dwCapacity, DWORD* pdwError) {
+  // The older export runs the newer one, whose name its lines have always carried.
+  const mirelund_log::Site site{"DBExportPoliciesEx", DBLOG_SOURCE, __LINE__};
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBExportPolicies(pvtPolicyIds, pwszExportFile, dwCapacity, pdwError);
+    return ExportPolicyFile(site, pvtPolicyIds, pwszExportFile, dwCapacity, pdwError);
   });
 }

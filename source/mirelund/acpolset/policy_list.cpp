@@ -12,6 +12,7 @@
 #include "polsett/exports/exportfile.h"
 #include "shared/exportguard.h"
 #include "shared/exportentry.h"
+#include "internal/exportlist.h"
 
 using polsett::SectionCall;
 
@@ -75,14 +76,11 @@ bool ListPolicies(SectionCall& call, PolicyList& vtPolicies) {
   return true;
 }
 
-}  // namespace
-
-namespace unguarded {
-
-bool DBReadDBForPolicies(const WCHAR* pcwszImportFile, std::vector<ACPOLICY>** ppvtPolicies,
-                         DWORD* pdwError) {
+// The policies of an export file listed into a new vector.
+bool ListFilePolicies(const mirelund_log::Site& site, const WCHAR* pcwszImportFile,
+                      std::vector<ACPOLICY>** ppvtPolicies, DWORD* pdwError) {
   CppSQLite3DB file;
-  SectionCall call(DBLOG_HERE, &file, pdwError);
+  SectionCall call(site, &file, pdwError);
   if (!exportentry::Open(call.Site(), pdwError, {pcwszImportFile, ppvtPolicies},
                          exportentry::kOpening.Entry(DBLOG_INFO, "Called...")
                              .Joint()
@@ -119,30 +117,20 @@ bool DBReadDBForPolicies(const WCHAR* pcwszImportFile, std::vector<ACPOLICY>** p
   return call.Succeed();
 }
 
-}  // namespace unguarded
+}  // namespace
 
 bool WINAPI DBReadDBForPolicies(const WCHAR* pcwszImportFile, std::vector<ACPOLICY>** ppvtPolicies,
                                 DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBReadDBForPolicies(pcwszImportFile, ppvtPolicies, pdwError);
+    return ListFilePolicies(site, pcwszImportFile, ppvtPolicies, pdwError);
   });
 }
 
-namespace unguarded {
-
-bool DBFreePolicyVector(std::vector<ACPOLICY>* pvtPolicies) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pvtPolicies == nullptr) {
-    DBLOG(DBLOG_ERROR, "pvtPolicies == NULL.");
-    return false;
-  }
-  delete pvtPolicies;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-
 bool WINAPI DBFreePolicyVector(std::vector<ACPOLICY>* pvtPolicies) {
-  return RunExport({__func__}, nullptr, [&] { return unguarded::DBFreePolicyVector(pvtPolicies); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, nullptr, [&] {
+    DBLOG_AS(site, DBLOG_INFO, "Entry.");
+    return exportlist::FreeResult(site, pvtPolicies, "pvtPolicies == NULL.");
+  });
 }

@@ -9,6 +9,7 @@
 #include "polsett/polsett.h"
 #include "shared/exportguard.h"
 #include "shared/exportentry.h"
+#include "internal/exportlist.h"
 
 namespace {
 
@@ -78,22 +79,10 @@ bool WINAPI DBGetPolicySettingsInXML(WORD wPolicyId, std::string** ppstrXml,
   });
 }
 
-namespace unguarded {
-
-bool DBFreePolicySettingsInXML(std::string* pstrXml) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pstrXml == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameter received.");
-    return false;
-  }
-  delete pstrXml;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
-
 bool WINAPI DBFreePolicySettingsInXML(std::string* pstrXml) {
-  return RunExport({__func__}, nullptr,
-                   [&] { return unguarded::DBFreePolicySettingsInXML(pstrXml); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, nullptr, [&] {
+    DBLOG_AS(site, DBLOG_INFO, "Entry.");
+    return exportlist::FreeResult(site, pstrXml, "NULL parameter received.");
+  });
 }

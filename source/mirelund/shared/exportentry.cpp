@@ -50,4 +50,9 @@ bool Succeed(const mirelund_log::Site& site, DWORD* pdwError, const char* pszExi
   return true;
 }
 
+bool SucceedAsSet(const mirelund_log::Site& site, const char* pszExit) {
+  DBLOG_AS(site, DBLOG_INFO, "%s", pszExit);
+  return true;
+}
+
 }  // namespace exportentry

@@ -120,6 +120,10 @@ inline bool Fail(const mirelund_log::Site& site, DWORD* pdwError, DWORD dwCode,
 
 // The successful end: code 0 and pszExit logged (level 2). Always true.
 bool Succeed(const mirelund_log::Site& site, DWORD* pdwError, const char* pszExit = "Exit.");
+// The successful end of the exports that leave the code as their steps set
+// it (a step may have said "no record" and the export still succeeds):
+// pszExit logged (level 2), the code untouched. Always true.
+bool SucceedAsSet(const mirelund_log::Site& site, const char* pszExit = "Exit.");
 
 }  // namespace exportentry
 

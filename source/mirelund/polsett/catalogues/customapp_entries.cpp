@@ -76,14 +76,10 @@ void ReadEntries(SectionCall& call, std::vector<CUSTOM_APP_ENTRY>& vtEntries) {
 // The openings inside a section's frame, which has logged the entry line.
 constexpr exportentry::ExportOpening kInFrame = exportentry::kOpening.Entry(exportentry::kNoEntry);
 
-}  // namespace
-
-namespace unguarded {
-
-bool EditCustomApplication(const CUSTOM_APP_ENTRY& stOld, const CUSTOM_APP_ENTRY& stNew,
-                           DWORD* pdwError) {
+bool EditEntry(const mirelund_log::Site& site, const CUSTOM_APP_ENTRY& stOld,
+               const CUSTOM_APP_ENTRY& stNew, DWORD* pdwError) {
   return polsett::RunWriter(
-      DBLOG_HERE, polsett::kOneLine, &g_RizUvuDB, pdwError, [&](SectionCall& call) {
+      site, polsett::kOneLine, &g_RizUvuDB, pdwError, [&](SectionCall& call) {
         if (!exportentry::Open(call.Site(), pdwError, true, kInFrame)) return false;
         if (!OpenShared(call, pdwError)) return false;
         call.LogWide(DBLOG_ERROR, "stNewCustmApp.wszProcessName : %S",
@@ -100,10 +96,11 @@ bool EditCustomApplication(const CUSTOM_APP_ENTRY& stOld, const CUSTOM_APP_ENTRY
       });
 }
 
-bool DeleteCustomApplication(const std::vector<CUSTOM_APP_ENTRY>* pvtApps, DWORD* pdwError) {
+bool DeleteEntries(const mirelund_log::Site& site, const std::vector<CUSTOM_APP_ENTRY>* pvtApps,
+                   DWORD* pdwError) {
   dbscope::CSqliteFile file;
   return polsett::RunWriter(
-      DBLOG_HERE, polsett::kOneLine, file.get(), pdwError, [&](SectionCall& call) {
+      site, polsett::kOneLine, file.get(), pdwError, [&](SectionCall& call) {
         if (!exportentry::Open(call.Site(), pdwError, {pvtApps},
                                kInFrame.Joint().Missing("NULL parameter")))
           return false;
@@ -121,9 +118,10 @@ bool DeleteCustomApplication(const std::vector<CUSTOM_APP_ENTRY>* pvtApps, DWORD
       });
 }
 
-bool GetCustomApplication(std::vector<CUSTOM_APP_ENTRY>** ppvtApps, DWORD* pdwError) {
+bool ReadAll(const mirelund_log::Site& site, std::vector<CUSTOM_APP_ENTRY>** ppvtApps,
+             DWORD* pdwError) {
   return polsett::RunReader(
-      DBLOG_HERE, polsett::kOneLine, &g_RizUvuDB, pdwError, [&](SectionCall& call) {
+      site, polsett::kOneLine, &g_RizUvuDB, pdwError, [&](SectionCall& call) {
         if (!exportentry::Open(
                 call.Site(), pdwError, {ppvtApps},
                 kInFrame.Joint().Missing("NULL parameter", exportentry::kKeepError).EndLine("Exit")))
@@ -151,22 +149,22 @@ bool GetCustomApplication(std::vector<CUSTOM_APP_ENTRY>** ppvtApps, DWORD* pdwEr
       });
 }
 
-}  // namespace unguarded
+}  // namespace
 
 bool WINAPI EditCustomApplication(CUSTOM_APP_ENTRY stOldCustmApp, CUSTOM_APP_ENTRY stNewCustmApp,
                                   DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::EditCustomApplication(stOldCustmApp, stNewCustmApp, pdwError);
-  });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError,
+                       [&] { return EditEntry(site, stOldCustmApp, stNewCustmApp, pdwError); });
 }
 
 bool WINAPI DeleteCustomApplication(const std::vector<CUSTOM_APP_ENTRY>* pvtApps,
                                     DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DeleteCustomApplication(pvtApps, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] { return DeleteEntries(site, pvtApps, pdwError); });
 }
 
 bool WINAPI GetCustomApplication(std::vector<CUSTOM_APP_ENTRY>** ppvtApps, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::GetCustomApplication(ppvtApps, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] { return ReadAll(site, ppvtApps, pdwError); });
 }

@@ -11,13 +11,15 @@
 
 using polsett::SectionCall;
 
-namespace unguarded {
+namespace {
 
-bool DlpGetGlobalDictionaries(std::vector<DLP_DICTIONARY_INFO>** ppvtDictionaries,
-                              DWORD* pdwError) {
-  bool bNoTable = false;
-  const BOOL bRead = polsett::RunReader(
-      DBLOG_HERE, polsett::kOneLine, &g_RizUvuDB, pdwError, [&](SectionCall& call) {
+// The catalogue read into a new vector at *ppvtDictionaries; a missing
+// table leaves it empty and sets *pbNoTable.
+BOOL ReadDictionaries(const mirelund_log::Site& site,
+                      std::vector<DLP_DICTIONARY_INFO>** ppvtDictionaries, bool* pbNoTable,
+                      DWORD* pdwError) {
+  return polsett::RunReader(
+      site, polsett::kOneLine, &g_RizUvuDB, pdwError, [&](SectionCall& call) {
         if (!exportentry::Open(
                 call.Site(), pdwError, {ppvtDictionaries},
                 exportentry::kOpening.Entry(exportentry::kNoEntry).Joint().Missing("NULL Params")))
@@ -33,7 +35,7 @@ bool DlpGetGlobalDictionaries(std::vector<DLP_DICTIONARY_INFO>** ppvtDictionarie
         }
         if (IsTableExists(&call.Db(), pdwError, "DlpGlobalDictionary") < 0) {
           call.Log(DBLOG_INFO, "TABLE_NAME_DLP_GLOBAL_DICTIONARY doesn't exist. so returning TRUE.");
-          bNoTable = true;
+          *pbNoTable = true;
           return true;
         }
         // A failed read leaves the vector, as far as it got, to the caller.
@@ -41,34 +43,30 @@ bool DlpGetGlobalDictionaries(std::vector<DLP_DICTIONARY_INFO>** ppvtDictionarie
         return polsett::ReadRows(call, "DlpGlobalDictionary", rows, polsett::DictionaryColumns(),
                                  **ppvtDictionaries, polsett::SkipNone);
       });
-  if (bRead && bNoTable) *pdwError = ERR_MIRELUND_NO_RECORD;
-  return bRead;
 }
 
-bool DlpFreeGlobalDictionaries(std::vector<DLP_DICTIONARY_INFO>** ppvtDictionaries,
-                               DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {ppvtDictionaries},
-                         exportentry::kOpening.Missing("NULL parameter received.")))
-    return false;
-  delete *ppvtDictionaries;
-  *ppvtDictionaries = nullptr;
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
+}  // namespace
 
 bool WINAPI DlpGetGlobalDictionaries(std::vector<DLP_DICTIONARY_INFO>** ppvtDictionaries,
                                      DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DlpGetGlobalDictionaries(ppvtDictionaries, pdwError);
+    bool bNoTable = false;
+    const BOOL bRead = ReadDictionaries(site, ppvtDictionaries, &bNoTable, pdwError);
+    if (bRead && bNoTable) *pdwError = ERR_MIRELUND_NO_RECORD;
+    return bRead != FALSE;
   });
 }
 
 bool WINAPI DlpFreeGlobalDictionaries(std::vector<DLP_DICTIONARY_INFO>** ppvtDictionaries,
                                       DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DlpFreeGlobalDictionaries(ppvtDictionaries, pdwError);
+    if (!exportentry::Open(site, pdwError, {ppvtDictionaries},
+                           exportentry::kOpening.Missing("NULL parameter received.")))
+      return false;
+    delete *ppvtDictionaries;
+    *ppvtDictionaries = nullptr;
+    return exportentry::Succeed(site, pdwError);
   });
 }

@@ -155,40 +155,30 @@ bool DeleteDictionary(SectionCall& call, DWORD dwDictionaryId, std::vector<WORD>
 
 }  // namespace
 
-namespace unguarded {
-
-bool DlpAddDictionary(const DLP_DICTIONARY_INFO* pDictionary, DWORD* pdwError) {
-  const bool bUpdate = pDictionary != nullptr && pDictionary->DictionaryId != 0;
-  const bool bDone = RunChange(
-      DBLOG_HERE, pdwError, pDictionary != nullptr,
-      exportentry::kOpening.Joint().Missing("pDictionary or pdwError is NULL.",
-                                            exportentry::kKeepError),
-      [&](SectionCall& call, std::vector<WORD>& vtPolicies) {
-        if (!EnsureDictionaryTable(call)) return false;
-        return bUpdate ? UpdateExisting(call, *pDictionary, vtPolicies)
-                       : AddNew(call, *pDictionary);
-      });
-  if (bDone && bUpdate) *pdwError = ERR_MIRELUND_UPDATED_EXISTING;
-  return bDone;
-}
-
-bool DlpDeleteDictionary(DWORD dwDictionaryId, DWORD* pdwError) {
-  return RunChange(
-      DBLOG_HERE, pdwError, dwDictionaryId != 0,
-      exportentry::kOpening.Missing("dwDictionaryId is not valid."),
-      [&](SectionCall& call, std::vector<WORD>& vtPolicies) {
-        return DeleteDictionary(call, dwDictionaryId, vtPolicies);
-      });
-}
-
-}  // namespace unguarded
-
 bool WINAPI DlpAddDictionary(const DLP_DICTIONARY_INFO* pDictionary, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DlpAddDictionary(pDictionary, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    const bool bUpdate = pDictionary != nullptr && pDictionary->DictionaryId != 0;
+    const bool bDone = RunChange(site, pdwError, pDictionary != nullptr,
+                                 exportentry::kOpening.Joint().Missing(
+                                     "pDictionary or pdwError is NULL.", exportentry::kKeepError),
+                                 [&](SectionCall& call, std::vector<WORD>& vtPolicies) {
+                                   if (!EnsureDictionaryTable(call)) return false;
+                                   return bUpdate ? UpdateExisting(call, *pDictionary, vtPolicies)
+                                                  : AddNew(call, *pDictionary);
+                                 });
+    if (bDone && bUpdate) *pdwError = ERR_MIRELUND_UPDATED_EXISTING;
+    return bDone;
+  });
 }
 
 bool WINAPI DlpDeleteDictionary(DWORD dwDictionaryId, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DlpDeleteDictionary(dwDictionaryId, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    return RunChange(site, pdwError, dwDictionaryId != 0,
+                     exportentry::kOpening.Missing("dwDictionaryId is not valid."),
+                     [&](SectionCall& call, std::vector<WORD>& vtPolicies) {
+                       return DeleteDictionary(call, dwDictionaryId, vtPolicies);
+                     });
+  });
 }

@@ -132,25 +132,17 @@ Outcome WriteReport(SectionCall& call, std::vector<DC_DEVTYPE_DEVICE_INFO>& vtDe
 
 }  // namespace
 
-namespace unguarded {
-
-bool DBWriteEnumeratedDevicesByComputer(std::vector<DC_DEVTYPE_DEVICE_INFO>* vtDeviceInfo,
-                                               DWORD* pdwError) {
-  return polsett::devices::RunOwnFileExport(
-      DBLOG_HERE, "Entry", kWriterCatch, vtDeviceInfo, pdwError,
-      [&](SectionCall& call, dbscope::CSqliteFile& file) {
-        if (!polsett::devices::OpenOwnFile(call, file, "OpenDatabase failed"))
-          return Outcome::Failed;
-        return WriteReport(call, *vtDeviceInfo);
-      });
-}
-
-}  // namespace unguarded
-
 bool WINAPI DBWriteEnumeratedDevicesByComputer(std::vector<DC_DEVTYPE_DEVICE_INFO>* vtDeviceInfo,
                                                DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    return unguarded::DBWriteEnumeratedDevicesByComputer(vtDeviceInfo, pdwError);
+    return polsett::devices::RunOwnFileExport(
+        site, "Entry", kWriterCatch, vtDeviceInfo, pdwError,
+        [&](SectionCall& call, dbscope::CSqliteFile& file) {
+          if (!polsett::devices::OpenOwnFile(call, file, "OpenDatabase failed"))
+            return Outcome::Failed;
+          return WriteReport(call, *vtDeviceInfo);
+        });
   });
 }
 

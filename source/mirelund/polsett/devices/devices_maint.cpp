@@ -167,49 +167,31 @@ void ChangeDevices(SectionCall& call, const DeviceVector& vtDevices) {
 
 }  // namespace
 
-namespace unguarded {
-
-bool AddDeviceInfo(std::vector<DC_GLOBAL_DEVICE_INFO>* vtDeviceInfo, DWORD* pdwError) {
-  return polsett::devices::RunOwnFileExport(
-      DBLOG_HERE, "Entry", kAddCatch, vtDeviceInfo, pdwError,
-      [&](SectionCall& call, dbscope::CSqliteFile& file) {
-        if (!polsett::devices::OpenOwnFile(call, file, "OpenDatabase failed"))
-          return Outcome::Failed;
-        return AddDevices(call, *vtDeviceInfo);
-      });
-}
-
-}  // namespace unguarded
-
 bool WINAPI AddDeviceInfo(std::vector<DC_GLOBAL_DEVICE_INFO>* vtDeviceInfo, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::AddDeviceInfo(vtDeviceInfo, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    return polsett::devices::RunOwnFileExport(
+        site, "Entry", kAddCatch, vtDeviceInfo, pdwError,
+        [&](SectionCall& call, dbscope::CSqliteFile& file) {
+          if (!polsett::devices::OpenOwnFile(call, file, "OpenDatabase failed"))
+            return Outcome::Failed;
+          return AddDevices(call, *vtDeviceInfo);
+        });
+  });
 }
-
-namespace unguarded {
-
-bool DeleteDeviceInfo(std::vector<DC_GLOBAL_DEVICE_INFO>* vtDeviceInfo, DWORD* pdwError) {
-  return ChangeCatalogue(DBLOG_HERE, kDeleteCatch, vtDeviceInfo, pdwError, DeleteDevices);
-}
-
-}  // namespace unguarded
 
 bool WINAPI DeleteDeviceInfo(std::vector<DC_GLOBAL_DEVICE_INFO>* vtDeviceInfo, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::DeleteDeviceInfo(vtDeviceInfo, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    return ChangeCatalogue(site, kDeleteCatch, vtDeviceInfo, pdwError, DeleteDevices);
+  });
 }
-
-namespace unguarded {
-
-bool ChangeDeviceInfo(std::vector<DC_GLOBAL_DEVICE_INFO>* vtDeviceInfo, DWORD* pdwError) {
-  return ChangeCatalogue(
-      DBLOG_HERE, kChangeCatch, vtDeviceInfo, pdwError,
-      [&](SectionCall& call, const std::string&) { ChangeDevices(call, *vtDeviceInfo); });
-}
-
-}  // namespace unguarded
 
 bool WINAPI ChangeDeviceInfo(std::vector<DC_GLOBAL_DEVICE_INFO>* vtDeviceInfo, DWORD* pdwError) {
-  return RunExport({__func__}, pdwError,
-                   [&] { return unguarded::ChangeDeviceInfo(vtDeviceInfo, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return RunExport({__func__}, pdwError, [&] {
+    return ChangeCatalogue(
+        site, kChangeCatch, vtDeviceInfo, pdwError,
+        [&](SectionCall& call, const std::string&) { ChangeDevices(call, *vtDeviceInfo); });
+  });
 }

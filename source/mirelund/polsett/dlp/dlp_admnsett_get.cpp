@@ -106,8 +106,7 @@ BOOL ReadList(SectionCall& call, dbscope::CSqliteFile& file, const DLP_ADMNSETT_
     if (rows.numRows() == 0) {
       call.Log(DBLOG_INFO, "0 Rows are present in Table.");
       call.SetError(ERR_MIRELUND_NO_RECORD);
-      call.Log(DBLOG_INFO, "Exit.");
-      return TRUE;
+      return exportentry::SucceedAsSet(call.Site());
     }
     HandOutKind(call, *pKind, rows, ppData);
   } catch (const CppSQLite3Exception& e) {

@@ -220,7 +220,6 @@ bool WINAPI DBDlpSetAdmnSettData(DLP_ADMNSETT_REQUEST* request, DWORD* pdwError)
       return false;
     }
     file.Close();
-    call.Log(DBLOG_INFO, "Exit.");
-    return true;
+    return exportentry::SucceedAsSet(call.Site());
   });
 }

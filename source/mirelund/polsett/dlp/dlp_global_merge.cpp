@@ -266,6 +266,5 @@ BOOL AddDLPGlobalImportDataToDB(DLP_GLOBAL_IMPORT_DATA* data, DWORD* pdwError,
       !merge(data->vtAppWhiteList, AddApplicationsToDB, "AddApplicationsToDB Failed.") ||
       !merge(data->vtNetShares, AddNetworkShareToDB, "AddNetworkShareToDB Failed."))
     return FALSE;
-  call.Log(DBLOG_INFO, "Exit.");
-  return TRUE;
+  return exportentry::SucceedAsSet(call.Site());
 }

@@ -146,6 +146,5 @@ BOOL GetDLPGlobalImportDataFromDB(CppSQLite3DB* source, DWORD* pdwError,
                     "GetNetSharePathsFromDB failed Error(%lu)", GetNetSharePathsFromDB,
                     data->vtNetShares);
   if (!bRead) return FALSE;
-  call.Log(DBLOG_INFO, "Exit.");
-  return TRUE;
+  return exportentry::SucceedAsSet(call.Site());
 }

@@ -332,6 +332,5 @@ BOOL ChangeDlpGlobalImportInfoInDB(DLP_GLOBAL_IMPORT_DATA* data, CppSQLite3DB* c
              "ChangeApplicationsInfoInDB Failed.") ||
       !remap(data->vtNetShares, ChangeNetworkShareInfoInDB, "ChangeNetworkShareInfoInDB Failed."))
     return FALSE;
-  call.Log(DBLOG_INFO, "Exit.");
-  return TRUE;
+  return exportentry::SucceedAsSet(call.Site());
 }

@@ -26,49 +26,8 @@ bool UpdateUrlStub(const mirelund_log::Site& site, bool bArgsPresent, DWORD* pdw
          exportentry::Succeed(site, pdwError);
 }
 
-}  // namespace
-
-namespace unguarded {
-
-bool DBAddCustomApplication(const CUSTOMIZED_APPLICATION* pApp, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pApp},
-                         exportentry::kOpening.Missing("Invalid parameters received.")))
-    return false;
-  if (!OpenDatabase(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
-    return false;
-  }
-  if (!AddCustomApplication(pApp, pdwError)) {
-    DBLOG(DBLOG_ERROR, "AddCustomApplication failed.");
-    return false;
-  }
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-bool DBGetGlobalCustomAppCtrlData(std::vector<CUSTOMIZED_APPLICATION>* pvtApps, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pvtApps},
-                         exportentry::kOpening.Missing("Invalid parameters received.")))
-    return false;
-  dbscope::CSqliteFile file;
-  if (!file.Open(DB_TYPE_RIZUVU, pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
-    return false;
-  }
-  if (!GetGlobalCustomAppCtrlData(file.get(), pvtApps, pdwError)) {
-    DBLOG(DBLOG_ERROR, "GetGlobalCustomAppCtrlData failed.");
-    return false;
-  }
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-void FreePointerEx(void* pMemory, DWORD dwType) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pMemory == nullptr) {
-    DBLOG(DBLOG_ERROR, "NULL parameters.");
-    return;
-  }
+// Releases a record of the kind dwType names (the default: raw memory).
+void FreeOfType(void* pMemory, DWORD dwType) {
   switch (dwType) {
     case 0:
       delete static_cast<std::vector<CUSTOM_APP_ENTRY>*>(pMemory);
@@ -92,20 +51,48 @@ void FreePointerEx(void* pMemory, DWORD dwType) {
       ::operator delete(pMemory);
       break;
   }
-  DBLOG(DBLOG_INFO, "End.");
 }
 
-}  // namespace unguarded
+}  // namespace
 
 bool WINAPI DBAddCustomApplication(const CUSTOMIZED_APPLICATION* pApp, DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DBAddCustomApplication(pApp, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pApp},
+                           exportentry::kOpening.Missing("Invalid parameters received.")))
+      return false;
+    if (!OpenDatabase(pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "OpenDatabase failed.");
+      return false;
+    }
+    if (!AddCustomApplication(pApp, pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "AddCustomApplication failed.");
+      return false;
+    }
+    DBLOG_AS(site, DBLOG_INFO, "Exit.");
+    return true;
+  });
 }
 
 bool WINAPI DBGetGlobalCustomAppCtrlData(std::vector<CUSTOMIZED_APPLICATION>* pvtApps,
                                          DWORD* pdwError) {
-  return GuardedExport(__func__, pdwError,
-                       [&] { return unguarded::DBGetGlobalCustomAppCtrlData(pvtApps, pdwError); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  return GuardedExport(__func__, pdwError, [&] {
+    if (!exportentry::Open(site, pdwError, {pvtApps},
+                           exportentry::kOpening.Missing("Invalid parameters received.")))
+      return false;
+    dbscope::CSqliteFile file;
+    if (!file.Open(DB_TYPE_RIZUVU, pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "OpenDatabase failed.");
+      return false;
+    }
+    if (!GetGlobalCustomAppCtrlData(file.get(), pvtApps, pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "GetGlobalCustomAppCtrlData failed.");
+      return false;
+    }
+    DBLOG_AS(site, DBLOG_INFO, "Exit.");
+    return true;
+  });
 }
 
 bool WINAPI GetUpdateURL(void* pData, DWORD* pdwError) {
@@ -139,5 +126,14 @@ void WINAPI FreePointer(void** ppMemory) {
 void WINAPI FreePointerEx(void* pMemory, DWORD dwType) {
   // A release must not throw across the boundary; the log line is all that
   // could, and losing it loses nothing else.
-  RunExport({__func__}, nullptr, [&] { unguarded::FreePointerEx(pMemory, dwType); });
+  const mirelund_log::Site site = DBLOG_HERE;
+  RunExport({__func__}, nullptr, [&] {
+    DBLOG_AS(site, DBLOG_INFO, "Entry.");
+    if (pMemory == nullptr) {
+      DBLOG_AS(site, DBLOG_ERROR, "NULL parameters.");
+      return;
+    }
+    FreeOfType(pMemory, dwType);
+    DBLOG_AS(site, DBLOG_INFO, "End.");
+  });
 }

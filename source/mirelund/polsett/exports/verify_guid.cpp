@@ -26,75 +26,87 @@ bool ReadPolicyGuid(CppSQLite3DB& db, WORD wPolicyId, char (&szGuid)[kGuidChars]
   return true;
 }
 
-}  // namespace
-
-namespace unguarded {
-
-// True when both GUIDs were read and are equal; every other outcome is
-// false with its code.
-bool DBVerifyPolicyGuid(WORD wPolicyId, const WCHAR* pcwszDbPath, DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {pcwszDbPath},
-                         exportentry::kOpening.Missing("NULL parameters received.")))
-    return false;
-  if (!OpenDatabase(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
-    *pdwError = ERR_MIRELUND_DB_OPEN;
-    return false;
-  }
+// The other file opened read-only: a path that names no file must not leave
+// an empty database behind.
+bool OpenOther(const mirelund_log::Site& site, const WCHAR* pcwszDbPath, CppSQLite3DB& other,
+               DWORD* pdwError) {
   std::string strPath;
   if (!ConvertWideCharToUTF8(pcwszDbPath, strPath)) {
-    DBLOG(DBLOG_ERROR, "UTF8 failed.");
+    DBLOG_AS(site, DBLOG_ERROR, "UTF8 failed.");
     *pdwError = ERR_MIRELUND_UTF8;
     return false;
   }
-  // Only read: a path that names no file must not leave an empty database
-  // behind.
-  CppSQLite3DB other;
   try {
     other.openReadOnly(strPath.c_str());
     other.enableForeignKeys();
   } catch (const CppSQLite3Exception& e) {
-    DBLOG(DBLOG_ERROR, "DB open error. (Err = %s)", e.message());
+    DBLOG_AS(site, DBLOG_ERROR, "DB open error. (Err = %s)", e.message());
     *pdwError = ERR_MIRELUND_DB_OPEN;
     return false;
   }
-  char szOwnGuid[kGuidChars];
-  char szOtherGuid[kGuidChars];
+  return true;
+}
+
+// The policy's GUID in both files; false with the code when either has no
+// row or cannot be read.
+bool ReadBothGuids(const mirelund_log::Site& site, CppSQLite3DB& other, WORD wPolicyId,
+                   char (&szOwnGuid)[kGuidChars], char (&szOtherGuid)[kGuidChars],
+                   DWORD* pdwError) {
   try {
     if (!ReadPolicyGuid(g_RizUvuDB, wPolicyId, szOwnGuid)) {
-      DBLOG(DBLOG_ERROR, "No (Policy)record found.");
+      DBLOG_AS(site, DBLOG_ERROR, "No (Policy)record found.");
       *pdwError = ERR_MIRELUND_NO_RECORD;
       return false;
     }
     if (!ReadPolicyGuid(other, wPolicyId, szOtherGuid)) {
-      DBLOG(DBLOG_ERROR, "No (Temp)record found.");
+      DBLOG_AS(site, DBLOG_ERROR, "No (Temp)record found.");
       *pdwError = ERR_MIRELUND_NO_RECORD;
       return false;
     }
   } catch (const CppSQLite3Exception& e) {
-    DBLOG(DBLOG_ERROR, "Export failed (Error -> %s)", e.message());
+    DBLOG_AS(site, DBLOG_ERROR, "Export failed (Error -> %s)", e.message());
     *pdwError = ERR_MIRELUND_INVALID_PARAM;
     return false;
   }
+  return true;
+}
+
+// True when both GUIDs were read and are equal; every other outcome is
+// false with its code.
+bool SameGuids(const mirelund_log::Site& site, WORD wPolicyId, const WCHAR* pcwszDbPath,
+               DWORD* pdwError) {
+  if (!exportentry::Open(site, pdwError, {pcwszDbPath},
+                         exportentry::kOpening.Missing("NULL parameters received.")))
+    return false;
+  if (!OpenDatabase(pdwError)) {
+    DBLOG_AS(site, DBLOG_ERROR, "OpenDatabase failed.");
+    *pdwError = ERR_MIRELUND_DB_OPEN;
+    return false;
+  }
+  CppSQLite3DB other;
+  if (!OpenOther(site, pcwszDbPath, other, pdwError)) return false;
+  char szOwnGuid[kGuidChars];
+  char szOtherGuid[kGuidChars];
+  if (!ReadBothGuids(site, other, wPolicyId, szOwnGuid, szOtherGuid, pdwError)) return false;
   if (std::strcmp(szOwnGuid, szOtherGuid) == 0) return true;
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
+  exportentry::Succeed(site, pdwError);  // they differ: the export's answer, not a failure
   return false;
 }
 
-}  // namespace unguarded
+}  // namespace
 
 // FALSE means "equal", so every failure, an unexpected one too, gives TRUE.
 // A null pdwError is refused like a null path: a caller that cannot take a
 // code must not read a refusal as "nothing changed".
 bool WINAPI DBVerifyPolicyGuid(WORD wPolicyId, const WCHAR* pcwszDbPath, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   bool bEqual = false;
   GuardedExport(__func__, pdwError, [&] {
     if (!exportentry::Open(DBLOG_HERE, pdwError, true,
                            exportentry::kOpening.Entry(exportentry::kNoEntry)
                                .NullError("NULL parameters received.")))
       return false;
-    bEqual = unguarded::DBVerifyPolicyGuid(wPolicyId, pcwszDbPath, pdwError);
+    bEqual = SameGuids(site, wPolicyId, pcwszDbPath, pdwError);
     return true;
   });
   return !bEqual;

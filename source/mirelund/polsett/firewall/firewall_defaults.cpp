@@ -90,35 +90,26 @@ bool ReplaceDefaults(SectionCall& call, const std::vector<FIREWALL_EXCEPTION>& v
 
 }  // namespace
 
-namespace unguarded {
-
 // The defaults are replaced whole, all or nothing: a second call leaves one
 // copy of each rule, and a failure leaves the previous defaults.
-bool SetDefaultFirewallException(const std::vector<FIREWALL_EXCEPTION>* pvtRules,
-                                 const std::vector<FIREWALL_EXCEPTION_MAPPING>* pvtMappings,
-                                 DWORD* pdwError) {
-  // Only a refusal logs the entry line here; the writer's frame logs its own.
-  if (pvtRules == nullptr || pvtMappings == nullptr || pdwError == nullptr) {
-    return exportentry::Open(DBLOG_HERE, pdwError, false,
-                             exportentry::kOpening.Joint().Missing("NULL parameter"));
-  }
-  dbscope::CSqliteFile file;
-  if (!file.Open(DB_TYPE_RIZUVU, pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenDatabase failed.");
-    return false;
-  }
-  return polsett::RunWriter(DBLOG_HERE, polsett::TwoLine(DBLOG_DEBUG), file.get(), pdwError,
-                            [&](SectionCall& call) {
-                              return ReplaceDefaults(call, *pvtRules, *pvtMappings);
-                            }) != FALSE;
-}
-
-}  // namespace unguarded
-
 bool WINAPI SetDefaultFirewallException(const std::vector<FIREWALL_EXCEPTION>* pvtRules,
                                         const std::vector<FIREWALL_EXCEPTION_MAPPING>* pvtMappings,
                                         DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::SetDefaultFirewallException(pvtRules, pvtMappings, pdwError);
+    // Only a refusal logs the entry line here; the writer's frame logs its own.
+    if (pvtRules == nullptr || pvtMappings == nullptr || pdwError == nullptr) {
+      return exportentry::Open(site, pdwError, false,
+                               exportentry::kOpening.Joint().Missing("NULL parameter"));
+    }
+    dbscope::CSqliteFile file;
+    if (!file.Open(DB_TYPE_RIZUVU, pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "OpenDatabase failed.");
+      return false;
+    }
+    return polsett::RunWriter(site, polsett::TwoLine(DBLOG_DEBUG), file.get(), pdwError,
+                              [&](SectionCall& call) {
+                                return ReplaceDefaults(call, *pvtRules, *pvtMappings);
+                              }) != FALSE;
   });
 }

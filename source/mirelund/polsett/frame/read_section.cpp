@@ -2,6 +2,7 @@
 
 #include "internal/internal.h"
 #include "polsett/exports/front_door.h"
+#include "shared/exportentry.h"
 
 namespace polsett {
 
@@ -35,9 +36,9 @@ bool PassesMainTest(const MainTest& test, DWORD* pdwError) {
 BOOL GetPolicySettingsFromDB(const SectionTable& table, WORD wPolicyId, DWORD dwSectionId,
                              void** ppvOut, const POLICY_SETTINGS_FILTER* pFilter,
                              DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Entry.");
+  // Every refusal below says "invalid" unless the step that failed says more.
+  if (!exportentry::Open(DBLOG_HERE, pdwError, true, exportentry::kOpening.Preset())) return FALSE;
   *ppvOut = nullptr;
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
   const SectionFacts* pFacts = SectionToRun(DBLOG_HERE, table, dwSectionId, pFilter);
   if (pFacts == nullptr) return FALSE;
   const SectionPart& part = pFacts->Part(pFilter);
@@ -55,9 +56,7 @@ BOOL GetPolicySettingsFromDB(const SectionTable& table, WORD wPolicyId, DWORD dw
     }
     *ppvOut = record.release();
   }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return TRUE;
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 }  // namespace polsett

@@ -111,11 +111,12 @@ namespace detail {
 
 template <typename Body>
 BOOL RunSection(const mirelund_log::Site& site, const CatchStyle& style, CppSQLite3DB* pDB,
-                DWORD* pdwError, bool bReader, Body&& body) {
+                DWORD* pdwError, bool bReader, Body&& body,
+                const exportentry::ExportOpening& opening = exportentry::kOpening) {
   SectionCall call(site, pDB, pdwError);
   // The call's code is never null (a section tolerates a null pdwError), so
   // the opening only logs the entry line.
-  if (!exportentry::Open(site, call.ErrorCode(), true, exportentry::kOpening)) return FALSE;
+  if (!exportentry::Open(site, call.ErrorCode(), true, opening)) return FALSE;
   try {
     if (!std::forward<Body>(body)(call)) return FALSE;
   } catch (const CppSQLite3Exception& e) {
@@ -145,6 +146,16 @@ template <typename Body>
 BOOL RunWriter(const mirelund_log::Site& site, const CatchStyle& style, CppSQLite3DB* pDB,
                DWORD* pdwError, Body&& body) {
   return detail::RunSection(site, style, pDB, pdwError, false, std::forward<Body>(body));
+}
+
+// Runs a reader's body on pDB for an export that has logged its own
+// opening (entry line, refusals) before it had a connection: no second
+// "Entry.".
+template <typename Body>
+BOOL RunOpenedReader(const mirelund_log::Site& site, const CatchStyle& style, CppSQLite3DB* pDB,
+                     DWORD* pdwError, Body&& body) {
+  return detail::RunSection(site, style, pDB, pdwError, true, std::forward<Body>(body),
+                            exportentry::kOpening.Entry(exportentry::kNoEntry));
 }
 
 }  // namespace polsett

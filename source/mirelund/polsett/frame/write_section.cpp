@@ -1,6 +1,7 @@
 #include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "polsett/exports/front_door.h"
+#include "shared/exportentry.h"
 
 namespace polsett {
 
@@ -24,7 +25,7 @@ bool CreateTables(const SectionPart& part, CppSQLite3DB* pDB, DWORD* pdwError) {
 BOOL SetPolicySettingsToDB(const SectionTable& table, DWORD* pdwError, const void* pvRecord,
                            CppSQLite3DB* pDB, WORD wPolicyId, DWORD dwSectionId,
                            const POLICY_SETTINGS_FILTER* pFilter) {
-  DBLOG(DBLOG_INFO, "Entry.");
+  if (!exportentry::Open(DBLOG_HERE, pdwError, true, exportentry::kOpening)) return FALSE;
   const SectionFacts* pFacts = SectionToRun(DBLOG_HERE, table, dwSectionId, pFilter);
   if (pFacts == nullptr) {
     *pdwError = ERR_MIRELUND_INVALID_PARAM;  // every refused write says why
@@ -38,9 +39,7 @@ BOOL SetPolicySettingsToDB(const SectionTable& table, DWORD* pdwError, const voi
       return FALSE;
     }
   }
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return TRUE;
+  return exportentry::Succeed(DBLOG_HERE, pdwError);
 }
 
 }  // namespace polsett

@@ -12,6 +12,7 @@
 #include "shared/exportguard.h"
 #include "shared/domain.h"
 #include "shared/exportentry.h"
+#include "internal/exportlist.h"
 #include "polsett/polsett.h"
 
 namespace {
@@ -62,15 +63,19 @@ bool RunPatchProcedure(const mirelund_log::Site& site, CppMySqlDB& db, const cha
   return true;
 }
 
+// The opening of the list exports: every failure after it says "invalid"
+// unless the step that failed says more.
+constexpr exportentry::ExportOpening kListOpening =
+    exportentry::kOpening.Preset().Missing("NULL parameters received.");
+
 // Both ends of a list export: the arguments checked, the list made and
 // handed out only when body(db, list) succeeded on a pooled connection.
 template <typename Body>
 bool HandOutList(const mirelund_log::Site& site, const char* pszClientGuid,
                  PATCH_INFO_LIST** ppList, DWORD* pdwError, Body&& body) {
   if (!exportentry::Open(site, pdwError, pszClientGuid != nullptr && ppList != nullptr,
-                         exportentry::kOpening.Missing("NULL parameters received.")))
+                         kListOpening))
     return false;
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
   *ppList = nullptr;
   dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
@@ -116,76 +121,6 @@ bool ReadRoamingFlag(const mirelund_log::Site& site, CppMySqlDB& db, const char*
 }
 
 }  // namespace
-
-namespace unguarded {
-
-bool DBGetPMDownloadPatchList(const char* pszClientGuid, PATCH_INFO_LIST** ppList,
-                              DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, pszClientGuid != nullptr && ppList != nullptr,
-                         exportentry::kOpening.Missing("NULL parameters received.")))
-    return false;
-  *pdwError = ERR_MIRELUND_INVALID_PARAM;
-  *ppList = nullptr;
-  WORD wPolicyId = 0;
-  if (!polsett::FindClientPolicy(DBLOG_HERE, pszClientGuid, &wPolicyId, pdwError)) return false;
-  OwnedList pList(new (std::nothrow) PATCH_INFO_LIST());
-  if (!pList) {
-    DBLOG(DBLOG_ERROR, "Memory alloca failed.");
-    return false;
-  }
-  if (!GetNotDownloadedPatchesForSchedule(pszClientGuid, wPolicyId, pList.get(), pdwError)) {
-    DBLOG(DBLOG_ERROR, "GetPMDownloadPatchList failed, Error: %lu.",
-          static_cast<unsigned long>(*pdwError));
-    return false;
-  }
-  DBLOG(DBLOG_DEBUG, "No. of Patches to be downloaded is %d.",
-        static_cast<int>(pList->vtPatchInfo.size()));
-  *ppList = pList.release();
-  *pdwError = ERR_MIRELUND_SUCCESS;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-bool DBGetPMInstallPatchList(const char* pszClientGuid, BYTE byScanType, DWORD dwValue,
-                             PATCH_INFO_LIST** ppList, DWORD* pdwError) {
-  return HandOutList(
-      DBLOG_HERE, pszClientGuid, ppList, pdwError,
-      [&](CppMySqlDB& db, PATCH_INFO_LIST& list, std::string& strCall) {
-        const int nValue = dwValue == kInstallValueAll ? -1 : static_cast<int>(dwValue);
-        int nRoaming = 0;
-        if (!ReadRoamingFlag(DBLOG_HERE, db, pszClientGuid, strCall, nRoaming, pdwError))
-          return false;
-        strCall = mirelund_sql::FormatSql(
-            "CALL %s(%Q, %d, %d, %d);",
-            {kInstallProcedure, pszClientGuid, byScanType, nValue, nRoaming});
-        return RunPatchProcedure(DBLOG_HERE, db, strCall.c_str(), {true, 0}, list, pdwError);
-      });
-}
-
-bool DBGetPMMissingDownloadPatches(const char* pszClientGuid, BYTE byScanType, DWORD dwValue,
-                                   PATCH_INFO_LIST** ppList, DWORD* pdwError) {
-  return HandOutList(DBLOG_HERE, pszClientGuid, ppList, pdwError,
-                     [&](CppMySqlDB& db, PATCH_INFO_LIST& list, std::string& strCall) {
-                       strCall = mirelund_sql::FormatSql("CALL %s(%Q, %d, %d);",
-                                                         {kAutoDownloadProcedure, pszClientGuid,
-                                                          byScanType, static_cast<int>(dwValue)});
-                       return RunPatchProcedure(DBLOG_HERE, db, strCall.c_str(),
-                                                {false, byScanType}, list, pdwError);
-                     });
-}
-
-bool DBClearPatchInfoList(PATCH_INFO_LIST* pPMPatchInfoList) {
-  DBLOG(DBLOG_INFO, "Entry.");
-  if (pPMPatchInfoList == nullptr) {
-    DBLOG(DBLOG_ERROR, "pPMPatchInfoList == NULL.");
-    return false;
-  }
-  delete pPMPatchInfoList;
-  DBLOG(DBLOG_INFO, "Exit.");
-  return true;
-}
-
-}  // namespace unguarded
 
 bool GetNotDownloadedPatchesForSchedule(const char* pszClientGuid, WORD wPolicyId,
                                         PATCH_INFO_LIST* pList, DWORD* pdwError) {
@@ -233,30 +168,71 @@ bool GetNotDownloadedPatchesForSchedule(const char* pszClientGuid, WORD wPolicyI
 
 bool WINAPI DBGetPMDownloadPatchList(const char* pszClientGuid, PATCH_INFO_LIST** ppList,
                                      DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBGetPMDownloadPatchList(pszClientGuid, ppList, pdwError);
+    if (!exportentry::Open(site, pdwError, pszClientGuid != nullptr && ppList != nullptr,
+                           kListOpening))
+      return false;
+    *ppList = nullptr;
+    WORD wPolicyId = 0;
+    if (!polsett::FindClientPolicy(site, pszClientGuid, &wPolicyId, pdwError)) return false;
+    OwnedList pList(new (std::nothrow) PATCH_INFO_LIST());
+    if (!pList) {
+      DBLOG_AS(site, DBLOG_ERROR, "Memory alloca failed.");
+      return false;
+    }
+    if (!GetNotDownloadedPatchesForSchedule(pszClientGuid, wPolicyId, pList.get(), pdwError)) {
+      DBLOG_AS(site, DBLOG_ERROR, "GetPMDownloadPatchList failed, Error: %lu.",
+               static_cast<unsigned long>(*pdwError));
+      return false;
+    }
+    DBLOG_AS(site, DBLOG_DEBUG, "No. of Patches to be downloaded is %d.",
+             static_cast<int>(pList->vtPatchInfo.size()));
+    *ppList = pList.release();
+    return exportentry::Succeed(site, pdwError);
   });
 }
 
 bool WINAPI DBGetPMInstallPatchList(const char* pszClientGuid, BYTE byScanType, DWORD dwValue,
                                     PATCH_INFO_LIST** ppList, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBGetPMInstallPatchList(pszClientGuid, byScanType, dwValue, ppList, pdwError);
+    return HandOutList(
+        site, pszClientGuid, ppList, pdwError,
+        [&](CppMySqlDB& db, PATCH_INFO_LIST& list, std::string& strCall) {
+          const int nValue = dwValue == kInstallValueAll ? -1 : static_cast<int>(dwValue);
+          int nRoaming = 0;
+          if (!ReadRoamingFlag(site, db, pszClientGuid, strCall, nRoaming, pdwError)) return false;
+          strCall = mirelund_sql::FormatSql(
+              "CALL %s(%Q, %d, %d, %d);",
+              {kInstallProcedure, pszClientGuid, byScanType, nValue, nRoaming});
+          return RunPatchProcedure(site, db, strCall.c_str(), {true, 0}, list, pdwError);
+        });
   });
 }
 
 bool WINAPI DBGetPMMissingDownloadPatches(const char* pszClientGuid, BYTE byScanType, DWORD dwValue,
                                           PATCH_INFO_LIST** ppList, DWORD* pdwError) {
+  const mirelund_log::Site site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return unguarded::DBGetPMMissingDownloadPatches(pszClientGuid, byScanType, dwValue, ppList,
-                                                    pdwError);
+    return HandOutList(
+        site, pszClientGuid, ppList, pdwError,
+        [&](CppMySqlDB& db, PATCH_INFO_LIST& list, std::string& strCall) {
+          strCall = mirelund_sql::FormatSql(
+              "CALL %s(%Q, %d, %d);",
+              {kAutoDownloadProcedure, pszClientGuid, byScanType, static_cast<int>(dwValue)});
+          return RunPatchProcedure(site, db, strCall.c_str(), {false, byScanType}, list, pdwError);
+        });
   });
 }
 
 // Any exception on the way gives FALSE with "exception caught.".
 bool WINAPI DBClearPatchInfoList(PATCH_INFO_LIST* pPMPatchInfoList) {
+  const mirelund_log::Site site = DBLOG_HERE;
   const ExportFrame frame{__func__, ERR_MIRELUND_QUERY, ERR_MIRELUND_INVALID_PARAM,
                           "exception caught."};
-  return RunExport(frame, nullptr,
-                   [&] { return unguarded::DBClearPatchInfoList(pPMPatchInfoList); });
+  return RunExport(frame, nullptr, [&] {
+    DBLOG_AS(site, DBLOG_INFO, "Entry.");
+    return exportlist::FreeResult(site, pPMPatchInfoList, "pPMPatchInfoList == NULL.");
+  });
 }

@@ -66,7 +66,6 @@ PATCH_TIME_DATA ReadTimes(CppMySqlTable& tbl) {
 bool WINAPI DBInsertPatchMetadataTime(TimeList* pvtTimes, DWORD* pdwError) {
   const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    DBLOG_AS(site, DBLOG_INFO, "Entry.");
     return clientdb::WriteRecords(site, pvtTimes, pdwError, WriteTimes);
   });
 }
@@ -74,7 +73,6 @@ bool WINAPI DBInsertPatchMetadataTime(TimeList* pvtTimes, DWORD* pdwError) {
 bool WINAPI DBGetPatchMetadataTime(TimeList** ppvtTimes, DWORD* pdwError) {
   const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    DBLOG_AS(site, DBLOG_INFO, "Entry.");
     if (!clientdb::AcceptOut(site, ppvtTimes, pdwError)) return false;
     dbscope::CMySqlHandle handle;
     if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
@@ -84,6 +82,6 @@ bool WINAPI DBGetPatchMetadataTime(TimeList** ppvtTimes, DWORD* pdwError) {
 }
 
 bool WINAPI DBFreePatchMetadataTime(TimeList* pvtTimes) {
-  return GuardedExport(__func__, nullptr,
-                       [&] { return clientdb::FreeRecords(DBLOG_HERE, pvtTimes); });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, nullptr, [&] { return clientdb::FreeRecords(site, pvtTimes); });
 }

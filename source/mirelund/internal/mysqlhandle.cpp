@@ -266,9 +266,8 @@ bool ThreadSafeConnectToMySQLDB(CppMySqlDB* pHandle, DWORD* pdwError) {
 }
 
 bool OpenMySQLDatabase(CppMySqlDB* pHandle, DWORD* pdwError) {
-  DBLOG(DBLOG_INFO, "Called...");
   if (!exportentry::Open(DBLOG_HERE, pdwError, {},
-                         exportentry::kOpening.Entry(exportentry::kNoEntry)
+                         exportentry::kOpening.Entry(DBLOG_INFO, "Called...")
                              .NullError("NULL == pdwError")
                              .Preset()))
     return false;

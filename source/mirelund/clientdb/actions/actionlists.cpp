@@ -142,11 +142,12 @@ bool ListWithAction(const mirelund_log::Site& site, DWORD dwActionType, WORD wGr
 bool WINAPI DBGetClientsForGroupWithAction(DWORD dwActionType, WORD wGroupId,
                                            CLIENTS_FOR_ACTION** ppClients, DWORD* pdwCount,
                                            BYTE bRecursive, DWORD* pdwError) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    return ListWithAction(DBLOG_HERE, dwActionType, wGroupId, ppClients, pdwCount, bRecursive,
-                          pdwError, "new CLIENTS_FOR_ACTION[iRowCount] failed.",
-                          [](CppMySqlTable& tbl, CLIENTS_FOR_ACTION& element) {
-                            return clientdb::ReadRecordEx(DBLOG_HERE, tbl, element.ClientRecEx);
+    return ListWithAction(site, dwActionType, wGroupId, ppClients, pdwCount, bRecursive, pdwError,
+                          "new CLIENTS_FOR_ACTION[iRowCount] failed.",
+                          [&](CppMySqlTable& tbl, CLIENTS_FOR_ACTION& element) {
+                            return clientdb::ReadRecordEx(site, tbl, element.ClientRecEx);
                           });
   });
 }
@@ -154,8 +155,8 @@ bool WINAPI DBGetClientsForGroupWithAction(DWORD dwActionType, WORD wGroupId,
 bool WINAPI DBGetClientsForGroupWithActionForUI(DWORD dwActionType, WORD wGroupId,
                                                 CLIENTS_FOR_ACTION_UTF** ppClients, DWORD* pdwCount,
                                                 BYTE bRecursive, DWORD* pdwError) {
-  return GuardedExport("DBGetClientsForGroupWithAction", pdwError, [&] {
-    const mirelund_log::Site site{"DBGetClientsForGroupWithAction", DBLOG_SOURCE, __LINE__};
+  const mirelund_log::Site site{"DBGetClientsForGroupWithAction", DBLOG_SOURCE, __LINE__};
+  return GuardedExport(site.pszFunction, pdwError, [&] {
     return ListWithAction(site, dwActionType, wGroupId, ppClients, pdwCount, bRecursive, pdwError,
                           "new CLIENTS_FOR_ACTION_UTF[iRowCount] failed.",
                           [](CppMySqlTable& tbl, CLIENTS_FOR_ACTION_UTF& element) {

@@ -73,10 +73,9 @@ void SelectPatch(CppMySqlDB* pHandle, long long llClientId, const PATCH_INFO& pa
 bool OpenForPatches(const mirelund_log::Site& site, const char* pszClientGuid,
                     const PATCH_INFO_LIST* pPatchList, dbscope::CMySqlHandle& handle,
                     DWORD* pdwError) {
-  return exportentry::Open(site, pdwError, {pszClientGuid, pPatchList},
-                           clientdb::kOpening.Entry(exportentry::kNoEntry)
-                               .NullError("NULL == pdwError")
-                               .Missing("NULL parameter found.")) &&
+  return exportentry::Open(
+             site, pdwError, {pszClientGuid, pPatchList},
+             clientdb::kOpening.NullError("NULL == pdwError").Missing("NULL parameter found.")) &&
          exportlist::OpenPooled(site, handle, pdwError);
 }
 
@@ -86,7 +85,6 @@ bool WINAPI DBSetPatchInstallStatus(const char* pszClientGuid, PATCH_INFO_LIST* 
                                     BYTE bStatus, DWORD dwValue, DWORD* pdwError) {
   const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    DBLOG_AS(site, DBLOG_INFO, "Entry.");
     dbscope::CMySqlHandle handle;
     if (!OpenForPatches(site, pszClientGuid, pPatchList, handle, pdwError)) return false;
     const bool bDone =
@@ -107,7 +105,6 @@ bool WINAPI DBSelectPatchForAutomaticInstall(const char* pszClientGuid, PATCH_IN
                                              int nMinSeverity, DWORD* pdwError) {
   const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    DBLOG_AS(site, DBLOG_INFO, "Entry.");
     dbscope::CMySqlHandle handle;
     if (!OpenForPatches(site, pszClientGuid, pPatchList, handle, pdwError)) return false;
     bool bKnown = true;

@@ -18,12 +18,10 @@
 
 namespace clientdb {
 
-// The opening of the list writes and reads (no entry line of its own): a
-// null list or pdwError is refused with one line and no code.
+// The opening of the list writes and reads: the entry line, then a null
+// list or pdwError refused with one line and no code.
 inline constexpr exportentry::ExportOpening kPatchOpening =
-    exportentry::kOpening.Entry(exportentry::kNoEntry)
-        .Joint()
-        .Missing("invalid parameter", exportentry::kKeepError);
+    exportentry::kOpening.Joint().Missing("invalid parameter", exportentry::kKeepError);
 
 // A list write's checks: null vector or pdwError refused ("invalid
 // parameter"), an empty vector gives 11.

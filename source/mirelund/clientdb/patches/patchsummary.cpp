@@ -80,7 +80,6 @@ bool PurgeCutOff(int64_t tNow, int64_t* pCutOff) {
 bool WINAPI DBInsertClientsPatchSummary(SummaryList* pvtSummaries, DWORD* pdwError) {
   const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    DBLOG_AS(site, DBLOG_INFO, "Entry.");
     return clientdb::WriteRecords(site, pvtSummaries, pdwError, WriteSummary);
   });
 }
@@ -89,7 +88,6 @@ bool WINAPI DBGetClientsPatchSummary(int64_t tStart, int64_t tEnd, SummaryList**
                                      DWORD* pdwError) {
   const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    DBLOG_AS(site, DBLOG_INFO, "Entry.");
     if (!clientdb::AcceptOut(site, ppvtSummaries, pdwError)) return false;
     dbscope::CMySqlHandle handle;
     if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
@@ -111,8 +109,9 @@ bool WINAPI DBGetClientsPatchSummary(int64_t tStart, int64_t tEnd, SummaryList**
 }
 
 bool WINAPI DBFreeClientsPatchSummary(SummaryList* pvtSummaries) {
+  const auto site = DBLOG_HERE;
   return GuardedExport(__func__, nullptr,
-                       [&] { return clientdb::FreeRecords(DBLOG_HERE, pvtSummaries); });
+                       [&] { return clientdb::FreeRecords(site, pvtSummaries); });
 }
 
 bool WINAPI DBDeletePatchSummary(int64_t tNow, DWORD* pdwError) {

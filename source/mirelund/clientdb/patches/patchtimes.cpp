@@ -65,7 +65,6 @@ PATCH_TIME_DATA ReadTimes(CppMySqlTable& tbl) {
 bool WINAPI DBInsertPatchMetadataTime(TimeList* pvtTimes, DWORD* pdwError) {
   const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    DBLOG_AS(site, DBLOG_INFO, "Entry.");
     return clientdb::WriteRecords(site, pvtTimes, pdwError, WriteTimes);
   });
 }
@@ -73,7 +72,6 @@ bool WINAPI DBInsertPatchMetadataTime(TimeList* pvtTimes, DWORD* pdwError) {
 bool WINAPI DBGetPatchMetadataTime(TimeList** ppvtTimes, DWORD* pdwError) {
   const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    DBLOG_AS(site, DBLOG_INFO, "Entry.");
     if (!clientdb::AcceptOut(site, ppvtTimes, pdwError)) return false;
     dbscope::CMySqlHandle handle;
     if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
@@ -83,6 +81,6 @@ bool WINAPI DBGetPatchMetadataTime(TimeList** ppvtTimes, DWORD* pdwError) {
 }
 
 bool WINAPI DBFreePatchMetadataTime(TimeList* pvtTimes) {
-  return GuardedExport(__func__, nullptr,
-                       [&] { return clientdb::FreeRecords(DBLOG_HERE, pvtTimes); });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, nullptr, [&] { return clientdb::FreeRecords(site, pvtTimes); });
 }

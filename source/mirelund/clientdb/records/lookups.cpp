@@ -110,10 +110,9 @@ bool WINAPI DBGetClientInstallNetwork(const char* pszGuid, DWORD* pdwLocationFla
                                       DWORD* pdwError) {
   const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    DBLOG_AS(site, DBLOG_INFO, "Start");
     if (!exportentry::Open(
             site, pdwError, {pszGuid},
-            clientdb::kOpening.Entry(exportentry::kNoEntry).Missing("NULL client guid")))
+            clientdb::kOpening.Entry(DBLOG_INFO, "Start").Missing("NULL client guid")))
       return false;
     if (pdwLocationFlag == nullptr)
       return exportentry::Fail(site, pdwError, ERR_MIRELUND_INVALID_PARAM, "%s",

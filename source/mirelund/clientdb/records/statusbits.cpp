@@ -172,10 +172,9 @@ bool WINAPI DBSetClientOfflineTaskBit(const char* pszGuid, ULONGLONG ullPendingT
                                       BYTE* pbBootScanMode) {
   const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    DBLOG_AS(site, DBLOG_INFO, "Start");
     if (!exportentry::Open(
             site, pdwError, {pszGuid},
-            clientdb::kOpening.Entry(exportentry::kNoEntry).Missing("NULL client guid")))
+            clientdb::kOpening.Entry(DBLOG_INFO, "Start").Missing("NULL client guid")))
       return false;
     CMySqlHandle handle;
     if (!handle.Open(pdwError)) {

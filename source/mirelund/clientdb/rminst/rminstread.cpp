@@ -25,10 +25,9 @@ constexpr int kStatusPending = 1;
 template <typename List>
 bool OpenForList(const mirelund_log::Site& site, List** ppList, dbscope::CMySqlHandle& handle,
                  DWORD* pdwError) {
-  if (!exportentry::Open(site, pdwError, {ppList},
-                         clientdb::kOpening.Entry(exportentry::kNoEntry)
-                             .NullError("NULL == pdwError.")
-                             .Missing("NULL parameter(s) found.")))
+  if (!exportentry::Open(
+          site, pdwError, {ppList},
+          clientdb::kOpening.NullError("NULL == pdwError.").Missing("NULL parameter(s) found.")))
     return false;
   *ppList = nullptr;
   return exportlist::OpenPooled(site, handle, pdwError) &&
@@ -87,7 +86,6 @@ RMINST_PENDING_CLIENT ReadPending(CppMySqlDB* pHandle, CppMySqlTable& tbl) {
 bool WINAPI DBGetClientListForRmInstall(InfoList** ppList, DWORD* pdwError) {
   const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    DBLOG_AS(site, DBLOG_INFO, "Entry.");
     dbscope::CMySqlHandle handle;
     if (!OpenForList(site, ppList, handle, pdwError)) return false;
     auto list = std::make_unique<InfoList>();
@@ -109,13 +107,13 @@ bool WINAPI DBGetClientListForRmInstall(InfoList** ppList, DWORD* pdwError) {
 }
 
 bool WINAPI DBFreeClientListForRmInstall(InfoList* pList) {
-  return GuardedExport(__func__, nullptr, [&] { return clientdb::FreeRecords(DBLOG_HERE, pList); });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, nullptr, [&] { return clientdb::FreeRecords(site, pList); });
 }
 
 bool WINAPI DBGetPendingClientListForRmInstall(RMINST_CLIENT_LIST** ppList, DWORD* pdwError) {
   const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    DBLOG_AS(site, DBLOG_INFO, "Entry.");
     dbscope::CMySqlHandle handle;
     if (!OpenForList(site, ppList, handle, pdwError)) return false;
     auto list = std::make_unique<RMINST_CLIENT_LIST>();
@@ -139,5 +137,6 @@ bool WINAPI DBGetPendingClientListForRmInstall(RMINST_CLIENT_LIST** ppList, DWOR
 }
 
 bool WINAPI DBFreePendingClientListForRmInstall(RMINST_CLIENT_LIST* pList) {
-  return GuardedExport(__func__, nullptr, [&] { return clientdb::FreeRecords(DBLOG_HERE, pList); });
+  const auto site = DBLOG_HERE;
+  return GuardedExport(__func__, nullptr, [&] { return clientdb::FreeRecords(site, pList); });
 }

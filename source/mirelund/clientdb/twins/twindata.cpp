@@ -138,13 +138,12 @@ bool WINAPI DBRPSetClientData(const char* pszGuid, DWORD dwDataId, DWORD dwDataT
                               const void* pData, DWORD dwDataLength, DWORD* pdwError) {
   const auto site = DBLOG_HERE;
   return GuardedExport(__func__, pdwError, [&] {
-    DBLOG_AS(site, DBLOG_INFO, "Entry.");
     // An integer is read whole or not at all.
     const bool bShortInteger = dwDataType == kTypeInteger && dwDataLength < sizeof(int32_t);
     if (!exportentry::Open(
             site, pdwError,
             pszGuid != nullptr && dwDataId != 0 && pData != nullptr && !bShortInteger,
-            clientdb::kOpening.Entry(exportentry::kNoEntry).Missing("Invalid inputs.")))
+            clientdb::kOpening.Missing("Invalid inputs.")))
       return false;
     CMySqlHandle handle;
     if (!exportlist::OpenPooled(site, handle, pdwError)) return false;

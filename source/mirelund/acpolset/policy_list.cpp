@@ -8,8 +8,8 @@
 #include "acpolset/acpolset.h"
 #include "acpolset/exportdb.h"
 #include "shared/textconv.h"
-#include "polsett/frame/blob_text.h"
-#include "polsett/exports/exportfile.h"
+#include "polsett/frame/frame.h"
+#include "polsett/exports/exports.h"
 #include "shared/exportguard.h"
 #include "shared/exportentry.h"
 

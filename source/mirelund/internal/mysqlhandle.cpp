@@ -12,7 +12,7 @@
 #include "shared/dbscope.h"
 #include "shared/exportentry.h"
 #include "internal/dbhandles.h"
-#include "msqlpool/pool_pointer.h"
+#include "msqlpool/msqlpool.h"
 #include "shared/textconv.h"
 #include "shared/sqlformat.h"
 

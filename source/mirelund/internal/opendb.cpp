@@ -12,7 +12,7 @@
 #include "shared/dbscope.h"
 #include "internal/lookup_indexes.h"
 #include "internal/schema_tables.h"
-#include "msqlpool/pool_pointer.h"
+#include "msqlpool/msqlpool.h"
 #include "shared/textconv.h"
 #include "shared/domain.h"
 #include "shared/exportentry.h"

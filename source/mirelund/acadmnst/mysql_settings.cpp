@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "msqlpool/pool_pointer.h"
 #include "shared/dbcipher.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"

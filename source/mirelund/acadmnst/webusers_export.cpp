@@ -1,7 +1,7 @@
 // The web-console users into an export file (export 113).
 #include "acadmnst/tables.h"
 #include "acadmnst/acadmnst.h"
-#include "acpolset/exportdb.h"
+#include "acpolset/acpolset.h"
 #include "shared/exportguard.h"
 
 using polsett::SectionCall;

@@ -139,4 +139,10 @@ ORV_EXPORT bool WINAPI DBGetPolicySettingsInXML(WORD wPolicyId, std::string** pp
 // Destroys a text of DBGetPolicySettingsInXML; false for NULL.
 ORV_EXPORT bool WINAPI DBFreePolicySettingsInXML(std::string* pstrXml);
 
+// ---------------------------------------------------------------------------
+// The service acpolset offers the units above it (C++, no exports), a header
+// of its own that they reach through this face: the export files of the
+// settings export (exportdb.h).
+#include "acpolset/exportdb.h"
+
 #endif

@@ -1,7 +1,7 @@
 // The DLP global lists of a policy export file merged before its policies
 // are copied.
 #include "acpolset/policy_import.h"
-#include "polsett/dlp/dlp_global_import.h"
+#include "polsett/dlp/dlp.h"
 #include "shared/dblog.h"
 
 BOOL ImportDlpGlobalSettingsFromDB(DWORD* pdwError, CppSQLite3DB* pFileDB, CppSQLite3DB* pDB,

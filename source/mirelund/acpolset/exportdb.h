@@ -34,8 +34,8 @@
 #include <vector>
 
 #include "orvaltum/orvaltum.h"
-#include "polsett/exports/exportfile.h"
-#include "polsett/frame/section_call.h"
+#include "polsett/exports/exports.h"
+#include "polsett/frame/frame.h"
 
 namespace acpolset {
 

@@ -2,8 +2,8 @@
 #include "acpolset/acpolset.h"
 #include "acpolset/exportdb.h"
 #include "grppol/grppol.h"
-#include "polsett/frame/blob_text.h"
-#include "polsett/firewall/firewall_lists.h"
+#include "polsett/frame/frame.h"
+#include "polsett/firewall/firewall.h"
 #include "shared/exportguard.h"
 #include "polsett/polsett.h"
 

@@ -9,7 +9,7 @@
 #include "acpolset/group_import.h"
 #include "acpolset/group_walk.h"
 #include "internal/internal.h"
-#include "polsett/frame/blob_text.h"
+#include "polsett/frame/frame.h"
 
 namespace acpolset {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "polsett/frame/blob_text.h"
+#include "polsett/frame/frame.h"
 #include "shared/exportentry.h"
 
 namespace acpolset {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "acpolset/group_import.h"
-#include "polsett/frame/section_call.h"
+#include "polsett/frame/frame.h"
 #include "wrappers/CppSQLite3.h"
 
 namespace acpolset {

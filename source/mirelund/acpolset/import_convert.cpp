@@ -1,7 +1,7 @@
 // An older export file converted on working copies before it is read.
 #include "acpolset/import_frame.h"
-#include "polimport/convert_policies.h"
-#include "polsett/exports/exportfile.h"
+#include "polimport/polimport.h"
+#include "polsett/exports/exports.h"
 
 namespace acpolset {
 

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "acpolset/policy_import.h"
-#include "polimport/polimport_limits.h"
-#include "orvaltum/policy_ums.h"
-#include "polsett/catalogues/customapp.h"
+#include "polimport/polimport.h"
+#include "orvaltum/orvaltum.h"
+#include "polsett/catalogues/catalogues.h"
 #include "polsett/devices/devices.h"
-#include "polsett/exports/exportfile.h"
+#include "polsett/exports/exports.h"
 #include "shared/sqlformat.h"
 #include "polsett/polsett.h"
 

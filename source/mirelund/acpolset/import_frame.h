@@ -16,7 +16,7 @@
 #include "acpolset/working_copies.h"
 #include "internal/internal.h"
 #include "orvaltum/orvaltum.h"
-#include "polsett/frame/section_call.h"
+#include "polsett/frame/frame.h"
 #include "shared/dbscope.h"
 #include "shared/exportentry.h"
 #include "wrappers/CppSQLite3.h"

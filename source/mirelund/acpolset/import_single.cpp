@@ -7,7 +7,7 @@
 #include "acpolset/import_frame.h"
 #include "acpolset/policy_rows.h"
 #include "grppol/grppol.h"
-#include "polsett/frame/blob_text.h"
+#include "polsett/frame/frame.h"
 #include "shared/sqlformat.h"
 #include "shared/exportguard.h"
 

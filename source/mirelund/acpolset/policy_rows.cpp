@@ -9,7 +9,7 @@
 #include "grppol/grppol.h"
 #include "polimport/polimport.h"
 #include "shared/textconv.h"
-#include "polsett/frame/blob_text.h"
+#include "polsett/frame/frame.h"
 #include "shared/sqlformat.h"
 
 namespace acpolset {

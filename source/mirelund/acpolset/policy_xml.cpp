@@ -4,10 +4,9 @@
 
 #include "acpolset/xmlview.h"
 #include "shared/textconv.h"
-#include "polsett/frame/blob_text.h"
+#include "polsett/frame/frame.h"
 #include "polsett/records.h"
-#include "polsett/xmlview/xml_elements.h"
-#include "polsett/xmlview/xml_renderers.h"
+#include "polsett/xmlview/xmlview.h"
 
 using polsett::xml::Elements;
 

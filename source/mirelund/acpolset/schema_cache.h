@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "polsett/exports/exportfile.h"
-#include "polsett/frame/section_call.h"
+#include "polsett/exports/exports.h"
+#include "polsett/frame/frame.h"
 
 namespace acpolset {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "grppol/grppol.h"
-#include "orvaltum/kept_list.h"
+#include "orvaltum/orvaltum.h"
 
 namespace acpolset {
 

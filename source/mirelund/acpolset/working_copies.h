@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "polsett/frame/section_call.h"
+#include "polsett/frame/frame.h"
 
 namespace acpolset {
 

@@ -7,12 +7,11 @@
 #include <utility>
 
 #include "internal/internal.h"
-#include "msqlpool/pool.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "shared/exportentry.h"
 #include "internal/dbhandles.h"
-#include "msqlpool/pool_pointer.h"
+#include "msqlpool/msqlpool.h"
 #include "shared/textconv.h"
 #include "shared/sqlformat.h"
 
@@ -245,7 +244,7 @@ bool ThreadSafeConnectToMySQLDB(CppMySqlDB* pHandle, DWORD* pdwError) {
                              .NullError("NULL == pdwError, so returning FALSE")
                              .Missing("Invalid parameter.")))
     return false;
-  if (g_pMySQLConPool.load() == nullptr) g_pMySQLConPool.store(CMySQLConnectionPool::GetInstance());
+  if (g_pMySQLConPool.load() == nullptr) g_pMySQLConPool.store(MySqlPoolInstance());
   CMySQLConnectionPool* pPool = g_pMySQLConPool.load();
   if (pPool == nullptr) {
     DBLOG(DBLOG_ERROR, "CMySQLConnectionPool::GetInstance() failed....");
@@ -255,12 +254,12 @@ bool ThreadSafeConnectToMySQLDB(CppMySqlDB* pHandle, DWORD* pdwError) {
     *pdwError = ERR_MIRELUND_SUCCESS;
     return true;
   }
-  POOLED_DB_OBJECT* pObject = pPool->GrabObj();
-  if (pObject == nullptr) {
+  mysqlpp::Connection* pConnection = nullptr;
+  if (!GrabPooledConnection(pPool, &pConnection)) {
     DBLOG(DBLOG_ERROR, "CMySQLConnectionPool::GrabObj() failed....");
     return false;
   }
-  pHandle->setConnection(pObject->dbObj.connection());
+  pHandle->setConnection(pConnection);
   *pdwError = ERR_MIRELUND_SUCCESS;
   return true;
 }
@@ -315,7 +314,7 @@ bool CloseMySQLDatabase(CppMySqlDB* pHandle) {
   // Once given back, the connection may be handed to another thread at
   // once; the handle must not reach it any more.
   pHandle->setConnection(nullptr);
-  if (!pPool->ReleaseObj(pConnection)) {
+  if (!ReleasePooledConnection(pPool, pConnection)) {
     DBLOG(DBLOG_ERROR, "CMySQLConnectionPool::ReleaseObj() failed....");
     return false;
   }

@@ -7,12 +7,11 @@
 
 #include "shared/guidres.h"
 #include "internal/internal.h"
-#include "msqlpool/pool.h"
 #include "shared/dblog.h"
 #include "shared/dbscope.h"
 #include "internal/lookup_indexes.h"
 #include "internal/schema_tables.h"
-#include "msqlpool/pool_pointer.h"
+#include "msqlpool/msqlpool.h"
 #include "shared/textconv.h"
 #include "shared/domain.h"
 #include "shared/exportentry.h"
@@ -38,7 +37,7 @@ const int kPolicyDescriptionSize = 520;
 struct CLibraryLifetime {
   CLibraryLifetime() {
     InitializeCriticalSection(&g_csDatabaseLock);
-    g_pMySQLConPool.store(CMySQLConnectionPool::GetInstance());
+    g_pMySQLConPool.store(MySqlPoolInstance());
   }
   ~CLibraryLifetime() {
     DestroyMySQLConnectionPool();

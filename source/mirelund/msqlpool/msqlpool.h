@@ -10,4 +10,10 @@
 ORV_EXPORT bool WINAPI DBGetMySqlSettings(MYSQL_SETTINGS* pSettings, DWORD* pdwError);
 ORV_EXPORT bool WINAPI DBSetMySqlSettings(MYSQL_SETTINGS* pSettings, DWORD* pdwError);
 
+// ---------------------------------------------------------------------------
+// The service msqlpool offers the units above it (C++, no exports), a header
+// of its own that they reach through this face: the process-wide pool
+// pointer and the count of MySQL server changes (pool_pointer.h).
+#include "msqlpool/pool_pointer.h"
+
 #endif

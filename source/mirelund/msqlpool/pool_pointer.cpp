@@ -16,3 +16,16 @@ void DestroyMySQLConnectionPool() {
   delete pPool;
   NewMySqlServerGeneration();
 }
+
+CMySQLConnectionPool* MySqlPoolInstance() { return CMySQLConnectionPool::GetInstance(); }
+
+bool GrabPooledConnection(CMySQLConnectionPool* pPool, mysqlpp::Connection** ppConnection) {
+  POOLED_DB_OBJECT* pObject = pPool->GrabObj();
+  if (pObject == nullptr) return false;
+  *ppConnection = pObject->dbObj.connection();
+  return true;
+}
+
+bool ReleasePooledConnection(CMySQLConnectionPool* pPool, mysqlpp::Connection* pConnection) {
+  return pPool->ReleaseObj(pConnection);
+}

@@ -8,6 +8,9 @@
 #include <cstdint>
 
 class CMySQLConnectionPool;
+namespace mysqlpp {
+class Connection;
+}
 
 // Set at load; while null, every MySQL open tries to create the pool again.
 extern std::atomic<CMySQLConnectionPool*> g_pMySQLConPool;
@@ -21,5 +24,14 @@ void DestroyMySQLConnectionPool();
 // update managers) is valid only for the count it was read under.
 uint64_t MySqlServerGeneration();
 void NewMySqlServerGeneration();
+
+// The pool as the core takes and gives back its connections, without the
+// pool's own header: the single instance, created on first use (null when
+// setting up the pool failed); the connection of a free pooled object,
+// marked in use (false when no object could be had); and a connection
+// given back.
+CMySQLConnectionPool* MySqlPoolInstance();
+bool GrabPooledConnection(CMySQLConnectionPool* pPool, mysqlpp::Connection** ppConnection);
+bool ReleasePooledConnection(CMySQLConnectionPool* pPool, mysqlpp::Connection* pConnection);
 
 #endif

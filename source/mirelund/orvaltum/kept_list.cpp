@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "msqlpool/pool_pointer.h"
+#include "msqlpool/msqlpool.h"
 #include "internal/internal.h"
 #include "orvaltum/policy_ums.h"
 

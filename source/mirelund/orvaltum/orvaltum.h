@@ -72,4 +72,12 @@ ORV_EXPORT bool WINAPI DBGetGroupAdminSettingsFromGrpName(const WCHAR* pcwszAdmi
                                                           GA_SETTINGS** ppSettings,
                                                           DWORD* pdwError);
 
+// ---------------------------------------------------------------------------
+// The services orvaltum offers the units above it (C++, no exports), each a
+// header of its own that they reach through this face: the update managers
+// in the policies and in imports (policy_ums.h) and the list of update
+// managers kept for the policy reads (kept_list.h).
+#include "orvaltum/kept_list.h"
+#include "orvaltum/policy_ums.h"
+
 #endif

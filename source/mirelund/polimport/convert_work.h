@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "polsett/frame/section_call.h"
+#include "polsett/frame/frame.h"
 #include "shared/sqlformat.h"
 #include "wrappers/CppSQLite3.h"
 

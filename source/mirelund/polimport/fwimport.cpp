@@ -6,9 +6,8 @@
 #include "grppol/grppol.h"
 #include "polimport/fwimport_rows.h"
 #include "internal/internal.h"
-#include "polsett/frame/blob_text.h"
-#include "polsett/firewall/firewall_lists.h"
-#include "polsett/frame/section_call.h"
+#include "polsett/frame/frame.h"
+#include "polsett/firewall/firewall.h"
 #include "polsett/polsett.h"
 
 using polsett::SectionCall;

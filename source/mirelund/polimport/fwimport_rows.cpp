@@ -10,8 +10,8 @@
 #include <string>
 
 #include "internal/internal.h"
-#include "polsett/frame/blob_text.h"
-#include "polsett/exports/version_compare.h"
+#include "polsett/frame/frame.h"
+#include "polsett/exports/exports.h"
 #include "shared/dblog.h"
 #include "shared/sqlformat.h"
 #include "shared/exportentry.h"

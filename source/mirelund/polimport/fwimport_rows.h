@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "polsett/firewall/firewall_records.h"
+#include "polsett/records.h"
 #include "wrappers/CppSQLite3.h"
 
 // Reads the current row of pTable, a FirewallException result of either

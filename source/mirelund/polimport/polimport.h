@@ -25,4 +25,16 @@ BOOL ImportPolicyByIdEx(CppSQLite3DB* pFileDB, const std::string& strAttachName,
                         WORD wImportPolicyId, WORD wNewPolicyId,
                         IMPORT_POL_MYSQL_DATA* pImportPolMysqlData, DWORD* pdwError);
 
+// ---------------------------------------------------------------------------
+// The services polimport offers the units above it (C++, no exports), each a
+// header of its own that they reach through this face: the check of an
+// export file's custom-application catalogue before its merge
+// (polimport_limits.h), the firewall step and the firewall exception rows
+// of files of every layout (fwimport.h, fwimport_rows.h) and the
+// conversion of files of older releases (convert_policies.h).
+#include "polimport/convert_policies.h"
+#include "polimport/fwimport.h"
+#include "polimport/fwimport_rows.h"
+#include "polimport/polimport_limits.h"
+
 #endif

@@ -13,8 +13,8 @@
 #include "internal/internal.h"
 #include "polimport/polimport_copy.h"
 #include "polimport/polimport_limits.h"
-#include "polsett/catalogues/customapp_columns.h"
-#include "polsett/frame/stored_tables.h"
+#include "polsett/catalogues/catalogues.h"
+#include "polsett/frame/frame.h"
 #include "shared/dblog.h"
 #include "shared/fieldconv.h"
 

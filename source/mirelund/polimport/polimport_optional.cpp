@@ -7,7 +7,7 @@
 #include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "polimport/polimport_copy.h"
-#include "polsett/exports/version_compare.h"
+#include "polsett/exports/exports.h"
 #include "shared/dblog.h"
 
 namespace polimport {

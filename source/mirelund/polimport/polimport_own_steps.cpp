@@ -9,7 +9,7 @@
 #include "polimport/fwimport.h"
 #include "internal/internal.h"
 #include "polimport/polimport_copy.h"
-#include "polsett/frame/blob_text.h"
+#include "polsett/frame/frame.h"
 #include "shared/dblog.h"
 
 namespace polimport {

@@ -4,7 +4,7 @@
 
 #include "grppol/grppol.h"
 #include "internal/internal.h"
-#include "orvaltum/kept_list.h"
+#include "orvaltum/orvaltum.h"
 #include "polsett/frame/section_call.h"
 #include "polsett/frame/section_rows.h"
 #include "polsett/frame/stored_tables.h"

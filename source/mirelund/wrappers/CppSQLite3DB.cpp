@@ -1,5 +1,6 @@
 #include "wrappers/CppSQLite3.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -27,11 +28,18 @@ private:
 
 // A result as sqlite3_get_table lays it out: a header row of the column
 // names (taken with the first row), then the values row by row, SQL NULL a
-// null pointer, each text up to its first NUL. It is built in one block,
-// the pointers first and the texts after them, which CppSQLite3Table frees
-// with std::free: one allocation for the result instead of one a value.
+// null pointer, each text up to its first NUL. It is built in one block of
+// std::malloc, the pointers first and the texts after them, which
+// CppSQLite3Table frees with std::free: one allocation for the result
+// instead of one a value. The texts grow in that block (std::realloc, in
+// place where it can) and move up behind the pointers at the end.
 class ResultBlock {
  public:
+  ResultBlock() = default;
+  ResultBlock(const ResultBlock&) = delete;
+  ResultBlock& operator=(const ResultBlock&) = delete;
+  ~ResultBlock() { std::free(m_pBlock); }
+
   // Appends the statement's current row; false when its column count
   // differs from that of the rows before it.
   bool AddRow(sqlite3_stmt* pStmt) {
@@ -51,15 +59,15 @@ class ResultBlock {
   int Columns() const { return m_nCols; }
 
   // The block; the caller frees it with std::free.
-  char** Release() const {
+  char** Release() {
     const size_t cbPointers = m_vnOffsets.size() * sizeof(char*);
-    void* pvBlock = std::malloc(cbPointers + m_vchTexts.size() + 1);
-    if (pvBlock == nullptr) throw std::bad_alloc();
-    char** paszCells = static_cast<char**>(pvBlock);
-    char* pszTexts = static_cast<char*>(pvBlock) + cbPointers;
-    if (!m_vchTexts.empty()) std::memcpy(pszTexts, m_vchTexts.data(), m_vchTexts.size());
+    Reserve(cbPointers + m_cbUsed + 1);
+    if (m_cbUsed > 0) std::memmove(m_pBlock + cbPointers, m_pBlock, m_cbUsed);
+    char** paszCells = reinterpret_cast<char**>(m_pBlock);
+    char* pszTexts = m_pBlock + cbPointers;
     for (size_t i = 0; i < m_vnOffsets.size(); ++i)
       paszCells[i] = m_vnOffsets[i] < 0 ? nullptr : pszTexts + m_vnOffsets[i];
+    m_pBlock = nullptr;
     return paszCells;
   }
 
@@ -69,11 +77,26 @@ class ResultBlock {
       m_vnOffsets.push_back(-1);
       return;
     }
-    m_vnOffsets.push_back(static_cast<ptrdiff_t>(m_vchTexts.size()));
-    m_vchTexts.insert(m_vchTexts.end(), pszText, pszText + std::strlen(pszText) + 1);
+    const size_t cbText = std::strlen(pszText) + 1;
+    m_vnOffsets.push_back(static_cast<ptrdiff_t>(m_cbUsed));
+    if (m_cbUsed + cbText > m_cbCapacity) Reserve(std::max(m_cbUsed + cbText, 2 * m_cbCapacity));
+    std::memcpy(m_pBlock + m_cbUsed, pszText, cbText);
+    m_cbUsed += cbText;
   }
 
-  std::vector<char> m_vchTexts;
+  // At least cbSize bytes in the block, which exists afterwards.
+  void Reserve(size_t cbSize) {
+    if (m_pBlock != nullptr && cbSize <= m_cbCapacity) return;
+    const size_t cbNew = std::max<size_t>(cbSize, 256);
+    void* pvBlock = std::realloc(m_pBlock, cbNew);
+    if (pvBlock == nullptr) throw std::bad_alloc();
+    m_pBlock = static_cast<char*>(pvBlock);
+    m_cbCapacity = cbNew;
+  }
+
+  char* m_pBlock = nullptr;
+  size_t m_cbUsed = 0;
+  size_t m_cbCapacity = 0;
   std::vector<ptrdiff_t> m_vnOffsets;
   int m_nRows = 0;
   int m_nCols = 0;

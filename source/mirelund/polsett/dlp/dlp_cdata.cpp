@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "grppol/grppol.h"
@@ -81,14 +80,15 @@ class CountryMap {
 // The (SubCatId, CountryId) pairs a selection holds, read with one
 // statement the first time a country asks: matching the tree's countries in
 // memory instead of one look-up each. A selection the tree never asks about
-// is not read at all.
+// is not read at all. The pairs are kept sorted in one block, not one node a
+// pair: a selection holds thousands.
 class SelectedCountries {
  public:
   SelectedCountries(SectionCall& call, const CDataLevel& country) : m_call(call), m_country(country) {}
 
   bool Has(DWORD dwSubCatId, DWORD dwCountryId) {
     if (!m_bLoaded) Load();
-    return m_pairs.count(Pair(dwSubCatId, dwCountryId)) != 0;
+    return std::binary_search(m_pairs.begin(), m_pairs.end(), Pair(dwSubCatId, dwCountryId));
   }
 
  private:
@@ -98,28 +98,56 @@ class SelectedCountries {
 
   void Load() {
     CppSQLite3Table rows = m_call.Load(m_country.pszRead, m_country.key);
+    m_pairs.reserve(static_cast<size_t>(rows.numRows()));
     for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
       rows.setRow(nRow);
       uint32_t dwSubCatId = 0;
       uint32_t dwCountryId = 0;
       if (mirelund_sql::StoredId(rows.fieldText(0), dwSubCatId) &&
           mirelund_sql::StoredId(rows.fieldText(1), dwCountryId))
-        m_pairs.insert(Pair(dwSubCatId, dwCountryId));
+        m_pairs.push_back(Pair(dwSubCatId, dwCountryId));
     }
+    std::sort(m_pairs.begin(), m_pairs.end());
     m_bLoaded = true;
   }
 
   SectionCall& m_call;
   const CDataLevel& m_country;
   bool m_bLoaded = false;
-  std::unordered_set<uint64_t> m_pairs;
+  std::vector<uint64_t> m_pairs;
+};
+
+// The catalogue's countries by CountryId, each country's rows read into
+// entries once and copied into every sub-category that applies to it (a
+// tree holds thousands of entries of a few hundred countries). Its columns
+// log nothing and run no hook, so a copy is what reading the rows again
+// would give.
+class CountryEntries {
+ public:
+  explicit CountryEntries(SectionCall& call)
+      : m_rows(call, "select * from DlpGlobalCDataCountry;", {}, 0) {}
+
+  bool Append(int nId, std::vector<DLP_CDATA_COUNTRY_STATUS>& vtList) {
+    auto it = m_entriesOf.find(nId);
+    if (it == m_entriesOf.end()) {
+      std::vector<DLP_CDATA_COUNTRY_STATUS> vtEntries;
+      if (!m_rows.Read("DlpGlobalCDataCountry", kCountryColumns, nId, vtEntries)) return false;
+      it = m_entriesOf.emplace(nId, std::move(vtEntries)).first;
+    }
+    vtList.insert(vtList.end(), it->second.begin(), it->second.end());
+    return true;
+  }
+
+ private:
+  GroupedRows m_rows;
+  std::unordered_map<int, std::vector<DLP_CDATA_COUNTRY_STATUS>> m_entriesOf;
 };
 
 // The tree's three lists, each read once: the catalogue's map, its
 // countries by CountryId and the selection's pairs.
 struct CountryLists {
   CountryMap map;
-  GroupedRows countries;
+  CountryEntries countries;
   SelectedCountries selected;
 };
 
@@ -127,8 +155,7 @@ bool ReadCountries(CountryLists& lists, DLP_CATEGORY_STATUS& sub) {
   const std::vector<int>& vnIds = lists.map.Ids(sub.Id);
   sub.vtCountries.reserve(sub.vtCountries.size() + vnIds.size());
   for (int nId : vnIds) {
-    if (!lists.countries.Read("DlpGlobalCDataCountry", kCountryColumns, nId, sub.vtCountries))
-      return false;
+    if (!lists.countries.Append(nId, sub.vtCountries)) return false;
   }
   for (DLP_CDATA_COUNTRY_STATUS& entry : sub.vtCountries) {
     entry.status = lists.selected.Has(sub.Id, entry.CountryId);
@@ -171,8 +198,7 @@ bool ReadCDataTree(SectionCall& call, const CDataSelection& selection,
                      {{"DlpGlobalCDataCat", "TABLE_NAME_DLP_GLOBAL_CDATA_CAT does not exist."},
                       {"DlpGlobalCDataSubCat", "TABLE_NAME_DLP_GLOBAL_CDATA_SUBCAT does not exist."}}))
     return true;
-  CountryLists lists{CountryMap(call),
-                     GroupedRows(call, "select * from DlpGlobalCDataCountry;", {}, 0),
+  CountryLists lists{CountryMap(call), CountryEntries(call),
                      SelectedCountries(call, selection.country)};
   return ReadCatalogue(call, "select * from DlpGlobalCDataCat;", "DlpGlobalCDataCat",
                        kCategoryColumns, vtCategories, [&](DLP_CATEGORY_STATUS& category) {

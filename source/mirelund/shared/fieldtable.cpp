@@ -5,6 +5,7 @@
 #include <common/widefield.h>
 #include <platform/win32.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "shared/dbcipher.h"
@@ -18,16 +19,20 @@ namespace {
 
 size_t WideChars(const FieldColumn& column) { return column.wSize / sizeof(WCHAR); }
 
+// The conversion sets every member of the time but wMilliseconds.
+constexpr size_t kDateBytes = offsetof(SYSTEMTIME, wMilliseconds);
+static_assert(kDateBytes + sizeof(WORD) == sizeof(SYSTEMTIME), "wMilliseconds ends the time");
+
 // A time of 0 or less (or one past the calendar) leaves the field as the
 // caller set it; the milliseconds and the two bytes after the time are
-// never written.
+// never written. The field is only written, never read: a record fresh from
+// its allocation would stall on the read.
 void StoreDate(const char* pszText, void* pField, bool bWithSeconds) {
-  SYSTEMTIME st;
-  std::memcpy(&st, pField, sizeof(st));
+  SYSTEMTIME st{};
   const int64_t llTime = ParseInt64Text(pszText);
   const bool bDone = bWithSeconds ? ConvertTime64ToSystemTime(llTime, &st)
                                   : ConvertTime64ToSystemTimeWithoutSeconds(llTime, &st);
-  if (bDone) std::memcpy(pField, &st, sizeof(st));
+  if (bDone) std::memcpy(pField, &st, kDateBytes);
 }
 
 void StoreSystemTime(const char* pszText, void* pField) {

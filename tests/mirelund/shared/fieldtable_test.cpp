@@ -30,6 +30,7 @@ struct SAMPLE {
   WCHAR wszName[4];
   BYTE abBytes[4];
   WORD wWords[8];
+  SYSTEMTIME stTime;
 };
 #pragma pack(pop)
 
@@ -91,6 +92,21 @@ SAMPLE CountFive() {
   s.dwCount = 5;  // 2^32 + 5 cut to 32 bits
   return s;
 }
+// 1700000000 is Tuesday 14 Nov 2023 22:13:20 UTC; the milliseconds keep
+// what the caller set.
+SAMPLE TimeOf(WORD wSecond) {
+  SAMPLE s = Filled();
+  s.stTime.wYear = 2023;
+  s.stTime.wMonth = 11;
+  s.stTime.wDayOfWeek = 2;
+  s.stTime.wDay = 14;
+  s.stTime.wHour = 22;
+  s.stTime.wMinute = 13;
+  s.stTime.wSecond = wSecond;
+  return s;
+}
+SAMPLE TimeWithSeconds() { return TimeOf(20); }
+SAMPLE TimeWithoutSeconds() { return TimeOf(0); }
 SAMPLE TwoBytes() {
   SAMPLE s = Filled();
   s.abBytes[0] = 1;
@@ -102,6 +118,8 @@ SAMPLE TwoBytes() {
 const FieldColumn kOther[] = {
     FIELD_OF(SAMPLE, dwCount, AtoiInteger),
     FIELD_OF(SAMPLE, dwCount, Integer),
+    FIELD_OF(SAMPLE, stTime, DateSeconds),
+    FIELD_OF(SAMPLE, stTime, DateMinutes),
 };
 
 const StoreCase kStoreCases[] = {
@@ -113,6 +131,8 @@ const StoreCase kStoreCases[] = {
     {4, nullptr, 0, Filled},  // NULL leaves
     {5, "xy", 2, WideName},       {5, nullptr, 0, Filled},
     {6, "\x01\x00", 2, TwoBytes}, {7, "1::2", 4, Filled},  // not the full form: left
+    {10, "1700000000", 10, TimeWithSeconds}, {11, "1700000000", 10, TimeWithoutSeconds},
+    {10, "0", 1, Filled},         {11, nullptr, 0, Filled},  // no time: left
 };
 
 const FieldColumn& SampleColumn(size_t nColumn) {

@@ -209,7 +209,8 @@ bool WINAPI MysqlExecuteGivenCommand(const char* pszCommand, DWORD* pdwError) {
       return false;
     dbscope::CMySqlHandle mysql;
     if (!mysql.Open(pdwError)) {
-      DBLOG_AS(site, DBLOG_ERROR, "OpenMySQLDatabase failed, Error: %lu.", *pdwError);
+      DBLOG_AS(site, DBLOG_ERROR, "OpenMySQLDatabase failed, Error: %lu.",
+               static_cast<unsigned long>(*pdwError));
       return false;
     }
     if (!RunCommand(site, mysql.get(), pszCommand, pdwError)) return false;

@@ -70,7 +70,8 @@ BOOL GetPatchServerNameByGUID(const std::string& strGuid, std::string* pstrName,
     return false;
   dbscope::CMySqlHandle mysql;
   if (!mysql.Open(pdwError)) {
-    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed, Error: %lu.", *pdwError);
+    DBLOG(DBLOG_ERROR, "OpenMySQLDatabase failed, Error: %lu.",
+          static_cast<unsigned long>(*pdwError));
     return FALSE;
   }
   try {

@@ -12,7 +12,7 @@
 #include "polsett/exports/exports.h"
 #include "shared/exportguard.h"
 #include "shared/exportentry.h"
-#include "internal/exportlist.h"
+#include "internal/internal.h"
 
 using polsett::SectionCall;
 

@@ -9,7 +9,6 @@
 #include "polsett/polsett.h"
 #include "shared/exportguard.h"
 #include "shared/exportentry.h"
-#include "internal/exportlist.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include "shared/exportguard.h"
 #include "shared/domain.h"
 #include "shared/exportentry.h"
-#include "internal/exportlist.h"
 #include "polsett/polsett.h"
 
 namespace {

@@ -81,13 +81,6 @@ std::string AgentsQuery(const std::string& strGroupList, BYTE bIncludeDeleted, B
                     8, 8, pszList);
 }
 
-// A wide line with the client and domain names, under the export's site.
-void LogNames(const mirelund_log::Site& site, const WCHAR* pcwszFormat, const WCHAR* pcwszClient,
-              const WCHAR* pcwszDomain) {
-  WriteToLogExW(DBLOG_INFO, "mirelund.dll", site.pszFunction, site.pszFile, site.uLine, pcwszFormat,
-                pcwszClient, pcwszDomain);
-}
-
 }  // namespace
 
 bool WINAPI DBGetClientsForGroupOrPolicy(DWORD dwKind, const void* pId, CLIENTAGENTINFO** ppClients,
@@ -175,7 +168,8 @@ bool WINAPI DBIsClientExistInDomain(const WCHAR* pcwszClientName, const WCHAR* p
                                "Invalid client name.");
     CMySqlHandle handle;
     if (!exportlist::OpenPooled(site, handle, pdwError)) return false;
-    LogNames(site, u"ClientName (%s), DomainName (%s).", pcwszClientName, pcwszDomainName);
+    DBLOGW_AS(site, DBLOG_INFO, u"ClientName (%s), DomainName (%s).", pcwszClientName,
+              pcwszDomainName);
     try {
       const DWORD dwFound =
           clientdb::FindClientInDomain(site, handle.get(), pcwszClientName, pcwszDomainName);
@@ -189,8 +183,8 @@ bool WINAPI DBIsClientExistInDomain(const WCHAR* pcwszClientName, const WCHAR* p
       *pdwError = ERR_MIRELUND_QUERY;
       return false;
     }
-    LogNames(site, u"ClientName (%s) found with DomainName (%s).", pcwszClientName,
-             pcwszDomainName);
+    DBLOGW_AS(site, DBLOG_INFO, u"ClientName (%s) found with DomainName (%s).",
+              pcwszClientName, pcwszDomainName);
     *pdwError = ERR_MIRELUND_SUCCESS;
     return true;
   });

@@ -12,10 +12,10 @@
 #include <platform/win32.h>
 #include <sqlite3.h>
 
-#include <cstdarg>
 #include <string>
 #include <vector>
 
+#include "sqlite_file.h"
 #include "polsett/records.h"
 
 namespace dlpbench {
@@ -97,17 +97,6 @@ inline DLP_SETTINGS Catalogues() {
   return seed;
 }
 
-// A statement formatted as SQLite formats it (%Q quotes).
-inline std::string Statement(const char* pszFormat, ...) {
-  va_list args;
-  va_start(args, pszFormat);
-  char* pszSql = sqlite3_vmprintf(pszFormat, args);
-  va_end(args);
-  std::string strSql = pszSql != nullptr ? pszSql : "";
-  sqlite3_free(pszSql);
-  return strSql;
-}
-
 // The inserts of the administrator's lists: dictionaries, white lists and
 // custom file types.
 inline std::vector<std::string> AdministratorListStatements() {
@@ -115,23 +104,23 @@ inline std::vector<std::string> AdministratorListStatements() {
   std::string strKeywords;
   for (int k = 0; k < 30; ++k) strKeywords += Name("keyword", k) + "\n";
   for (int d = 1; d <= 200; ++d) {
-    vtSql.push_back(Statement("insert into DlpGlobalDictionary values (%d, %Q, 'd', %Q, 30);", d,
-                              Name("Dictionary ", d).c_str(), strKeywords.c_str()));
+    vtSql.push_back(orvbench::Sql("insert into DlpGlobalDictionary values (%d, %Q, 'd', %Q, 30);",
+                                  d, Name("Dictionary ", d).c_str(), strKeywords.c_str()));
   }
   for (int i = 1; i <= 100; ++i) {
-    vtSql.push_back(Statement("insert into DlpGlobalAppWhiteList values (%d, %Q, %Q, %Q, 1);", i,
-                              Name("app", i).append(".exe").c_str(), Name("App ", i).c_str(),
-                              Name("id-", i).c_str()));
-    vtSql.push_back(Statement("insert into DlpGlobalDomainWhiteList values (%d, %Q);", i,
-                              Name("domain", i).append(".example").c_str()));
+    vtSql.push_back(orvbench::Sql("insert into DlpGlobalAppWhiteList values (%d, %Q, %Q, %Q, 1);",
+                                  i, Name("app", i).append(".exe").c_str(), Name("App ", i).c_str(),
+                                  Name("id-", i).c_str()));
+    vtSql.push_back(orvbench::Sql("insert into DlpGlobalDomainWhiteList values (%d, %Q);", i,
+                                  Name("domain", i).append(".example").c_str()));
   }
   for (int i = 1; i <= 50; ++i) {
-    vtSql.push_back(Statement("insert into DlpGlobalNetShareWhiteList values (%d, %Q, 1);", i,
-                              Name("\\\\server\\share", i).c_str()));
+    vtSql.push_back(orvbench::Sql("insert into DlpGlobalNetShareWhiteList values (%d, %Q, 1);", i,
+                                  Name("\\\\server\\share", i).c_str()));
   }
   for (int i = 1; i <= 20; ++i) {
-    vtSql.push_back(Statement("insert into DlpGlobalCustomFileTypes values (%d, %Q);", 1000 + i,
-                              Name("custom", i).c_str()));
+    vtSql.push_back(orvbench::Sql("insert into DlpGlobalCustomFileTypes values (%d, %Q);", 1000 + i,
+                                  Name("custom", i).c_str()));
   }
   return vtSql;
 }

@@ -24,6 +24,9 @@ class StatementRunner {
   const std::string& Format(const char* pszTemplate, const SqlValues& values);
   // Each of these formats its statement, then runs it on the connection.
   CppSQLite3Table Load(const char* pszTemplate, const SqlValues& values);
+  // Steps through the rows instead of copying them: a long list read once
+  // needs no block of its whole result.
+  CppSQLite3Query Query(const char* pszTemplate, const SqlValues& values);
   int Run(const char* pszTemplate, const SqlValues& values);
   int Scalar(const char* pszTemplate, const SqlValues& values);
   // Loads from another connection (an attached or second file), keeping the

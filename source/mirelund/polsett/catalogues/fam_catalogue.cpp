@@ -1,5 +1,9 @@
 #include "polsett/catalogues/fam_catalogue.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "grppol/grppol.h"
@@ -22,35 +26,106 @@ const FieldColumn kCategoryColumns[] = {
 const FieldColumn kExtensionColumns[] = {
     POLSETT_FIELD(FAM_EXTENSION, ExtensionId),
     POLSETT_FIELD(FAM_EXTENSION, ExtensionName),
-    POLSETT_FIELD(FAM_EXTENSION, SelectedDrives),
 };
+
+const FieldColumn kDrivesColumns[] = {POLSETT_FIELD(FAM_EXTENSION, SelectedDrives)};
 
 constexpr char kExtensionInsert[] =
     "insert into FAMAllExtensions (CategoryId,ExtensionId,ExtensionName ) values (%u, %u, %Q);";
 
-bool ReadExtensions(SectionCall& call, WORD wPolicyId, FAM_CATEGORY& category) {
-  CppSQLite3Table tbl =
-      category.CategoryId == kCustomCategory
-          ? call.Load(
-                "select famAllExt.ExtensionId as ExtensionId,ExtensionName,SelectedDrives from "
-                "(select * from FAMAllExtensions where ExtensionId IN (select ExtensionId from "
-                "FAMCstmExtForPolicy where PolicyId=%d)) as famAllExt left join (select * from "
-                "FAMExtensionStatus where PolicyId =%d group by ExtensionId) as famExtPol on "
-                "famAllExt.ExtensionId = famExtPol.ExtensionId;",
-                {wPolicyId, wPolicyId})
-          : call.Load(
-                "select famAllExt.ExtensionId as ExtensionId,ExtensionName,SelectedDrives from "
-                "(select * from FAMAllExtensions where CategoryId=%lu) as famAllExt left join "
-                "(select * from FAMExtensionStatus where PolicyId =%d group by ExtensionId) as "
-                "famExtPol on famAllExt.ExtensionId = famExtPol.ExtensionId;",
-                {category.CategoryId, wPolicyId});
-  if (tbl.numRows() == 0) {
-    call.Log(DBLOG_ERROR, "No extension found for category id = %d & policy id = %d.",
-             static_cast<int>(category.CategoryId), wPolicyId);
+// The catalogue's extensions, the policy's custom ones and its drives, each
+// read once for the section instead of one join a category, whose grouped
+// subquery built a temporary table every time. A predefined category holds
+// the catalogue rows of its id, the custom category the rows the policy
+// names from any category; both come in ExtensionId order, the catalogue's
+// key, as the joins gave them. An extension takes its drives from the
+// first of the policy's status rows of its id, the row the join's grouped
+// subquery kept, and 0 without one.
+class FamExtensions {
+ public:
+  FamExtensions(SectionCall& call, WORD wPolicyId) : m_call(call), m_wPolicyId(wPolicyId) {}
+
+  bool Read(FAM_CATEGORY& category) {
+    Load(category.CategoryId == kCustomCategory);
+    for (int nRow = 0; nRow < m_all.numRows(); ++nRow) {
+      m_all.setRow(nRow);
+      if (!Holds(category.CategoryId)) continue;
+      category.vtExtensions.emplace_back();
+      if (!ReadExtension(category.vtExtensions.back())) return false;
+    }
+    if (category.vtExtensions.empty())
+      m_call.Log(DBLOG_ERROR, "No extension found for category id = %d & policy id = %d.",
+                 static_cast<int>(category.CategoryId), m_wPolicyId);
     return true;
   }
-  return ReadRows(call, "FAMAllExtensions", tbl, kExtensionColumns, category.vtExtensions);
-}
+
+ private:
+  static constexpr const char* kTable = "FAMAllExtensions";  // in the NULL and cut lines
+
+  void Load(bool bCustom) {
+    if (!m_bLoaded) {
+      m_all = m_call.Load("select CategoryId,ExtensionId,ExtensionName from FAMAllExtensions order by ExtensionId;", {});
+      m_drives = m_call.Load(
+          "select ExtensionId,SelectedDrives from FAMExtensionStatus where PolicyId =%d;",
+          {m_wPolicyId});
+      for (int nRow = m_drives.numRows() - 1; nRow >= 0; --nRow) {
+        m_drives.setRow(nRow);
+        uint32_t dwId = 0;
+        if (mirelund_sql::StoredId(m_drives.fieldText(0), dwId)) m_drivesRowOf[dwId] = nRow;
+      }
+      m_bLoaded = true;
+    }
+    if (bCustom && !m_bCustomLoaded) LoadCustomIds();
+  }
+
+  void LoadCustomIds() {
+    CppSQLite3Table ids =
+        m_call.Load("select ExtensionId from FAMCstmExtForPolicy where PolicyId=%d;", {m_wPolicyId});
+    for (int nRow = 0; nRow < ids.numRows(); ++nRow) {
+      ids.setRow(nRow);
+      uint32_t dwId = 0;
+      if (mirelund_sql::StoredId(ids.fieldText(0), dwId)) m_customIds.push_back(dwId);
+    }
+    std::sort(m_customIds.begin(), m_customIds.end());
+    m_bCustomLoaded = true;
+  }
+
+  // Whether the current catalogue row belongs to the category: its
+  // CategoryId for a predefined one, the policy's list for the custom one.
+  bool Holds(DWORD dwCategoryId) const {
+    uint32_t dwId = 0;
+    if (dwCategoryId != kCustomCategory)
+      return mirelund_sql::StoredId(m_all.fieldText(0), dwId) && dwId == dwCategoryId;
+    return mirelund_sql::StoredId(m_all.fieldText(1), dwId) &&
+           std::binary_search(m_customIds.begin(), m_customIds.end(), dwId);
+  }
+
+  // The current catalogue row and its drives into the extension.
+  bool ReadExtension(FAM_EXTENSION& extension) {
+    if (!m_pExtensionReader)
+      m_pExtensionReader = std::make_unique<SQLiteFieldReader>(m_call, kTable, m_all, kExtensionColumns);
+    if (!m_pExtensionReader->Read(&extension)) return false;
+    uint32_t dwId = 0;
+    if (!mirelund_sql::StoredId(m_all.fieldText(1), dwId)) return true;
+    const auto it = m_drivesRowOf.find(dwId);
+    if (it == m_drivesRowOf.end()) return true;
+    m_drives.setRow(it->second);
+    if (!m_pDrivesReader)
+      m_pDrivesReader = std::make_unique<SQLiteFieldReader>(m_call, kTable, m_drives, kDrivesColumns);
+    return m_pDrivesReader->Read(&extension);
+  }
+
+  SectionCall& m_call;
+  WORD m_wPolicyId;
+  bool m_bLoaded = false;
+  CppSQLite3Table m_all;
+  CppSQLite3Table m_drives;
+  std::unordered_map<uint32_t, int> m_drivesRowOf;  // the first status row of an id
+  std::unique_ptr<SQLiteFieldReader> m_pExtensionReader;
+  std::unique_ptr<SQLiteFieldReader> m_pDrivesReader;
+  bool m_bCustomLoaded = false;
+  std::vector<uint32_t> m_customIds;
+};
 
 bool CreateTable(SectionCall& call, DWORD dwTableId) {
   if (CreatePolicySettingTable(&call.Db(), dwTableId, call.ErrorCode())) return true;
@@ -122,8 +197,9 @@ bool ReadFamCatalogue(SectionCall& call, WORD wPolicyId, std::vector<FAM_CATEGOR
   std::vector<FAM_CATEGORY> vtRows;
   if (!ReadRows(call, "FAMCategories", tbl, kCategoryColumns, vtRows)) return false;
   std::vector<FAM_CATEGORY> vtCustom;  // held back: the custom category comes last
+  FamExtensions extensions(call, wPolicyId);
   for (FAM_CATEGORY& category : vtRows) {
-    if (!ReadExtensions(call, wPolicyId, category)) return false;
+    if (!extensions.Read(category)) return false;
     (category.CategoryId == kCustomCategory ? vtCustom : vtCategories).push_back(std::move(category));
   }
   for (FAM_CATEGORY& category : vtCustom) vtCategories.push_back(std::move(category));

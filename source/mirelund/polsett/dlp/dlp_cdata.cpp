@@ -13,6 +13,7 @@
 #include "polsett/frame/read_share.h"
 #include "polsett/frame/selection_steps.h"
 #include "polsett/frame/section_rows.h"
+#include "shared/fieldconv.h"
 
 namespace polsett {
 
@@ -35,60 +36,89 @@ const FieldColumn kCountryColumns[] = {
     POLSETT_FIELD(DLP_CDATA_COUNTRY_STATUS, CountryCode),
 };
 
+// (SubCatId, id) pairs in one sorted block, the sub-category in the upper
+// 32 bits: a sub-category's pairs are one run of it.
+using Pairs = std::vector<uint64_t>;
+using PairRange = std::pair<Pairs::const_iterator, Pairs::const_iterator>;
+
+PairRange PairsOf(const Pairs& pairs, DWORD dwSubCatId) {
+  const auto BySubCategory = [](uint64_t qwLeft, uint64_t qwRight) {
+    return (qwLeft >> 32) < (qwRight >> 32);
+  };
+  return std::equal_range(pairs.begin(), pairs.end(), static_cast<uint64_t>(dwSubCatId) << 32,
+                          BySubCategory);
+}
+
 // The catalogue's country map, read with one statement the first time a
 // sub-category asks (once for a whole-policy read, whose two trees share
-// it) and kept by sub-category: the country ids as numbers (what the IN
-// list of a look-up of one sub-category's countries held), in ascending
-// order without repeats, the order and set in which that look-up of the
-// countries' INTEGER PRIMARY KEY gave them back.
+// it) and kept as one sorted block of (SubCatId, CountryId) pairs: a
+// sub-category's country ids (what the IN list of a look-up of its
+// countries held) in ascending order without repeats, the order and set in
+// which that look-up of the countries' INTEGER PRIMARY KEY gave them back.
+// The map holds thousands of rows, stepped through rather than copied.
 class CountryMap {
  public:
   explicit CountryMap(SectionCall& call) : m_call(call) {}
 
-  const std::vector<int>& Ids(DWORD dwSubCatId) {
-    if (m_pIdsOf == nullptr) m_pIdsOf = ReadShare::Get<IdsOf>(kSelect, [this] { return Load(); });
-    static const std::vector<int> kNone;
-    const auto it = m_pIdsOf->find(dwSubCatId);
-    return it == m_pIdsOf->end() ? kNone : it->second;
+  // The sub-category's pairs; CountryOf gives each one's country id.
+  PairRange Ids(DWORD dwSubCatId) {
+    if (m_pPairs == nullptr) m_pPairs = ReadShare::Get<Pairs>(kSelect, [this] { return Load(); });
+    return PairsOf(*m_pPairs, dwSubCatId);
+  }
+
+  static int CountryOf(uint64_t qwPair) {
+    return static_cast<int>(static_cast<uint32_t>(qwPair) ^ 0x80000000u);
   }
 
  private:
-  using IdsOf = std::unordered_map<uint32_t, std::vector<int>>;
   static constexpr const char* kSelect = "select SubCatId,CountryId from DlpGlobalCDataCountryMap;";
 
-  std::shared_ptr<const IdsOf> Load() {
-    auto pIdsOf = std::make_shared<IdsOf>();
-    CppSQLite3Table map = m_call.Load(kSelect, {});
-    for (int nRow = 0; nRow < map.numRows(); ++nRow) {
-      map.setRow(nRow);
+  // The country id is kept with its sign bit flipped, so the pairs sort by
+  // sub-category and then by the id as a signed number.
+  static uint64_t Pair(uint32_t dwSubCatId, int nCountryId) {
+    return (static_cast<uint64_t>(dwSubCatId) << 32) |
+           (static_cast<uint32_t>(nCountryId) ^ 0x80000000u);
+  }
+
+  std::shared_ptr<const Pairs> Load() {
+    auto pPairs = std::make_shared<Pairs>();
+    for (CppSQLite3Query rows = m_call.Query(kSelect, {}); !rows.atEnd(); rows.nextRow()) {
       uint32_t dwSubCatId = 0;
-      if (mirelund_sql::StoredId(map.fieldText(0), dwSubCatId))
-        (*pIdsOf)[dwSubCatId].push_back(map.getIntField(1));
+      if (mirelund_sql::StoredId(rows.fieldText(0), dwSubCatId))
+        pPairs->push_back(Pair(dwSubCatId, ParseInt32Text(rows.fieldText(1))));
     }
-    for (auto& entry : *pIdsOf) {
-      std::vector<int>& vnIds = entry.second;
-      std::sort(vnIds.begin(), vnIds.end());
-      vnIds.erase(std::unique(vnIds.begin(), vnIds.end()), vnIds.end());
-    }
-    return pIdsOf;
+    std::sort(pPairs->begin(), pPairs->end());
+    pPairs->erase(std::unique(pPairs->begin(), pPairs->end()), pPairs->end());
+    return pPairs;
   }
 
   SectionCall& m_call;
-  std::shared_ptr<const IdsOf> m_pIdsOf;
+  std::shared_ptr<const Pairs> m_pPairs;
 };
 
 // The (SubCatId, CountryId) pairs a selection holds, read with one
 // statement the first time a country asks: matching the tree's countries in
 // memory instead of one look-up each. A selection the tree never asks about
 // is not read at all. The pairs are kept sorted in one block, not one node a
-// pair: a selection holds thousands.
+// pair, and stepped through rather than copied: a selection holds thousands.
 class SelectedCountries {
  public:
   SelectedCountries(SectionCall& call, const CDataLevel& country) : m_call(call), m_country(country) {}
 
-  bool Has(DWORD dwSubCatId, DWORD dwCountryId) {
+  // Sets each entry's status: whether the selection holds the pair. The
+  // sub-category's pairs are walked along its entries, whose ids ascend,
+  // instead of searched for each.
+  void Mark(DWORD dwSubCatId, std::vector<DLP_CDATA_COUNTRY_STATUS>& vtEntries) {
     if (!m_bLoaded) Load();
-    return std::binary_search(m_pairs.begin(), m_pairs.end(), Pair(dwSubCatId, dwCountryId));
+    const auto [first, last] = PairsOf(m_pairs, dwSubCatId);
+    auto it = first;
+    DWORD dwPrevious = 0;
+    for (DLP_CDATA_COUNTRY_STATUS& entry : vtEntries) {
+      if (entry.CountryId < dwPrevious) it = first;  // out of order: walk again from the start
+      dwPrevious = entry.CountryId;
+      while (it != last && static_cast<uint32_t>(*it) < entry.CountryId) ++it;
+      entry.status = it != last && static_cast<uint32_t>(*it) == entry.CountryId;
+    }
   }
 
  private:
@@ -97,10 +127,8 @@ class SelectedCountries {
   }
 
   void Load() {
-    CppSQLite3Table rows = m_call.Load(m_country.pszRead, m_country.key);
-    m_pairs.reserve(static_cast<size_t>(rows.numRows()));
-    for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
-      rows.setRow(nRow);
+    for (CppSQLite3Query rows = m_call.Query(m_country.pszRead, m_country.key); !rows.atEnd();
+         rows.nextRow()) {
       uint32_t dwSubCatId = 0;
       uint32_t dwCountryId = 0;
       if (mirelund_sql::StoredId(rows.fieldText(0), dwSubCatId) &&
@@ -114,7 +142,7 @@ class SelectedCountries {
   SectionCall& m_call;
   const CDataLevel& m_country;
   bool m_bLoaded = false;
-  std::vector<uint64_t> m_pairs;
+  Pairs m_pairs;
 };
 
 // The catalogue's countries by CountryId, each country's rows read into
@@ -152,14 +180,12 @@ struct CountryLists {
 };
 
 bool ReadCountries(CountryLists& lists, DLP_CATEGORY_STATUS& sub) {
-  const std::vector<int>& vnIds = lists.map.Ids(sub.Id);
-  sub.vtCountries.reserve(sub.vtCountries.size() + vnIds.size());
-  for (int nId : vnIds) {
-    if (!lists.countries.Append(nId, sub.vtCountries)) return false;
+  const PairRange ids = lists.map.Ids(sub.Id);
+  sub.vtCountries.reserve(sub.vtCountries.size() + static_cast<size_t>(ids.second - ids.first));
+  for (auto it = ids.first; it != ids.second; ++it) {
+    if (!lists.countries.Append(CountryMap::CountryOf(*it), sub.vtCountries)) return false;
   }
-  for (DLP_CDATA_COUNTRY_STATUS& entry : sub.vtCountries) {
-    entry.status = lists.selected.Has(sub.Id, entry.CountryId);
-  }
+  lists.selected.Mark(sub.Id, sub.vtCountries);
   return true;
 }
 

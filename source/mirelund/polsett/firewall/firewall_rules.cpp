@@ -149,6 +149,9 @@ void ReadFirewallRules(SectionCall& call, CppSQLite3Table& rules, const RuleSour
   const SQLiteFieldReader flagReader(call, source.pszTable, rules,
                                      source.bReadDefaultFlag ? flag : FieldTable(flag.pColumns, 0));
   const int nName = ColumnIndex(rules, "ExceptionName");
+  // A rule is some 5 KB: grown a row at a time, the list would copy them
+  // over and over.
+  vtRules.reserve(vtRules.size() + static_cast<size_t>(rules.numRows()));
   for (int nRow = 0; nRow < rules.numRows(); ++nRow) {
     rules.setRow(nRow);
     vtRules.emplace_back();

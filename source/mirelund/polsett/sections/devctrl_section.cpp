@@ -1,7 +1,9 @@
 #include "polsett/sections/devctrl_section.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -90,10 +92,63 @@ void CopyText(SectionCall& call, const CppSQLite3Table& row, const char* pszTabl
 
 // --- Reading.
 
-DWORD ValidPermissions(SectionCall& call, int nDevTypeId) {
-  return static_cast<DWORD>(
-      call.Scalar("select ValidPermissions from DcGlobalDevTypes where DevTypeId=%d;", {nDevTypeId}));
-}
+// The catalogue's device types, read with one statement the first time a
+// reader asks, instead of one statement a category and one a type: each
+// type's category and valid permissions by its DevTypeId.
+class GlobalDevTypes {
+ public:
+  explicit GlobalDevTypes(SectionCall& call) : m_call(call) {}
+
+  // Whether the stored DevTypeId of a policy's row names a type of the
+  // category, as "DevTypeId in (select DevTypeId from DcGlobalDevTypes
+  // where CategoryId =<id>)" finds it.
+  bool InCategory(const char* pszDevTypeId, BYTE byCategoryId) {
+    const int nRow = RowOf(pszDevTypeId);
+    if (nRow < 0) return false;
+    m_types.setRow(nRow);
+    uint32_t dwCategoryId = 0;
+    return mirelund_sql::StoredId(m_types.fieldText(1), dwCategoryId) && dwCategoryId == byCategoryId;
+  }
+
+  // The type's ValidPermissions. A type the catalogue lacks is asked of
+  // the table itself, which fails the read as the look-up of one type does.
+  DWORD ValidPermissions(int nDevTypeId) {
+    const int nRow = RowOf(std::to_string(nDevTypeId).c_str());
+    if (nRow < 0) {
+      return static_cast<DWORD>(m_call.Scalar(
+          "select ValidPermissions from DcGlobalDevTypes where DevTypeId=%d;", {nDevTypeId}));
+    }
+    m_types.setRow(nRow);
+    return static_cast<DWORD>(ParseInt32Text(m_types.fieldText(2)));
+  }
+
+  // Reads the catalogue now: a reader of the policy's types needs it even
+  // when the policy has none, to fail where the catalogue is missing.
+  void Load() {
+    if (m_bLoaded) return;
+    m_types = m_call.Load("select DevTypeId,CategoryId,ValidPermissions from DcGlobalDevTypes;", {});
+    for (int nRow = 0; nRow < m_types.numRows(); ++nRow) {
+      m_types.setRow(nRow);
+      uint32_t dwId = 0;
+      if (mirelund_sql::StoredId(m_types.fieldText(0), dwId)) m_rowOf.emplace(dwId, nRow);
+    }
+    m_bLoaded = true;
+  }
+
+ private:
+  int RowOf(const char* pszDevTypeId) {
+    Load();
+    uint32_t dwId = 0;
+    if (!mirelund_sql::StoredId(pszDevTypeId, dwId)) return -1;
+    const auto it = m_rowOf.find(dwId);
+    return it == m_rowOf.end() ? -1 : it->second;
+  }
+
+  SectionCall& m_call;
+  bool m_bLoaded = false;
+  CppSQLite3Table m_types;
+  std::unordered_map<uint32_t, int> m_rowOf;
+};
 
 void ReadAccessPoints(SectionCall& call, WORD wPolicyId, std::vector<DC_AUTH_WIFI>& vtWiFi) {
   vtWiFi.clear();
@@ -108,19 +163,20 @@ void ReadAccessPoints(SectionCall& call, WORD wPolicyId, std::vector<DC_AUTH_WIF
   }
 }
 
-// The device types of a category. The access points, read at type 18, stay
-// with every type read after it.
-bool ReadDevTypes(SectionCall& call, WORD wPolicyId, DWORD dwWiFiConType,
-                  std::vector<DC_AUTH_WIFI>& vtWiFi, DC_DEVICE_CATEGORY& category) {
-  CppSQLite3Table tbl = call.Load(
-      "select * from DcDevTypes where PolicyId=%d AND DevTypeId in (select DevTypeId from "
-      "DcGlobalDevTypes where CategoryId =%d);",
-      {wPolicyId, category.CategoryId});
-  if (!ReadRows(call, "DcDevTypes", tbl, kTypeColumns, category.vtDevTypes,
-                [](const CppSQLite3Table& row) { return FollowsRemovable(row.getIntField("DevTypeId")); }))
+// The device types of a category, from the policy's rows read once for
+// all categories. The access points, read at type 18, stay with every type
+// read after it.
+bool ReadDevTypes(SectionCall& call, GlobalDevTypes& types, CppSQLite3Table& policyTypes,
+                  WORD wPolicyId, DWORD dwWiFiConType, std::vector<DC_AUTH_WIFI>& vtWiFi,
+                  DC_DEVICE_CATEGORY& category) {
+  const auto Skips = [&](const CppSQLite3Table& row) {
+    return !types.InCategory(row.fieldText("DevTypeId"), category.CategoryId) ||
+           FollowsRemovable(row.getIntField("DevTypeId"));
+  };
+  if (!ReadRows(call, "DcDevTypes", policyTypes, kTypeColumns, category.vtDevTypes, Skips))
     return false;
   for (DC_DEVICE_TYPE& type : category.vtDevTypes) {
-    type.ValidPermissions = ValidPermissions(call, type.DevTypeId);
+    type.ValidPermissions = types.ValidPermissions(type.DevTypeId);
     type.WiFiConType = dwWiFiConType;
     if (type.DevTypeId == kWiFiType) ReadAccessPoints(call, wPolicyId, vtWiFi);
     type.vtAuthWiFi = vtWiFi;
@@ -128,7 +184,7 @@ bool ReadDevTypes(SectionCall& call, WORD wPolicyId, DWORD dwWiFiConType,
   return true;
 }
 
-bool ReadCategories(SectionCall& call, WORD wPolicyId, DWORD dwWiFiConType,
+bool ReadCategories(SectionCall& call, GlobalDevTypes& types, WORD wPolicyId, DWORD dwWiFiConType,
                     std::vector<DC_DEVICE_CATEGORY>& vtList) {
   if (TableRowPresence(&call.Db(), call.ErrorCode(), "DcDevCat") <= 0) {
     call.Log(DBLOG_INFO, "Device Categories are not present. so returning false.");
@@ -138,10 +194,14 @@ bool ReadCategories(SectionCall& call, WORD wPolicyId, DWORD dwWiFiConType,
   CppSQLite3Table tbl = call.Load("select * from DcDevCat where PolicyId=%d;", {wPolicyId});
   std::vector<DC_DEVICE_CATEGORY> vtRows;
   if (!ReadRows(call, "DcDevCat", tbl, kCategoryColumns, vtRows)) return false;
+  if (vtRows.empty()) return true;
+  CppSQLite3Table policyTypes = call.Load("select * from DcDevTypes where PolicyId=%d;", {wPolicyId});
+  types.Load();
   std::vector<DC_AUTH_WIFI> vtWiFi;
   std::vector<DC_DEVICE_CATEGORY> vtLast;  // held back: category 1 comes last
   for (DC_DEVICE_CATEGORY& category : vtRows) {
-    if (!ReadDevTypes(call, wPolicyId, dwWiFiConType, vtWiFi, category)) return false;
+    if (!ReadDevTypes(call, types, policyTypes, wPolicyId, dwWiFiConType, vtWiFi, category))
+      return false;
     (category.CategoryId == kLastCategory ? vtLast : vtList).push_back(std::move(category));
   }
   for (DC_DEVICE_CATEGORY& category : vtLast) vtList.push_back(std::move(category));
@@ -150,7 +210,7 @@ bool ReadCategories(SectionCall& call, WORD wPolicyId, DWORD dwWiFiConType,
 
 // The catalogue part of an exception, from its device's DcGlobalDevices
 // row. A device without a row keeps the fields empty.
-bool ReadExceptionDevice(SectionCall& call, DC_DEVICE_EXCEPTION& exception) {
+bool ReadExceptionDevice(SectionCall& call, GlobalDevTypes& types, DC_DEVICE_EXCEPTION& exception) {
   CppSQLite3Table tbl =
       call.Load("select * from DcGlobalDevices where DeviceId=%d;", {exception.DeviceId});
   if (tbl.numRows() == 0) {
@@ -162,7 +222,7 @@ bool ReadExceptionDevice(SectionCall& call, DC_DEVICE_EXCEPTION& exception) {
   if (!SQLiteFieldReader(call, "DcGlobalDevices", tbl, kDeviceColumns).Read(&exception))
     return false;
   if (FollowsRemovable(exception.DevTypeId)) exception.DevTypeId = kRemovableType;
-  exception.ValidPermissions = ValidPermissions(call, exception.DevTypeId);
+  exception.ValidPermissions = types.ValidPermissions(exception.DevTypeId);
   const char* pszTable = "DcGlobalDevices";
   CopyText(call, tbl, pszTable, "DevGuid", exception.DevGuid, sizeof(exception.DevGuid),
            "StringCchCopy failed for szDeviceGUID.");
@@ -179,7 +239,8 @@ bool ReadExceptionDevice(SectionCall& call, DC_DEVICE_EXCEPTION& exception) {
   return true;
 }
 
-bool ReadExceptions(SectionCall& call, WORD wPolicyId, std::vector<DC_DEVICE_EXCEPTION>& vtList) {
+bool ReadExceptions(SectionCall& call, GlobalDevTypes& types, WORD wPolicyId,
+                    std::vector<DC_DEVICE_EXCEPTION>& vtList) {
   if (TableRowPresence(&call.Db(), call.ErrorCode(), "DcDevExceptions") <= 0) {
     call.Log(DBLOG_INFO, "No excptions in the list.");
     return true;
@@ -189,7 +250,7 @@ bool ReadExceptions(SectionCall& call, WORD wPolicyId, std::vector<DC_DEVICE_EXC
   vtList.clear();
   if (!ReadRows(call, "DcDevExceptions", tbl, kExceptionColumns, vtList)) return false;
   for (DC_DEVICE_EXCEPTION& exception : vtList) {
-    if (!ReadExceptionDevice(call, exception)) return false;
+    if (!ReadExceptionDevice(call, types, exception)) return false;
   }
   return true;
 }
@@ -247,8 +308,9 @@ BOOL GetDevCtrlSetting(DEVICE_CONTROL_SETTINGS* pSettings, WORD wPolicyId, DWORD
           MainRow main;
           if (!ReadMainRow(call, kMain, wPolicyId, {{kMainColumns, &main}})) return false;
           pSettings->DeviceControl = main.DeviceControl;
-          return ReadCategories(call, wPolicyId, main.WiFiConType, pSettings->vtCategories) &&
-                 ReadExceptions(call, wPolicyId, pSettings->vtDevExceptions);
+          GlobalDevTypes types(call);
+          return ReadCategories(call, types, wPolicyId, main.WiFiConType, pSettings->vtCategories) &&
+                 ReadExceptions(call, types, wPolicyId, pSettings->vtDevExceptions);
         });
   });
 }

@@ -192,6 +192,28 @@ TEST_F(DevCtrlSectionTest, ExceptionWithoutItsDeviceHasEmptyCatalogueFields) {
   EXPECT_EQ(+lost.ValidPermissions, 0u);
 }
 
+// The policy's types and the catalogue are read once and matched in
+// memory; each category still gets what its own statement gave: a type the
+// catalogue lacks in none, a type stored twice twice in stored order,
+// another policy's rows in none.
+TEST_F(DevCtrlSectionTest, EachCategoryGetsWhatItsOwnStatementGave) {
+  StorePolicy();
+  Exec("PRAGMA foreign_keys=OFF;");
+  Exec("insert into DcDevTypes values (2, 77, 1), (2, 18, 5), (3, 1, 6);");
+  Exec("PRAGMA foreign_keys=ON;");
+  const auto Statement = [&](int nCategory) {
+    return Text("select group_concat(DevTypeId || ':' || Permissions) from (select * from "
+                "DcDevTypes where PolicyId=2 AND DevTypeId in (select DevTypeId from "
+                "DcGlobalDevTypes where CategoryId =" + std::to_string(nCategory) + "));");
+  };
+  EXPECT_EQ(Statement(3), "1:4");
+  EXPECT_EQ(Statement(2), "18:3,18:5");
+  EXPECT_EQ(Statement(1), "3:1,5:1,14:1");
+  EXPECT_EQ(Describe(Read().vtCategories),
+            "3:1[1:4/10/4{}]2:0[18:3/180/4{home@aa:bb;work@cc:dd;}18:5/180/4{home@aa:bb;work@cc:dd;}]"
+            "1:1[14:1/140/4{home@aa:bb;work@cc:dd;}]");
+}
+
 // Reads that fail, with their codes.
 struct FailureCase {
   const char* pszName;
@@ -219,6 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"NoSettingsRow", "delete from DcSettings;", 1},
         FailureCase{"NoCategoryRowAtAll", "delete from DcDevCat;", 11},
+        FailureCase{"NoTypeCatalogue", "drop table DcGlobalDevTypes;", 9},
         FailureCase{"DeviceTypeMissingFromTheCatalogue",
                     "insert into DcGlobalDevices (DeviceId,DevTypeId,VendorId,ProductId,SerialNo,"
                     "ComputerName,ComputerGuid,AuthenticationStatus,AddedAs) values "

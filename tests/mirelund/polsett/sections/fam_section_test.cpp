@@ -164,6 +164,41 @@ TEST_F(FamSectionTest, CustomExtensionIsSharedAndLeavesWithItsLastUser) {
   EXPECT_EQ(Describe(Read(4).vtCategories), "Documents[10 .doc:0,11 .xls:0] Images[20 .png:0] Custom[]");
 }
 
+// The reader matches the catalogue, the custom list and the statuses in
+// memory; what it gives is what the joins of one category each gave: the
+// first status row of a repeated id (the row their grouped subquery kept),
+// the custom ids once each in id order, from any category, ids the
+// catalogue lacks left out, and a category without extensions empty.
+TEST_F(FamSectionTest, ReadsWhatThePerCategoryJoinsGave) {
+  Seed();
+  Exec("insert into FAMCategories (CategoryId,CategoryName) values (5, 'Empty');"
+       "delete from FAMExtensionStatus where PolicyId=0;"
+       "insert into FAMExtensionStatus (PolicyId,ExtensionId,SelectedDrives) values "
+       "(0, 20, 6), (0, 10, 4), (0, 20, 2), (0, 10, 3), (0, 99, 1);"
+       "delete from FAMCstmExtForPolicy where PolicyId=0;"
+       "insert into FAMCstmExtForPolicy (PolicyId,ExtensionId) values "
+       "(0, 30), (0, 20), (0, 77), (0, 30);");
+  const std::string strJoin =
+      "select group_concat(ExtensionId || ':' || ifnull(SelectedDrives, 0), ',') from (select "
+      "famAllExt.ExtensionId as ExtensionId,ExtensionName,SelectedDrives from (select * from "
+      "FAMAllExtensions where %s) as famAllExt left join (select * from FAMExtensionStatus where "
+      "PolicyId =0 group by ExtensionId) as famExtPol on famAllExt.ExtensionId = "
+      "famExtPol.ExtensionId);";
+  const auto Join = [&](const std::string& strWhere) {
+    std::string strSql = strJoin;
+    return Text(strSql.replace(strSql.find("%s"), 2, strWhere));
+  };
+  EXPECT_EQ(Join("CategoryId=1"), "10:4,11:0");
+  EXPECT_EQ(Join("CategoryId=2"), "20:6");
+  EXPECT_EQ(Join("ExtensionId IN (select ExtensionId from FAMCstmExtForPolicy where PolicyId=0)"),
+            "20:6,30:0");
+
+  EXPECT_EQ(Describe(Read(0).vtCategories),
+            "Documents[10 .doc:4,11 .xls:0] Images[20 .png:6] Empty[] Custom[20 .png:6,30 .own:0]");
+  EXPECT_NE(NewLog().find("No extension found for category id = 5 & policy id = 0."),
+            std::string::npos);
+}
+
 TEST_F(FamSectionTest, ReadsWithoutExclusionPathTable) {
   Seed();
   Exec("drop table FAMExclusionPath;");
@@ -193,7 +228,8 @@ TEST_F(FamSectionTest, ReaderFailureIsReportedWithTheStatement) {
   EXPECT_FALSE(ReadSection(&GetFAMSettings, &settings, 0, &dwError));
   EXPECT_EQ(dwError, 9u);
   const std::string strLog = NewLog();
-  EXPECT_NE(strLog.find("Query (select famAllExt.ExtensionId"), std::string::npos);
+  EXPECT_NE(strLog.find("Query (select ExtensionId,SelectedDrives from FAMExtensionStatus"),
+            std::string::npos);
   EXPECT_NE(strLog.find("Query failed (Error -> "), std::string::npos);
 }
 

@@ -46,6 +46,9 @@ class ResultBlock {
     const int nCols = sqlite3_column_count(pStmt);
     if (m_nRows == 0) {
       m_nCols = nCols;
+      // Room for the names and a few rows at once: most results are small,
+      // and the list would otherwise grow by doubling from one.
+      m_vnOffsets.reserve(static_cast<size_t>(nCols) * 8);
       for (int i = 0; i < nCols; ++i) Add(sqlite3_column_name(pStmt, i));
     } else if (nCols != m_nCols) {
       return false;

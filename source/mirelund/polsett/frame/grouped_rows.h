@@ -10,6 +10,7 @@
 #ifndef MIRELUND_POLSETT_GROUPED_ROWS_H
 #define MIRELUND_POLSETT_GROUPED_ROWS_H
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -38,11 +39,11 @@ class GroupedRows {
   template <typename E, typename Then>
   bool Read(const char* pszTable, const FieldTable& columns, int64_t llKey,
             std::vector<E>& vtList, Then&& then) {
-    const std::vector<int>* pRows = RowsOf(llKey);
-    if (pRows == nullptr) return true;
+    const RowRange rows = RowsOf(llKey);
+    if (rows.first == rows.second) return true;
     const SQLiteFieldReader& reader = ReaderFor(pszTable, columns);
-    for (int nRow : *pRows) {
-      m_rows.setRow(nRow);
+    for (auto it = rows.first; it != rows.second; ++it) {
+      m_rows.setRow(it->second);
       vtList.emplace_back();
       const CppSQLite3Table& row = m_rows;
       if (!reader.Read(&vtList.back()) || !then(row, vtList.back())) return false;
@@ -60,9 +61,19 @@ class GroupedRows {
   // record; a value no row holds leaves the record alone.
   bool ReadFirst(const char* pszTable, const FieldTable& columns, const char* pszKey,
                  void* pRecord) {
-    const std::vector<int>* pRows = pszKey != nullptr ? RowsOf(pszKey) : nullptr;
-    if (pRows == nullptr) return true;
-    m_rows.setRow(pRows->front());
+    if (pszKey == nullptr) return true;
+    int64_t llKey = 0;
+    int nRow = -1;
+    if (IsNumberText(pszKey, llKey)) {
+      const RowRange rows = RowsOf(llKey);
+      if (rows.first != rows.second) nRow = rows.first->second;
+    } else {
+      Load();
+      const auto it = m_rowsOfText.find(pszKey);
+      if (it != m_rowsOfText.end()) nRow = it->second.front();
+    }
+    if (nRow < 0) return true;
+    m_rows.setRow(nRow);
     return ReaderFor(pszTable, columns).Read(pRecord);
   }
 
@@ -80,18 +91,18 @@ class GroupedRows {
     return *m_reader;
   }
 
-  const std::vector<int>* RowsOf(int64_t llKey) {
-    Load();
-    const auto it = m_rowsOfNumber.find(llKey);
-    return it == m_rowsOfNumber.end() ? nullptr : &it->second;
-  }
+  // (number, row) in one sorted block: a number's rows are one run of it,
+  // in the result's order.
+  using NumberRows = std::vector<std::pair<int64_t, int>>;
+  using RowRange = std::pair<NumberRows::const_iterator, NumberRows::const_iterator>;
 
-  const std::vector<int>* RowsOf(const char* pszKey) {
-    int64_t llKey = 0;
-    if (IsNumberText(pszKey, llKey)) return RowsOf(llKey);
+  RowRange RowsOf(int64_t llKey) {
     Load();
-    const auto it = m_rowsOfText.find(pszKey);
-    return it == m_rowsOfText.end() ? nullptr : &it->second;
+    const auto ByNumber = [](const std::pair<int64_t, int>& left, const std::pair<int64_t, int>& right) {
+      return left.first < right.first;
+    };
+    return std::equal_range(m_rowsOfNumber.cbegin(), m_rowsOfNumber.cend(),
+                            std::pair<int64_t, int>(llKey, 0), ByNumber);
   }
 
   // Whether the text is the canonical decimal form of a 64-bit number (the
@@ -105,16 +116,20 @@ class GroupedRows {
   void Load() {
     if (m_bLoaded) return;
     m_rows = m_call.Load(m_pszSelect, m_values);
+    m_rowsOfNumber.reserve(static_cast<size_t>(m_rows.numRows()));
     for (int nRow = 0; nRow < m_rows.numRows(); ++nRow) {
       m_rows.setRow(nRow);
       const char* pszKey = m_rows.fieldText(m_nKeyColumn);
       int64_t llKey = 0;
       if (pszKey == nullptr) continue;
       if (IsNumberText(pszKey, llKey))
-        m_rowsOfNumber[llKey].push_back(nRow);
+        m_rowsOfNumber.emplace_back(llKey, nRow);
       else
         m_rowsOfText[pszKey].push_back(nRow);
     }
+    // Rows are appended in the result's order, so sorting the pairs keeps
+    // that order within a number.
+    std::sort(m_rowsOfNumber.begin(), m_rowsOfNumber.end());
     m_bLoaded = true;
   }
 
@@ -127,9 +142,9 @@ class GroupedRows {
   // A stored integer's text is its canonical decimal form, which is what
   // std::to_string gives for the number asked; two integer columns hold
   // the same value exactly when their texts are equal. The keys in that
-  // form are kept as numbers (a number asked is found without a text made
-  // and hashed), any other text as itself.
-  std::unordered_map<int64_t, std::vector<int>> m_rowsOfNumber;
+  // form are kept as numbers, in one block rather than a node and a list a
+  // number (a list holds thousands), any other text as itself.
+  NumberRows m_rowsOfNumber;
   std::unordered_map<std::string, std::vector<int>> m_rowsOfText;
   std::unique_ptr<SQLiteFieldReader> m_reader;
   const char* m_pszReaderTable = nullptr;

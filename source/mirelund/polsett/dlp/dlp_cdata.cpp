@@ -135,7 +135,8 @@ class SelectedCountries {
           mirelund_sql::StoredId(rows.fieldText(1), dwCountryId))
         m_pairs.push_back(Pair(dwSubCatId, dwCountryId));
     }
-    std::sort(m_pairs.begin(), m_pairs.end());
+    // Stored in the order the writer walks the tree, which is sorted already.
+    if (!std::is_sorted(m_pairs.begin(), m_pairs.end())) std::sort(m_pairs.begin(), m_pairs.end());
     m_bLoaded = true;
   }
 

@@ -42,6 +42,7 @@ class GroupedRows {
     const RowRange rows = RowsOf(llKey);
     if (rows.first == rows.second) return true;
     const SQLiteFieldReader& reader = ReaderFor(pszTable, columns);
+    vtList.reserve(vtList.size() + static_cast<size_t>(rows.second - rows.first));
     for (auto it = rows.first; it != rows.second; ++it) {
       m_rows.setRow(it->second);
       vtList.emplace_back();
@@ -108,9 +109,14 @@ class GroupedRows {
   // Whether the text is the canonical decimal form of a 64-bit number (the
   // form std::to_string gives), and that number.
   static bool IsNumberText(const char* pszText, int64_t& llValue) {
-    const char* pszEnd = pszText + std::strlen(pszText);
+    // That form has digits only, after a sign for a negative number, and no
+    // leading zero but in "0" itself.
+    const char* pszDigits = pszText + (*pszText == '-' ? 1 : 0);
+    if (*pszDigits < '0' || *pszDigits > '9') return false;
+    if (*pszDigits == '0' && (pszDigits[1] != '\0' || pszDigits != pszText)) return false;
+    const char* pszEnd = pszDigits + std::strlen(pszDigits);
     const auto result = std::from_chars(pszText, pszEnd, llValue);
-    return result.ec == std::errc() && result.ptr == pszEnd && std::to_string(llValue) == pszText;
+    return result.ec == std::errc() && result.ptr == pszEnd;
   }
 
   void Load() {
@@ -128,8 +134,9 @@ class GroupedRows {
         m_rowsOfText[pszKey].push_back(nRow);
     }
     // Rows are appended in the result's order, so sorting the pairs keeps
-    // that order within a number.
-    std::sort(m_rowsOfNumber.begin(), m_rowsOfNumber.end());
+    // that order within a number; a list ordered by its number needs none.
+    if (!std::is_sorted(m_rowsOfNumber.begin(), m_rowsOfNumber.end()))
+      std::sort(m_rowsOfNumber.begin(), m_rowsOfNumber.end());
     m_bLoaded = true;
   }
 

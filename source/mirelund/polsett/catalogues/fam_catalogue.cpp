@@ -64,7 +64,9 @@ class FamExtensions {
 
   void Load(bool bCustom) {
     if (!m_bLoaded) {
-      m_all = m_call.Load("select CategoryId,ExtensionId,ExtensionName from FAMAllExtensions order by ExtensionId;", {});
+      m_all = m_call.Load(
+          "select CategoryId,ExtensionId,ExtensionName from FAMAllExtensions order by ExtensionId;",
+          {});
       m_drives = m_call.Load(
           "select ExtensionId,SelectedDrives from FAMExtensionStatus where PolicyId =%d;",
           {m_wPolicyId});
@@ -79,8 +81,8 @@ class FamExtensions {
   }
 
   void LoadCustomIds() {
-    CppSQLite3Table ids =
-        m_call.Load("select ExtensionId from FAMCstmExtForPolicy where PolicyId=%d;", {m_wPolicyId});
+    CppSQLite3Table ids = m_call.Load(
+        "select ExtensionId from FAMCstmExtForPolicy where PolicyId=%d;", {m_wPolicyId});
     for (int nRow = 0; nRow < ids.numRows(); ++nRow) {
       ids.setRow(nRow);
       uint32_t dwId = 0;
@@ -103,7 +105,8 @@ class FamExtensions {
   // The current catalogue row and its drives into the extension.
   bool ReadExtension(FAM_EXTENSION& extension) {
     if (!m_pExtensionReader)
-      m_pExtensionReader = std::make_unique<SQLiteFieldReader>(m_call, kTable, m_all, kExtensionColumns);
+      m_pExtensionReader =
+          std::make_unique<SQLiteFieldReader>(m_call, kTable, m_all, kExtensionColumns);
     if (!m_pExtensionReader->Read(&extension)) return false;
     uint32_t dwId = 0;
     if (!mirelund_sql::StoredId(m_all.fieldText(1), dwId)) return true;
@@ -111,7 +114,8 @@ class FamExtensions {
     if (it == m_drivesRowOf.end()) return true;
     m_drives.setRow(it->second);
     if (!m_pDrivesReader)
-      m_pDrivesReader = std::make_unique<SQLiteFieldReader>(m_call, kTable, m_drives, kDrivesColumns);
+      m_pDrivesReader =
+          std::make_unique<SQLiteFieldReader>(m_call, kTable, m_drives, kDrivesColumns);
     return m_pDrivesReader->Read(&extension);
   }
 

@@ -99,11 +99,9 @@ class GroupedRows {
 
   RowRange RowsOf(int64_t llKey) {
     Load();
-    const auto ByNumber = [](const std::pair<int64_t, int>& left, const std::pair<int64_t, int>& right) {
-      return left.first < right.first;
-    };
-    return std::equal_range(m_rowsOfNumber.cbegin(), m_rowsOfNumber.cend(),
-                            std::pair<int64_t, int>(llKey, 0), ByNumber);
+    using Row = NumberRows::value_type;
+    const auto ByNumber = [](const Row& left, const Row& right) { return left.first < right.first; };
+    return std::equal_range(m_rowsOfNumber.cbegin(), m_rowsOfNumber.cend(), Row(llKey, 0), ByNumber);
   }
 
   // Whether the text is the canonical decimal form of a 64-bit number (the

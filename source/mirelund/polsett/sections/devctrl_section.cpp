@@ -107,7 +107,8 @@ class GlobalDevTypes {
     if (nRow < 0) return false;
     m_types.setRow(nRow);
     uint32_t dwCategoryId = 0;
-    return mirelund_sql::StoredId(m_types.fieldText(1), dwCategoryId) && dwCategoryId == byCategoryId;
+    return mirelund_sql::StoredId(m_types.fieldText(1), dwCategoryId) &&
+           dwCategoryId == byCategoryId;
   }
 
   // The type's ValidPermissions. A type the catalogue lacks is asked of
@@ -126,7 +127,8 @@ class GlobalDevTypes {
   // when the policy has none, to fail where the catalogue is missing.
   void Load() {
     if (m_bLoaded) return;
-    m_types = m_call.Load("select DevTypeId,CategoryId,ValidPermissions from DcGlobalDevTypes;", {});
+    m_types =
+        m_call.Load("select DevTypeId,CategoryId,ValidPermissions from DcGlobalDevTypes;", {});
     for (int nRow = 0; nRow < m_types.numRows(); ++nRow) {
       m_types.setRow(nRow);
       uint32_t dwId = 0;
@@ -195,7 +197,8 @@ bool ReadCategories(SectionCall& call, GlobalDevTypes& types, WORD wPolicyId, DW
   std::vector<DC_DEVICE_CATEGORY> vtRows;
   if (!ReadRows(call, "DcDevCat", tbl, kCategoryColumns, vtRows)) return false;
   if (vtRows.empty()) return true;
-  CppSQLite3Table policyTypes = call.Load("select * from DcDevTypes where PolicyId=%d;", {wPolicyId});
+  CppSQLite3Table policyTypes =
+      call.Load("select * from DcDevTypes where PolicyId=%d;", {wPolicyId});
   types.Load();
   std::vector<DC_AUTH_WIFI> vtWiFi;
   std::vector<DC_DEVICE_CATEGORY> vtLast;  // held back: category 1 comes last
@@ -309,7 +312,8 @@ BOOL GetDevCtrlSetting(DEVICE_CONTROL_SETTINGS* pSettings, WORD wPolicyId, DWORD
           if (!ReadMainRow(call, kMain, wPolicyId, {{kMainColumns, &main}})) return false;
           pSettings->DeviceControl = main.DeviceControl;
           GlobalDevTypes types(call);
-          return ReadCategories(call, types, wPolicyId, main.WiFiConType, pSettings->vtCategories) &&
+          return ReadCategories(call, types, wPolicyId, main.WiFiConType,
+                                pSettings->vtCategories) &&
                  ReadExceptions(call, types, wPolicyId, pSettings->vtDevExceptions);
         });
   });

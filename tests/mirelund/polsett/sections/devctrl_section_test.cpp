@@ -210,7 +210,8 @@ TEST_F(DevCtrlSectionTest, EachCategoryGetsWhatItsOwnStatementGave) {
   EXPECT_EQ(Statement(2), "18:3,18:5");
   EXPECT_EQ(Statement(1), "3:1,5:1,14:1");
   EXPECT_EQ(Describe(Read().vtCategories),
-            "3:1[1:4/10/4{}]2:0[18:3/180/4{home@aa:bb;work@cc:dd;}18:5/180/4{home@aa:bb;work@cc:dd;}]"
+            "3:1[1:4/10/4{}]2:0[18:3/180/4{home@aa:bb;work@cc:dd;}"
+            "18:5/180/4{home@aa:bb;work@cc:dd;}]"
             "1:1[14:1/140/4{home@aa:bb;work@cc:dd;}]");
 }
 

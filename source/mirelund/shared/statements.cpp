@@ -12,10 +12,6 @@ CppSQLite3Table StatementRunner::Load(const char* pszTemplate, const SqlValues& 
   return LoadFrom(*m_pDB, pszTemplate, values);
 }
 
-CppSQLite3Query StatementRunner::Query(const char* pszTemplate, const SqlValues& values) {
-  return m_pDB->runQuery(Format(pszTemplate, values).c_str());
-}
-
 int StatementRunner::Run(const char* pszTemplate, const SqlValues& values) {
   return m_pDB->runStatement(Format(pszTemplate, values).c_str());
 }

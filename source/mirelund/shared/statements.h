@@ -4,6 +4,7 @@
 #ifndef MIRELUND_SHARED_STATEMENTS_H
 #define MIRELUND_SHARED_STATEMENTS_H
 
+#include <mutex>
 #include <string>
 
 #include "shared/sqlformat.h"
@@ -24,9 +25,17 @@ class StatementRunner {
   const std::string& Format(const char* pszTemplate, const SqlValues& values);
   // Each of these formats its statement, then runs it on the connection.
   CppSQLite3Table Load(const char* pszTemplate, const SqlValues& values);
-  // Steps through the rows instead of copying them: a long list read once
-  // needs no block of its whole result.
-  CppSQLite3Query Query(const char* pszTemplate, const SqlValues& values);
+  // Calls each(row) for every row of the statement, stepping through them
+  // instead of copying them (a long list read once needs no block of its
+  // whole result), under the connection's call lock as a loaded statement
+  // runs.
+  template <typename Each>
+  void ForEachRow(const char* pszTemplate, const SqlValues& values, Each&& each) {
+    std::lock_guard<std::recursive_mutex> guard(m_pDB->callLock());
+    for (CppSQLite3Query rows = m_pDB->runQuery(Format(pszTemplate, values).c_str());
+         !rows.atEnd(); rows.nextRow())
+      each(static_cast<const CppSQLite3Query&>(rows));
+  }
   int Run(const char* pszTemplate, const SqlValues& values);
   int Scalar(const char* pszTemplate, const SqlValues& values);
   // Loads from another connection (an attached or second file), keeping the

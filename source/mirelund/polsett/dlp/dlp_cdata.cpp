@@ -82,11 +82,11 @@ class CountryMap {
 
   std::shared_ptr<const Pairs> Load() {
     auto pPairs = std::make_shared<Pairs>();
-    for (CppSQLite3Query rows = m_call.Query(kSelect, {}); !rows.atEnd(); rows.nextRow()) {
+    m_call.ForEachRow(kSelect, {}, [&](const CppSQLite3Query& row) {
       uint32_t dwSubCatId = 0;
-      if (mirelund_sql::StoredId(rows.fieldText(0), dwSubCatId))
-        pPairs->push_back(Pair(dwSubCatId, ParseInt32Text(rows.fieldText(1))));
-    }
+      if (mirelund_sql::StoredId(row.fieldText(0), dwSubCatId))
+        pPairs->push_back(Pair(dwSubCatId, ParseInt32Text(row.fieldText(1))));
+    });
     std::sort(pPairs->begin(), pPairs->end());
     pPairs->erase(std::unique(pPairs->begin(), pPairs->end()), pPairs->end());
     return pPairs;
@@ -127,14 +127,13 @@ class SelectedCountries {
   }
 
   void Load() {
-    for (CppSQLite3Query rows = m_call.Query(m_country.pszRead, m_country.key); !rows.atEnd();
-         rows.nextRow()) {
+    m_call.ForEachRow(m_country.pszRead, m_country.key, [&](const CppSQLite3Query& row) {
       uint32_t dwSubCatId = 0;
       uint32_t dwCountryId = 0;
-      if (mirelund_sql::StoredId(rows.fieldText(0), dwSubCatId) &&
-          mirelund_sql::StoredId(rows.fieldText(1), dwCountryId))
+      if (mirelund_sql::StoredId(row.fieldText(0), dwSubCatId) &&
+          mirelund_sql::StoredId(row.fieldText(1), dwCountryId))
         m_pairs.push_back(Pair(dwSubCatId, dwCountryId));
-    }
+    });
     // Stored in the order the writer walks the tree, which is sorted already.
     if (!std::is_sorted(m_pairs.begin(), m_pairs.end())) std::sort(m_pairs.begin(), m_pairs.end());
     m_bLoaded = true;

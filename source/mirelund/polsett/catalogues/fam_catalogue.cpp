@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 
 #include "grppol/grppol.h"
 #include "polsett/frame/columns.h"
+#include "polsett/frame/grouped_rows.h"
 #include "polsett/frame/section_rows.h"
 #include "polsett/frame/selection_steps.h"
 
@@ -43,7 +43,12 @@ constexpr char kExtensionInsert[] =
 // subquery kept, and 0 without one.
 class FamExtensions {
  public:
-  FamExtensions(SectionCall& call, WORD wPolicyId) : m_call(call), m_wPolicyId(wPolicyId) {}
+  FamExtensions(SectionCall& call, WORD wPolicyId)
+      : m_call(call),
+        m_wPolicyId(wPolicyId),
+        m_drives(call,
+                 "select ExtensionId,SelectedDrives from FAMExtensionStatus where PolicyId =%d;",
+                 {wPolicyId}, 0) {}
 
   bool Read(FAM_CATEGORY& category) {
     Load(category.CategoryId == kCustomCategory);
@@ -67,14 +72,7 @@ class FamExtensions {
       m_all = m_call.Load(
           "select CategoryId,ExtensionId,ExtensionName from FAMAllExtensions order by ExtensionId;",
           {});
-      m_drives = m_call.Load(
-          "select ExtensionId,SelectedDrives from FAMExtensionStatus where PolicyId =%d;",
-          {m_wPolicyId});
-      for (int nRow = m_drives.numRows() - 1; nRow >= 0; --nRow) {
-        m_drives.setRow(nRow);
-        uint32_t dwId = 0;
-        if (mirelund_sql::StoredId(m_drives.fieldText(0), dwId)) m_drivesRowOf[dwId] = nRow;
-      }
+      m_drives.Load();
       m_bLoaded = true;
     }
     if (bCustom && !m_bCustomLoaded) LoadCustomIds();
@@ -107,26 +105,16 @@ class FamExtensions {
     if (!m_pExtensionReader)
       m_pExtensionReader =
           std::make_unique<SQLiteFieldReader>(m_call, kTable, m_all, kExtensionColumns);
-    if (!m_pExtensionReader->Read(&extension)) return false;
-    uint32_t dwId = 0;
-    if (!mirelund_sql::StoredId(m_all.fieldText(1), dwId)) return true;
-    const auto it = m_drivesRowOf.find(dwId);
-    if (it == m_drivesRowOf.end()) return true;
-    m_drives.setRow(it->second);
-    if (!m_pDrivesReader)
-      m_pDrivesReader =
-          std::make_unique<SQLiteFieldReader>(m_call, kTable, m_drives, kDrivesColumns);
-    return m_pDrivesReader->Read(&extension);
+    return m_pExtensionReader->Read(&extension) &&
+           m_drives.ReadFirst(kTable, kDrivesColumns, m_all.fieldText(1), &extension);
   }
 
   SectionCall& m_call;
   WORD m_wPolicyId;
   bool m_bLoaded = false;
   CppSQLite3Table m_all;
-  CppSQLite3Table m_drives;
-  std::unordered_map<uint32_t, int> m_drivesRowOf;  // the first status row of an id
+  GroupedRows m_drives;  // the policy's status rows by ExtensionId
   std::unique_ptr<SQLiteFieldReader> m_pExtensionReader;
-  std::unique_ptr<SQLiteFieldReader> m_pDrivesReader;
   bool m_bCustomLoaded = false;
   std::vector<uint32_t> m_customIds;
 };

@@ -5,8 +5,8 @@
 // number finds the stored integer of its value only; a text or a real
 // number in the column is found by no number, as in that comparison (the
 // columns keyed are integer columns, which keep a numeric text as its
-// number). The statement runs the first time a value is asked for, so a
-// reader that asks nothing reads nothing.
+// number). The statement runs the first time a value is asked for (or
+// Load is called), so a reader that asks nothing reads nothing.
 #ifndef MIRELUND_POLSETT_GROUPED_ROWS_H
 #define MIRELUND_POLSETT_GROUPED_ROWS_H
 
@@ -78,6 +78,29 @@ class GroupedRows {
     return ReaderFor(pszTable, columns).Read(pRecord);
   }
 
+  // Runs the statement now, for a reader that must fail where the list's
+  // table fails even when it asks for no value; later calls do nothing.
+  void Load() {
+    if (m_bLoaded) return;
+    m_rows = m_call.Load(m_pszSelect, m_values);
+    m_rowsOfNumber.reserve(static_cast<size_t>(m_rows.numRows()));
+    for (int nRow = 0; nRow < m_rows.numRows(); ++nRow) {
+      m_rows.setRow(nRow);
+      const char* pszKey = m_rows.fieldText(m_nKeyColumn);
+      int64_t llKey = 0;
+      if (pszKey == nullptr) continue;
+      if (IsNumberText(pszKey, llKey))
+        m_rowsOfNumber.emplace_back(llKey, nRow);
+      else
+        m_rowsOfText[pszKey].push_back(nRow);
+    }
+    // Rows are appended in the result's order, so sorting the pairs keeps
+    // that order within a number; a list ordered by its number needs none.
+    if (!std::is_sorted(m_rowsOfNumber.begin(), m_rowsOfNumber.end()))
+      std::sort(m_rowsOfNumber.begin(), m_rowsOfNumber.end());
+    m_bLoaded = true;
+  }
+
  private:
   // The columns resolved against the result once, not once a key: a tree
   // asks for thousands of keys of one list.
@@ -115,27 +138,6 @@ class GroupedRows {
     const char* pszEnd = pszDigits + std::strlen(pszDigits);
     const auto result = std::from_chars(pszText, pszEnd, llValue);
     return result.ec == std::errc() && result.ptr == pszEnd;
-  }
-
-  void Load() {
-    if (m_bLoaded) return;
-    m_rows = m_call.Load(m_pszSelect, m_values);
-    m_rowsOfNumber.reserve(static_cast<size_t>(m_rows.numRows()));
-    for (int nRow = 0; nRow < m_rows.numRows(); ++nRow) {
-      m_rows.setRow(nRow);
-      const char* pszKey = m_rows.fieldText(m_nKeyColumn);
-      int64_t llKey = 0;
-      if (pszKey == nullptr) continue;
-      if (IsNumberText(pszKey, llKey))
-        m_rowsOfNumber.emplace_back(llKey, nRow);
-      else
-        m_rowsOfText[pszKey].push_back(nRow);
-    }
-    // Rows are appended in the result's order, so sorting the pairs keeps
-    // that order within a number; a list ordered by its number needs none.
-    if (!std::is_sorted(m_rowsOfNumber.begin(), m_rowsOfNumber.end()))
-      std::sort(m_rowsOfNumber.begin(), m_rowsOfNumber.end());
-    m_bLoaded = true;
   }
 
   SectionCall& m_call;

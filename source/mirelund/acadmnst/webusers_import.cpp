@@ -150,7 +150,7 @@ UserStatement StatementFor(SectionCall& call, CppSQLite3DB& admin, const FileUse
 // One user in a transaction of its own. Only the statement's text is
 // logged: its values hold the password.
 void WriteUser(SectionCall& call, CppSQLite3DB& admin, const UserStatement& statement) {
-  dbscope::CSqliteTransaction transaction(&admin, dbscope::kDeferredTransaction);
+  dbscope::CSqliteTransaction transaction(&admin);
   call.Log(DBLOG_DEBUG, "import Query: %s", statement.pszTemplate);
   admin.runStatement(statement.strSql.c_str());
   transaction.Commit();

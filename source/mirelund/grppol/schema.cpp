@@ -6,6 +6,7 @@
 
 #include "wrappers/CppSQLite3.h"
 #include "shared/dblog.h"
+#include "shared/dbscope.h"
 #include "shared/exportentry.h"
 #include "internal/internal.h"
 
@@ -30,11 +31,15 @@ BOOL CreateSchemaTable(CppSQLite3DB* pDB, DWORD dwTableId, TableKind eKind, DWOR
     DBLOG_AS(site, DBLOG_DEBUG, "Trusted client bufSQL:(%s)", pTable->pszCreateSql);
   }
   try {
+    // A reader inside a whole-policy read makes its missing table outside
+    // the read transaction, where the write lock is waited for.
+    dbscope::CSqliteReaderWrite write(pDB);
     pDB->runStatement(pTable->pszCreateSql);
     const std::string strIndex = PolicyIdIndexSql(*pTable);
     if (!strIndex.empty()) pDB->runStatement(strIndex.c_str());
     const std::string strLookup = LookupIndexSql(*pTable);
     if (!strLookup.empty()) pDB->runStatement(strLookup.c_str());
+    write.Commit();
   } catch (CppSQLite3Exception& e) {
     DBLOG_AS(site, DBLOG_ERROR, "CppSQLite3Exception: %s", e.message());
     DBLOG_AS(site, DBLOG_ERROR, "%s", pTable->pszCreateSql);

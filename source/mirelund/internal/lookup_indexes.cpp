@@ -37,10 +37,18 @@ std::string LookupIndexSql(const POLSCHEMA_TABLE& table) {
          pIndex->pszColumns + ");";
 }
 
-void AddMissingLookupIndexes(CppSQLite3DB* pDB) {
+std::vector<std::string> MissingLookupIndexes(const SchemaNames& names) {
+  std::vector<std::string> vtStatements;
   for (const LookupIndex& index : kIndexes) {
     const POLSCHEMA_TABLE* pTable = FindPolSchemaTable(index.pszTable);
-    if (pTable != nullptr && pDB->hasTable(index.pszTable))
-      pDB->runStatement(LookupIndexSql(*pTable).c_str());
+    if (pTable != nullptr && names.count(index.pszTable) != 0 &&
+        names.count(IndexName(index)) == 0)
+      vtStatements.push_back(LookupIndexSql(*pTable));
   }
+  return vtStatements;
+}
+
+void AddMissingLookupIndexes(CppSQLite3DB* pDB) {
+  for (const std::string& strIndex : MissingLookupIndexes(ReadSchemaNames(pDB)))
+    pDB->runStatement(strIndex.c_str());
 }

@@ -6,6 +6,7 @@
 #define MIRELUND_INTERNAL_LOOKUP_INDEXES_H
 
 #include <string>
+#include <vector>
 
 #include "internal/schema_tables.h"
 
@@ -15,6 +16,10 @@ class CppSQLite3DB;
 // table with such a look-up, else empty. The table's own create statement
 // stays as it is.
 std::string LookupIndexSql(const POLSCHEMA_TABLE& table);
+
+// The statements that give the tables among names that lack their look-up
+// index that index; empty when none does.
+std::vector<std::string> MissingLookupIndexes(const SchemaNames& names);
 
 // Gives the tables of a file made before these indexes existed the indexes
 // that CreateGlobalTable makes; the tables and their rows stay as they are.

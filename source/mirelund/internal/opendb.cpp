@@ -3,7 +3,9 @@
 // and group tables and their default rows.
 #include <pellicor/pellicor.h>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "shared/guidres.h"
 #include "internal/internal.h"
@@ -26,7 +28,14 @@ CRITICAL_SECTION g_csDatabaseLock;
 
 namespace {
 
-bool g_bSQLiteDBOpen = false;
+// Set, and published, once the shared pair is open with its tables: the
+// "already open" answer reads it without a lock.
+std::atomic<bool> g_bSQLiteDBOpen{false};
+// Held by the first open of the shared pair only, so that the pair is
+// opened once; unlike g_csDatabaseLock it may be held while SQLite waits
+// for another connection's lock (the tables being made), and only callers
+// that have no pair yet wait behind it.
+std::mutex g_sharedPairOpening;
 
 const WCHAR kRizuvuFile[] = u"rizuvu.db";
 const WCHAR kAdminSettingsFile[] = u"hestoril.db";
@@ -110,14 +119,41 @@ void CloseQuietly(CppSQLite3DB* pDB) {
   }
 }
 
+// Opens the file with foreign keys on; a failure closes the handle and
+// sets error 3. Takes no SQLite lock: the file is first read by a statement.
+bool OpenFile(CppSQLite3DB* pDB, const std::string& strPath, DWORD* pdwError) {
+  try {
+    OpenWithForeignKeys(pDB, strPath);
+    return true;
+  } catch (CppSQLite3Exception& e) {
+    DBLOG(DBLOG_ERROR, "DB open error. (Err = %s)", e.message());
+    CloseQuietly(pDB);
+    *pdwError = ERR_MIRELUND_DB_OPEN;
+    return false;
+  }
+}
+
+// Whether the file holds the policy and groups tables and every index the
+// open adds, from one read of its schema: an open that finds them needs no
+// write lock, and so does not wait while another connection writes.
+bool SchemaComplete(CppSQLite3DB* pDB) {
+  const SchemaNames names = ReadSchemaNames(pDB);
+  return names.count("policy") != 0 && names.count("groups") != 0 &&
+         MissingPolicyIdIndexes(names).empty() && MissingLookupIndexes(names).empty();
+}
+
 // Creates the policy and groups tables with their default rows when they
 // are missing, and gives the settings list tables of a file made before
 // their PolicyId indexes those indexes, and the device tables their look-up
-// indexes. Runs in one immediate transaction,
-// so two processes starting on a new folder cannot both write default rows,
-// and a failure leaves no half-made table behind.
+// indexes. When something is missing it runs in one immediate transaction
+// that looks again, so two connections starting on a new folder cannot both
+// write default rows, and a failure leaves no half-made table behind.
 bool EnsurePolicyAndGroupTables(CppSQLite3DB* pDB, DWORD* pdwError) {
   try {
+    if (SchemaComplete(pDB)) {
+      *pdwError = ERR_MIRELUND_SUCCESS;
+      return true;
+    }
     dbscope::CSqliteTransaction transaction(pDB);
     if (TableRowPresence(pDB, pdwError, "policy") == -1) {
       if (!CreateTableIfNotExists(pDB, pdwError, TABLE_ID_POLICY)) {
@@ -187,40 +223,65 @@ void InsertPolicyRow(CppSQLite3DB* pDB, int nId, const std::u16string& wstrName,
       strInfo.c_str(), strInfo.c_str(), strDescription.c_str()));
 }
 
-}  // namespace
+bool AlreadyOpen(DWORD* pdwError) {
+  DBLOG(DBLOG_INFO, "DB already open. Exit.");
+  *pdwError = ERR_MIRELUND_SUCCESS;
+  return true;
+}
 
-bool OpenDatabase(DWORD* pdwError) {
-  if (!exportentry::Open(DBLOG_HERE, pdwError, {}, exportentry::kOpening)) return false;
+// Closes both files of the shared pair under the open lock.
+void CloseSharedPair() {
   plat::CriticalSectionLock lock(g_csDatabaseLock);
-  if (g_bSQLiteDBOpen) {
-    DBLOG(DBLOG_INFO, "DB already open. Exit.");
-    *pdwError = ERR_MIRELUND_SUCCESS;
-    return true;
-  }
+  CloseQuietly(&g_AdminSettingsDB);
+  CloseQuietly(&g_RizUvuDB);
+}
+
+// Opens both files of the shared pair under the open lock; a failure
+// closes what was opened.
+bool OpenSharedPair(DWORD* pdwError) {
+  plat::CriticalSectionLock lock(g_csDatabaseLock);
   std::string strRizuvu, strAdmin;
   if (!OpenPath(kRizuvuFile, "Rizuvu.db UTF8 failed.", strRizuvu, pdwError) ||
       !OpenPath(kAdminSettingsFile, "Admn.db UTF8 failed.", strAdmin, pdwError) ||
       !CreateSettingsFileOwnerOnly(strAdmin, pdwError)) {
     return false;
   }
-  try {
-    OpenWithForeignKeys(&g_RizUvuDB, strRizuvu);
-    OpenWithForeignKeys(&g_AdminSettingsDB, strAdmin);
-  } catch (CppSQLite3Exception& e) {
-    DBLOG(DBLOG_ERROR, "DB open error. (Err = %s)", e.message());
-    CloseQuietly(&g_AdminSettingsDB);
-    CloseQuietly(&g_RizUvuDB);
-    *pdwError = ERR_MIRELUND_DB_OPEN;
+  if (!OpenFile(&g_RizUvuDB, strRizuvu, pdwError)) return false;
+  if (OpenFile(&g_AdminSettingsDB, strAdmin, pdwError)) return true;
+  CloseQuietly(&g_RizUvuDB);
+  return false;
+}
+
+// Opens one file into the caller's handle under the open lock; a failure
+// closes it.
+bool OpenOneFile(CppSQLite3DB* pDB, int nType, DWORD* pdwError) {
+  plat::CriticalSectionLock lock(g_csDatabaseLock);
+  std::string strPath;
+  if (!DatabaseFilePath(nType, strPath, pdwError)) return false;
+  if (nType == DB_TYPE_ADMIN_SETTINGS && !CreateSettingsFileOwnerOnly(strPath, pdwError)) {
     return false;
   }
+  return OpenFile(pDB, strPath, pdwError);
+}
+
+}  // namespace
+
+bool OpenDatabase(DWORD* pdwError) {
+  if (!exportentry::Open(DBLOG_HERE, pdwError, {}, exportentry::kOpening)) return false;
+  // Answered without a lock: a reader never waits behind another thread's
+  // open, which may be waiting for another connection's write lock.
+  if (g_bSQLiteDBOpen.load(std::memory_order_acquire)) return AlreadyOpen(pdwError);
+  std::lock_guard<std::mutex> opening(g_sharedPairOpening);
+  if (g_bSQLiteDBOpen.load(std::memory_order_acquire)) return AlreadyOpen(pdwError);
+  if (!OpenSharedPair(pdwError)) return false;
   // The pair counts as open only once its tables are in place, so a failed
-  // first open is tried again by the next call.
+  // first open is tried again by the next call. The tables are looked at
+  // outside the open lock: they may wait for another connection's lock.
   if (!EnsurePolicyAndGroupTables(&g_RizUvuDB, pdwError)) {
-    CloseQuietly(&g_AdminSettingsDB);
-    CloseQuietly(&g_RizUvuDB);
+    CloseSharedPair();
     return false;
   }
-  g_bSQLiteDBOpen = true;
+  g_bSQLiteDBOpen.store(true, std::memory_order_release);
   DBLOG(DBLOG_INFO, "Exit.");
   return true;
 }
@@ -242,22 +303,10 @@ bool DatabaseFilePath(int nType, std::string& strPath, DWORD* pdwError) {
 bool OpenDatabase(CppSQLite3DB* pDB, int nType, DWORD* pdwError) {
   if (!exportentry::Open(DBLOG_HERE, pdwError, {pDB}, exportentry::kOpening.Joint()))
     return false;
-  plat::CriticalSectionLock lock(g_csDatabaseLock);
-  std::string strPath;
-  if (!DatabaseFilePath(nType, strPath, pdwError)) return false;
-  if (nType == DB_TYPE_ADMIN_SETTINGS && !CreateSettingsFileOwnerOnly(strPath, pdwError)) {
-    return false;
-  }
-  try {
-    OpenWithForeignKeys(pDB, strPath);
-  } catch (CppSQLite3Exception& e) {
-    DBLOG(DBLOG_ERROR, "DB open error. (Err = %s)", e.message());
-    CloseQuietly(pDB);
-    *pdwError = ERR_MIRELUND_DB_OPEN;
-    return false;
-  }
+  if (!OpenOneFile(pDB, nType, pdwError)) return false;
+  // Outside the open lock: the tables may wait for another connection's lock.
   if (nType == DB_TYPE_RIZUVU && !EnsurePolicyAndGroupTables(pDB, pdwError)) {
-    CloseQuietly(pDB);
+    CloseDatabase(pDB);
     return false;
   }
   DBLOG(DBLOG_INFO, "Exit.");

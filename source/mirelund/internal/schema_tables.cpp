@@ -4,7 +4,7 @@
 #include "internal/schema_tables.h"
 
 #include <cstring>
-#include <set>
+#include <utility>
 
 #include "wrappers/CppSQLite3.h"
 
@@ -531,18 +531,29 @@ std::string PolicyIdIndexSql(const POLSCHEMA_TABLE& table) {
   return "create index IF NOT EXISTS " + strTable + "_PolicyId on " + strTable + " (PolicyId);";
 }
 
-void AddMissingPolicyIdIndexes(CppSQLite3DB* pDB) {
-  std::set<std::string> names;
+SchemaNames ReadSchemaNames(CppSQLite3DB* pDB) {
+  SchemaNames names;
   for (CppSQLite3Query query =
            pDB->runQuery("select name from sqlite_master where type in ('table','index');");
        !query.atEnd(); query.nextRow())
     names.insert(query.fieldText(0));
+  return names;
+}
+
+std::vector<std::string> MissingPolicyIdIndexes(const SchemaNames& names) {
+  std::vector<std::string> vtStatements;
   for (uint32_t dwId = 0; dwId <= POLSCHEMA_MAX_TABLE_ID; ++dwId) {
     const POLSCHEMA_TABLE& table = *GetPolSchemaTable(dwId);
-    const std::string strIndex = PolicyIdIndexSql(table);
+    std::string strIndex = PolicyIdIndexSql(table);
     if (strIndex.empty() || names.count(table.pszTableName) == 0 ||
         names.count(std::string(table.pszTableName) + "_PolicyId") != 0)
       continue;
-    pDB->runStatement(strIndex.c_str());
+    vtStatements.push_back(std::move(strIndex));
   }
+  return vtStatements;
+}
+
+void AddMissingPolicyIdIndexes(CppSQLite3DB* pDB) {
+  for (const std::string& strIndex : MissingPolicyIdIndexes(ReadSchemaNames(pDB)))
+    pDB->runStatement(strIndex.c_str());
 }

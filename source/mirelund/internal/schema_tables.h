@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <vector>
 
 // Who creates the table: CreatePolicySettingTable or CreateGlobalTable.
 enum class TableKind : uint8_t { PerPolicy, Global };
@@ -41,6 +43,16 @@ const POLSCHEMA_TABLE* FindPolSchemaTable(const char* pszTableName);
 std::string PolicyIdIndexSql(const POLSCHEMA_TABLE& table);
 
 class CppSQLite3DB;
+
+// The names of a file's tables and indexes, read from its schema (one read,
+// no write lock). Throws CppSQLite3Exception.
+using SchemaNames = std::set<std::string>;
+SchemaNames ReadSchemaNames(CppSQLite3DB* pDB);
+
+// The statements that give the per-policy list tables among names the
+// index on PolicyId that CreatePolicySettingTable makes, for those that
+// lack it; empty when none does.
+std::vector<std::string> MissingPolicyIdIndexes(const SchemaNames& names);
 
 // Gives the per-policy list tables of a file made before their indexes
 // existed the index on PolicyId that CreatePolicySettingTable makes; the

@@ -30,8 +30,45 @@ void CSqliteTransaction::Commit() {
   m_bDone = true;
 }
 
-CSqliteReadScope::CSqliteReadScope(CppSQLite3DB* pDB) : m_pDB(pDB), m_guard(pDB->callLock()) {
-  if (m_pDB->inTransaction()) return;
+CSqliteReadScope::CSqliteReadScope(CppSQLite3DB* pDB)
+    : m_pDB(pDB), m_guard(pDB->callLock()), m_pOuter(Current()) {
+  Current() = this;
+  if (!m_pDB->inTransaction()) BeginRead();
+}
+
+CSqliteReadScope::~CSqliteReadScope() {
+  Current() = m_pOuter;
+  if (EndRead()) return;
+  try {
+    m_pDB->runStatement(kDeferredTransaction.pszRollback);
+  } catch (...) {
+    // Closing the file ends the transaction as well.
+  }
+}
+
+CSqliteReadScope*& CSqliteReadScope::Current() {
+  static thread_local CSqliteReadScope* pCurrent = nullptr;
+  return pCurrent;
+}
+
+CSqliteReadScope* CSqliteReadScope::Holding(CppSQLite3DB* pDB) {
+  for (CSqliteReadScope* pScope = Current(); pScope != nullptr; pScope = pScope->m_pOuter)
+    if (pScope->m_pDB == pDB && pScope->m_bBegun) return pScope;
+  return nullptr;
+}
+
+bool CSqliteReadScope::EndRead() {
+  if (!m_bBegun) return true;
+  try {
+    m_pDB->runStatement(kDeferredTransaction.pszCommit);
+    m_bBegun = false;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void CSqliteReadScope::BeginRead() {
   try {
     m_pDB->runStatement(kDeferredTransaction.pszBegin);
     m_bBegun = true;
@@ -40,18 +77,21 @@ CSqliteReadScope::CSqliteReadScope(CppSQLite3DB* pDB) : m_pDB(pDB), m_guard(pDB-
   }
 }
 
-CSqliteReadScope::~CSqliteReadScope() {
-  if (!m_bBegun) return;
-  try {
-    m_pDB->runStatement(kDeferredTransaction.pszCommit);
-    return;
-  } catch (...) {
-  }
-  try {
-    m_pDB->runStatement(kDeferredTransaction.pszRollback);
-  } catch (...) {
-    // Closing the file ends the transaction as well.
-  }
+CSqliteReaderWrite::PausedRead::PausedRead(CppSQLite3DB* pDB)
+    : pScope(CSqliteReadScope::Holding(pDB)) {
+  if (pScope != nullptr && !pScope->EndRead()) pScope = nullptr;
+}
+
+CSqliteReaderWrite::PausedRead::~PausedRead() {
+  if (pScope != nullptr) pScope->BeginRead();
+}
+
+CSqliteReaderWrite::CSqliteReaderWrite(CppSQLite3DB* pDB) : m_pause(pDB) {
+  if (m_pause.pScope != nullptr) m_transaction.emplace(pDB);
+}
+
+void CSqliteReaderWrite::Commit() {
+  if (m_transaction) m_transaction->Commit();
 }
 
 CMySqlTransaction::CMySqlTransaction(CppMySqlDB* pHandle) : m_pHandle(pHandle) {

@@ -6,6 +6,7 @@
 #include <platform/win32.h>
 
 #include <mutex>
+#include <optional>
 
 #include "wrappers/CppMySql.h"
 #include "wrappers/CppSQLite3.h"
@@ -19,10 +20,13 @@ struct SqliteTransactionTexts {
   const char* pszRollback;
 };
 
-// The settings writers and the imports: a write lock from the start.
+// Every transaction that may write: the write lock from the start, so that
+// another connection's write is waited for (the busy time-out). A deferred
+// transaction that has read cannot wait for it: SQLite refuses its first
+// write at once (SQLITE_BUSY) while another connection holds the lock.
 constexpr SqliteTransactionTexts kImmediateTransaction = {
     "BEGIN IMMEDIATE TRANSACTION;", "COMMIT TRANSACTION;", "ROLLBACK;"};
-// A deferred transaction, as the web-console users import writes each user.
+// Reads only (CSqliteReadScope).
 constexpr SqliteTransactionTexts kDeferredTransaction = {"BEGIN TRANSACTION;",
                                                          "COMMIT TRANSACTION;", "ROLLBACK;"};
 
@@ -55,7 +59,8 @@ class CSqliteTransaction {
 //
 // Only for reads that stay on this connection: a read that waits for
 // another connection or thread while in the scope holds both the lock and
-// the file's read lock meanwhile.
+// the file's read lock meanwhile. A write inside the scope goes through
+// CSqliteReaderWrite.
 class CSqliteReadScope {
  public:
   explicit CSqliteReadScope(CppSQLite3DB* pDB);
@@ -64,9 +69,50 @@ class CSqliteReadScope {
   ~CSqliteReadScope();
 
  private:
+  friend class CSqliteReaderWrite;
+  // The scope of this thread whose read transaction is open on pDB, or null.
+  static CSqliteReadScope* Holding(CppSQLite3DB* pDB);
+  static CSqliteReadScope*& Current();
+  // Commits the read transaction (false when it could not be ended), and
+  // begins it (again); a begin that fails leaves the reads without one.
+  bool EndRead();
+  void BeginRead();
+
   CppSQLite3DB* m_pDB;
   std::lock_guard<std::recursive_mutex> m_guard;
+  CSqliteReadScope* m_pOuter;
   bool m_bBegun = false;
+};
+
+// A write a reader makes (a missing table created for the read) on a
+// connection that may be in this thread's read scope. Such a write would
+// turn the scope's read transaction into a write transaction, which SQLite
+// refuses at once while another connection holds the write lock. So the
+// read transaction is ended first, the write runs in an immediate
+// transaction of its own (committed by Commit, else rolled back), and the
+// read transaction begins again after it: the reads after the write see the
+// file as it is then. On a connection without such a scope (a writer's own
+// transaction, or none) it does nothing, and the write belongs to the
+// caller's transaction.
+class CSqliteReaderWrite {
+ public:
+  explicit CSqliteReaderWrite(CppSQLite3DB* pDB);
+  CSqliteReaderWrite(const CSqliteReaderWrite&) = delete;
+  CSqliteReaderWrite& operator=(const CSqliteReaderWrite&) = delete;
+  void Commit();
+
+ private:
+  // Resumes the paused read transaction when the write has ended.
+  struct PausedRead {
+    explicit PausedRead(CppSQLite3DB* pDB);
+    PausedRead(const PausedRead&) = delete;
+    PausedRead& operator=(const PausedRead&) = delete;
+    ~PausedRead();
+    CSqliteReadScope* pScope = nullptr;
+  };
+
+  PausedRead m_pause;  // declared first: it ends after the transaction
+  std::optional<CSqliteTransaction> m_transaction;
 };
 
 // "start transaction;" until Commit ("commit;"); "rollback; " when the

@@ -5,6 +5,7 @@
 
 #include <platform/win32.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -13,6 +14,9 @@
 #include "installation_env.h"
 #include "id_cases.h"
 #include "internal/internal.h"
+#include "internal/lookup_indexes.h"
+#include "internal/schema_tables.h"
+#include "outside_writer.h"
 
 namespace mirelund_test {
 namespace {
@@ -124,6 +128,59 @@ TEST_F(SqliteOpenTest, FreshFolderGetsTablesAndDefaultRows) {
   EXPECT_EQ(in.Count("select count(*) from groups"), 2);
 }
 
+// An open that finds the policy and groups tables and every index it adds
+// only reads the schema: another connection's write does not hold it up.
+// One that finds an index missing waits for the write lock and adds it.
+TEST_F(SqliteOpenTest, OpenWaitsForTheWriteLockOnlyWithSomethingToAdd) {
+  using namespace std::chrono_literals;
+  const struct {
+    const char* pszName;
+    const char* pszTable;
+    const char* pszIndex;
+    bool bIndexMissing;
+  } cases[] = {
+      {"everything in place", "DcGlobalDevices", "DcGlobalDevices_Device", false},
+      {"a device look-up index missing", "DcGlobalDevices", "DcGlobalDevices_Device", true},
+      {"a policy list index missing", "ScanExclusion", "ScanExclusion_PolicyId", true},
+  };
+  CppSQLite3DB db;
+  DWORD dwError = 77;
+  ASSERT_TRUE(OpenDatabase(&db, DB_TYPE_RIZUVU, &dwError)) << dwError;
+  CloseDatabase(&db);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    {
+      Inspector in(RizuvuPath());
+      in.db.runStatement((std::string("drop table if exists ") + c.pszTable).c_str());
+      in.db.runStatement(FindPolSchemaTable(c.pszTable)->pszCreateSql);
+      if (!c.bIndexMissing) {
+        AddMissingPolicyIdIndexes(&in.db);
+        AddMissingLookupIndexes(&in.db);
+      }
+    }
+    mirelund_test::OutsideWriteLock other(RizuvuPath());
+    ASSERT_TRUE(other.Held());
+    std::thread release = other.ReleaseAfter(700ms);
+    const auto start = std::chrono::steady_clock::now();
+    const bool bOpened = OpenDatabase(&db, DB_TYPE_RIZUVU, &dwError);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    CloseDatabase(&db);
+    release.join();
+    EXPECT_TRUE(bOpened) << dwError;
+    const double dSeconds = std::chrono::duration<double>(elapsed).count();
+    if (c.bIndexMissing) {
+      EXPECT_GE(elapsed, 600ms) << dSeconds << " s";
+    } else {
+      EXPECT_LT(elapsed, 300ms) << dSeconds << " s";
+    }
+    Inspector in(RizuvuPath());
+    EXPECT_EQ(in.Count(("select count(*) from sqlite_master where type='index' and name='" +
+                        std::string(c.pszIndex) + "'")
+                           .c_str()),
+              1);
+  }
+}
+
 TEST_F(SqliteOpenTest, TypesOtherThanTheTwoFilesAreRefused) {
   CppSQLite3DB db;
   DWORD dwError = 0;
@@ -233,12 +290,19 @@ TEST_F(SqliteOpenTest, CreateTableFailureGivesError5) {
 }
 
 // Child half of the two-process test: runs only when the parent starts it.
+// Threads of the process ask for the shared pair at once: it is opened
+// once, and each gets it with its tables.
 TEST(SqliteOpenChild, OpensTheSharedPair) {
   if (!ServerEnvironment::IsChild()) GTEST_SKIP() << "started by the parent only";
+  std::vector<DWORD> errors(4, 99);
+  std::vector<int> opened(errors.size(), 0);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < errors.size(); ++i)
+    threads.emplace_back([&, i] { opened[i] = OpenDatabase(&errors[i]) ? 1 : 0; });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(opened, std::vector<int>(errors.size(), 1));
+  EXPECT_EQ(errors, std::vector<DWORD>(errors.size(), 0));
   DWORD dwError = 99;
-  ASSERT_TRUE(OpenDatabase(&dwError)) << dwError;
-  EXPECT_EQ(dwError, 0u);
-  dwError = 99;
   ASSERT_TRUE(OpenDatabase(&dwError));  // already open
   EXPECT_EQ(dwError, 0u);
   EXPECT_EQ(g_RizUvuDB.runScalar("select count(*) from policy;"), 2);

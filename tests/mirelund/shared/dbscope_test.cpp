@@ -1,5 +1,6 @@
 // The read scope of a SQLite connection: one transaction over its reads,
-// other threads' statements on the connection kept out until it ends.
+// other threads' statements on the connection kept out until it ends, and
+// a reader's write made outside its read transaction.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "orv_test_env.h"
+#include "outside_writer.h"
 #include "shared/dbscope.h"
 
 namespace {
@@ -78,6 +80,45 @@ TEST_F(ReadScope, AnotherThreadsWriteWaitsForTheEnd) {
   CppSQLite3DB other;
   other.open(path_.c_str());
   EXPECT_EQ(other.runScalar("select count(*) from t;"), 2);
+}
+
+// A reader's write in the scope (a missing table made) waits for another
+// connection's write lock instead of failing at once, lands on its own,
+// and the reads after it go on in a read transaction.
+TEST_F(ReadScope, AReadersWriteWaitsForAnotherWritersLock) {
+  mirelund_test::OutsideWriteLock other(path_);
+  ASSERT_TRUE(other.Held());
+  std::thread release = other.ReleaseAfter(std::chrono::milliseconds(500));
+  {
+    dbscope::CSqliteReadScope scope(&db_);
+    EXPECT_EQ(db_.runScalar("select count(*) from t;"), 1);
+    {
+      dbscope::CSqliteReaderWrite write(&db_);
+      db_.runStatement("create table Made (x integer);");
+      write.Commit();
+    }
+    EXPECT_TRUE(db_.inTransaction());
+    EXPECT_TRUE(db_.hasTable("Made"));
+  }
+  release.join();
+  EXPECT_FALSE(db_.inTransaction());
+  CppSQLite3DB reader;
+  reader.open(path_.c_str());
+  EXPECT_TRUE(reader.hasTable("Made"));
+}
+
+// Inside a writer's transaction the write is the writer's: it goes when
+// the writer rolls back.
+TEST_F(ReadScope, AReadersWriteInAWritersTransactionIsTheWriters) {
+  {
+    dbscope::CSqliteTransaction transaction(&db_);
+    dbscope::CSqliteReadScope scope(&db_);
+    dbscope::CSqliteReaderWrite write(&db_);
+    db_.runStatement("create table Made (x integer);");
+    write.Commit();
+    EXPECT_TRUE(db_.inTransaction());
+  }
+  EXPECT_FALSE(db_.hasTable("Made"));
 }
 
 }  // namespace

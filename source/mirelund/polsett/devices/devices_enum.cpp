@@ -9,6 +9,7 @@
 #include "polsett/devices/devices.h"
 #include "polsett/devices/devices_catalogue.h"
 #include "polsett/devices/devices_frame.h"
+#include "shared/dbscope.h"
 #include "shared/fieldtext.h"
 #include "shared/exportguard.h"
 #include "shared/exportentry.h"
@@ -22,16 +23,18 @@ using polsett::devices::Outcome;
 constexpr polsett::devices::CatchLines kWriterCatch{
     {"SQL operation failed (Error -> %s)", false}, {"(Query -> %s)", true}, 1};
 
-// The writer's deferred transaction: the whole report, its new ids taken
-// inside it (they see the rows it has already inserted). When no id is left
-// it commits what it has written, which stays; one still open at the end of
-// the scope is rolled back.
-class DeferredTransaction {
+// The writer's transaction: the whole report, its new ids taken inside it
+// (they see the rows it has already inserted). It takes the write lock as it
+// begins, so that another connection's write is waited for (the busy
+// time-out) instead of failing the report at its first write after a read.
+// When no id is left it commits what it has written, which stays; one still
+// open at the end of the scope is rolled back.
+class ReportTransaction {
  public:
-  explicit DeferredTransaction(SectionCall& call) : m_call(call) {}
-  DeferredTransaction(const DeferredTransaction&) = delete;
-  DeferredTransaction& operator=(const DeferredTransaction&) = delete;
-  ~DeferredTransaction() {
+  explicit ReportTransaction(SectionCall& call) : m_call(call) {}
+  ReportTransaction(const ReportTransaction&) = delete;
+  ReportTransaction& operator=(const ReportTransaction&) = delete;
+  ~ReportTransaction() {
     if (!m_bOpen) return;
     try {
       m_call.Db().runStatement("rollback;");
@@ -40,11 +43,11 @@ class DeferredTransaction {
     }
   }
   void Begin() {
-    m_call.Run("begin transaction;", {});
+    m_call.Run(dbscope::kImmediateTransaction.pszBegin, {});
     m_bOpen = true;
   }
   void Commit() {
-    m_call.Run("commit transaction;", {});
+    m_call.Run(dbscope::kImmediateTransaction.pszCommit, {});
     m_bOpen = false;
   }
 
@@ -55,7 +58,7 @@ class DeferredTransaction {
 
 // One reported device: nothing when the catalogue has it; else its
 // enumerated row follows this computer, or a new one is written.
-bool WriteReportedDevice(SectionCall& call, DeferredTransaction& transaction,
+bool WriteReportedDevice(SectionCall& call, ReportTransaction& transaction,
                          DC_DEVTYPE_DEVICE_INFO& device) {
   call.Log(DBLOG_ERROR, "Product name: %s", FieldText(device.ProductName).c_str());
   polsett::devices::MergeDeviceType(device);
@@ -112,7 +115,7 @@ bool RewriteSummary(SectionCall& call) {
 }
 
 Outcome WriteReport(SectionCall& call, std::vector<DC_DEVTYPE_DEVICE_INFO>& vtDevices) {
-  DeferredTransaction transaction(call);
+  ReportTransaction transaction(call);
   transaction.Begin();
   if (!polsett::devices::HaveGlobalTable(
           call, "DcEnumDevices", GLOBAL_TABLE_ID_DC_ENUM_DEVICES,

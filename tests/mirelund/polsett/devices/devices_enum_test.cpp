@@ -2,12 +2,17 @@
 // write, and the lists over DcEnumDevices.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devices_fixture.h"
+#include "installation_env.h"
+#include "outside_writer.h"
 #include "polsett/devices/devices.h"
 #include "polsett/polsett.h"
 
@@ -136,6 +141,60 @@ TEST_F(EnumeratedTest, DevicesWrittenBeforeTheIdsRanOutStay) {
   EXPECT_EQ(dwError, 12u);
   EXPECT_EQ(Text("select DeviceName from DcEnumDevices where EnumDevId=7;"), "first product");
   EXPECT_EQ(Count("select count(*) from DcEnumDevices where DeviceName='second product';"), 0);
+}
+
+// Another connection writes "rizuvu.db" while a report runs, as another
+// process of the server does. Holding the write lock from before the
+// report, it is waited for (the busy time-out); asking for it after the
+// report's first look-up, it waits for the report. Either way the report
+// stores every device and the other write lands too.
+TEST_F(EnumeratedTest, AnotherWriterIsWaitedForAndEveryDeviceStored) {
+  using namespace std::chrono_literals;
+  const std::string strFile = (mirelund_test::ServerEnvironment::Config() / "rizuvu.db").string();
+  const std::vector<DC_DEVTYPE_DEVICE_INFO> vtDevices = {
+      Reported("first", 14, 101), Reported("second", 1, 102), Reported("third", 14, 103)};
+  struct Case {
+    const char* pszName;
+    bool bHeldBefore;  // else asked for at the report's first look-up
+  } cases[] = {{"lock held from before the report", true},
+               {"lock asked for inside the report", false}};
+  Exec("create table OtherWrites (Id integer);");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    Exec("delete from DcEnumDevices; delete from OtherWrites;");
+    DWORD dwError = 99;
+    bool bReported = false;
+    bool bOtherLanded = false;
+    if (c.bHeldBefore) {
+      mirelund_test::OutsideWriteLock other(strFile);
+      ASSERT_TRUE(other.Held());
+      other.Exec("insert into OtherWrites values (1);");
+      std::chrono::steady_clock::duration took{};
+      auto report = std::async(std::launch::async, [&] {
+        const auto start = std::chrono::steady_clock::now();
+        const bool bOk = Report(vtDevices, &dwError);
+        took = std::chrono::steady_clock::now() - start;
+        return bOk;
+      });
+      std::this_thread::sleep_for(1500ms);
+      bOtherLanded = other.Release();
+      bReported = report.get();
+      // It waited for the lock rather than failing at once.
+      EXPECT_GE(took, 1400ms) << std::chrono::duration<double>(took).count() << " s";
+    } else {
+      mirelund_test::WriterAtStatement other(strFile, "select * from DcGlobalDevices where", 1000ms,
+                                             "insert into OtherWrites values (1);");
+      bReported = Report(vtDevices, &dwError);
+      EXPECT_TRUE(other.Fired());
+      bOtherLanded = other.WriteLanded();
+    }
+    EXPECT_TRUE(bReported) << NewLog();
+    EXPECT_EQ(dwError, 0u);
+    EXPECT_EQ(Count("select count(*) from DcEnumDevices;"), 3);
+    EXPECT_EQ(Text("select EnumDevCount from DcGlobalMisc;"), "3");
+    EXPECT_TRUE(bOtherLanded);
+    EXPECT_EQ(Count("select count(*) from OtherWrites;"), 1);
+  }
 }
 
 TEST_F(EnumeratedTest, ListsReadTheEnumeratedDevices) {

@@ -2,18 +2,25 @@
 // DBSetPolicySettings, read back through section 1 with the IDS/IPS
 // detectors and every application-control category's tree, compared slot by
 // slot with the sections' own reads; a missing row of the last section; a
-// client's every section through DBGetClientSettings. LeakSanitizer watches
-// the frees.
+// table made during the read, and a read while a device report waits, while
+// another connection holds the write lock; a client's every section through
+// DBGetClientSettings. LeakSanitizer watches the frees.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "catalogue_section_eq.h"
 #include "dlp_test_data.h"
 #include "grppol/grppol.h"
+#include "installation_env.h"
+#include "outside_writer.h"
 #include "sample_policy.h"
 #include "polsett/exports/front_door.h"
 #include "polsett/polsett.h"
@@ -253,6 +260,54 @@ TEST_F(WholePolicyTest, MissingRowOfTheLastSectionFailsTheWholeRead) {
   EXPECT_NE(strLog.find("GetPolicySettingsFromDB for SECTION_SCHD_PATCH_MANAGEMENT_SETTINGS failed."),
             std::string::npos);
   EXPECT_NE(strLog.find("SECTION_SCHD_DLPSCAN_SETTINGS."), std::string::npos);
+}
+
+// While another connection holds the write lock of "rizuvu.db" (another
+// process writing), a device report opens a connection of its own and
+// waits for the lock. The process's reads go on meanwhile: a whole policy
+// is read well under a second, and the report stores its device once the
+// lock is free.
+TEST_F(WholePolicyTest, AnOpenWaitingForTheWriteLockHoldsUpNoRead) {
+  using namespace std::chrono_literals;
+  mirelund_test::OutsideWriteLock other(
+      (mirelund_test::ServerEnvironment::Config() / "rizuvu.db").string());
+  ASSERT_TRUE(other.Held());
+  std::thread release = other.ReleaseAfter(3s);
+  auto report = std::async(std::launch::async, [] {
+    std::vector<DC_DEVTYPE_DEVICE_INFO> vtDevices(1);
+    std::strcpy(vtDevices[0].ProductName, "stick");
+    std::strcpy(vtDevices[0].SerialNo, "sn-waiting");
+    vtDevices[0].DevTypeId = 14;
+    DWORD dwError = 99;
+    return DBWriteEnumeratedDevicesByComputer(&vtDevices, &dwError) && dwError == 0;
+  });
+  std::this_thread::sleep_for(300ms);  // the report waits for the lock by now
+  const auto start = std::chrono::steady_clock::now();
+  const auto pWhole = ReadWhole();
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  release.join();
+  EXPECT_NE(pWhole->pvData, nullptr);
+  EXPECT_LT(elapsed, 500ms) << std::chrono::duration<double>(elapsed).count() << " s";
+  EXPECT_TRUE(report.get()) << NewLog();
+  EXPECT_EQ(Count("select count(*) from DcEnumDevices where SerialNo='sn-waiting';"), 1);
+}
+
+// A reader that makes a missing table (the application-control tree's
+// applications of a policy) does so while another connection holds the
+// write lock: the whole read waits for the lock, as the creation on its own
+// would, instead of failing at once.
+TEST_F(WholePolicyTest, ATableMadeDuringTheWholeReadWaitsForTheWriteLock) {
+  using namespace std::chrono_literals;
+  Exec("drop table AppCtrlApps;");
+  mirelund_test::OutsideWriteLock other(
+      (mirelund_test::ServerEnvironment::Config() / "rizuvu.db").string());
+  ASSERT_TRUE(other.Held());
+  std::thread release = other.ReleaseAfter(1500ms);
+  const auto pWhole = ReadWhole();
+  release.join();
+  EXPECT_NE(pWhole->pvData, nullptr);
+  EXPECT_EQ(Count("select count(*) from sqlite_master where name='AppCtrlApps';"), 1);
+  EXPECT_EQ(NewLog().find("CreatePolicySettingTable(Applications) failed."), std::string::npos);
 }
 
 // A client's sections 2 to 21, found through its group's policy in MariaDB,

@@ -22,7 +22,7 @@ struct SqliteTransactionTexts {
 // The settings writers and the imports: a write lock from the start.
 constexpr SqliteTransactionTexts kImmediateTransaction = {
     "BEGIN IMMEDIATE TRANSACTION;", "COMMIT TRANSACTION;", "ROLLBACK;"};
-// A deferred transaction, as the web-console users import writes each user.
+// A deferred transaction, for runs of reads (CSqliteReadScope).
 constexpr SqliteTransactionTexts kDeferredTransaction = {"BEGIN TRANSACTION;",
                                                          "COMMIT TRANSACTION;", "ROLLBACK;"};
 

@@ -82,11 +82,11 @@ bool BoundedWideText(const char* pszBlobText, size_t cbMax, std::u16string& wstr
 
 // True when the user list can read the stored password back: its blob
 // text holds a cipher text of this server's key.
-bool Decipherable(const char* pszStored) {
+bool Decipherable(const CDecipherRun& decipher, const char* pszStored) {
   std::u16string wstrCipher;
   if (!BoundedWideText(pszStored, SIZE_MAX, wstrCipher)) return false;
   std::u16string wstrPlain;
-  const bool bDeciphered = DecryptDataW(wstrCipher.c_str(), wstrPlain);
+  const bool bDeciphered = decipher.DecryptW(wstrCipher.c_str(), wstrPlain);
   WipeText(wstrPlain);
   return bDeciphered;
 }
@@ -114,12 +114,12 @@ bool EncryptPlainPassword(SectionCall& call, size_t nUser, const char* pszPlain,
 // taken as it is (one that does not decipher would make the whole user
 // list unreadable), before that the plain text, enciphered here.
 bool ReadPassword(SectionCall& call, size_t nUser, const CppSQLite3Query& rows, int nColumn,
-                  bool bPasswordsPlain, std::string& strPassword) {
+                  const CDecipherRun* pDecipher, std::string& strPassword) {
   if (rows.typeOfField(nColumn) != SQLITE_TEXT)
     return Refuse(call, nUser, "Password is not a text");
   const char* pszStored = rows.fieldText(nColumn);
-  if (bPasswordsPlain) return EncryptPlainPassword(call, nUser, pszStored, strPassword);
-  if (!Decipherable(pszStored))
+  if (pDecipher == nullptr) return EncryptPlainPassword(call, nUser, pszStored, strPassword);
+  if (!Decipherable(*pDecipher, pszStored))
     return Refuse(call, nUser, "Password is not a cipher text of this server");
   strPassword = pszStored;
   return true;
@@ -151,11 +151,12 @@ bool ReadIntegers(SectionCall& call, size_t nUser, const CppSQLite3Query& rows,
   return true;
 }
 
+// pDecipher: null for a file of plain passwords.
 bool ReadUser(SectionCall& call, size_t nUser, const CppSQLite3Query& rows,
-              const UserColumns& columns, bool bPasswordsPlain, FILE_WEBCON_USER& user) {
+              const UserColumns& columns, const CDecipherRun* pDecipher, FILE_WEBCON_USER& user) {
   if (!ReadName(call, nUser, rows, columns.nName, user) ||
       !ReadIntegers(call, nUser, rows, columns, user) ||
-      !ReadPassword(call, nUser, rows, columns.nPassword, bPasswordsPlain, user.strPassword))
+      !ReadPassword(call, nUser, rows, columns.nPassword, pDecipher, user.strPassword))
     return false;
   user.strGuid = TextOf(rows, columns.nGuid);
   if (columns.nEmail >= 0) {
@@ -179,9 +180,12 @@ bool ReadFileWebConUsers(SectionCall& call, bool bPasswordsPlain,
   const bool bEmailColumns = IsColumnExists(&call.Db(), "WebConUsers", "EmailId");
   if (bEmailColumns) call.Log(DBLOG_DEBUG, "WEBCON_USERS_COL_EMAIL_ID column is exist.");
   const UserColumns columns = FindColumns(rows, bEmailColumns);
+  const CDecipherRun decipher;
   for (; !rows.atEnd(); rows.nextRow()) {
     FILE_WEBCON_USER& user = vtUsers.emplace_back();
-    if (!ReadUser(call, vtUsers.size(), rows, columns, bPasswordsPlain, user)) return false;
+    if (!ReadUser(call, vtUsers.size(), rows, columns, bPasswordsPlain ? nullptr : &decipher,
+                  user))
+      return false;
   }
   return true;
 }

@@ -1,13 +1,11 @@
 // The web-console users of an export file into "hestoril.db" (export 114).
-#include <cstdint>
+#include <initializer_list>
 #include <string>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "acadmnst/acadmnst.h"
 #include "acadmnst/webusers_fileusers.h"
-#include "acadmnst/widetext.h"
+#include "acadmnst/webusers_index.h"
 #include "acpolset/acpolset.h"
 #include "internal/internal.h"
 #include "polsett/exports/exports.h"
@@ -15,7 +13,6 @@
 #include "shared/dbscope.h"
 #include "shared/exportentry.h"
 #include "shared/exportguard.h"
-#include "shared/sqlformat.h"
 
 using polsett::SectionCall;
 
@@ -26,7 +23,6 @@ constexpr int kPendingUpdated = 64;
 
 // Prepared once for the whole file. Only these texts are logged: the
 // values hold the password.
-constexpr char kStoredNames[] = "select Username, UserType from WebConUsers order by UserType asc;";
 constexpr char kUpdateUser[] =
     "update WebConUsers set Password = ?, UserType = ?, UserStatus = ?, PendingTask = ?, "
     "EmailId = ?, TempPassword = ?, IsTempPwdAuthenticated = ?, IsAdminEmailIdSet = ? where "
@@ -36,61 +32,23 @@ constexpr char kInsertUser[] =
     "EmailId, TempPassword, IsTempPwdAuthenticated, IsAdminEmailIdSet) values (?, ?, ?, ?, ?, "
     "?, ?, ?, ?, ?);";
 
-// The stored users by name, read once for the whole import. A file user is
-// the stored user of the same name without regard to ASCII case, the first
-// in UserType order, as FindStoredUserName finds it; the users the import
-// adds are found as well. (The store keeps its names apart without regard
-// to case, so one name has one user.)
-class StoredUsers {
- public:
-  struct User {
-    std::string strBlobText;  // the stored Username, as SQL compares it
-    std::u16string wstrName;
-    bool bAdministrator;  // UserType 0: never changed by a file
-  };
-
-  explicit StoredUsers(CppSQLite3DB& admin) {
-    for (CppSQLite3Query rows = admin.runQuery(kStoredNames); !rows.atEnd(); rows.nextRow()) {
-      const char* pszStored = rows.fieldText(0);
-      std::string strStored = pszStored != nullptr ? pszStored : "";
-      std::u16string wstrName = WideFromBlobText(strStored.c_str());
-      Add({std::move(strStored), std::move(wstrName), rows.getInt64Field(1) == 0});
-    }
-  }
-
-  const User* Find(const std::u16string& wstrWanted) const {
-    const auto found = m_byName.find(Folded(wstrWanted));
-    if (found == m_byName.end()) return nullptr;
-    const User& user = m_users[found->second];
-    DBLOG(DBLOG_DEBUG, "Username Matched (%S) => (From DB: %S)", wstrWanted.c_str(),
-          user.wstrName.c_str());
-    return &user;
-  }
-
-  // Keeps the first user of a name.
-  void Add(User user) {
-    if (m_byName.emplace(Folded(user.wstrName), m_users.size()).second)
-      m_users.push_back(std::move(user));
-  }
-
- private:
-  static std::u16string Folded(std::u16string wstrName) {
-    UpperAsciiLetters(wstrName);
-    return wstrName;
-  }
-
-  std::vector<User> m_users;
-  std::unordered_map<std::u16string, size_t> m_byName;
+// A value bound to a prepared statement: a text that outlives the
+// statement's run, or an integer.
+struct Bound {
+  Bound(const std::string& strText) : pszText(strText.c_str()) {}
+  Bound(int nValue) : nValue(nValue) {}
+  const char* pszText = nullptr;
+  int nValue = 0;
 };
 
 // Runs a prepared statement with its values in order, ready for the next.
-void RunBound(CppSQLite3Statement& statement, const mirelund_sql::SqlValues& values) {
-  for (size_t i = 0; i < values.size(); ++i) {
-    const int nParam = static_cast<int>(i) + 1;
-    if (values[i].IsText())
-      statement.bind(nParam, values[i].Text());
+void RunBound(CppSQLite3Statement& statement, std::initializer_list<Bound> values) {
+  int nParam = 0;
+  for (const Bound& value : values) {
+    if (value.pszText != nullptr)
+      statement.bind(++nParam, value.pszText);
     else
-      statement.bind(nParam, static_cast<int64_t>(values[i].RawBits()));
+      statement.bind(++nParam, value.nValue);
   }
   statement.runStatement();
   statement.reset();
@@ -117,24 +75,26 @@ void InsertUser(CppSQLite3Statement& insert, const FILE_WEBCON_USER& user) {
 void WriteUsers(SectionCall& call, CppSQLite3DB& admin,
                 const std::vector<FILE_WEBCON_USER>& vtUsers, const char*& pszStatement) {
   dbscope::CSqliteTransaction transaction(&admin, dbscope::kImmediateTransaction);
-  pszStatement = kStoredNames;
-  StoredUsers stored(admin);
+  pszStatement = CStoredUserIndex::kStoredNames;
+  CStoredUserIndex stored(admin);
   CppSQLite3Statement update = admin.prepareStatement(kUpdateUser);
   CppSQLite3Statement insert = admin.prepareStatement(kInsertUser);
   for (const FILE_WEBCON_USER& user : vtUsers) {
-    const StoredUsers::User* pStored = stored.Find(user.wstrName);
+    const CStoredUserIndex::User* pStored = stored.Find(user.wstrName);
     if (pStored != nullptr && pStored->bAdministrator) {
       call.LogWide(DBLOG_WARN, "User (%S) is an administrator of this server; not changed.",
-                   pStored->wstrName);
+                   *pStored->pName);
       continue;
     }
     pszStatement = pStored != nullptr ? kUpdateUser : kInsertUser;
-    call.Log(DBLOG_DEBUG, "import Query: %s", pszStatement);
+    // Straight to the log, which drops a line of a level not logged before
+    // formatting it: this is a line a user.
+    DBLOG_AS(call.Site(), DBLOG_DEBUG, "import Query: %s", pszStatement);
     if (pStored != nullptr) {
-      UpdateUser(update, user, pStored->strBlobText);
+      UpdateUser(update, user, *pStored->pBlobText);
     } else {
       InsertUser(insert, user);
-      stored.Add({user.strNameText, user.wstrName, false});
+      stored.Add(user.strNameText, user.wstrName);
     }
   }
   transaction.Commit();

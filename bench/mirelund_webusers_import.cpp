@@ -2,9 +2,12 @@
 // users into "hestoril.db", which holds its administrator, against its
 // floor: the same inserts through the SQLite C API, one prepared statement
 // in one transaction on a connection kept open, the values read from the
-// file beforehand. The file is made by DBExportWebConUser from a list of
-// users written through the store; after each call the imported users are
-// taken out again (not timed), so every call inserts the same users.
+// file beforehand (CApiInsert); and against the same with the file read
+// too (CApiCopy). Beside those the import checks every user of the file
+// (its password deciphered) before it writes, and finds the stored users.
+// The file is made by DBExportWebConUser from a list of users written
+// through the store; after each call the imported users are taken out
+// again (not timed), so every call inserts the same users.
 #include <sandrel/sandrel.h>
 
 #include <cstdio>
@@ -101,43 +104,103 @@ void DBImportWebConUser(benchmark::State& state) {
   }
 }
 
-// One user's values bound to the insert, parameter i + 1 the file's
-// column i: the texts as texts, the integers as integers.
-void BindRow(sqlite3_stmt* pInsert, const std::vector<std::string>& row) {
-  for (int i : {0, 1, 2, 5, 6})
-    sqlite3_bind_text(pInsert, i + 1, row[i].c_str(), -1, SQLITE_STATIC);
-  for (int i : {3, 4, 7, 8}) sqlite3_bind_int(pInsert, i + 1, std::atoi(row[i].c_str()));
+// The file's columns i (kFileRows) bound to the insert's parameters i + 1:
+// the texts as texts, the integers as integers.
+constexpr int kTextColumns[] = {0, 1, 2, 5, 6};
+constexpr int kIntegerColumns[] = {3, 4, 7, 8};
+
+// Runs one insert with its values bound; false when it fails.
+bool StepInsert(sqlite3_stmt* pInsert) {
+  const bool bDone = sqlite3_step(pInsert) == SQLITE_DONE;
+  sqlite3_reset(pInsert);
+  return bDone;
 }
 
+// Runs inserts() (bool()) in one transaction that takes the write lock at
+// its start; false, rolled back and the benchmark marked, on an error.
+template <typename Inserts>
+bool InOneTransaction(benchmark::State& state, sqlite3* pDB, Inserts&& inserts) {
+  const bool bOk =
+      sqlite3_exec(pDB, "BEGIN IMMEDIATE TRANSACTION;", nullptr, nullptr, nullptr) == SQLITE_OK &&
+      inserts() && sqlite3_exec(pDB, "COMMIT TRANSACTION;", nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (bOk) return true;
+  state.SkipWithError(sqlite3_errmsg(pDB));
+  sqlite3_exec(pDB, "ROLLBACK;", nullptr, nullptr, nullptr);
+  return false;
+}
+
+// The insert prepared on the floors' own connection, kept open.
+class FloorInsert {
+ public:
+  explicit FloorInsert(benchmark::State& state) : m_db(AdminFile()) {
+    if (sqlite3_prepare_v2(m_db.get(), kInsert, -1, &m_pInsert, nullptr) != SQLITE_OK)
+      state.SkipWithError(sqlite3_errmsg(m_db.get()));
+  }
+  ~FloorInsert() { sqlite3_finalize(m_pInsert); }
+  FloorInsert(const FloorInsert&) = delete;
+  FloorInsert& operator=(const FloorInsert&) = delete;
+
+  sqlite3* Db() const { return m_db.get(); }
+  sqlite3_stmt* get() const { return m_pInsert; }
+
+ private:
+  orvbench::SqliteFile m_db;
+  sqlite3_stmt* m_pInsert = nullptr;
+};
+
+// The same inserts, their values read from the file beforehand.
 void CApiInsert(benchmark::State& state) {
-  orvbench::SqliteFile db(AdminFile());
-  sqlite3_stmt* pInsert = nullptr;
-  if (sqlite3_prepare_v2(db.get(), kInsert, -1, &pInsert, nullptr) != SQLITE_OK)
-    state.SkipWithError(sqlite3_errmsg(db.get()));
+  const FloorInsert insert(state);
   for (auto _ : state) {
-    if (pInsert == nullptr) break;
-    bool bOk = sqlite3_exec(db.get(), "BEGIN IMMEDIATE TRANSACTION;", nullptr, nullptr,
-                            nullptr) == SQLITE_OK;
-    for (size_t i = 0; bOk && i < g_fileRows.size(); ++i) {
-      BindRow(pInsert, g_fileRows[i]);
-      bOk = sqlite3_step(pInsert) == SQLITE_DONE;
-      sqlite3_reset(pInsert);
-    }
-    bOk = bOk && sqlite3_exec(db.get(), "COMMIT TRANSACTION;", nullptr, nullptr, nullptr) ==
-                     SQLITE_OK;
-    if (!bOk) {
-      state.SkipWithError(sqlite3_errmsg(db.get()));
-      sqlite3_exec(db.get(), "ROLLBACK;", nullptr, nullptr, nullptr);
+    if (insert.get() == nullptr) break;
+    const bool bOk = InOneTransaction(state, insert.Db(), [&] {
+      for (const std::vector<std::string>& row : g_fileRows) {
+        for (int i : kTextColumns)
+          sqlite3_bind_text(insert.get(), i + 1, row[i].c_str(), -1, SQLITE_STATIC);
+        for (int i : kIntegerColumns)
+          sqlite3_bind_int(insert.get(), i + 1, std::atoi(row[i].c_str()));
+        if (!StepInsert(insert.get())) return false;
+      }
+      return true;
+    });
+    if (!bOk || !RemoveImported(state)) break;
+  }
+}
+
+// The same inserts with the file read as well: opened for each run, as the
+// import opens it, its rows stepped through straight into the inserts.
+void CApiCopy(benchmark::State& state) {
+  const FloorInsert insert(state);
+  for (auto _ : state) {
+    if (insert.get() == nullptr) break;
+    orvbench::SqliteFile file(g_strFile);
+    sqlite3_stmt* pRows = nullptr;
+    if (sqlite3_prepare_v2(file.get(), kFileRows, -1, &pRows, nullptr) != SQLITE_OK) {
+      state.SkipWithError(sqlite3_errmsg(file.get()));
       break;
     }
-    if (!RemoveImported(state)) break;
+    const bool bOk = InOneTransaction(state, insert.Db(), [&] {
+      while (sqlite3_step(pRows) == SQLITE_ROW) {
+        for (int i : kTextColumns)
+          sqlite3_bind_text(insert.get(), i + 1,
+                            reinterpret_cast<const char*>(sqlite3_column_text(pRows, i)), -1,
+                            SQLITE_STATIC);
+        for (int i : kIntegerColumns)
+          sqlite3_bind_int(insert.get(), i + 1, sqlite3_column_int(pRows, i));
+        if (!StepInsert(insert.get())) return false;
+      }
+      return true;
+    });
+    sqlite3_finalize(pRows);
+    if (!bOk || !RemoveImported(state)) break;
   }
-  sqlite3_finalize(pInsert);
 }
 
 BENCHMARK(DBImportWebConUser)
     ->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CApiInsert)
+    ->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CApiCopy)
     ->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int Run(int argc, char** argv) {
@@ -154,7 +217,7 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }
-  orvbench::FloorReporter reporter("DBImportWebConUser", {"CApiInsert"});
+  orvbench::FloorReporter reporter("DBImportWebConUser", {"CApiInsert", "CApiCopy"});
   return orvbench::RunSizes(argc, argv, {1000, 3000, 10000}, MakeFile, reporter);
 }
 

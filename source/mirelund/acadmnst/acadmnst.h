@@ -42,14 +42,17 @@ ORV_EXPORT bool WINAPI DBExportWebConUser(WCHAR* pwszExportFile, DWORD dwCapacit
 
 // Adds the file's users to "hestoril.db", or updates a stored user of the
 // same name (ASCII letters matched without regard to case; the stored name
-// kept), one transaction per user. A new user gets PendingTask 32, an
-// updated one 64 (its lock state kept). Passwords of files from before
-// "7.0" arrive in plain text and are stored encrypted. A stored user of
-// UserType 0 is left as it is (logged). The file is only read, never made:
-// a missing path gives 4. Other codes: 1 bad argument, wrong type, a user
-// that cannot be written (name over 1024 or plain password over 520 bytes,
-// an SQL error; the users before it stay); 11 no marker row; 15 UTF-8; 16
-// a file from a newer product; OpenDatabase's codes.
+// kept), the whole file in one transaction: it is imported whole or not at
+// all. A new user gets PendingTask 32, an updated one 64 (its lock state
+// kept). Passwords of files from before "7.0" arrive in plain text and are
+// stored encrypted. A stored user of UserType 0 is left as it is (logged).
+// The file is only read, never made: a missing path gives 4. Other codes:
+// 1 bad argument, wrong type, an SQL error, or a user that cannot have come
+// from a server (see webusers_fileusers.h: a name over 1024 bytes, a
+// password that is no text or does not decipher, a UserType other than 1
+// to 4, an integer past its field), found before anything is written; 11
+// no marker row; 15 UTF-8; 16 a file from a newer product; OpenDatabase's
+// codes.
 ORV_EXPORT bool WINAPI DBImportWebConUser(const WCHAR* pwszImportFile, DWORD* pdwError);
 
 // ---------------------------------------------------------------------------

@@ -19,6 +19,35 @@ public:
 
 const EventLogTrace g_trace;
 
+// The wide form of DecryptData under strKey; the cipher's lines go to
+// pTrace (none when null), this function's own to the log.
+bool DecryptWide(const WCHAR* pcwszText, const std::string& strKey, const ICipherTrace* pTrace,
+                 std::u16string& wstrOut) {
+  if (!pcwszText) {
+    DBLOG(DBLOG_ERROR, "Invalid parameter...");
+    return false;
+  }
+  std::string strCipher;
+  if (!ConvertWideCharToUTF8(pcwszText, strCipher)) {
+    DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8() failed for strEncode...");
+    return false;
+  }
+  std::string strPlain;
+  if (!DecryptDataWithKey(strCipher.c_str(), strKey, strPlain, pTrace)) {
+    if (pTrace != nullptr) DBLOG(DBLOG_ERROR, "DecryptData failed...");
+    return false;
+  }
+  std::u16string wstrPlain;
+  bool bOk = ConvertUTF8ToWString(strPlain, wstrPlain);
+  strPlain.assign(strPlain.size(), '\0');
+  if (!bOk) {
+    DBLOG(DBLOG_ERROR, "ConvertUTF8ToWString() failed...");
+    return false;
+  }
+  wstrOut.swap(wstrPlain);
+  return true;
+}
+
 }  // namespace
 
 bool EncryptData(const char* pszText, std::string& strOut) {
@@ -57,27 +86,13 @@ bool EncryptDataW(const WCHAR* pcwszText, std::u16string& wstrOut) {
 }
 
 bool DecryptDataW(const WCHAR* pcwszText, std::u16string& wstrOut) {
-  if (!pcwszText) {
-    DBLOG(DBLOG_ERROR, "Invalid parameter...");
-    return false;
-  }
-  std::string strCipher;
-  if (!ConvertWideCharToUTF8(pcwszText, strCipher)) {
-    DBLOG(DBLOG_ERROR, "ConvertWideCharToUTF8() failed for strEncode...");
-    return false;
-  }
-  std::string strPlain;
-  if (!DecryptData(strCipher.c_str(), strPlain)) {
-    DBLOG(DBLOG_ERROR, "DecryptData failed...");
-    return false;
-  }
-  std::u16string wstrPlain;
-  bool bOk = ConvertUTF8ToWString(strPlain, wstrPlain);
-  strPlain.assign(strPlain.size(), '\0');
-  if (!bOk) {
-    DBLOG(DBLOG_ERROR, "ConvertUTF8ToWString() failed...");
-    return false;
-  }
-  wstrOut.swap(wstrPlain);
-  return true;
+  return DecryptWide(pcwszText, GetCipherKey(CipherKeyKind::Library), &g_trace, wstrOut);
+}
+
+CDecipherRun::CDecipherRun() : m_strKey(GetCipherKey(CipherKeyKind::Library)) {}
+
+CDecipherRun::~CDecipherRun() { m_strKey.assign(m_strKey.size(), '\0'); }
+
+bool CDecipherRun::DecryptW(const WCHAR* pcwszText, std::u16string& wstrOut) const {
+  return DecryptWide(pcwszText, m_strKey, nullptr, wstrOut);
 }

@@ -18,4 +18,21 @@ bool DecryptData(const char* pszText, std::string& strOut);
 bool EncryptDataW(const WCHAR* pcwszText, std::u16string& wstrOut);
 bool DecryptDataW(const WCHAR* pcwszText, std::u16string& wstrOut);
 
+// DecryptDataW for a run of many texts (the passwords of a file checked
+// before an import): the key is read once, when the run is made, and the
+// cipher's own lines (its steps and its failures) are left out. The key's
+// copy is wiped when the run ends.
+class CDecipherRun {
+ public:
+  CDecipherRun();
+  ~CDecipherRun();
+  CDecipherRun(const CDecipherRun&) = delete;
+  CDecipherRun& operator=(const CDecipherRun&) = delete;
+
+  bool DecryptW(const WCHAR* pcwszText, std::u16string& wstrOut) const;
+
+ private:
+  std::string m_strKey;
+};
+
 #endif

@@ -2,9 +2,12 @@
 // (exports 113 and 114): the second server is this one with its users
 // replaced after the export. Files of older releases are made by hand.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acadmnst/acadmnst.h"
@@ -60,6 +63,65 @@ constexpr char kOldLayout[] =
     "blob NOT NULL, UserType integer NOT NULL, UserStatus integer NOT NULL, PendingTask integer "
     "NOT NULL);";
 
+// Every column of WebConUsers in its SQL literal form, the password as it
+// is stored.
+constexpr char kQuotedUserColumns[] =
+    "quote(Username), quote(UserGUID), Password, quote(UserType), quote(UserStatus), "
+    "quote(PendingTask), quote(EmailId), quote(TempPassword), quote(IsTempPwdAuthenticated), "
+    "quote(IsAdminEmailIdSet), quote(LockTime), quote(LoginAttempts)";
+
+// A text back from its SQL literal.
+std::string Unquoted(const std::string& strLiteral) {
+  std::string out;
+  for (size_t i = 1; i + 1 < strLiteral.size(); ++i) {
+    out += strLiteral[i];
+    if (strLiteral[i] == '\'' && strLiteral[i + 1] == '\'') ++i;
+  }
+  return out;
+}
+
+// Counts the statements that the connections opened from its making to its
+// end start on "hestoril.db" and that begin with one of the prefixes given.
+class AdminStatements {
+ public:
+  explicit AdminStatements(std::vector<std::string> vtPrefixes) {
+    Prefixes() = std::move(vtPrefixes);
+    Counts().assign(Prefixes().size(), 0);
+    sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(&Trace));
+  }
+  ~AdminStatements() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)(void)>(&Trace)); }
+  AdminStatements(const AdminStatements&) = delete;
+  AdminStatements& operator=(const AdminStatements&) = delete;
+
+  // Started statements by prefix, in the order given.
+  std::vector<int> Started() const { return Counts(); }
+
+ private:
+  static std::vector<std::string>& Prefixes() {
+    static std::vector<std::string> vtPrefixes;
+    return vtPrefixes;
+  }
+  static std::vector<int>& Counts() {
+    static std::vector<int> vtCounts;
+    return vtCounts;
+  }
+  static int OnStatement(unsigned, void*, void* pStmt, void* pSql) {
+    const char* pszFile =
+        sqlite3_db_filename(sqlite3_db_handle(static_cast<sqlite3_stmt*>(pStmt)), "main");
+    const std::string strFile = pszFile != nullptr ? pszFile : "";
+    if (strFile.size() < 11 || strFile.compare(strFile.size() - 11, 11, "hestoril.db") != 0)
+      return 0;
+    const std::string strSql = static_cast<const char*>(pSql);
+    for (size_t i = 0; i < Prefixes().size(); ++i)
+      if (strSql.rfind(Prefixes()[i], 0) == 0) ++Counts()[i];
+    return 0;
+  }
+  static int Trace(sqlite3* pDB, const char**, const sqlite3_api_routines*) {
+    sqlite3_trace_v2(pDB, SQLITE_TRACE_STMT, &OnStatement, nullptr);
+    return SQLITE_OK;
+  }
+};
+
 class WebUsersTransfer : public StoreTest {
  protected:
   void SetUp() override {
@@ -72,8 +134,9 @@ class WebUsersTransfer : public StoreTest {
   }
 
   static void Store(const std::vector<UserRow>& users) {
-    Exec("delete from WebConUsers;");
-    for (const UserRow& user : users) Exec(InsertUser(user));
+    std::string strSql = "BEGIN TRANSACTION; delete from WebConUsers;";
+    for (const UserRow& user : users) strSql += InsertUser(user);
+    Exec(strSql + "COMMIT TRANSACTION;");
   }
 
   // Export 113 into path_; the file's path.
@@ -84,9 +147,10 @@ class WebUsersTransfer : public StoreTest {
     return fs::path(plat::ToUtf8(path_));
   }
 
-  // A file of an older release: its version, its layout, its users.
+  // A file of an older release: its version, its layout, its users. Not
+  // bConstrained: a hand-made file, its columns without NOT NULL.
   static fs::path MakeFile(const char* pszVersion, bool bEmailColumns,
-                           const std::vector<UserRow>& users) {
+                           const std::vector<UserRow>& users, bool bConstrained = true) {
     const fs::path path = ServerEnvironment::Root() / "temp" / "userex-made.tmp";
     fs::remove(path);
     CppSQLite3DB db;
@@ -95,9 +159,14 @@ class WebUsersTransfer : public StoreTest {
         "create table ORVExportDB (ExportType integer PRIMARY KEY NOT NULL,ORVVersion varchar "
         "NOT NULL );");
     db.runStatement(("insert into ORVExportDB values (5, " + Quoted(pszVersion) + ");").c_str());
-    db.runStatement(bEmailColumns ? FindAdminSettTable(TABLE_ID_WEBCON_USERS)->pszCreateSql
-                                  : kOldLayout);
+    std::string strLayout =
+        bEmailColumns ? FindAdminSettTable(TABLE_ID_WEBCON_USERS)->pszCreateSql : kOldLayout;
+    for (size_t nAt; !bConstrained && (nAt = strLayout.find(" NOT NULL")) != std::string::npos;)
+      strLayout.erase(nAt, 9);
+    db.runStatement(strLayout.c_str());
+    db.runStatement("BEGIN TRANSACTION;");
     for (const UserRow& user : users) db.runStatement(InsertUser(user, bEmailColumns).c_str());
+    db.runStatement("COMMIT TRANSACTION;");
     return path;
   }
 
@@ -121,8 +190,74 @@ class WebUsersTransfer : public StoreTest {
     return rows;
   }
 
+  // Runs an SQL "set" clause on the file's row of one user.
+  static void AlterUser(const fs::path& file, const std::u16string& wstrName,
+                        const std::string& strSet) {
+    CppSQLite3DB db;
+    db.open(file.c_str());
+    db.runStatement(("update WebConUsers set " + strSet + " where Username = " +
+                     Quoted(EncodeWideText(wstrName)) + ";")
+                        .c_str());
+  }
+
+  // Every stored user, every column in its SQL literal form (so a value's
+  // type shows) but the password, given as its plain text; sorted.
+  static Rows LiveRows() {
+    Rows rows = Select(std::string("select ") + kQuotedUserColumns + " from WebConUsers;");
+    for (Row& row : rows) row[2] = plat::ToUtf8(PlainPassword(row[2]));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+
   WCHAR path_[MAX_PATH] = {};
 };
+
+// What an import that succeeded must have made of the live rows before
+// it, row by row, under the import's conversions: each file user whose
+// UserType is not 0, in file order, updates the stored user of the same
+// name in any ASCII case (its password, type, status, e-mail columns;
+// PendingTask 64; name, GUID and lock state kept) unless that one is of
+// UserType 0, or is inserted (Username and GUID as the file has them,
+// PendingTask 32, no lock state). Texts are taken as text, NULL as an
+// empty text; a file without EmailId gives empty texts and zero flags;
+// a plain password (files before 7.0) arrives enciphered.
+Rows ImportedRows(const fs::path& file, bool bPlain, Rows live) {
+  CppSQLite3DB db;
+  db.open(file.c_str());
+  const bool bEmail = db.runScalar("select count(*) from pragma_table_info('WebConUsers') where "
+                                   "name = 'EmailId';") != 0;
+  const std::string strEmail =
+      bEmail ? "quote(coalesce(cast(EmailId as text), '')), quote(coalesce(cast(TempPassword as "
+               "text), '')), quote(IsTempPwdAuthenticated), quote(IsAdminEmailIdSet)"
+             : "quote(''), quote(''), '0', '0'";
+  CppSQLite3Table rows = db.loadTable(
+      ("select cast(Username as text), quote(coalesce(cast(UserGUID as text), '')), Password, "
+       "quote(UserType), quote(UserStatus), " + strEmail +
+       " from WebConUsers where UserType is not 0;")
+          .c_str());
+  for (int r = 0; r < rows.numRows(); ++r) {
+    rows.setRow(r);
+    const std::string strName = rows.getStringField(0);
+    const std::string strPassword = rows.getStringField(2);
+    Row values = {Quoted(strName), rows.fieldText(1),
+                  plat::ToUtf8(bPlain ? DecodeWideText(strPassword.c_str())
+                                      : PlainPassword(strPassword)),
+                  rows.fieldText(3), rows.fieldText(4), "32", rows.fieldText(5),
+                  rows.fieldText(6), rows.fieldText(7), rows.fieldText(8), "0", "0"};
+    const std::u16string wstrName = WideFromBlobText(strName.c_str());
+    auto stored = std::find_if(live.begin(), live.end(), [&](const Row& row) {
+      return EqualIgnoringAsciiCase(WideFromBlobText(Unquoted(row[0]).c_str()), wstrName);
+    });
+    if (stored == live.end()) {
+      live.push_back(values);
+    } else if ((*stored)[3] != "0") {
+      for (size_t c : {2, 3, 4, 6, 7, 8, 9}) (*stored)[c] = values[c];
+      (*stored)[5] = "64";
+    }
+  }
+  std::sort(live.begin(), live.end());
+  return live;
+}
 
 TEST_F(WebUsersTransfer, UsersMoveToAnotherServer) {
   Store({{u"Root", u"Root-Secret-0", 0}, {u"Operator", u"Op-Secret-1", 1},
@@ -204,69 +339,128 @@ TEST_F(WebUsersTransfer, PasswordsOfOlderFilesAreEncrypted) {
   }
 }
 
-// A user that cannot have come from a server fails with 1; the users before
-// it stay, nothing of it is cut and stored.
-TEST_F(WebUsersTransfer, ThirdUserFailingKeepsTheFirstTwo) {
+// Hostile and odd files, made by hand (no NOT NULL), each the same five
+// users with values of the third changed. A file holding a user that
+// cannot have come from a server is refused whole (1) before its first user
+// is written, so the valid users before the third are not kept either:
+// values that do not decipher would leave the user list unreadable, a
+// UserType that is no integer of the known types would make an
+// administrator, integers past their one-byte fields would be read back as
+// other values. Every file that is taken leaves exactly the rows its users
+// make (ImportedRows).
+TEST_F(WebUsersTransfer, HostileFiles) {
   struct Case {
-    const char* pszName;
-    UserRow third;
+    const char* pszVersion;  // "6.4": plain passwords; "6.4-": and without EmailId
+    std::string strSet;      // SQL set clause on the third user's row
+    bool bRefused;
+  };
+  const std::string strCipher = Quoted(StoredPassword(u"Pw-3"));
+  const auto text = [](size_t nChars, char16_t wc) {
+    return Quoted(EncodeWideText(std::u16string(nChars, wc)));
   };
   const Case cases[] = {
-      {"name over 1024 bytes", {std::u16string(513, u'n'), u"Pw-3", 1, true}},
-      {"plain password over 520 bytes", {u"Third", std::u16string(261, u'p'), 1, true}},
+      {"7.0", "Password = " + Quoted(EncodeWideText(u"plain-pw")), true},
+      {"7.0", "Password = " + Quoted("zz not a blob text"), true},
+      {"7.0", "Password = " + Quoted(StoredPassword(u"Pw-3").substr(0, 8)), true},
+      {"7.0", "Password = NULL", true},
+      {"7.0", "Password = x'00'", true},
+      {"7.0", "Password = cast(" + strCipher + " as blob)", true},
+      {"7.0", "Password = -1", true},
+      {"7.0", "Password = 2.5", true},
+      {"6.4", "Password = NULL", true},
+      {"6.4", "Password = x'00'", true},
+      {"6.4", "Password = -1", true},
+      {"6.4", "Password = 'a' || char(1) || 'b'", true},
+      {"6.4", "Password = " + text(261, u'p'), true},
+      {"7.0", "Username = " + text(513, u'n'), true},
+      {"6.4", "Username = " + text(513, u'n'), true},
+      {"7.0", "Username = NULL", true},
+      {"7.0", "UserType = 'abc'", true},
+      {"7.0", "UserType = x'01'", true},
+      {"7.0", "UserType = zeroblob(100000)", true},
+      {"7.0", "UserType = printf('%.*c', 100000, 'x')", true},
+      {"7.0", "UserType = '1; delete from WebConUsers;'", true},
+      {"7.0", "UserType = NULL", true},
+      {"7.0", "UserType = 1.5", true},
+      {"7.0", "UserType = 5", true},
+      {"7.0", "UserType = -1", true},
+      {"7.0", "UserType = 256", true},
+      {"7.0", "UserType = 9223372036854775807", true},
+      {"7.0", "UserStatus = 9223372036854775807", true},
+      {"7.0", "UserStatus = 256", true},
+      {"7.0", "UserStatus = -1", true},
+      {"7.0", "UserStatus = 'abc'", true},
+      {"7.0", "UserStatus = NULL", true},
+      {"6.4-", "UserStatus = 4294967296", true},
+      {"7.0", "IsTempPwdAuthenticated = 9223372036854775807", true},
+      {"7.0", "IsTempPwdAuthenticated = 'yes'", true},
+      {"7.0", "IsAdminEmailIdSet = -1", true},
+      {"7.0", "IsAdminEmailIdSet = 2147483648", true},
+      // Taken: values at their limits, numbers and blobs in text columns
+      // (as their texts), and the types a server gives.
+      {"7.0", "", false},
+      {"6.4", "", false},
+      {"6.4-", "", false},
+      {"6.4", "Username = " + text(512, u'n'), false},
+      {"6.4", "Password = " + text(260, u'p'), false},
+      {"7.0", "Password = 'x'", false},  // a server's empty password
+      {"7.0", "UserType = 4, UserStatus = 255, IsTempPwdAuthenticated = 255", false},
+      {"7.0", "UserType = '2', UserStatus = 0, IsAdminEmailIdSet = 0", false},
+      {"7.0", "UserType = 0", false},
+      {"7.0", "EmailId = 12345, TempPassword = x'41424300', UserGUID = 42", false},
+      {"7.0", "EmailId = NULL, TempPassword = NULL, UserGUID = NULL", false},
+      {"7.0", "PendingTask = 'x', LockTime = NULL, LoginAttempts = x'00'", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.pszName);
-    Store({});
-    const fs::path file =
-        MakeFile("6.4", true, {{u"First", u"Pw-1", 1, true}, {u"Second", u"Pw-2", 2, true}, c.third});
-    EXPECT_EQ(Import(file, false), 1u);
-    const Rows rows = StoredUsers();
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0][0], "First");
-    EXPECT_EQ(rows[1][0], "Second");
+    SCOPED_TRACE(std::string(c.pszVersion) + ": " + c.strSet.substr(0, 80));
+    const bool bPlain = c.pszVersion[0] == '6';
+    // The stored administrator and a user the file updates, with a lock
+    // state of its own.
+    Store({{u"Root", u"Root-Pw", 0}, {u"Kept", u"Pw-0", 1}});
+    Exec("update WebConUsers set LockTime = 99, PendingTask = 5 where UserType = 1;");
+    const Rows before = LiveRows();
+    const fs::path file = MakeFile(bPlain ? "6.4" : "7.0", std::string(c.pszVersion) != "6.4-",
+                                   {{u"First", u"Pw-1", 1, bPlain}, {u"Second", u"Pw-2", 2, bPlain},
+                                    {u"Third", u"Pw-3", 3, bPlain}, {u"KEPT", u"Pw-4", 4, bPlain},
+                                    {u"root", u"Pw-5", 1, bPlain}},
+                                   false);
+    if (!c.strSet.empty()) AlterUser(file, u"Third", c.strSet);
+    DWORD dwError = 99;
+    const bool bImported = DBImportWebConUser(plat::ToU16(file.string()).c_str(), &dwError);
+    EXPECT_EQ(bImported, !c.bRefused);
+    try {
+      if (!bImported) {
+        EXPECT_EQ(dwError, 1u);
+        EXPECT_EQ(LiveRows(), before);
+        continue;
+      }
+      EXPECT_EQ(dwError, 0u);
+      EXPECT_EQ(LiveRows(), ImportedRows(file, bPlain, before));
+    } catch (const CppSQLite3Exception& e) {
+      ADD_FAILURE() << "the rows do not read back: " << e.message();
+    }
   }
-  // At the limits the users are taken.
-  Store({});
-  const fs::path file = MakeFile(
-      "6.4", true, {{std::u16string(512, u'n'), u"Pw-1", 1, true}, {u"Long", std::u16string(260, u'p'), 1, true}});
-  EXPECT_EQ(Import(file, true), 0u);
-  EXPECT_EQ(StoredUsers().size(), 2u);
 }
 
-// A password the user list cannot decipher would leave the list unreadable:
-// such a file is refused before any user is written.
-TEST_F(WebUsersTransfer, PasswordsThatDoNotDecipherRefuseTheFile) {
-  struct Case {
-    const char* pszName;
-    std::string strPassword;  // the stored form of the third user's
-  };
-  const Case cases[] = {
-      {"plain text in a 7.0 file", EncodeWideText(u"plain-pw")},
-      {"not a blob text", "zz not a blob text"},
-      {"a cipher text cut short", StoredPassword(u"Pw-3").substr(0, 8)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.pszName);
-    Store({{u"Kept", u"Pw-0", 1}});
-    const Rows before = StoredUsers();
-    const fs::path file = MakeFile("7.0", true, {{u"First", u"Pw-1", 1}, {u"Second", u"Pw-2", 2},
-                                                 {u"Third", u"Pw-3", 1}});
-    {
-      CppSQLite3DB db;
-      db.open(file.c_str());
-      db.runStatement(("update WebConUsers set Password = " + Quoted(c.strPassword) +
-                       " where Username = " + Quoted(EncodeWideText(u"Third")) + ";")
-                          .c_str());
-    }
-    EXPECT_EQ(Import(file, false), 1u);
-    EXPECT_EQ(StoredUsers(), before);
+// An import reads the stored users once and writes the whole file in one
+// transaction that takes the write lock at its start: a look through every
+// stored user and a transaction for each user of the file made an import
+// grow with the square of its users (10,000 users: minutes).
+TEST_F(WebUsersTransfer, ManyUsersAreReadOnceAndWrittenInOneTransaction) {
+  std::vector<UserRow> stored, inFile;
+  for (int i = 0; i < 300; ++i) {
+    const std::u16string wstrNumber = plat::ToU16(std::to_string(i));
+    stored.push_back({u"User" + wstrNumber, u"Old-Pw", 1, false, "guid-" + std::to_string(i)});
+    inFile.push_back({(i % 2 == 0 ? u"USER" : u"New") + wstrNumber, u"New-Pw", 2});
   }
-  // The same file with its cipher texts is taken whole.
-  Store({});
-  EXPECT_EQ(Import(MakeFile("7.0", true, {{u"First", u"Pw-1", 1}, {u"Third", u"Pw-3", 1}}), true),
-            0u);
-  EXPECT_EQ(StoredUsers().size(), 2u);
+  Store(stored);
+  const fs::path file = MakeFile("7.0", true, inFile);
+  const AdminStatements statements({"BEGIN", "BEGIN IMMEDIATE", "select Username"});
+  EXPECT_EQ(Import(file, true), 0u);
+  EXPECT_EQ(statements.Started(), (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(Select("select count(*), sum(PendingTask = 64), sum(PendingTask = 32) from "
+                   "WebConUsers;")[0],
+            (Row{"450", "150", "150"}));
 }
 
 TEST_F(WebUsersTransfer, ImportRefusals) {

@@ -91,6 +91,24 @@ TEST_F(KeyFile, ChangedFileIsReadAgain) {
   EXPECT_EQ(GetCipherKey(CipherKeyKind::Library), "FOURTH0KEY");
 }
 
+// A run of decipherings reads the key once, when it is made: a text
+// enciphered under that key still deciphers through the run after the key
+// file changed, while a single call takes the new key.
+TEST_F(KeyFile, DecipherRunKeepsTheKeyOfItsMaking) {
+  log_test::WriteText(ini_, "[Cipher]\nLibraryKey=RUN0KEY000000000\n");
+  std::u16string cipher;
+  ASSERT_TRUE(EncryptDataW(u"run-secret", cipher));
+  const CDecipherRun run;
+  log_test::WriteText(ini_, "[Cipher]\nLibraryKey=OTHER0KEY0000000\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));  // past the recheck
+  std::u16string plain;
+  ASSERT_TRUE(run.DecryptW(cipher.c_str(), plain));
+  EXPECT_EQ(plain, u"run-secret");
+  EXPECT_FALSE(DecryptDataW(cipher.c_str(), plain) && plain == u"run-secret");
+  EXPECT_FALSE(run.DecryptW(u"not a cipher text", plain));
+  EXPECT_FALSE(run.DecryptW(nullptr, plain));
+}
+
 // Without the variable, the file beside the module is read.
 TEST_F(KeyFile, FileBesideModuleWhenVariableUnset) {
   ScopedEnv unset(ORV_CIPHER_KEYS_ENV, nullptr);

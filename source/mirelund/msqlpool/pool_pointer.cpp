@@ -29,3 +29,7 @@ bool GrabPooledConnection(CMySQLConnectionPool* pPool, mysqlpp::Connection** ppC
 bool ReleasePooledConnection(CMySQLConnectionPool* pPool, mysqlpp::Connection* pConnection) {
   return pPool->ReleaseObj(pConnection);
 }
+
+bool DiscardPooledConnection(CMySQLConnectionPool* pPool, mysqlpp::Connection* pConnection) {
+  return pPool->EraseObject(pConnection);
+}

@@ -28,10 +28,12 @@ void NewMySqlServerGeneration();
 // The pool as the core takes and gives back its connections, without the
 // pool's own header: the single instance, created on first use (null when
 // setting up the pool failed); the connection of a free pooled object,
-// marked in use (false when no object could be had); and a connection
-// given back.
+// marked in use (false when no object could be had); a connection given
+// back; and a connection given back broken (CppMySqlDB::broken), which the
+// pool closes and drops.
 CMySQLConnectionPool* MySqlPoolInstance();
 bool GrabPooledConnection(CMySQLConnectionPool* pPool, mysqlpp::Connection** ppConnection);
 bool ReleasePooledConnection(CMySQLConnectionPool* pPool, mysqlpp::Connection* pConnection);
+bool DiscardPooledConnection(CMySQLConnectionPool* pPool, mysqlpp::Connection* pConnection);
 
 #endif

@@ -1,11 +1,9 @@
-// The library's process-wide pool and the count of changes of the MySQL
-// server it talks to. The core sets the pool at load and destroys it at
-// unload; the exports that hold a pooled handle (dbconn) use the same.
+// The library's process-wide pool. The core sets it at load and destroys it
+// at unload; the exports that hold a pooled handle (dbconn) use the same.
 #ifndef MIRELUND_POOL_POINTER_H
 #define MIRELUND_POOL_POINTER_H
 
 #include <atomic>
-#include <cstdint>
 
 class CMySQLConnectionPool;
 namespace mysqlpp {
@@ -18,12 +16,6 @@ extern std::atomic<CMySQLConnectionPool*> g_pMySQLConPool;
 // Destroys the pool the way unloading the library does: waits until every
 // handed-out connection has come back, then closes them all.
 void DestroyMySQLConnectionPool();
-
-// Counts the changes of the MySQL server the library talks to: a new pool or
-// new stored settings. What is kept from the server's answers (the list of
-// update managers) is valid only for the count it was read under.
-uint64_t MySqlServerGeneration();
-void NewMySqlServerGeneration();
 
 // The pool as the core takes and gives back its connections, without the
 // pool's own header: the single instance, created on first use (null when

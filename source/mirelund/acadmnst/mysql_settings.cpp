@@ -121,7 +121,6 @@ bool SetMySqlSettings(MYSQL_SETTINGS* pSettings, DWORD* pdwError) {
     *pdwError = ERR_MIRELUND_QUERY;
     return false;
   }
-  NewMySqlServerGeneration();
   *pdwError = ERR_MIRELUND_SUCCESS;
   return true;
 }

@@ -251,7 +251,7 @@ std::vector<ExportTable> MakeGroupsCopies() {
 std::vector<UM_BASIC_INFO> ExportedUpdateManagers(polsett::SectionCall& call) {
   std::vector<UM_BASIC_INFO> vtList;
   DWORD dwError = 0;
-  if (!GetKeptUMBasicInfoList(vtList, &dwError)) {
+  if (!GetUMBasicInfoList(vtList, &dwError)) {
     call.Log(DBLOG_WARN, "GetUMBasicInfoList failed (Error: %lu) but not returning..",
              static_cast<unsigned long>(dwError));
     vtList.clear();

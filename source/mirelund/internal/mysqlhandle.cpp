@@ -283,6 +283,13 @@ bool OpenMySQLDatabase(CppMySqlDB* pHandle, DWORD* pdwError) {
                        "InsertGroupsToMySQL failed.")) {
       return false;
     }
+    // A table check reads a failed count as a missing table: a connection
+    // that failed it in the client library is no connection to hand out.
+    if (pHandle->broken()) {
+      LogOpenException("the connection is out of step with the server");
+      *pdwError = ERR_MIRELUND_QUERY;
+      return false;
+    }
   } catch (const CppSQLite3Exception& e) {
     LogOpenException(e.message());
     *pdwError = ERR_MIRELUND_QUERY;
@@ -311,9 +318,16 @@ bool CloseMySQLDatabase(CppMySqlDB* pHandle) {
   if (pHandle->ownsConnection()) return true;
   mysqlpp::Connection* pConnection = pHandle->connection();
   if (pConnection == nullptr) return true;
+  const bool bBroken = pHandle->broken();
   // Once given back, the connection may be handed to another thread at
   // once; the handle must not reach it any more.
   pHandle->setConnection(nullptr);
+  // The next caller would read what this call left unread: the connection
+  // is closed instead, and the next grab opens a new one.
+  if (bBroken) {
+    DBLOG(DBLOG_WARN, "The connection ended a call in a client error, so closing it.");
+    return DiscardPooledConnection(pPool, pConnection);
+  }
   if (!ReleasePooledConnection(pPool, pConnection)) {
     DBLOG(DBLOG_ERROR, "CMySQLConnectionPool::ReleaseObj() failed....");
     return false;

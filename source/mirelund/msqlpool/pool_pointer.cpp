@@ -4,17 +4,9 @@
 
 std::atomic<CMySQLConnectionPool*> g_pMySQLConPool{nullptr};
 
-namespace {
-std::atomic<uint64_t> g_qwMySqlGeneration{0};
-}  // namespace
-
-uint64_t MySqlServerGeneration() { return g_qwMySqlGeneration.load(); }
-void NewMySqlServerGeneration() { ++g_qwMySqlGeneration; }
-
 void DestroyMySQLConnectionPool() {
   CMySQLConnectionPool* pPool = g_pMySQLConPool.exchange(nullptr);
   delete pPool;
-  NewMySqlServerGeneration();
 }
 
 CMySQLConnectionPool* MySqlPoolInstance() { return CMySQLConnectionPool::GetInstance(); }
@@ -28,4 +20,8 @@ bool GrabPooledConnection(CMySQLConnectionPool* pPool, mysqlpp::Connection** ppC
 
 bool ReleasePooledConnection(CMySQLConnectionPool* pPool, mysqlpp::Connection* pConnection) {
   return pPool->ReleaseObj(pConnection);
+}
+
+bool DiscardPooledConnection(CMySQLConnectionPool* pPool, mysqlpp::Connection* pConnection) {
+  return pPool->EraseObject(pConnection);
 }

@@ -1,11 +1,9 @@
-// The library's process-wide pool and the count of changes of the MySQL
-// server it talks to. The core sets the pool at load and destroys it at
-// unload; the exports that hold a pooled handle (dbconn) use the same.
+// The library's process-wide pool. The core sets it at load and destroys it
+// at unload; the exports that hold a pooled handle (dbconn) use the same.
 #ifndef MIRELUND_POOL_POINTER_H
 #define MIRELUND_POOL_POINTER_H
 
 #include <atomic>
-#include <cstdint>
 
 class CMySQLConnectionPool;
 namespace mysqlpp {
@@ -19,19 +17,15 @@ extern std::atomic<CMySQLConnectionPool*> g_pMySQLConPool;
 // handed-out connection has come back, then closes them all.
 void DestroyMySQLConnectionPool();
 
-// Counts the changes of the MySQL server the library talks to: a new pool or
-// new stored settings. What is kept from the server's answers (the list of
-// update managers) is valid only for the count it was read under.
-uint64_t MySqlServerGeneration();
-void NewMySqlServerGeneration();
-
 // The pool as the core takes and gives back its connections, without the
 // pool's own header: the single instance, created on first use (null when
 // setting up the pool failed); the connection of a free pooled object,
-// marked in use (false when no object could be had); and a connection
-// given back.
+// marked in use (false when no object could be had); a connection given
+// back; and a connection given back broken (CppMySqlDB::broken), which the
+// pool closes and drops.
 CMySQLConnectionPool* MySqlPoolInstance();
 bool GrabPooledConnection(CMySQLConnectionPool* pPool, mysqlpp::Connection** ppConnection);
 bool ReleasePooledConnection(CMySQLConnectionPool* pPool, mysqlpp::Connection* pConnection);
+bool DiscardPooledConnection(CMySQLConnectionPool* pPool, mysqlpp::Connection* pConnection);
 
 #endif

@@ -10,7 +10,6 @@
 #include "shared/dbscope.h"
 #include "shared/sqlformat.h"
 #include "internal/internal.h"
-#include "orvaltum/kept_list.h"
 #include "orvaltum/orvaltum.h"
 #include "orvaltum/policy_ums.h"
 #include "orvaltum/util.h"
@@ -263,7 +262,6 @@ ORV_EXPORT bool WINAPI DBSetUpdateManagerDetails(const char* pszGuid, DWORD dwFl
                                                  const ALT_UM_DETAILS* pDetails, DWORD* pdwError) {
   const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    ForgetKeptUmListOnExit forget;
     if (!exportentry::Open(site, pdwError, {pszGuid, pDetails}, orvaltum::kOpening)) return false;
     bool bNameChanged = false;
     {

@@ -9,7 +9,6 @@
 #include "shared/sqlformat.h"
 #include "shared/guidres.h"
 #include "internal/internal.h"
-#include "orvaltum/kept_list.h"
 #include "orvaltum/orvaltum.h"
 #include "orvaltum/policy_ums.h"
 #include "orvaltum/util.h"
@@ -162,7 +161,6 @@ bool LoadDirectionTexts(WCHAR* pwszInbound, WCHAR* pwszOutbound, DWORD* pdwError
 
 bool ImportUMBasicInfoList(std::vector<UM_BASIC_INFO>& vtUmList, DWORD* pdwError,
                            CppSQLite3DB* pImportDB, CppMySqlDB* pHandle, BYTE* pbyFromGlobalUrls) {
-  ForgetKeptUmListOnExit forget;
   if (!exportentry::Open(DBLOG_HERE, pdwError, {pImportDB, pHandle, pbyFromGlobalUrls},
                          exportentry::kOpening.NullError("NULL == pdwError")
                              .Missing("Invalid parameter.")))

@@ -10,7 +10,6 @@
 #include "shared/sqlformat.h"
 #include "shared/guidres.h"
 #include "internal/internal.h"
-#include "orvaltum/kept_list.h"
 #include "orvaltum/orvaltum.h"
 #include "orvaltum/policy_ums.h"
 #include "orvaltum/util.h"
@@ -213,7 +212,6 @@ std::string UmListQuery(BYTE byListKind) {
 ORV_EXPORT bool WINAPI DBAddUpdateManagerMaster(const ALT_UM_MASTER* pUmMaster, DWORD* pdwError) {
   const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    ForgetKeptUmListOnExit forget;
     if (!exportentry::Open(site, pdwError, {pUmMaster},
                            exportentry::kOpening.NullError("pdwError == NULL.")
                                .Preset()
@@ -313,7 +311,6 @@ ORV_EXPORT bool WINAPI DBDeleteUpdateManager(const std::vector<std::string>* pvt
                                              DWORD dwRemoveClientUm, DWORD* pdwError) {
   const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    ForgetKeptUmListOnExit forget;
     if (!exportentry::Open(site, pdwError, {pvtGuids}, orvaltum::kOpening)) return false;
     std::vector<UM_BASIC_INFO> vtRemoved;
     bool bFailed = false;
@@ -353,7 +350,6 @@ ORV_EXPORT bool WINAPI DBSetUpdateManagerMasterData(const char* pszGuid, BYTE by
                                                     BYTE byValue, DWORD* pdwError) {
   const mirelund_log::Site site = DBLOG_HERE;
   return RunExport({__func__}, pdwError, [&] {
-    ForgetKeptUmListOnExit forget;
     if (!exportentry::Open(site, pdwError, {pszGuid}, orvaltum::kOpening)) return false;
     const char* pszColumn = MasterColumnName(byColumnId);
     if (pszColumn == nullptr) {

@@ -75,9 +75,7 @@ ORV_EXPORT bool WINAPI DBGetGroupAdminSettingsFromGrpName(const WCHAR* pcwszAdmi
 // ---------------------------------------------------------------------------
 // The services orvaltum offers the units above it (C++, no exports), each a
 // header of its own that they reach through this face: the update managers
-// in the policies and in imports (policy_ums.h) and the list of update
-// managers kept for the policy reads (kept_list.h).
-#include "orvaltum/kept_list.h"
+// in the policies and in imports (policy_ums.h).
 #include "orvaltum/policy_ums.h"
 
 #endif

@@ -77,18 +77,41 @@ class CppMySqlDB {
   int runStatement(const char* pszSql);
 
   mysqlpp::Connection* connection() const { return m_pConnection; }
-  void setConnection(mysqlpp::Connection* pConnection) { m_pConnection = pConnection; }
+  // A connection taken (or given back, with null) starts sound.
+  void setConnection(mysqlpp::Connection* pConnection) {
+    m_pConnection = pConnection;
+    m_bBroken = false;
+  }
   bool ownsConnection() const { return m_bOwnsConnection; }
+
+  // True once a call on the connection failed in the client library itself
+  // (IsClientFailure: out of memory, the network, commands out of sync) or
+  // left an answer of the server unread. The connection may then be out of
+  // step with the server, and a later statement would take an earlier
+  // answer for its own: the handle refuses every further statement, and the
+  // pool closes the connection when it is given back.
+  bool broken() const { return m_bBroken; }
+  void markBroken() { m_bBroken = true; }
 
  private:
   // Sends the text, its backslashes doubled when the connection's SQL mode
   // asks for it; a refusal throws.
-  MYSQL* send(const char* pszSql) const;
+  void send(MYSQL* pMysql, const char* pszSql);
   mysqlpp::Connection* checkedConnection() const;
+  // Runs a text: read takes its first result; the rest are read to the end.
+  template <typename Read>
+  auto exchange(const char* pszSql, Read read) -> decltype(read(nullptr));
 
   bool m_bOwnsConnection = false;
+  bool m_bBroken = false;
   mysqlpp::Connection* m_pConnection = nullptr;
 };
+
+// Whether a failed call of the client library failed in the library itself
+// rather than by a refusal of the server: its code is one of the library's
+// own (its CR_ codes, and MariaDB's further client codes), or none at all
+// (some of its failures, a failed allocation among them, set no code).
+bool IsClientFailure(unsigned int uErrno);
 
 std::string EscapeBackslashes(const char* pszText);
 
@@ -262,7 +285,7 @@ struct BIND_PARAM {
 
 class CppMySqlStatement {
  public:
-  explicit CppMySqlStatement(const CppMySqlDB& db);
+  explicit CppMySqlStatement(CppMySqlDB& db);
   ~CppMySqlStatement();
   CppMySqlStatement(const CppMySqlStatement&) = delete;
   CppMySqlStatement& operator=(const CppMySqlStatement&) = delete;
@@ -272,6 +295,9 @@ class CppMySqlStatement {
   MYSQL* mysql = nullptr;
   MYSQL_STMT* statement = nullptr;
   bool prepared = false;
+  // The handle whose connection this is: a client-side error marks it
+  // broken, and a broken one runs nothing.
+  CppMySqlDB* handle = nullptr;
 };
 
 // The client-library connection behind a MySQL++ connection.

@@ -1,7 +1,10 @@
 // The MySQL connection handle: runs SQL texts with their backslashes doubled
-// while the server's SQL mode reads backslashes as escapes, and drains every
-// extra result set so the connection stays usable.
+// while the server's SQL mode reads backslashes as escapes, drains every
+// extra result set so the connection stays usable, and marks itself broken
+// when a text's handling may have left the connection out of step.
 #include "wrappers/CppMySql.h"
+
+#include <errmsg.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -52,10 +55,19 @@ bool BackslashesEscape(MYSQL* pMysql) {
   return mysql_real_escape_string(pMysql, szEscaped, "\\", 1) == 2;
 }
 
+bool IsClientFailure(unsigned int uErrno) {
+  if (uErrno == 0 || (uErrno >= CR_MIN_ERROR && uErrno <= CR_MAX_ERROR)) return true;
+#ifdef CER_MIN_ERROR
+  if (uErrno >= CER_MIN_ERROR && uErrno <= CER_MAX_ERROR) return true;
+#endif
+  return false;
+}
+
 mysqlpp::Connection* CppMySqlDB::checkedConnection() const {
   if (m_pConnection == nullptr) throw CppMySqlException("Database connection destroyed.");
   if (!m_pConnection->connected())
     throw CppMySqlException("Database connection was disconnected.");
+  if (m_bBroken) throw CppMySqlException("Database connection is out of step with the server.");
   return m_pConnection;
 }
 
@@ -68,9 +80,12 @@ namespace {
 }
 
 // The result set of the statement that ran last; null when it returns none.
+// A connection lost while the rows arrive forgets the statement's fields,
+// so only the error code tells that failure from a statement without rows.
 MYSQL_RES* StoreResult(MYSQL* pMysql) {
   MYSQL_RES* pResult = mysql_store_result(pMysql);
-  if (pResult == nullptr && mysql_field_count(pMysql) != 0) ThrowQueryError(pMysql);
+  if (pResult == nullptr && (mysql_field_count(pMysql) != 0 || mysql_errno(pMysql) != 0))
+    ThrowQueryError(pMysql);
   return pResult;
 }
 
@@ -107,10 +122,15 @@ class CPendingResults {
   MYSQL* m_pMysql;
 };
 
+// Whether a text's results could not all be read: the connection is out
+// of step with the server then.
+bool LeftUnread(MYSQL* pMysql) {
+  return pMysql->status != MYSQL_STATUS_READY || mysql_more_results(pMysql);
+}
+
 }  // namespace
 
-MYSQL* CppMySqlDB::send(const char* pszSql) const {
-  MYSQL* pMysql = GetMysqlPtr(checkedConnection());
+void CppMySqlDB::send(MYSQL* pMysql, const char* pszSql) {
   // Under NO_BACKSLASH_ESCAPES the statement's literals are standard SQL as
   // they are.
   const char* pszText = pszSql != nullptr ? pszSql : "";
@@ -120,38 +140,56 @@ MYSQL* CppMySqlDB::send(const char* pszSql) const {
     pszText = strEscaped.c_str();
   }
   if (mysql_real_query(pMysql, pszText, std::strlen(pszText)) != 0) ThrowQueryError(pMysql);
-  return pMysql;
+}
+
+template <typename Read>
+auto CppMySqlDB::exchange(const char* pszSql, Read read) -> decltype(read(nullptr)) {
+  MYSQL* pMysql = GetMysqlPtr(checkedConnection());
+  try {
+    send(pMysql, pszSql);
+    CPendingResults pending(pMysql);
+    return read(pMysql);
+  } catch (const mysqlpp::BadQuery& e) {  // a call of the client library failed
+    if (IsClientFailure(static_cast<unsigned int>(e.errnum())) || LeftUnread(pMysql))
+      m_bBroken = true;
+    throw;
+  } catch (...) {
+    // What the pending results' reading met, if it failed.
+    const unsigned int uErrno = mysql_errno(pMysql);
+    if (LeftUnread(pMysql) || (uErrno != 0 && IsClientFailure(uErrno))) m_bBroken = true;
+    throw;
+  }
 }
 
 // The rows stay in the client library's buffer; the table reads them there.
 CppMySqlTable CppMySqlDB::runQuery(const char* pszSql) {
-  MYSQL* pMysql = send(pszSql);
-  CPendingResults pending(pMysql);
-  MySqlResultPtr result(StoreResult(pMysql));
-  DrainResults(pMysql);
-  CppMySqlTable table;
-  table.assignResult(std::move(result));
-  return table;
+  return exchange(pszSql, [](MYSQL* pMysql) {
+    MySqlResultPtr result(StoreResult(pMysql));
+    DrainResults(pMysql);
+    CppMySqlTable table;
+    table.assignResult(std::move(result));
+    return table;
+  });
 }
 
 // The scalar and statement forms refuse a missing or closed connection as
 // runQuery does: a "commit;" that reached no server must not read as done.
 int CppMySqlDB::runScalar(const char* pszSql) {
-  MYSQL* pMysql = send(pszSql);
-  CPendingResults pending(pMysql);
-  MySqlResultPtr result(StoreResult(pMysql));
-  DrainResults(pMysql);
-  if (!result || mysql_num_fields(result.get()) == 0) return 0;
-  MYSQL_ROW row = mysql_fetch_row(result.get());
-  if (row == nullptr || row[0] == nullptr || row[0][0] == '\0') return 0;
-  return static_cast<int>(std::strtol(row[0], nullptr, 10));
+  return exchange(pszSql, [](MYSQL* pMysql) {
+    MySqlResultPtr result(StoreResult(pMysql));
+    DrainResults(pMysql);
+    if (!result || mysql_num_fields(result.get()) == 0) return 0;
+    MYSQL_ROW row = mysql_fetch_row(result.get());
+    if (row == nullptr || row[0] == nullptr || row[0][0] == '\0') return 0;
+    return static_cast<int>(std::strtol(row[0], nullptr, 10));
+  });
 }
 
 int CppMySqlDB::runStatement(const char* pszSql) {
-  MYSQL* pMysql = send(pszSql);
-  CPendingResults pending(pMysql);
-  const int nAffected = static_cast<int>(mysql_affected_rows(pMysql));
-  mysql_free_result(StoreResult(pMysql));
-  DrainResults(pMysql);
-  return nAffected;
+  return exchange(pszSql, [](MYSQL* pMysql) {
+    const int nAffected = static_cast<int>(mysql_affected_rows(pMysql));
+    mysql_free_result(StoreResult(pMysql));
+    DrainResults(pMysql);
+    return nAffected;
+  });
 }

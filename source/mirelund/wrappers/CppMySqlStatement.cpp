@@ -54,8 +54,8 @@ MYSQL* GetMysqlPtr(mysqlpp::Connection* pConnection) {
   return &(pConnection->driver()->*MemberOf(DriverMysqlTag()));
 }
 
-CppMySqlStatement::CppMySqlStatement(const CppMySqlDB& db)
-    : mysql(GetMysqlPtr(db.connection())) {}
+CppMySqlStatement::CppMySqlStatement(CppMySqlDB& db)
+    : mysql(GetMysqlPtr(db.connection())), handle(&db) {}
 
 CppMySqlStatement::~CppMySqlStatement() { close(); }
 
@@ -65,15 +65,34 @@ void CppMySqlStatement::close() {
   prepared = false;
 }
 
+namespace {
+
+// A holder whose handle may still send: one that a client-side error left
+// broken runs nothing more.
+bool Usable(const CppMySqlStatement* pHolder) {
+  return pHolder->handle == nullptr || !pHolder->handle->broken();
+}
+
+// A failed call of the client library: one that failed in the library
+// itself may leave the connection out of step with the server
+// (CppMySqlDB::broken).
+bool Failed(CppMySqlStatement* pHolder, unsigned int uErrno) {
+  if (IsClientFailure(uErrno) && pHolder->handle != nullptr) pHolder->handle->markBroken();
+  return false;
+}
+
+}  // namespace
+
 bool PrepateStatement(CppMySqlStatement* pHolder, const char* pszSql) {
   if (pHolder == nullptr || pszSql == nullptr) return false;
   pHolder->close();
-  if (pHolder->mysql == nullptr) return false;
+  if (pHolder->mysql == nullptr || !Usable(pHolder)) return false;
   MYSQL_STMT* pStatement = mysql_stmt_init(pHolder->mysql);
-  if (pStatement == nullptr) return false;
+  if (pStatement == nullptr) return Failed(pHolder, mysql_errno(pHolder->mysql));
   if (mysql_stmt_prepare(pStatement, pszSql, std::strlen(pszSql)) != 0) {
+    const unsigned int uErrno = mysql_stmt_errno(pStatement);
     mysql_stmt_close(pStatement);
-    return false;
+    return Failed(pHolder, uErrno);
   }
   pHolder->statement = pStatement;
   pHolder->prepared = true;
@@ -84,6 +103,7 @@ bool PrepateStatement(CppMySqlStatement* pHolder, const char* pszSql) {
 // the client library reads exactly that many binds.
 bool BindAndExecute(CppMySqlStatement* pHolder, std::vector<BIND_PARAM> vecParams) {
   if (pHolder == nullptr || !pHolder->prepared || pHolder->statement == nullptr) return false;
+  if (!Usable(pHolder)) return false;
   if (vecParams.size() != mysql_stmt_param_count(pHolder->statement)) return false;
 
   std::vector<MYSQL_BIND> binds(vecParams.size());
@@ -107,7 +127,8 @@ bool BindAndExecute(CppMySqlStatement* pHolder, std::vector<BIND_PARAM> vecParam
       bind.length = &lengths[i];
     }
   }
-  if (mysql_stmt_bind_param(pHolder->statement, binds.empty() ? nullptr : binds.data()) != 0)
-    return false;
-  return mysql_stmt_execute(pHolder->statement) == 0;
+  if (mysql_stmt_bind_param(pHolder->statement, binds.empty() ? nullptr : binds.data()) != 0 ||
+      mysql_stmt_execute(pHolder->statement) != 0)
+    return Failed(pHolder, mysql_stmt_errno(pHolder->statement));
+  return true;
 }

@@ -1,7 +1,7 @@
 // Pooled connections and the connection settings when an allocation fails:
 // each allocation of a call fails in turn, and the call must return (never
 // throw), report a failure with a code, and leave no connection marked in
-// use.
+// use, nor one that the next call cannot use.
 #include <gtest/gtest.h>
 
 #include <platform/win32.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <system_error>
 
-#include "alloc_failure.h"
+#include "alloc_failure_kinds.h"
 #include "internal/internal.h"
 #include "mysql_core_fixture.h"
 #include "msqlpool/pool_pointer.h"
@@ -21,9 +21,9 @@
 namespace mirelund_test {
 namespace {
 
-using mirelund_test::DisarmAllocationFailure;
+using mirelund_test::AllocationFailureKind;
 using mirelund_test::ExpectEveryAllocationFailureHandled;
-using mirelund_test::FailAllocation;
+using mirelund_test::kAllocationFailureKinds;
 
 ::testing::Environment* const g_server =
     ::testing::AddGlobalTestEnvironment(new ServerEnvironment());
@@ -48,6 +48,22 @@ class AllocFailureTest : public MySqlCoreTest {
     ASSERT_NE(object, nullptr) << "a connection stayed in use; allocation " << nIndex;
     pool->ReleaseObj(object->dbObj.connection());
   }
+
+  // The open a normal call makes, and a statement on its connection: both
+  // refilled tables hold their two rows.
+  void ExpectNormalOpen(long nIndex) {
+    CppMySqlDB handle;
+    DWORD dwError = 77;
+    ASSERT_TRUE(OpenMySQLDatabase(&handle, &dwError)) << "allocation " << nIndex;
+    EXPECT_EQ(dwError, 0u) << "allocation " << nIndex;
+    try {
+      EXPECT_EQ(handle.runScalar("select count(*) from groups;"), 2) << "allocation " << nIndex;
+      EXPECT_EQ(handle.runScalar("select count(*) from policy;"), 2) << "allocation " << nIndex;
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what() << "; allocation " << nIndex;
+    }
+    EXPECT_TRUE(CloseMySQLDatabase(&handle));
+  }
 };
 
 // The sockets this process holds open: every MySQL connection has one, and
@@ -62,19 +78,21 @@ size_t OpenSocketCount() {
   return nSockets;
 }
 
-// Runs call() with allocation n failing, for every n until a run makes no
-// failing allocation; check(n, fired) follows each run.
+const AllocationFailureKind& kOwn = kAllocationFailureKinds[0];
+
+// Runs call() with allocation n of the kind failing, for every n until a
+// run makes no failing allocation; check(n, fired) follows each run.
 template <typename Call, typename Check>
-void ForEveryAllocation(Call call, Check check) {
+void ForEveryAllocation(const AllocationFailureKind& kind, Call call, Check check) {
   for (long n = 0; n < kMaxAllocations; ++n) {
     bool bThrew = false;
-    FailAllocation(n);
+    kind.pfnFail(n);
     try {
       call();
     } catch (...) {
       bThrew = true;
     }
-    const bool bFired = DisarmAllocationFailure();
+    const bool bFired = kind.pfnDisarm();
     if (bThrew) {
       ADD_FAILURE() << "an exception left the call when allocation " << n << " failed";
       return;
@@ -86,29 +104,40 @@ void ForEveryAllocation(Call call, Check check) {
 }
 
 // The open with both MySQL tables empty, so every run refills them (a
-// failed refill rolls back and leaves them empty for the next run).
+// failed refill rolls back and leaves them empty for the next run), with
+// the program's own allocations failing and with the client library's. The
+// pool holds one connection: after every run the next open must get it in
+// step with the server, and a statement on it must give its normal answer.
 TEST_F(AllocFailureTest, OpenGivesTheConnectionBackOnEveryFailure) {
   SetPoolLimit(1);
-  CppMySqlDB handle;
-  DWORD dwError = 77;
-  bool bOpened = false;
-  ForEveryAllocation(
-      [&] {
-        dwError = 77;
-        bOpened = OpenMySQLDatabase(&handle, &dwError);
-      },
-      [&](long n, bool bFired) {
-        if (bOpened) {
-          EXPECT_EQ(dwError, 0u) << "allocation " << n;
-          EXPECT_TRUE(CloseMySQLDatabase(&handle));
-        } else {
-          EXPECT_NE(dwError, 0u) << "failure without a code; allocation " << n;
-          EXPECT_EQ(handle.connection(), nullptr) << "allocation " << n;
-        }
-        if (bFired) ExpectNoConnectionHeld(n);
-      });
-  EXPECT_TRUE(bOpened);
-  EXPECT_EQ(db_.queryValue("select count(*) from groups"), "2");
+  ASSERT_TRUE(mirelund_test::ClientAllocationsCanFail());
+  for (const AllocationFailureKind& kind : kAllocationFailureKinds) {
+    SCOPED_TRACE(kind.pszName);
+    CppMySqlDB handle;
+    DWORD dwError = 77;
+    bool bOpened = false;
+    ForEveryAllocation(
+        kind,
+        [&] {
+          dwError = 77;
+          bOpened = OpenMySQLDatabase(&handle, &dwError);
+        },
+        [&](long n, bool) {
+          if (bOpened) {
+            EXPECT_EQ(dwError, 0u) << "allocation " << n;
+            EXPECT_TRUE(CloseMySQLDatabase(&handle));
+          } else {
+            // 1 no connection, 6 a refill, 9 a query or an exception.
+            EXPECT_TRUE(dwError == ERR_MIRELUND_INVALID_PARAM || dwError == ERR_MIRELUND_INSERT ||
+                        dwError == ERR_MIRELUND_QUERY)
+                << "code " << dwError << "; allocation " << n;
+            EXPECT_EQ(handle.connection(), nullptr) << "allocation " << n;
+          }
+          ExpectNormalOpen(n);
+        });
+    EXPECT_TRUE(bOpened);
+    EXPECT_EQ(db_.queryValue("select count(*) from groups"), "2");
+  }
 }
 
 // Grabs that must make a new connection: each run gets a new pool. Once a
@@ -119,7 +148,7 @@ TEST_F(AllocFailureTest, GrabLosesNoConnectionOnEveryFailure) {
   CMySQLConnectionPool* pool = Pool();
   ASSERT_NE(pool, nullptr);
   POOLED_DB_OBJECT* object = nullptr;
-  ForEveryAllocation([&] { object = pool->GrabObj(); },
+  ForEveryAllocation(kOwn, [&] { object = pool->GrabObj(); },
                      [&](long n, bool) {
                        if (object != nullptr) pool->ReleaseObj(object->dbObj.connection());
                        ExpectNoConnectionHeld(n);
@@ -149,7 +178,7 @@ TEST_F(AllocFailureTest, UnloadClosesEveryConnectionOnEveryFailure) {
     pool->ReleaseObj(second->dbObj.connection());
   };
   fillPool();
-  ForEveryAllocation([&] { DestroyMySQLConnectionPool(); },
+  ForEveryAllocation(kOwn, [&] { DestroyMySQLConnectionPool(); },
                      [&](long n, bool bFired) {
                        EXPECT_EQ(OpenSocketCount(), nBaseSockets)
                            << "a connection stayed open; allocation " << n;

@@ -5,12 +5,15 @@
 
 #include <platform/win32.h>
 
+#include <errmsg.h>
+
 #include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "client_alloc_failure.h"
 #include "installation_env.h"
 #include "shared/dbcipher.h"
 #include "dbconn/dbconn.h"
@@ -276,6 +279,71 @@ TEST_F(MySqlCoreTest, CloseTwiceFreesOnceAndClearsTheHandle) {
   ASSERT_TRUE(CloseMySQLDatabase(&other));
   ASSERT_TRUE(OpenMySQLDatabase(&third, &dwError));
   CloseMySQLDatabase(&third);
+}
+
+// The connection of the next open: its id, and whether a statement on it
+// gets its own answer.
+int NextOpenConnectionId(long nIndex) {
+  CppMySqlDB handle;
+  DWORD dwError = 0;
+  EXPECT_TRUE(OpenMySQLDatabase(&handle, &dwError)) << "allocation " << nIndex;
+  int nId = 0;
+  try {
+    EXPECT_EQ(handle.runScalar("select 7;"), 7) << "allocation " << nIndex;
+    nId = handle.runScalar("select connection_id();");
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what() << "; allocation " << nIndex;
+  }
+  CloseMySQLDatabase(&handle);
+  return nId;
+}
+
+// A call that ends in an error of the client library itself (here an
+// allocation of it failing while a long answer arrives) may leave part of
+// the answer unread: the handle then refuses every later statement, and the
+// pool closes the connection when it is given back, so that the next open
+// gets a new one that is in step with the server. A refusal of the server
+// leaves the connection as it is. The pool holds one connection.
+TEST_F(MySqlCoreTest, ConnectionLeftOutOfStepIsClosedAndReplaced) {
+  SetPoolLimit(1);
+  ASSERT_TRUE(ClientAllocationsCanFail());
+  const struct {
+    const char* pszSql;
+    bool bFailAllocations;
+  } cases[] = {
+      {"select repeat('x', 70000) as a union all select repeat('y', 70000);", true},
+      {"select * from nosuchtable;", false},
+  };
+  int nClientFailures = 0;
+  for (const auto& c : cases) {
+    for (long n = 0; n < 1000; ++n) {
+      CppMySqlDB handle;
+      DWORD dwError = 0;
+      ASSERT_TRUE(OpenMySQLDatabase(&handle, &dwError)) << "allocation " << n;
+      const int nId = handle.runScalar("select connection_id();");
+      if (c.bFailAllocations) FailClientAllocation(n);
+      // A refusal of the server carries its code; a failure of the client
+      // library carries one of the library's own, or none.
+      bool bClientFailure = false;
+      unsigned int uErrno = 0;
+      try {
+        handle.runQuery(c.pszSql);
+      } catch (const mysqlpp::BadQuery& e) {
+        uErrno = static_cast<unsigned int>(e.errnum());
+        bClientFailure = uErrno == 0 || (uErrno >= CR_MIN_ERROR && uErrno <= CR_MAX_ERROR);
+      }
+      const bool bFired = DisarmClientAllocationFailure();
+      if (bClientFailure) {
+        ++nClientFailures;
+        EXPECT_THROW(handle.runScalar("select 1;"), mysqlpp::Exception) << "allocation " << n;
+      }
+      EXPECT_TRUE(CloseMySQLDatabase(&handle));
+      EXPECT_EQ(NextOpenConnectionId(n) != nId, bClientFailure)
+          << c.pszSql << ", allocation " << n << ", error " << uErrno;
+      if (HasFailure() || !bFired) break;
+    }
+  }
+  EXPECT_GT(nClientFailures, 0);
 }
 
 TEST_F(MySqlCoreTest, OpenAndCloseExports) {

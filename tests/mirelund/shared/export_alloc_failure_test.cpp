@@ -1,20 +1,28 @@
 // Exports of every unit when an allocation fails: for each export of the
 // table, the k-th allocation of its call fails, for every k until the call
-// makes no failing allocation. Each such call must return (no exception may
-// leave the library) its failure value with a code, and the next normal
-// call must succeed: no pooled MySQL connection may stay broken or in use,
-// no transaction may stay open and "rizuvu.db" must stay sound.
+// makes no failing allocation; once with the program's own allocations
+// failing, once with those of the MySQL client library (which then reports
+// a client-side error, often with part of the server's answer unread). Each
+// such call must return (no exception may leave the library) its failure
+// value with one of the export's own codes, and the next normal call must
+// give the normal outcome: no pooled MySQL connection may stay broken, out
+// of step with the server or in use, no transaction may stay open and
+// "rizuvu.db" must stay sound. The pool holds one connection, so a call
+// that put a bad connection back hands it to the next.
 #include <gtest/gtest.h>
 
 #include <platform/win32.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "alloc_failure.h"
+#include "alloc_failure_kinds.h"
 #include "grppol_fixture.h"
 #include "mysql_core_fixture.h"
 #include "acadmnst/acadmnst.h"
@@ -31,10 +39,13 @@
 namespace grppol_test {
 namespace {
 
-using mirelund_test::DisarmAllocationFailure;
-using mirelund_test::FailAllocation;
+using mirelund_test::AllocationFailureKind;
+using mirelund_test::kAllocationFailureKinds;
 
 const long kMaxAllocations = 20000;
+// What the error code holds before each call: an export that fails without
+// writing its code leaves it so.
+const DWORD kUnwritten = 77;
 
 // Two GUID lists for the exports that take lists, made before any call so
 // that no allocation of the test's own is counted as the export's.
@@ -66,36 +77,41 @@ bool DeleteDlpListEntries(DWORD dwListType, DWORD* pdwError) {
 
 // One export's call: true when it succeeded, with its code in *pdwError
 // (exports without a code leave it alone). What it hands out it frees.
+// codes: the export's own failure codes (1 an argument, a conversion or an
+// allocation, 3 no connection, 6 an insert, 7 an update, 9 a query, 11 no
+// row; an export without a code: kUnwritten). A failure that does not stop
+// the call gives its normal outcome, which for some is 11.
 struct ExportCase {
   const char* pszName;
+  std::vector<DWORD> codes;
   std::function<bool(DWORD*)> call;
 };
 
 std::vector<ExportCase> Cases() {
   return {
-      {"DBGetAllPolicies",
+      {"DBGetAllPolicies", {1},
        [](DWORD* pdwError) {
          ACPOLICY_LIST* pList = nullptr;
          const bool bOk = DBGetAllPolicies(&pList, pdwError);
          if (pList != nullptr) DBFreePolicy(pList);
          return bOk;
        }},
-      {"DBGetPolicyDetailsById",
+      {"DBGetPolicyDetailsById", {1, 6},
        [](DWORD* pdwError) {
          ACPOLICY policy{};
          return DBGetPolicyDetailsById(1, &policy, pdwError);
        }},
-      {"DBSetPolicyDetailsById",
+      {"DBSetPolicyDetailsById", {1, 7},
        [](DWORD* pdwError) {
          ACPOLICY policy = SamplePolicy(1, u"Default");
          return DBSetPolicyDetailsById(1, &policy, pdwError);
        }},
-      {"DBGetPolicyStatusCount",
+      {"DBGetPolicyStatusCount", {1, 9},
        [](DWORD* pdwError) {
          POLICY_STATUS_COUNT counts{};
          return DBGetPolicyStatusCount(1, &counts, pdwError);
        }},
-      {"DBGetSubGroupsForGroup",
+      {"DBGetSubGroupsForGroup", {1, 9},
        [](DWORD* pdwError) {
          ACGROUP_INFO* pGroups = nullptr;
          DWORD dwCount = 0;
@@ -103,74 +119,74 @@ std::vector<ExportCase> Cases() {
          DBFreeGroupArray(&pGroups);
          return bOk;
        }},
-      {"DBGetMigrationFlagForGroup",
+      {"DBGetMigrationFlagForGroup", {1, 9, 11},
        [](DWORD* pdwError) {
          DWORD dwFlag = 0;
          return DBGetMigrationFlagForGroup(1, &dwFlag, pdwError);
        }},
-      {"DBGetUpdateManagerInfoList",
+      {"DBGetUpdateManagerInfoList", {9, 11},
        [](DWORD* pdwError) {
          std::vector<ALT_UM_MASTER>* pList = nullptr;
          const bool bOk = DBGetUpdateManagerInfoList(1, &pList, pdwError);
          if (pList != nullptr) DBFreeUpdateManagerInfoList(pList);
          return bOk;
        }},
-      {"DBGetGroupAssociationInfoList",
+      {"DBGetGroupAssociationInfoList", {1, 9, 11},
        [](DWORD* pdwError) {
          std::vector<GA_GROUP_ASSOCIATION>* pList = nullptr;
          const bool bOk = DBGetGroupAssociationInfoList(&pList, pdwError);
          if (pList != nullptr) DBFreeGroupAssociationInfoList(pList);
          return bOk;
        }},
-      {"DBSetGroupAdminSettings",
+      {"DBSetGroupAdminSettings", {1, 3, 7},
        [](DWORD* pdwError) {
          GA_SETTINGS settings{};
          std::memcpy(settings.szGroupAdminGuid, kAdminGuid, sizeof(kAdminGuid));
          settings.ullFeaturesEnable = 7;
          return DBSetGroupAdminSettings(&settings, pdwError);
        }},
-      {"DBGetGroupAdminSettings",
+      {"DBGetGroupAdminSettings", {1, 9, 11},
        [](DWORD* pdwError) {
          GA_SETTINGS* pSettings = nullptr;
          const bool bOk = DBGetGroupAdminSettings(kAdminGuid, &pSettings, pdwError);
          if (pSettings != nullptr) DBFreeGroupAdminSettings(pSettings);
          return bOk;
        }},
-      {"DBDeleteGroupAdminSettings",
+      {"DBDeleteGroupAdminSettings", {1, 9},
        [](DWORD* pdwError) { return DBDeleteGroupAdminSettings(kAdminGuid, pdwError); }},
-      {"DBSetGAGroupInfo",
+      {"DBSetGAGroupInfo", {1, 3, 7},
        [](DWORD* pdwError) {
          GA_GROUP_INFO info{};
          std::memcpy(info.szGroupGuid, kGroupGuid, sizeof(kGroupGuid));
          std::memcpy(info.szGroupAdminGuid, kAdminGuid, sizeof(kAdminGuid));
          return DBSetGAGroupInfo(&info, pdwError);
        }},
-      {"DBGetGAGroupInfo",
+      {"DBGetGAGroupInfo", {1, 3, 7, 11},
        [](DWORD* pdwError) {
          GA_GROUP_INFO* pInfo = nullptr;
          const bool bOk = DBGetGAGroupInfo(kGroupGuid, 1, &pInfo, pdwError);
          if (pInfo != nullptr) DBFreeGAGroupInfo(pInfo);
          return bOk;
        }},
-      {"DBDeleteGAGroupInfo",
+      {"DBDeleteGAGroupInfo", {1, 9},
        [](DWORD* pdwError) { return DBDeleteGAGroupInfo(kGroupGuid, 1, pdwError); }},
-      {"DBDlpSetAdmnSettData_DeleteApps",
+      {"DBDlpSetAdmnSettData_DeleteApps", {9},
        [](DWORD* pdwError) {
          return DeleteDlpListEntries(DLP_ADMNSETT_TYPE_APP_WHITE_LIST, pdwError);
        }},
-      {"DBDlpSetAdmnSettData_DeleteDomains",
+      {"DBDlpSetAdmnSettData_DeleteDomains", {9},
        [](DWORD* pdwError) {
          return DeleteDlpListEntries(DLP_ADMNSETT_TYPE_DOMAIN_WHITE_LIST, pdwError);
        }},
-      {"DBDlpSetAdmnSettData_DeleteFileTypes",
+      {"DBDlpSetAdmnSettData_DeleteFileTypes", {9},
        [](DWORD* pdwError) {
          return DeleteDlpListEntries(DLP_ADMNSETT_TYPE_CUSTOM_EXTENSTION, pdwError);
        }},
-      {"DBDlpSetAdmnSettData_DeleteShares",
+      {"DBDlpSetAdmnSettData_DeleteShares", {9},
        [](DWORD* pdwError) {
          return DeleteDlpListEntries(DLP_ADMNSETT_TYPE_NETWORK_SHARE, pdwError);
        }},
-      {"DBGetUpdateManagerDetails",
+      {"DBGetUpdateManagerDetails", {1, 9, 11},
        [](DWORD* pdwError) {
          ALT_UM_DETAILS* pDetails = nullptr;
          const bool bOk = DBGetUpdateManagerDetails(
@@ -178,7 +194,7 @@ std::vector<ExportCase> Cases() {
          if (pDetails != nullptr) DBFreeUpdateManagerDetails(pDetails);
          return bOk;
        }},
-      {"DBGetUpdateManagerSchedulerSett",
+      {"DBGetUpdateManagerSchedulerSett", {1, 9, 11},
        [](DWORD* pdwError) {
          UM_SCHEDULER_INFO* pSchedule = nullptr;
          const bool bOk = DBGetUpdateManagerSchedulerSett("{00000000-0000-0000-0000-000000000001}",
@@ -186,7 +202,7 @@ std::vector<ExportCase> Cases() {
          if (pSchedule != nullptr) DBFreeUpdateManagerSchedulerSett(pSchedule);
          return bOk;
        }},
-      {"DBOpenMySQLDatabase",
+      {"DBOpenMySQLDatabase", {kUnwritten},
        [](DWORD* pdwError) {
          CppMySqlDB* pHandle = nullptr;
          if (!DBOpenMySQLDatabase(&pHandle)) return false;
@@ -194,17 +210,17 @@ std::vector<ExportCase> Cases() {
          if (bOk) *pdwError = 0;
          return bOk;
        }},
-      {"DBGetClientRecordCountByType",
+      {"DBGetClientRecordCountByType", {9},
        [](DWORD* pdwError) {
          DWORD dwCount = 0;
          return DBGetClientRecordCountByType(0, &dwCount, pdwError);
        }},
-      {"DBGetMySqlSettings",
+      {"DBGetMySqlSettings", {9},
        [](DWORD* pdwError) {
          MYSQL_SETTINGS settings;
          return DBGetMySqlSettings(&settings, pdwError);
        }},
-      {"DBGetClientRecordRange",
+      {"DBGetClientRecordRange", {9, 11},
        [](DWORD* pdwError) {
          CLIENTTABLEREC* pRecords = nullptr;
          DWORD dwCount = 0;
@@ -212,25 +228,25 @@ std::vector<ExportCase> Cases() {
          if (pRecords != nullptr) DBFreeClientTableRecords(pRecords);
          return bOk;
        }},
-      {"DBGetAllSlaveClientRecordCount",  // a stored procedure: two results
+      {"DBGetAllSlaveClientRecordCount", {9},  // a stored procedure: two results
        [](DWORD* pdwError) {
          DWORD dwCount = 0;
          return DBGetAllSlaveClientRecordCount(&dwCount, pdwError);
        }},
-      {"DBUpdateClientStatusBit",
+      {"DBUpdateClientStatusBit", {9},
        [](DWORD* pdwError) {
          return DBUpdateClientStatusBit(&ClientGuids()[0], 16, 1, pdwError);
        }},
-      {"DBDeleteUpdateManager",
+      {"DBDeleteUpdateManager", {7, 9},
        [](DWORD* pdwError) { return DBDeleteUpdateManager(&ClientGuids()[1], 1, pdwError); }},
-      {"DBSetORVSecurityKey",
+      {"DBSetORVSecurityKey", {9},
        [](DWORD* pdwError) { return DBSetORVSecurityKey(3, "key value three", pdwError); }},
-      {"DBGetAdmnPatchMgmtServers",
+      {"DBGetAdmnPatchMgmtServers", {9, 11},
        [](DWORD* pdwError) {
          std::vector<PATCH_SERVER_INFO> servers;
          return DBGetAdmnPatchMgmtServers(&servers, pdwError);
        }},
-      {"DBSetRedirectionClientList",
+      {"DBSetRedirectionClientList", {7, 9},
        [](DWORD* pdwError) {
          std::vector<std::string>* pLists = ClientGuids();
          return DBSetRedirectionClientList(&pLists[0], &pLists[1], &pLists[1], &pLists[0],
@@ -239,7 +255,8 @@ std::vector<ExportCase> Cases() {
   };
 }
 
-class ExportAllocFailureTest : public GrpPolTest, public ::testing::WithParamInterface<size_t> {
+class ExportAllocFailureTest : public GrpPolTest,
+                               public ::testing::WithParamInterface<std::tuple<size_t, size_t>> {
  protected:
   // One pooled connection: a call that broke it or kept it in use makes
   // the next call fail.
@@ -280,33 +297,37 @@ class ExportAllocFailureTest : public GrpPolTest, public ::testing::WithParamInt
 };
 
 TEST_P(ExportAllocFailureTest, FailsCleanlyAtEveryAllocation) {
-  const ExportCase c = Cases()[GetParam()];
+  const ExportCase c = Cases()[std::get<0>(GetParam())];
+  const AllocationFailureKind& kind = kAllocationFailureKinds[std::get<1>(GetParam())];
+  ASSERT_TRUE(mirelund_test::ClientAllocationsCanFail());
   // The outcome of a normal call (some find no row in a fresh database); it
   // must reach the stores, and every later normal call must repeat it.
-  DWORD dwError = 77;
+  DWORD dwError = kUnwritten;
   const bool bNormal = c.call(&dwError);
   const DWORD dwNormal = bNormal ? 0 : dwError;
   ASSERT_TRUE(bNormal || dwError == ERR_MIRELUND_NO_RECORD)
       << c.pszName << " fails without any injected failure: " << dwError;
   for (long n = 0; n < kMaxAllocations; ++n) {
-    dwError = 77;
+    dwError = kUnwritten;
     bool bResult = false;
     bool bThrew = false;
-    FailAllocation(n);
+    kind.pfnFail(n);
     try {
       bResult = c.call(&dwError);
     } catch (...) {
       bThrew = true;
     }
-    const bool bFired = DisarmAllocationFailure();
+    const bool bFired = kind.pfnDisarm();
     ASSERT_FALSE(bThrew) << c.pszName << ": an exception left the export at allocation " << n;
     if (bResult) {
       EXPECT_EQ(dwError, 0u) << c.pszName << ", allocation " << n;
     } else {
-      EXPECT_NE(dwError, 0u) << c.pszName << ", allocation " << n;
+      EXPECT_NE(std::find(c.codes.begin(), c.codes.end(), dwError), c.codes.end())
+          << c.pszName << " failed with code " << dwError << ", not one of its own; allocation "
+          << n;
     }
     if (!bFired) return;
-    dwError = 77;
+    dwError = kUnwritten;
     const bool bNext = c.call(&dwError);
     ASSERT_EQ(bNext, bNormal) << c.pszName << ": the call after allocation " << n
                               << " failed (" << dwError << ")";
@@ -319,11 +340,14 @@ TEST_P(ExportAllocFailureTest, FailsCleanlyAtEveryAllocation) {
   ADD_FAILURE() << c.pszName << " makes more than " << kMaxAllocations << " allocations";
 }
 
-INSTANTIATE_TEST_SUITE_P(Exports, ExportAllocFailureTest,
-                         ::testing::Range<size_t>(0, Cases().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                           return std::string(Cases()[info.param].pszName);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Exports, ExportAllocFailureTest,
+    ::testing::Combine(::testing::Range<size_t>(0, Cases().size()),
+                       ::testing::Range<size_t>(0, std::size(kAllocationFailureKinds))),
+    [](const ::testing::TestParamInfo<std::tuple<size_t, size_t>>& info) {
+      return std::string(Cases()[std::get<0>(info.param)].pszName) + "_" +
+             kAllocationFailureKinds[std::get<1>(info.param)].pszName;
+    });
 
 }  // namespace
 }  // namespace grppol_test

@@ -6,19 +6,14 @@
 #include <cstdlib>
 #include <new>
 
+#include "alloc_countdown.h"
+
 namespace {
 
-// -1: disarmed. Otherwise the number of allocations still allowed.
-thread_local long t_nAllowed = -1;
-thread_local bool t_bFired = false;
+thread_local mirelund_test::AllocationCountdown t_countdown;
 
 void* Allocate(std::size_t nSize) {
-  if (t_nAllowed == 0) {
-    t_nAllowed = -1;
-    t_bFired = true;
-    throw std::bad_alloc();
-  }
-  if (t_nAllowed > 0) --t_nAllowed;
+  if (t_countdown.FailsNow()) throw std::bad_alloc();
   void* p = std::malloc(nSize == 0 ? 1 : nSize);
   if (p == nullptr) throw std::bad_alloc();
   return p;
@@ -28,15 +23,9 @@ void* Allocate(std::size_t nSize) {
 
 namespace mirelund_test {
 
-void FailAllocation(long nIndex) {
-  t_bFired = false;
-  t_nAllowed = nIndex;
-}
+void FailAllocation(long nIndex) { t_countdown.Arm(nIndex); }
 
-bool DisarmAllocationFailure() {
-  t_nAllowed = -1;
-  return t_bFired;
-}
+bool DisarmAllocationFailure() { return t_countdown.Disarm(); }
 
 }  // namespace mirelund_test
 

@@ -72,13 +72,14 @@ bool ReadOwnUrls(SectionCall& call, WORD wPolicyId, UPDATE_SETTINGS* pRecord, bo
                            LacksText);
 }
 
-// Every update manager added to the product, from MySQL (kept for a moment,
-// so that reading every policy asks once). Its failure is only logged: a
-// policy can still be read without them.
+// Every update manager added to the product, asked of MySQL on every read:
+// another process may change them at any time, and nothing short of asking
+// tells whether it did. Its failure is only logged: a policy can still be
+// read without them.
 void ReadProductUrls(SectionCall& call, UPDATE_SETTINGS* pRecord) {
   std::vector<UM_BASIC_INFO> vtProduct;
   DWORD dwUmError = 0;
-  if (!GetKeptUMBasicInfoList(vtProduct, &dwUmError)) {
+  if (!GetUMBasicInfoList(vtProduct, &dwUmError)) {
     call.Log(DBLOG_WARN, "GetUMBasicInfoList failed (Error: %lu) but not returning..",
              static_cast<unsigned long>(dwUmError));
     return;

@@ -108,6 +108,41 @@ TEST_F(PolsettUpdateTest, PolicyWithoutItsOwnTakesTheProductsUpdateManagers) {
   EXPECT_EQ(Read(2), first);
 }
 
+// The update managers of a list as "guid name url" lines in GUID order.
+std::string SortedText(const std::vector<UM_BASIC_INFO>& vtList) {
+  std::vector<std::string> vtLines;
+  for (const UM_BASIC_INFO& um : vtList)
+    vtLines.push_back(std::string(um.szGuid) + " " + um.strUmName + " " + um.strUrl + "\n");
+  std::sort(vtLines.begin(), vtLines.end());
+  std::string strText;
+  for (const std::string& strLine : vtLines) strText += strLine;
+  return strText;
+}
+
+// Another process's change of the product's update managers (the fixture's
+// own connection, which is what another process is) shows in the very next
+// read, however soon it comes: a changed name and URL, one taken out of the
+// product and one added, then none at all.
+TEST_F(PolsettUpdateTest, AnotherProcesssChangeShowsInTheNextRead) {
+  const struct {
+    const char* pszChange;
+    const char* pszRead;
+  } steps[] = {
+      {"update um_master set um_name='Beta 2', url='http://beta2' where guid='{um-b}';",
+       "{um-a} Alpha http://alpha\n{um-b} Beta 2 http://beta2\n"},
+      {"update um_master set is_added_to_orv=0 where guid='{um-a}';"
+       "update um_master set is_added_to_orv=1 where guid='{um-c}';",
+       "{um-b} Beta 2 http://beta2\n{um-c} Gamma http://gamma\n"},
+      {"delete from um_master;", ""},
+  };
+  ASSERT_EQ(SortedText(Read(2).vtUpdateURLs),
+            "{um-a} Alpha http://alpha\n{um-b} Beta http://beta:8080\n");
+  for (const auto& step : steps) {
+    mysql_.exec(step.pszChange);
+    EXPECT_EQ(SortedText(Read(2).vtUpdateURLs), step.pszRead) << step.pszChange;
+  }
+}
+
 TEST_F(PolsettUpdateTest, UnreachableMySqlLeavesTheListEmpty) {
   MYSQL_SETTINGS settings = orvtest::MySqlSettingsFor(mysql_);
   std::snprintf(settings.server, sizeof(settings.server), "127.0.0.1");

@@ -1,6 +1,6 @@
 // The values a policy's copy wrote, and the file's own tables the import
 // reads into records (the custom-application catalogue, the DLP global
-// lists, the policy table), checked
+// lists, the policy table, the firewall exceptions of export 81), checked
 // against the fields the readers will read them into: the copy statements
 // move a file's values as they stand, and a Direction of 259 in a one-byte
 // field, or a path longer than its WCHAR field, would be read back cut
@@ -17,6 +17,7 @@
 #include "polimport/polimport_limits.h"
 #include "polsett/catalogues/catalogues.h"
 #include "polsett/dlp/dlp.h"
+#include "polsett/firewall/firewall.h"
 #include "polsett/frame/frame.h"
 #include "shared/dblog.h"
 #include "shared/fieldconv.h"
@@ -131,7 +132,7 @@ std::string DoesNotFit(const FieldLimit& limit) {
     case Fits::BlobText:
       return "typeof(" + strColumn + ") not in ('text', 'blob', 'null')";
     case Fits::Utf8Units:
-      return Utf8Units(strColumn) + " >= " + strLimit;
+      return Utf8Units(strColumn) + " >= " + strLimit + " or " + HoldsZeroByte(strColumn);
     case Fits::Bytes:
       return DecodedBytes(strColumn) + " > " + strLimit;
     case Fits::Units:
@@ -278,6 +279,32 @@ std::vector<FileTable> PolicyTables() {
             {"PolicyDescription", Fits::BlobText, 0}}}};
 }
 
+// A firewall exception as the record takes it whole: every number an
+// unsigned one of its field (a -1 would be read as 255 or 4294967295), the
+// texts within their fields and without a zero byte, the name in the blob
+// text form.
+std::vector<FieldLimit> ExceptionLimits() {
+  std::vector<FieldLimit> vtLimits;
+  for (const char* pszByte :
+       {"ExceptionStatus", "Protocol", "Direction", "Action", "IPAddressType", "PortType",
+        "DefaultException", "RemoteIPAddressType", "RemotePortType", "ApplicationType"})
+    vtLimits.push_back({pszByte, Fits::Unsigned, sizeof(BYTE)});
+  for (const char* pszPort : {"PortStart", "PortEnd", "RemotePortStart", "RemotePortEnd"})
+    vtLimits.push_back({pszPort, Fits::Unsigned, sizeof(DWORD)});
+  for (const char* pszAddress :
+       {"IPAddressStart", "IPAddressEnd", "RemoteIPAddressStart", "RemoteIPAddressEnd"})
+    vtLimits.push_back({pszAddress, Fits::Chars, sizeof(FIREWALL_EXCEPTION::IPAddressStart)});
+  for (const char* pszRange : {"PortRange", "RemotePortRange"})
+    vtLimits.push_back({pszRange, Fits::Chars, sizeof(FIREWALL_EXCEPTION::PortRange)});
+  vtLimits.push_back({"fw_guid", Fits::Chars, sizeof(FIREWALL_EXCEPTION::fw_guid)});
+  vtLimits.push_back({"ApplicationName", Fits::Utf8Units,
+                      sizeof(FIREWALL_EXCEPTION::ApplicationName) / sizeof(WCHAR)});
+  vtLimits.push_back({"ExceptionName", Fits::BlobText, 0});
+  vtLimits.push_back({"ExceptionName", Fits::Units,
+                      sizeof(FIREWALL_EXCEPTION::ExceptionName) / sizeof(WCHAR)});
+  return vtLimits;
+}
+
 // False (code 1, logged with table and column) at the first table holding
 // a value that does not fit.
 bool CheckFileTables(CppSQLite3DB& db, const std::string& strSchema,
@@ -327,6 +354,22 @@ bool CheckDlpListFields(CppSQLite3DB& db, const std::string& strSchema, DWORD* p
 
 bool CheckPolicyTableFields(CppSQLite3DB& db, const std::string& strSchema, DWORD* pdwError) {
   return CheckFileTables(db, strSchema, PolicyTables(), pdwError);
+}
+
+std::vector<std::string> SpoiledExceptionColumns(CppSQLite3DB& file) {
+  const std::string strSchema = "main";
+  const std::string strTable = "FirewallException";
+  const Checked checked = {strSchema, strTable, std::nullopt};
+  const std::vector<FieldLimit> vtStored = StoredLimits(file, checked, ExceptionLimits());
+  const std::string strWhich = vtStored.empty() ? "''" : TestsOf(vtStored).strWhich;
+  CppSQLite3Table rows =
+      file.loadTable(("select " + strWhich + " from " + From(checked) + " order by rowid;").c_str());
+  std::vector<std::string> vtSpoiled;
+  for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
+    rows.setRow(nRow);
+    vtSpoiled.emplace_back(rows.fieldText(0));
+  }
+  return vtSpoiled;
 }
 
 }  // namespace polimport

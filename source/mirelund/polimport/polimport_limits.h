@@ -9,6 +9,7 @@
 #include <platform/win32.h>
 
 #include <string>
+#include <vector>
 
 #include "wrappers/CppSQLite3.h"
 
@@ -32,6 +33,13 @@ bool CheckDlpListFields(CppSQLite3DB& db, const std::string& strSchema, DWORD* p
 // takes, a name or description that is a number rather than the blob text
 // form (which the row readers decode and measure).
 bool CheckPolicyTableFields(CppSQLite3DB& db, const std::string& strSchema, DWORD* pdwError);
+
+// For every row of the file's FirewallException table, in rowid order, the
+// first column holding a value that an exception record cannot take whole
+// (a number that is not an unsigned one of its field, a text past its
+// field or holding a zero byte, a name that is a number or past its field);
+// empty for a row that fits. Database errors throw.
+std::vector<std::string> SpoiledExceptionColumns(CppSQLite3DB& file);
 
 }  // namespace polimport
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "acpolset/acpolset.h"
 #include "acpolset/exportdb.h"
@@ -13,6 +14,8 @@
 #include "polsett/exports/exports.h"
 #include "polsett/firewall/firewall.h"
 #include "shared/exportguard.h"
+#include "shared/sqlformat.h"
+#include "shared/textconv.h"
 #include "shared/exportentry.h"
 #include "polsett/polsett.h"
 
@@ -27,37 +30,86 @@ bool SameName(const FIREWALL_EXCEPTION& left, const FIREWALL_EXCEPTION& right) {
                   WideFieldText(right.ExceptionName).c_str()) == 0;
 }
 
+// The exception's name for a log line: its stored text decoded, or the
+// stored text itself when it cannot be.
+std::string ExceptionLabel(const CppSQLite3Table& rows) {
+  if (rows.fieldIsNull("ExceptionName")) return "NULL";
+  const char* pszStored = rows.fieldText("ExceptionName");
+  std::string strLabel;
+  try {
+    if (ConvertWideCharToUTF8(DecodeWideText(pszStored).c_str(), strLabel)) return strLabel;
+  } catch (const CppSQLite3Exception&) {
+    // Not in the blob text form: logged as stored.
+  }
+  return pszStored;
+}
+
+// An exception of the file left out, with the column that held a value
+// its record cannot take.
+void LeaveOut(SectionCall& call, const char* pszTable, const std::string& strColumn,
+              const std::string& strException) {
+  call.Log(DBLOG_ERROR,
+           "(%s.%s) of exception %s holds a value its field cannot take; the exception is left "
+           "out.",
+           pszTable, strColumn.c_str(), strException.c_str());
+}
+
+// An ICMP status: a stored integer a BYTE takes; false for any other value.
+bool IcmpStatus(const char* pszText, BYTE* pbyStatus) {
+  uint32_t dwValue = 0;
+  if (!mirelund_sql::StoredId(pszText, dwValue) || dwValue > 0xFF) return false;
+  *pbyStatus = static_cast<BYTE>(dwValue);
+  return true;
+}
+
 // The statuses of the file's one ICMP row of that stored name, given to
 // each ICMP record the row became (an older IN-OUT rule becomes two).
-void TakeIcmpStatuses(SectionCall& call, CppSQLite3DB& file, const char* pszStoredName,
-                      ExceptionList::iterator first, ExceptionList::iterator last) {
+// False (logged) when a status is not one a BYTE takes: the caller leaves
+// the exception out rather than wrap it.
+bool TakeIcmpStatuses(SectionCall& call, CppSQLite3DB& file, const char* pszStoredName,
+                      const std::string& strException, ExceptionList::iterator first,
+                      ExceptionList::iterator last) {
   call.Format("select * from FirewallICMP where ExceptionName=%Q;", {pszStoredName});
   CppSQLite3Table icmp = file.loadTable(call.Statement().c_str());
-  if (icmp.numRows() != 1) return;
+  if (icmp.numRows() != 1) return true;
   icmp.setRow(0);
   call.Log(DBLOG_DEBUG, "Getting ICMP");
   std::vector<FIREWALL_ICMP_STATUS> vtStatuses;
   for (int nCol = 2; nCol < icmp.fieldCount(); ++nCol) {
     FIREWALL_ICMP_STATUS status;
     status.Type = static_cast<DWORD>(std::strtoul(icmp.nameOfField(nCol), nullptr, 10));
-    status.Status = static_cast<BYTE>(icmp.getIntField(nCol));
+    BYTE byStatus = 0;
+    if (!IcmpStatus(icmp.fieldIsNull(nCol) ? "0" : icmp.fieldText(nCol), &byStatus)) {
+      LeaveOut(call, "FirewallICMP", icmp.nameOfField(nCol), strException);
+      return false;
+    }
+    status.Status = byStatus;
     call.Log(DBLOG_DEBUG, "Index(%d): Column Name(%s), Status(%d)", nCol, icmp.nameOfField(nCol),
              status.Status);
     vtStatuses.push_back(status);
   }
   for (auto it = first; it != last; ++it)
     if (it->Protocol == 1) it->vtICMPSettings = vtStatuses;
+  return true;
 }
 
-// Every row of the file converted; a row that cannot be is skipped.
+// Every row of the file converted; a row that cannot be is skipped, and so
+// is a row holding a value its record cannot take whole (logged with the
+// column), never wrapped or emptied.
 ExceptionList ReadImported(SectionCall& call, CppSQLite3DB& file, ExceptionList& vtReference,
                            const WCHAR* pcwszInbound, const WCHAR* pcwszOutbound,
                            const char* pszVersion) {
   const BYTE bOldLayout = IsColumnExists(&file, "FirewallException", "fw_guid") ? 0 : 1;
   ExceptionList vtImported;
-  CppSQLite3Table rows = file.loadTable("select * from FirewallException;");
+  CppSQLite3Table rows = file.loadTable("select * from FirewallException order by rowid;");
+  const std::vector<std::string> vtSpoiled = polimport::SpoiledExceptionColumns(file);
   for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
     rows.setRow(nRow);
+    const std::string strException = ExceptionLabel(rows);
+    if (static_cast<size_t>(nRow) < vtSpoiled.size() && !vtSpoiled[nRow].empty()) {
+      LeaveOut(call, "FirewallException", vtSpoiled[nRow], strException);
+      continue;
+    }
     const size_t nBefore = vtImported.size();
     if (!GetImportedFirewallExceptionList(&vtImported, &rows, &g_RizUvuDB, bOldLayout,
                                           &vtReference, pcwszInbound, pcwszOutbound, pszVersion,
@@ -68,8 +120,10 @@ ExceptionList ReadImported(SectionCall& call, CppSQLite3DB& file, ExceptionList&
                static_cast<unsigned long>(*call.ErrorCode()));
       continue;
     }
-    TakeIcmpStatuses(call, file, rows.fieldText("ExceptionName"),
-                     vtImported.begin() + static_cast<std::ptrdiff_t>(nBefore), vtImported.end());
+    const auto first = vtImported.begin() + static_cast<std::ptrdiff_t>(nBefore);
+    if (!TakeIcmpStatuses(call, file, rows.fieldText("ExceptionName"), strException, first,
+                          vtImported.end()))
+      vtImported.erase(first, vtImported.end());
   }
   return vtImported;
 }

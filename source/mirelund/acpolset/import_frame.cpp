@@ -82,6 +82,10 @@ void ImportFrame::Attach() {
 }
 
 bool ImportFrame::MergeCatalogues(const ImportRules& rules) {
+  // The DLP lists merge as whole texts: a text past the field the DLP list
+  // import reads it into (and refuses it past) would be stored all the
+  // same, an id or flag past its width cut. Checked before any merge.
+  if (!polimport::CheckDlpListFields(Rizuvu(), kImportedSchema, ErrorCode())) return false;
   // Policies except devices by catalogue id: a merge that failed would
   // leave the imported ids naming other devices.
   if (!MergeDevices(rules)) return false;

@@ -64,7 +64,8 @@ class ImportFrame {
   // Devices, then custom applications (a failed merge fails the import
   // with the code its step left, or 1; a catalogue value past its field
   // fails it with 1 before the merge), then the DLP global lists, whose
-  // failure fails the import with their code. A file without any device
+  // failure fails the import with their code (a value of theirs past its
+  // field fails it with 1 before any merge). A file without any device
   // table has no device to merge, one without AppCtrlCustomApps no
   // application.
   bool MergeCatalogues(const ImportRules& rules);

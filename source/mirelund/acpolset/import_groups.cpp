@@ -88,9 +88,14 @@ bool ImportGroupsFile(const mirelund_log::Site& site, std::vector<WORD>* pvtPoli
   const acpolset::ImportRules rules = Rules(bAllowOlderFile);
   std::vector<WORD> vtGroupIds;
   try {
-    if (!frame.Open(pcwszImportFile, rules) || !frame.MergeCatalogues(rules)) return false;
+    // The file and its rows are checked before the catalogues' merges
+    // write anything.
+    if (!frame.Open(pcwszImportFile, rules) ||
+        !acpolset::CheckFilePolicyTable(call, frame.File()))
+      return false;
     CppSQLite3Table rows = frame.File().loadTable(PolicySelection(dwImportMode).c_str());
     pvtPolicyIds->clear();
+    if (!acpolset::CheckPolicyRows(frame, rows) || !frame.MergeCatalogues(rules)) return false;
     GroupPolicyPairs vtPairs;
     acpolset::PolicyImported pairGroups = nullptr;
     if (WithGroups(dwImportMode))

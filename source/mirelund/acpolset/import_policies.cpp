@@ -1,5 +1,7 @@
 // The chosen policies of a policy export file imported (export 54).
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "acpolset/acpolset.h"
 #include "acpolset/exportdb.h"
@@ -29,6 +31,24 @@ std::string IdList(const std::vector<WORD>& vtIds) {
   return strList;
 }
 
+// False (code 1, logged) when the file's rows lack a requested id: the
+// caller would take the import for done with the policy left out.
+bool HoldsEveryId(polsett::SectionCall& call, CppSQLite3Table& rows,
+                  const std::vector<WORD>& vtRequested) {
+  std::unordered_set<WORD> held;
+  for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
+    rows.setRow(nRow);
+    held.insert(static_cast<WORD>(rows.getIntField("PolicyId")));
+  }
+  for (WORD wId : vtRequested) {
+    if (held.count(wId) != 0) continue;
+    call.Log(DBLOG_ERROR, "Policy %u is not in the file.", static_cast<unsigned>(wId));
+    call.SetError(ERR_MIRELUND_INVALID_PARAM);
+    return false;
+  }
+  return true;
+}
+
 bool ImportPoliciesFile(const mirelund_log::Site& site, std::vector<WORD>* pvtPolicyIds,
                         const WCHAR* pcwszImportFile, DWORD* pdwError) {
   acpolset::ImportFrame frame(site, pdwError);
@@ -39,10 +59,18 @@ bool ImportPoliciesFile(const mirelund_log::Site& site, std::vector<WORD>* pvtPo
     return false;
   const std::string strIds = IdList(*pvtPolicyIds);
   try {
-    if (!frame.Open(pcwszImportFile, kRules) || !frame.MergeCatalogues(kRules)) return false;
+    // The file and the chosen rows are checked before the catalogues'
+    // merges write anything.
+    if (!frame.Open(pcwszImportFile, kRules) ||
+        !acpolset::CheckFilePolicyTable(call, frame.File()))
+      return false;
     CppSQLite3Table rows = frame.File().loadTable(
         mirelund_sql::FormatSql("select * from policy where PolicyId IN %s;", {strIds}).c_str());
+    const std::vector<WORD> vtRequested = *pvtPolicyIds;
     pvtPolicyIds->clear();
+    if (!HoldsEveryId(call, rows, vtRequested) || !acpolset::CheckPolicyRows(frame, rows) ||
+        !frame.MergeCatalogues(kRules))
+      return false;
     if (!acpolset::ImportPolicyRows(frame, rows, pvtPolicyIds, nullptr)) return false;
     frame.Commit();
   } catch (const CppSQLite3Exception& e) {

@@ -62,9 +62,14 @@ bool ImportRow(acpolset::ImportFrame& frame, CppSQLite3Table& row, const WCHAR* 
   known.Load(frame.Rizuvu());
   call.LogWide(DBLOG_DEBUG, "PolicyShortDesc: %S", wstrDescription);
   const std::string strDescription = EncodeWideText(wstrDescription);
+  // CheckFilePolicyTable took ExFlags for a DWORD or NULL.
   const DWORD dwExFlags =
       row.fieldIsNull("ExFlags") ? 0 : static_cast<DWORD>(row.getInt64Field("ExFlags"));
+  // The old name is copied as stored, once it is known to fit its field.
   const char* pszOldName = row.fieldIsNull("OldPolicyName") ? nullptr : row.fieldText("OldPolicyName");
+  std::u16string wstrOldName;
+  if (!acpolset::DecodeFieldText(call, pszOldName, kNameChars, "OldPolicyName", wstrOldName))
+    return false;
   const char* pszGuid = row.fieldIsNull("GUID") ? nullptr : row.fieldText("GUID");
   std::string strStatement;
   if (known.Find(wstrName, pwTarget)) {
@@ -94,7 +99,9 @@ bool ImportCloudPolicy(const mirelund_log::Site& site, const WCHAR* pcwszPolicyN
     return false;
   WORD wTarget = 0;
   try {
-    if (!frame.Open(pcwszImportFile, kRules) || !frame.MergeCatalogues(kRules)) return false;
+    if (!frame.Open(pcwszImportFile, kRules) ||
+        !acpolset::CheckFilePolicyTable(call, frame.File()) || !frame.MergeCatalogues(kRules))
+      return false;
     CppSQLite3Table rows = frame.File().loadTable(
         mirelund_sql::FormatSql("select * from policy where PolicyId != %d;", {0}).c_str());
     if (rows.numRows() != 1) {

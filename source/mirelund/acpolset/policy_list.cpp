@@ -7,6 +7,7 @@
 
 #include "acpolset/acpolset.h"
 #include "acpolset/exportdb.h"
+#include "acpolset/policy_rows.h"
 #include "shared/textconv.h"
 #include "polsett/frame/frame.h"
 #include "polsett/exports/exports.h"
@@ -61,14 +62,20 @@ bool ListPolicies(SectionCall& call, PolicyList& vtPolicies) {
     call.SetError(ERR_MIRELUND_NO_RECORD);
     return false;
   }
+  // A file whose ids do not fit is refused before anything is listed: an
+  // id cut to 16 bits would offer another policy to the import.
+  if (!acpolset::CheckFilePolicyTable(call, call.Db())) return false;
   bool bNarrow = false;
   for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
     rows.setRow(nRow);
     const char* pszName = rows.fieldIsNull("PolicyName") ? "" : rows.fieldText("PolicyName");
     if (nRow == 0) bNarrow = NamesAreNarrow(call, pszName);
     ACPOLICY policy = {};
-    policy.PolicyId = static_cast<WORD>(rows.getIntField("PolicyId"));
-    policy.ExFlags = static_cast<DWORD>(rows.getInt64Field("ExFlags"));
+    WORD wId = 0;
+    if (!acpolset::FilePolicyId(call, rows, &wId)) return false;
+    policy.PolicyId = wId;
+    policy.ExFlags =
+        rows.fieldIsNull("ExFlags") ? 0 : static_cast<DWORD>(rows.getInt64Field("ExFlags"));
     if (!ReadName(call, pszName, bNarrow, policy)) return false;
     call.LogWide(DBLOG_DEBUG, "Policy name: %S", WideFieldText(policy.PolicyName));
     vtPolicies.push_back(policy);

@@ -67,6 +67,28 @@ struct FileColumns {
   bool bDescription = false;
 };
 
+// Release-5.0 files may carry these columns, but not in the blob form.
+FileColumns ColumnsOf(ImportFrame& frame) {
+  FileColumns columns;
+  if (frame.NamesInBlob() != 0) {
+    columns.bOldName = IsColumnExists(&frame.File(), "policy", "OldPolicyName");
+    columns.bDescription = IsColumnExists(&frame.File(), "policy", "PolicyDescription");
+  }
+  return columns;
+}
+
+// The row's old name and description, when the file has them, into the
+// record; false (code 1) when either does not fit its field.
+bool ReadTexts(polsett::SectionCall& call, CppSQLite3Table& rows, const FileColumns& columns,
+               ACPOLICY& texts) {
+  if (columns.bOldName &&
+      !DecodeInto(call, StoredText(rows, "OldPolicyName"), texts.OldPolicyName, "OldPolicyName"))
+    return false;
+  return !columns.bDescription ||
+         DecodeInto(call, StoredText(rows, "PolicyDescription"), texts.PolicyDescription,
+                    "PolicyDescription");
+}
+
 // One row of the file: matched or inserted, its settings copied.
 class RowImport {
  public:
@@ -84,10 +106,11 @@ class RowImport {
         !IntoField(m_call, m_known.DefaultDescription(), texts.PolicyDescription,
                    "PolicyDescription"))
       return false;
-    if (!ReadTexts(rows, texts)) return false;
+    if (!ReadTexts(m_call, rows, m_columns, texts)) return false;
     const std::string strOldName = EncodeBlobText(texts.OldPolicyName, sizeof(texts.OldPolicyName));
     const std::string strDescription =
         EncodeBlobText(texts.PolicyDescription, sizeof(texts.PolicyDescription));
+    // CheckFilePolicyTable took ExFlags for a DWORD or NULL.
     const DWORD dwExFlags = rows.fieldIsNull("ExFlags")
                                 ? 0
                                 : static_cast<DWORD>(rows.getInt64Field("ExFlags"));
@@ -116,15 +139,6 @@ class RowImport {
   }
 
  private:
-  bool ReadTexts(CppSQLite3Table& rows, ACPOLICY& texts) {
-    if (m_columns.bOldName &&
-        !DecodeInto(m_call, StoredText(rows, "OldPolicyName"), texts.OldPolicyName, "OldPolicyName"))
-      return false;
-    return !m_columns.bDescription ||
-           DecodeInto(m_call, StoredText(rows, "PolicyDescription"), texts.PolicyDescription,
-                      "PolicyDescription");
-  }
-
   ImportFrame& m_frame;
   polsett::SectionCall& m_call;
   KnownPolicies& m_known;
@@ -231,13 +245,25 @@ long long FreePolicyIds(CppSQLite3DB& rizuvu) {
   return 0xFFFF - rizuvu.runScalar("select count(*) from policy where PolicyId between 1 and 65535;");
 }
 
-// Every row is checked before the first is written, so that a file is
-// imported whole or not at all: each id a policy id and there once, each
-// name one DBInsertPolicy would take and no two of them one policy
-// (letter case aside), and ids enough for the new ones. False (code 1,
-// logged) at the first row that fails.
-bool CheckFileRows(ImportFrame& frame, CppSQLite3Table& rows, const KnownPolicies& known) {
+}  // namespace
+
+bool CheckFilePolicyTable(polsett::SectionCall& call, CppSQLite3DB& db) {
+  CppSQLite3Table wide = db.loadTable(
+      "select PolicyId from policy where typeof(PolicyId) != 'integer' or PolicyId not between 0 "
+      "and 65535 limit 1;");
+  if (wide.numRows() > 0) {
+    wide.setRow(0);
+    call.Log(DBLOG_ERROR, "PolicyId of the file (%s) is not a policy id.",
+             wide.fieldIsNull(0) ? "NULL" : wide.fieldText(0));
+    return Refused(call);
+  }
+  return polimport::CheckPolicyTableFields(db, "main", call.ErrorCode());
+}
+
+bool CheckPolicyRows(ImportFrame& frame, CppSQLite3Table& rows) {
   polsett::SectionCall& call = frame.Call();
+  KnownPolicies known;
+  known.Load(frame.Rizuvu());
   // The ids first: they are cheap to test, and a file of more policies
   // than there are ids is refused before any name is decoded.
   std::vector<WORD> vtIds(static_cast<size_t>(rows.numRows()));
@@ -250,14 +276,16 @@ bool CheckFileRows(ImportFrame& frame, CppSQLite3Table& rows, const KnownPolicie
       return Refused(call);
     }
   }
+  const FileColumns columns = ColumnsOf(frame);
   std::unordered_map<std::u16string, WORD> byName;
   long long llNew = 0;
   for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
     rows.setRow(nRow);
     const WORD wId = vtIds[nRow];
     std::u16string wstrName;
+    ACPOLICY texts = {};
     if (!ReadName(call, StoredText(rows, "PolicyName"), frame.NamesInBlob(), wstrName) ||
-        !AcceptFileName(call, wstrName))
+        !AcceptFileName(call, wstrName) || !ReadTexts(call, rows, columns, texts))
       return false;
     const auto named = byName.emplace(FoldedName(wstrName), wId);
     if (!named.second) {
@@ -275,19 +303,11 @@ bool CheckFileRows(ImportFrame& frame, CppSQLite3Table& rows, const KnownPolicie
   return Refused(call);
 }
 
-}  // namespace
-
 bool ImportPolicyRows(ImportFrame& frame, CppSQLite3Table& rows, std::vector<WORD>* pvtIds,
                       const PolicyImported& onImported) {
-  // Release-5.0 files may carry these columns, but not in the blob form.
-  FileColumns columns;
-  if (frame.NamesInBlob() != 0) {
-    columns.bOldName = IsColumnExists(&frame.File(), "policy", "OldPolicyName");
-    columns.bDescription = IsColumnExists(&frame.File(), "policy", "PolicyDescription");
-  }
+  const FileColumns columns = ColumnsOf(frame);
   KnownPolicies known;
   known.Load(frame.Rizuvu());
-  if (!CheckFileRows(frame, rows, known)) return false;
   RowImport row(frame, known, columns);
   for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
     rows.setRow(nRow);

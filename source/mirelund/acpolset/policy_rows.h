@@ -72,12 +72,23 @@ bool WritePolicy(ImportFrame& frame, const std::string& strStatement, WORD wFile
 // in "rizuvu.db").
 using PolicyImported = std::function<void(WORD wFileId, WORD wTargetId)>;
 
-// Every row of the file's policy table read into rows, in order: matched by
-// name (the stored name kept) or inserted under a new id, its settings
-// copied; each "rizuvu.db" id appended to pvtIds. Every row is checked
-// before the first is written (ids, names, no two rows of one name letter
-// case aside, ids enough for the new policies): a file is imported whole
-// or refused with 1. False with the code set.
+// The file's policy table (db's "policy") checked whole before anything is
+// written: every PolicyId an integer from 0 to 65535 (a larger one cut to
+// 16 bits would name another policy), ExFlags a DWORD, the names and the
+// description texts, never numbers. False (code 1, logged) for the first
+// value that is not.
+bool CheckFilePolicyTable(polsett::SectionCall& call, CppSQLite3DB& db);
+
+// The chosen rows of the file's policy table checked before the import
+// writes anything, catalogues included: ids, names that DBInsertPolicy
+// would take, no two rows of one name (letter case aside), ids enough for
+// the new policies. False (code 1, logged) at the first row that fails, so
+// that a file is imported whole or refused.
+bool CheckPolicyRows(ImportFrame& frame, CppSQLite3Table& rows);
+
+// Every row of rows, checked by CheckPolicyRows, in order: matched by name
+// (the stored name kept) or inserted under a new id, its settings copied;
+// each "rizuvu.db" id appended to pvtIds. False with the code set.
 bool ImportPolicyRows(ImportFrame& frame, CppSQLite3Table& rows, std::vector<WORD>* pvtIds,
                       const PolicyImported& onImported);
 

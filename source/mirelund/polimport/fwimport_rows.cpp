@@ -3,7 +3,6 @@
 #include <common/textconv.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -85,21 +84,25 @@ constexpr SideColumns kRemoteColumns = {"RemoteIPAddressType", "RemoteIPAddressS
                                         "RemotePortRange"};
 
 // A row's values by column name: NULL numbers read 0, NULL texts empty
-// (logged); a text longer than its field is refused, never cut.
+// (logged); a text longer than its field is refused, never cut, and so is
+// a negative number, which would be wrapped (-1 read as 255 or 4294967295).
+// The failure lines name the exception and the column.
 class RowFields {
  public:
-  explicit RowFields(const CppSQLite3Table& row) : m_row(row) {}
+  RowFields(const CppSQLite3Table& row, const std::string& strException)
+      : m_row(row), m_strException(strException) {}
 
-  // A number column into a DWORD field (its signed form too); NULL reads 0.
+  // A number column into a DWORD field; NULL reads 0.
   DWORD Number(const char* pszColumn) const {
-    return static_cast<DWORD>(Integer(pszColumn, INT32_MIN, UINT32_MAX));
+    return static_cast<DWORD>(Integer(pszColumn, UINT32_MAX));
   }
   BYTE Byte(const char* pszColumn) const {
-    return static_cast<BYTE>(Integer(pszColumn, INT8_MIN, UINT8_MAX));
+    return static_cast<BYTE>(Integer(pszColumn, UINT8_MAX));
   }
   // False once a number column held a text that is not an integer, or one
   // its field cannot take: cut, it would be another rule.
   bool NumbersFit() const { return m_bNumbersFit; }
+  const std::string& Exception() const { return m_strException; }
 
   template <size_t N>
   bool Text(const char* pszColumn, char (&aszField)[N]) const {
@@ -111,8 +114,8 @@ class RowFields {
     const char* pszText = m_row.fieldText(pszColumn);
     const size_t cchText = std::strlen(pszText);
     if (cchText >= N) {
-      DBLOG(DBLOG_ERROR, "(%s.%s) holds %zu characters; the field takes %zu.", kTable, pszColumn,
-            cchText, N - 1);
+      DBLOG(DBLOG_ERROR, "(%s.%s) of exception %s holds %zu characters; the field takes %zu.",
+            kTable, pszColumn, m_strException.c_str(), cchText, N - 1);
       return false;
     }
     std::memcpy(aszField, pszText, cchText);
@@ -130,21 +133,20 @@ class RowFields {
   }
 
  private:
-  int64_t Integer(const char* pszColumn, int64_t llMin, int64_t llMax) const {
+  int64_t Integer(const char* pszColumn, uint32_t dwMax) const {
     if (m_row.fieldIsNull(pszColumn)) return 0;
-    const char* pszText = m_row.fieldText(pszColumn);
-    char* pszEnd = nullptr;
-    errno = 0;
-    const long long llValue = std::strtoll(pszText, &pszEnd, 10);
-    if (errno == 0 && pszEnd != pszText && *pszEnd == '\0' && llValue >= llMin && llValue <= llMax)
-      return llValue;
+    uint32_t dwValue = 0;
+    if (mirelund_sql::StoredId(m_row.fieldText(pszColumn), dwValue) && dwValue <= dwMax)
+      return dwValue;
     if (m_bNumbersFit)
-      DBLOG(DBLOG_ERROR, "(%s.%s) holds a value its field cannot take.", kTable, pszColumn);
+      DBLOG(DBLOG_ERROR, "(%s.%s) of exception %s holds a value its field cannot take.", kTable,
+            pszColumn, m_strException.c_str());
     m_bNumbersFit = false;
     return 0;
   }
 
   const CppSQLite3Table& m_row;
+  const std::string& m_strException;
   mutable bool m_bNumbersFit = true;
 };
 
@@ -175,8 +177,8 @@ bool ReadApplication(const CppSQLite3Table& row, const RowFields& fields,
   const int nCapacity = static_cast<int>(sizeof(rule.ApplicationName) / sizeof(WCHAR));
   if (ConvertUTF8ToWideChar(row.fieldText("ApplicationName"), nCapacity, rule.ApplicationName))
     return true;
-  DBLOG(DBLOG_ERROR, "(%s.%s) does not fit its field of %d characters.", kTable,
-        "ApplicationName", nCapacity - 1);
+  DBLOG(DBLOG_ERROR, "(%s.%s) of exception %s does not fit its field of %d characters.", kTable,
+        "ApplicationName", fields.Exception().c_str(), nCapacity - 1);
   return false;
 }
 
@@ -184,9 +186,11 @@ bool ReadApplication(const CppSQLite3Table& row, const RowFields& fields,
 // does not fit the record.
 bool ReadRule(const CppSQLite3Table& row, BYTE bOldFirewallLayout, FIREWALL_EXCEPTION& rule,
               DWORD* pdwError) {
-  const RowFields fields(row);
-  rule.ExceptionStatus = fields.Byte("ExceptionStatus");
   if (!ReadName(row, rule, pdwError)) return false;
+  std::string strException;
+  ConvertWideCharToUTF8(WideFieldText(rule.ExceptionName).c_str(), strException);
+  const RowFields fields(row, strException);
+  rule.ExceptionStatus = fields.Byte("ExceptionStatus");
   *pdwError = ERR_MIRELUND_INVALID_PARAM;  // what a value that does not fit gives from here on
   rule.DefaultException = fields.Byte("DefaultException");
   rule.Protocol = fields.Byte("Protocol");

@@ -24,7 +24,9 @@
 // but a NULL ExceptionName fails with the code untouched. A text longer
 // than its field (name 200 bytes decoded, addresses 15, port ranges 1999,
 // fw_guid 39, application name 259 characters) fails with 1: nothing is
-// cut. 9 for a database error; 0 and TRUE otherwise.
+// cut; so does a number that is not an unsigned one of its field (a -1 is
+// never wrapped to 255 or 4294967295). 9 for a database error; 0 and TRUE
+// otherwise.
 BOOL GetFirewallExceptionData(CppSQLite3Table* pTable, FIREWALL_EXCEPTION* pRecord,
                               BYTE bOldFirewallLayout, DWORD* pdwError);
 

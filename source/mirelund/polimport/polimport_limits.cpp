@@ -1,10 +1,12 @@
-// The values a policy's copy wrote, and the file's custom-application
-// catalogue before its merge, checked against the fields the readers will
-// read them into: the copy statements move a file's values as they stand,
-// and a Direction of 259 in a one-byte field, or a path longer than its
-// WCHAR field, would be read back cut into some other value. The fields
-// come from the readers' own column tables, and each table is checked with
-// one select over its rows (a policy's copy: the new policy's rows).
+// The values a policy's copy wrote, and the file's own tables the import
+// reads into records (the custom-application catalogue, the DLP global
+// lists, the policy table, the firewall exceptions of export 81), checked
+// against the fields the readers will read them into: the copy statements
+// move a file's values as they stand, and a Direction of 259 in a one-byte
+// field, or a path longer than its WCHAR field, would be read back cut
+// into some other value. The fields come from the readers' own column
+// tables or records, and each table is checked with one select over its
+// rows (a policy's copy: the new policy's rows).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +16,8 @@
 #include "polimport/polimport_copy.h"
 #include "polimport/polimport_limits.h"
 #include "polsett/catalogues/catalogues.h"
+#include "polsett/dlp/dlp.h"
+#include "polsett/firewall/firewall.h"
 #include "polsett/frame/frame.h"
 #include "shared/dblog.h"
 #include "shared/fieldconv.h"
@@ -24,10 +28,13 @@ namespace {
 
 enum class Fits : BYTE {
   Integer,    // an integer of cbField bytes, signed or not
-  Chars,      // a text of fewer than nLimit bytes
+  Unsigned,   // a stored integer (or NULL) from 0 to the highest of nLimit bytes
+  Chars,      // a text of fewer than nLimit bytes, without a zero byte
   Utf8Units,  // a UTF-8 text of fewer than nLimit UTF-16 units
   Bytes,      // the blob text form of at most nLimit bytes
   Units,      // the blob text form of at most nLimit UTF-16 units
+  Text,       // a text of any length without a zero byte (or NULL): a whole std::string
+  BlobText,   // a text or blob (or NULL): the blob text form, never a number
 };
 
 struct FieldLimit {
@@ -100,6 +107,11 @@ std::string Utf8Units(const std::string& strColumn) {
          " as blob)) - length(cast(" + strNoLeads + " as blob)))";
 }
 
+// True in SQL for a text the readers would take up to a zero byte it holds.
+std::string HoldsZeroByte(const std::string& strColumn) {
+  return "instr(cast(" + strColumn + " as blob), x'00') > 0";
+}
+
 // True in SQL for a value that does not fit its field.
 std::string DoesNotFit(const FieldLimit& limit) {
   const std::string strColumn = Quoted(limit.pszColumn);
@@ -109,10 +121,18 @@ std::string DoesNotFit(const FieldLimit& limit) {
       return "cast(" + strColumn + " as integer) not between " +
              std::to_string(IntegerFieldLowest(limit.nLimit)) + " and " +
              std::to_string(IntegerFieldHighest(limit.nLimit));
+    case Fits::Unsigned:
+      return "typeof(" + strColumn + ") not in ('integer', 'null') or " + strColumn +
+             " not between 0 and " + std::to_string(IntegerFieldHighest(limit.nLimit));
     case Fits::Chars:
-      return "length(cast(" + strColumn + " as blob)) >= " + strLimit;
+      return "length(cast(" + strColumn + " as blob)) >= " + strLimit + " or " +
+             HoldsZeroByte(strColumn);
+    case Fits::Text:
+      return "typeof(" + strColumn + ") not in ('text', 'null') or " + HoldsZeroByte(strColumn);
+    case Fits::BlobText:
+      return "typeof(" + strColumn + ") not in ('text', 'blob', 'null')";
     case Fits::Utf8Units:
-      return Utf8Units(strColumn) + " >= " + strLimit;
+      return Utf8Units(strColumn) + " >= " + strLimit + " or " + HoldsZeroByte(strColumn);
     case Fits::Bytes:
       return DecodedBytes(strColumn) + " > " + strLimit;
     case Fits::Units:
@@ -129,20 +149,36 @@ struct Checked {
   std::optional<WORD> wPolicyId;
 };
 
+// "case when <test> then '<column>' ... end": the first column of a row
+// whose value does not fit its field; and the tests joined by "or".
+struct Tests {
+  std::string strWhich;
+  std::string strAny;
+};
+
+Tests TestsOf(const std::vector<FieldLimit>& vtLimits) {
+  Tests tests{"case", ""};
+  for (const FieldLimit& limit : vtLimits) {
+    const std::string strTest = "(" + DoesNotFit(limit) + ")";
+    tests.strWhich += " when " + strTest + " then " + Quoted(limit.pszColumn, '\'');
+    tests.strAny += (tests.strAny.empty() ? "" : " or ") + strTest;
+  }
+  tests.strWhich += " else '' end";
+  return tests;
+}
+
+std::string From(const Checked& checked) {
+  return Quoted(checked.strSchema) + "." + Quoted(checked.strTable);
+}
+
 // One select: the first column of the checked rows whose value does not
 // fit its field, or no row.
 std::string CheckStatement(const Checked& checked, const std::vector<FieldLimit>& vtLimits) {
-  std::string strWhich = "case";
-  std::string strAny;
-  for (const FieldLimit& limit : vtLimits) {
-    const std::string strTest = "(" + DoesNotFit(limit) + ")";
-    strWhich += " when " + strTest + " then " + Quoted(limit.pszColumn, '\'');
-    strAny += (strAny.empty() ? "" : " or ") + strTest;
-  }
+  const Tests tests = TestsOf(vtLimits);
   const std::string strPolicy =
       checked.wPolicyId ? "PolicyId = " + std::to_string(*checked.wPolicyId) + " and " : "";
-  return "select " + strWhich + " end from " + Quoted(checked.strSchema) + "." +
-         Quoted(checked.strTable) + " where " + strPolicy + "(" + strAny + ") limit 1;";
+  return "select " + tests.strWhich + " from " + From(checked) + " where " + strPolicy + "(" +
+         tests.strAny + ") limit 1;";
 }
 
 // The columns of a table of the schema (none: it has no such table).
@@ -159,16 +195,23 @@ std::vector<std::string> ColumnsOf(CppSQLite3DB& db, const Checked& checked) {
   return vtNames;
 }
 
-// The first column of the checked rows holding a value that does not fit
-// its field, of the limited columns the table has; empty when none.
-std::string FirstSpoiledColumn(CppSQLite3DB& db, const Checked& checked,
-                               const std::vector<FieldLimit>& vtLimits) {
-  if (vtLimits.empty()) return {};
+// The limits of the columns the table has.
+std::vector<FieldLimit> StoredLimits(CppSQLite3DB& db, const Checked& checked,
+                                     const std::vector<FieldLimit>& vtLimits) {
   const std::vector<std::string> vtColumns = ColumnsOf(db, checked);
   std::vector<FieldLimit> vtStored;
   for (const FieldLimit& limit : vtLimits)
     for (const std::string& strColumn : vtColumns)
       if (strColumn == limit.pszColumn) vtStored.push_back(limit);
+  return vtStored;
+}
+
+// The first column of the checked rows holding a value that does not fit
+// its field, of the limited columns the table has; empty when none.
+std::string FirstSpoiledColumn(CppSQLite3DB& db, const Checked& checked,
+                               const std::vector<FieldLimit>& vtLimits) {
+  if (vtLimits.empty()) return {};
+  const std::vector<FieldLimit> vtStored = StoredLimits(db, checked, vtLimits);
   if (vtStored.empty()) return {};
   CppSQLite3Table spoiled = db.loadTable(CheckStatement(checked, vtStored).c_str());
   if (spoiled.numRows() == 0) return {};
@@ -176,14 +219,107 @@ std::string FirstSpoiledColumn(CppSQLite3DB& db, const Checked& checked,
   return spoiled.fieldText(0);
 }
 
+// A table of the file checked whole before the import reads it.
+struct FileTable {
+  const char* pszTable;
+  std::vector<FieldLimit> vtLimits;
+};
+
 // The custom-application catalogue as its merge reads it: the columns of
 // the catalogue read, and the signatures, which are refused whole when
 // longer than their fields.
-std::vector<FieldLimit> CatalogueLimitsOf(const std::string& strTable) {
-  if (strTable == "AppCtrlCustomApps")
-    return FieldLimitsOf({polsett::CustomAppIdColumns(), polsett::CustomAppProcessColumns()});
-  return {{"Signature", Fits::Bytes, sizeof(CUSTOM_APP_SIGNATURE::Signature)},
-          {"Version", Fits::Bytes, sizeof(CUSTOM_APP_SIGNATURE::Version)}};
+std::vector<FileTable> CustomAppTables() {
+  return {{"AppCtrlCustomApps",
+           FieldLimitsOf({polsett::CustomAppIdColumns(), polsett::CustomAppProcessColumns()})},
+          {"AppCtrlCustomAppsSignature",
+           {{"Signature", Fits::Bytes, sizeof(CUSTOM_APP_SIGNATURE::Signature)},
+            {"Version", Fits::Bytes, sizeof(CUSTOM_APP_SIGNATURE::Version)}}}};
+}
+
+// The DLP global lists as their merge reads them: the texts of the lists
+// into the fields the DLP list import fills (and refuses past), the ids
+// into 32 bits, the flags into a byte; the dictionaries' texts, which have
+// no width, whole.
+std::vector<FileTable> DlpListTables() {
+  constexpr size_t kId = sizeof(DWORD);
+  return {
+      {"DlpGlobalDictionary",
+       {{"DictionaryId", Fits::Unsigned, kId},
+        {"DictionaryName", Fits::Text, 0},
+        {"Description", Fits::Text, 0},
+        {"Keywords", Fits::Text, 0},
+        {"KeywordCount", Fits::Unsigned, kId}}},
+      {"DlpGlobalDomainWhiteList",
+       {{"domain_id", Fits::Unsigned, kId},
+        {"domain_name", Fits::Chars, sizeof(DLP_ADMNSETT_DOMAIN_DATA::domain_name)}}},
+      {"DlpGlobalCustomFileTypes",
+       {{"FileTypeId", Fits::Unsigned, kId},
+        {"FileTypeName", Fits::Chars, sizeof(DLP_ADMNSETT_CUSTOM_EXTENSION_DATA::FileTypeName)}}},
+      {"DlpGlobalAppWhiteList",
+       {{"LocalAppId", Fits::Unsigned, kId},
+        {"Application", Fits::Chars, sizeof(DLP_ADMNSETT_APP_DATA::Application)},
+        {"ApplicationName", Fits::Chars, sizeof(DLP_ADMNSETT_APP_DATA::ApplicationName)},
+        {"ApplicationId", Fits::Chars, sizeof(DLP_ADMNSETT_APP_DATA::ApplicationId)},
+        {"OsPlatformId", Fits::Unsigned, sizeof(BYTE)}}},
+      {"DlpGlobalNetShareWhiteList",
+       {{"id", Fits::Unsigned, kId},
+        {"folder_path", Fits::Chars, sizeof(DLP_ADMNSETT_NETSHARE_DATA::folder_path)},
+        {"subfolder_flag", Fits::Unsigned, sizeof(DLP_ADMNSETT_NETSHARE_DATA::subfolder_flag)}}},
+  };
+}
+
+// The policy table's values beside the id: ExFlags a DWORD, the names and
+// the description in the blob text form (their lengths are the row
+// readers' to check: a release-5.0 file keeps narrow names).
+std::vector<FileTable> PolicyTables() {
+  return {{"policy",
+           {{"ExFlags", Fits::Unsigned, sizeof(DWORD)},
+            {"PolicyName", Fits::BlobText, 0},
+            {"OldPolicyName", Fits::BlobText, 0},
+            {"PolicyDescription", Fits::BlobText, 0}}}};
+}
+
+// A firewall exception as the record takes it whole: every number an
+// unsigned one of its field (a -1 would be read as 255 or 4294967295), the
+// texts within their fields and without a zero byte, the name in the blob
+// text form.
+std::vector<FieldLimit> ExceptionLimits() {
+  std::vector<FieldLimit> vtLimits;
+  for (const char* pszByte :
+       {"ExceptionStatus", "Protocol", "Direction", "Action", "IPAddressType", "PortType",
+        "DefaultException", "RemoteIPAddressType", "RemotePortType", "ApplicationType"})
+    vtLimits.push_back({pszByte, Fits::Unsigned, sizeof(BYTE)});
+  for (const char* pszPort : {"PortStart", "PortEnd", "RemotePortStart", "RemotePortEnd"})
+    vtLimits.push_back({pszPort, Fits::Unsigned, sizeof(DWORD)});
+  for (const char* pszAddress :
+       {"IPAddressStart", "IPAddressEnd", "RemoteIPAddressStart", "RemoteIPAddressEnd"})
+    vtLimits.push_back({pszAddress, Fits::Chars, sizeof(FIREWALL_EXCEPTION::IPAddressStart)});
+  for (const char* pszRange : {"PortRange", "RemotePortRange"})
+    vtLimits.push_back({pszRange, Fits::Chars, sizeof(FIREWALL_EXCEPTION::PortRange)});
+  vtLimits.push_back({"fw_guid", Fits::Chars, sizeof(FIREWALL_EXCEPTION::fw_guid)});
+  vtLimits.push_back({"ApplicationName", Fits::Utf8Units,
+                      sizeof(FIREWALL_EXCEPTION::ApplicationName) / sizeof(WCHAR)});
+  vtLimits.push_back({"ExceptionName", Fits::BlobText, 0});
+  vtLimits.push_back({"ExceptionName", Fits::Units,
+                      sizeof(FIREWALL_EXCEPTION::ExceptionName) / sizeof(WCHAR)});
+  return vtLimits;
+}
+
+// False (code 1, logged with table and column) at the first table holding
+// a value that does not fit.
+bool CheckFileTables(CppSQLite3DB& db, const std::string& strSchema,
+                     const std::vector<FileTable>& vtTables, DWORD* pdwError) {
+  for (const FileTable& table : vtTables) {
+    const std::string strTable = table.pszTable;
+    const std::string strColumn =
+        FirstSpoiledColumn(db, {strSchema, strTable, std::nullopt}, table.vtLimits);
+    if (strColumn.empty()) continue;
+    DBLOG(DBLOG_ERROR, "(%s.%s) of the file holds a value its field cannot take.",
+          strTable.c_str(), strColumn.c_str());
+    *pdwError = ERR_MIRELUND_INVALID_PARAM;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -209,16 +345,31 @@ bool CheckCopiedFields(PolicyCopy& copy) {
 }
 
 bool CheckCustomAppFields(CppSQLite3DB& db, const std::string& strSchema, DWORD* pdwError) {
-  for (const std::string strTable : {"AppCtrlCustomApps", "AppCtrlCustomAppsSignature"}) {
-    const std::string strColumn =
-        FirstSpoiledColumn(db, {strSchema, strTable, std::nullopt}, CatalogueLimitsOf(strTable));
-    if (strColumn.empty()) continue;
-    DBLOG(DBLOG_ERROR, "(%s.%s) of the file holds a value its field cannot take.",
-          strTable.c_str(), strColumn.c_str());
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
+  return CheckFileTables(db, strSchema, CustomAppTables(), pdwError);
+}
+
+bool CheckDlpListFields(CppSQLite3DB& db, const std::string& strSchema, DWORD* pdwError) {
+  return CheckFileTables(db, strSchema, DlpListTables(), pdwError);
+}
+
+bool CheckPolicyTableFields(CppSQLite3DB& db, const std::string& strSchema, DWORD* pdwError) {
+  return CheckFileTables(db, strSchema, PolicyTables(), pdwError);
+}
+
+std::vector<std::string> SpoiledExceptionColumns(CppSQLite3DB& file) {
+  const std::string strSchema = "main";
+  const std::string strTable = "FirewallException";
+  const Checked checked = {strSchema, strTable, std::nullopt};
+  const std::vector<FieldLimit> vtStored = StoredLimits(file, checked, ExceptionLimits());
+  const std::string strWhich = vtStored.empty() ? "''" : TestsOf(vtStored).strWhich;
+  CppSQLite3Table rows =
+      file.loadTable(("select " + strWhich + " from " + From(checked) + " order by rowid;").c_str());
+  std::vector<std::string> vtSpoiled;
+  for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
+    rows.setRow(nRow);
+    vtSpoiled.emplace_back(rows.fieldText(0));
   }
-  return true;
+  return vtSpoiled;
 }
 
 }  // namespace polimport

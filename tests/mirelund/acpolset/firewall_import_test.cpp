@@ -14,11 +14,13 @@
 #include "catalogue_test_util.h"
 #include "export_test_util.h"
 #include "grppol/schema.h"
+#include "import_check.h"
 #include "import_session.h"
 #include "installation_env.h"
 #include "polimport/fwimport.h"
 #include "older_export.h"
 #include "polsett/frame/blob_text.h"
+#include "polsett/firewall/firewall.h"
 #include "polsett/polsett.h"
 
 namespace {
@@ -375,6 +377,69 @@ TEST_F(FirewallImportTest, ListLeavesOutNumbersTheRecordCannotTake) {
       DBImportFirewallExceptions(4, plat::ToU16(file.string()).c_str(), &pvtList, &dwError));
   HandedList list(pvtList);
   EXPECT_EQ(Names(*list), (std::vector<std::u16string>{u"Alpha", u"beta", u"Echo", u"Delta"}));
+}
+
+// A file exception holding a value its record cannot take whole is left
+// out, as a row that does not convert is, with a line naming the exception
+// and the column: never wrapped (-1 read as 255 or 4294967295) nor emptied
+// (a text read up to a zero byte). What the list hands out is the file's
+// rows and the policy's own exceptions, nothing else.
+TEST_F(FirewallImportTest, ListLeavesOutValuesItsRecordsWouldWrapOrEmpty) {
+  struct Case {
+    const char* pszName;
+    std::string strSpoil;  // on every exception of the file
+    std::vector<std::u16string> vtLeftOut;
+    const char* pszLine;  // of Delta, or of Echo for the ICMP cases
+  };
+  const std::vector<std::u16string> kAll = {u"beta", u"Echo", u"Delta"};
+  const Case cases[] = {
+      {"the file as exported", "", {}, nullptr},
+      {"a Direction of -1", "update FirewallException set Direction = -1;", kAll,
+       "(FirewallException.Direction) of exception Delta holds a value its field cannot take"},
+      {"an ExceptionStatus of -1", "update FirewallException set ExceptionStatus = -1;", kAll,
+       "(FirewallException.ExceptionStatus) of exception Delta"},
+      {"a PortStart of -1", "update FirewallException set PortStart = -1;", kAll,
+       "(FirewallException.PortStart) of exception Delta"},
+      {"a RemotePortEnd of -1", "update FirewallException set RemotePortEnd = -1;", kAll,
+       "(FirewallException.RemotePortEnd) of exception Delta"},
+      {"a PortRange of 100,000 bytes",
+       "update FirewallException set PortRange = '" + std::string(100000, '8') + "';", kAll,
+       "(FirewallException.PortRange) of exception Delta"},
+      {"a PortRange of 100,000 zero bytes",
+       "update FirewallException set PortRange = zeroblob(100000);", kAll,
+       "(FirewallException.PortRange) of exception Delta"},
+      {"an ApplicationName of 100,000 bytes",
+       "update FirewallException set ApplicationName = '" + std::string(100000, 'a') + "';", kAll,
+       "(FirewallException.ApplicationName) of exception Delta"},
+      {"an ApplicationName behind a zero byte",
+       "update FirewallException set ApplicationName = cast(x'0061707061' as text);", kAll,
+       "(FirewallException.ApplicationName) of exception Delta"},
+      {"an ICMP status of -1", "update FirewallICMP set \"8\" = -1;", {u"Echo"},
+       "(FirewallICMP.8) of exception Echo holds a value its field cannot take"},
+      {"an ICMP status of 256", "update FirewallICMP set \"3\" = 256;", {u"Echo"},
+       "(FirewallICMP.3) of exception Echo"},
+  };
+  std::vector<FIREWALL_EXCEPTION> vtPolicy;
+  DWORD dwRead = 0;
+  ASSERT_TRUE(GetFirewallExceptions(4, &vtPolicy, &dwRead)) << dwRead;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    const fs::path file = Export();
+    if (!c.strSpoil.empty()) Run(file, c.strSpoil);
+    NewLog();
+    std::vector<FIREWALL_EXCEPTION>* pvtList = nullptr;
+    DWORD dwError = 99;
+    ASSERT_TRUE(
+        DBImportFirewallExceptions(4, plat::ToU16(file.string()).c_str(), &pvtList, &dwError));
+    HandedList list(pvtList);
+    EXPECT_EQ(dwError, 0u);
+    std::vector<std::u16string> vtLeftOut;
+    EXPECT_EQ(import_check::UnexplainedListDifferences(*list, file, vtPolicy, vtLeftOut), "");
+    EXPECT_EQ(vtLeftOut, c.vtLeftOut);
+    if (c.pszLine != nullptr) {
+      EXPECT_NE(NewLog().find(c.pszLine), std::string::npos) << c.pszLine;
+    }
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "export_test_util.h"
 #include "dbconn/dbconn.h"
 #include "grppol/schema.h"
+#include "import_check.h"
 #include "msqlpool/msqlpool.h"
 #include "mysql_test_db.h"
 #include "mysql_test_settings.h"
@@ -151,7 +152,7 @@ TEST_F(PolicyImportTest, SameVersionInsertsAndMatchesByName) {
   BecomeImportingServer();
   export_test::InsertIndexedRow(Db(), "DcGlobalDevices", 40, {{"DevTypeId", "3"}, {"DevGuid", "'v3'"}});
   export_test::InsertIndexedRow(Db(), "AppCtrlCustomApps", 50, {{"ApplicationName", AppName(3)}});
-  std::vector<WORD> vtIds = {5, 3, 42};
+  std::vector<WORD> vtIds = {5, 3};
   DWORD dwError = 99;
   ASSERT_TRUE(DBImportPolicies(&vtIds, Wide(file).c_str(), &dwError)) << NewLog();
   EXPECT_EQ(dwError, 0u);
@@ -190,6 +191,13 @@ TEST_F(PolicyImportTest, RefusalsWriteNothing) {
       {"firewall exception file", "update ORVExportDB set ExportType = 2;", {3}, false, 1},
       {"no marker row", "delete from ORVExportDB;", {3}, false, 11},
       {"no marker", "drop table ORVExportDB;", {3}, false, 4},
+      // Left out, the caller would take the import for done.
+      {"an id the file does not hold", "", {3, 42}, false, 1},
+      // Listed, it would be cut to 16 bits and named as another policy.
+      {"a policy id past 16 bits beside the chosen one",
+       "insert into policy select 65536, ExFlags, 'x', OldPolicyName, GUID, RpPolicyInfo, "
+       "CpPolicyInfo, PolicyDescription from policy where PolicyId = 3;",
+       {3}, false, 1},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.pszName);
@@ -393,12 +401,18 @@ TEST_F(PolicyImportTest, ValuesPastTheirFieldsAreRefused) {
     SCOPED_TRACE(c.pszName);
     std::vector<WORD> vtIds = {3, 5};
     DWORD dwError = 99;
-    const BOOL bImported =
-        DBImportPolicies(&vtIds, Wide(Spoiled(file, c.strSpoil)).c_str(), &dwError);
+    const fs::path spoiled = Spoiled(file, c.strSpoil);
+    const fs::path before = file.parent_path() / "before.db";
+    fs::copy_file(spoiled, before, fs::copy_options::overwrite_existing);
+    const BOOL bImported = DBImportPolicies(&vtIds, Wide(spoiled).c_str(), &dwError);
     if (!c.strStored.empty()) {
       EXPECT_TRUE(bImported) << NewLog();
       EXPECT_EQ(dwError, 0u);
       EXPECT_GT(Count(c.strStored), 0);
+      ASSERT_EQ(vtIds.size(), 2u);
+      EXPECT_EQ(import_check::UnexplainedDifferences(Db(), before, spoiled,
+                                                     {{3, vtIds[0]}, {5, vtIds[1]}}),
+                "");
       continue;
     }
     EXPECT_FALSE(bImported);
@@ -452,6 +466,185 @@ TEST_F(PolicyImportTest, PolicyIdsThatDoNotFitAreRefused) {
   EXPECT_EQ(Count("select count(*) from policy where PolicyName = " +
                   NameLiteral(u"copy 65535") + ";"),
             1);
+}
+
+// The 70,000-policy file through the list and through export 54 with the
+// ids a list that cut them to 16 bits handed out: both refused at once,
+// before anything is written, never after minutes of writing policy by
+// policy under the write lock.
+TEST_F(PolicyImportTest, SeventyThousandPolicyFileIsRefusedAtOnce) {
+  const fs::path file = Export({3});
+  BecomeImportingServer();
+  const std::string strBefore = LiveTables();
+  // Policies 10 to 70,009, each a copy of policy 3 under a name of its own.
+  const fs::path spoiled = Spoiled(file, "update ORVExportDB set ExportType = ExportType;");
+  {
+    CppSQLite3DB db;
+    db.open(spoiled.c_str());
+    db.runStatement("begin;");
+    for (int nId = 10; nId <= 70009; ++nId) db.runStatement(CopyOfPolicy3(nId).c_str());
+    db.runStatement("commit;");
+  }
+  using Clock = std::chrono::steady_clock;
+  std::vector<ACPOLICY>* pvtListed = nullptr;
+  DWORD dwError = 99;
+  Clock::time_point start = Clock::now();
+  EXPECT_FALSE(DBReadDBForPolicies(Wide(spoiled).c_str(), &pvtListed, &dwError));
+  const Clock::duration listed = Clock::now() - start;
+  EXPECT_EQ(dwError, 1u);
+  EXPECT_EQ(pvtListed, nullptr);
+  if (pvtListed != nullptr) DBFreePolicyVector(pvtListed);
+  std::vector<WORD> vtIds = {3};
+  for (int nId = 10; nId <= 70009; ++nId) vtIds.push_back(static_cast<WORD>(nId));
+  dwError = 99;
+  start = Clock::now();
+  EXPECT_FALSE(DBImportPolicies(&vtIds, Wide(spoiled).c_str(), &dwError));
+  const Clock::duration refused = Clock::now() - start;
+  EXPECT_EQ(dwError, 1u);
+  EXPECT_LT(listed, std::chrono::seconds(5));
+  EXPECT_LT(refused, std::chrono::seconds(5));
+  EXPECT_TRUE(LiveTables() == strBefore);
+  auto ms = [](Clock::duration elapsed) {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+  };
+  RecordProperty("list_ms", ms(listed));
+  RecordProperty("import_ms", ms(refused));
+}
+
+// The three policy imports of a file holding policy 3: export 54, export
+// 101 on the file marked as a groups-and-policies file (policies only, no
+// groups), and export 115 under the file's name.
+enum class Kind { Policies, GroupsAndPolicies, Single };
+
+const char* KindName(Kind kind) {
+  switch (kind) {
+    case Kind::Policies: return "DBImportPolicies";
+    case Kind::GroupsAndPolicies: return "DBImportGroupsAndPolicies";
+    case Kind::Single: return "DBImportSinglePolicyFromCloud";
+  }
+  return "";
+}
+
+BOOL ImportAs(Kind kind, const fs::path& file, DWORD* pdwError) {
+  std::vector<WORD> vtIds = {3};
+  switch (kind) {
+    case Kind::Policies: return DBImportPolicies(&vtIds, Wide(file).c_str(), pdwError);
+    case Kind::GroupsAndPolicies:
+      return DBImportGroupsAndPolicies(&vtIds, Wide(file).c_str(), 0, 1, pdwError);
+    case Kind::Single:
+      return DBImportSinglePolicyFromCloud(nullptr, nullptr, Wide(file).c_str(), pdwError);
+  }
+  return FALSE;
+}
+
+// Hostile files through each policy import: a value that the field its
+// reader takes it into cannot hold (the DLP lists and the dictionaries,
+// which the catalogue merges read whole; the policy row's flags, names and
+// description) refuses the file with 1 and writes nothing; a file that
+// imports holds nothing the import stores otherwise than its documented
+// conversions say.
+TEST_F(PolicyImportTest, HostileFilesThroughEveryPolicyImport) {
+  const fs::path file = Export({3});
+  BecomeImportingServer();
+  // Each import writes the file's policy 3 under its name.
+  auto LivePolicy3 = [this] {
+    return static_cast<WORD>(
+        Count("select PolicyId from policy where PolicyName = " + NameLiteral(u"policy 3") + ";"));
+  };
+  auto dlp = [](const char* pszTable, const std::string& strSet, const char* pszId) {
+    return std::string("update ") + pszTable + " set " + strSet + " where " + pszId + " = 3;";
+  };
+  auto text = [](size_t cbText, char c) { return "'" + std::string(cbText, c) + "'"; };
+  struct Case {
+    const char* pszName;
+    std::string strSpoil;
+    bool bImports;
+    const char* pszLine;  // logged, when given
+  };
+  const Case cases[] = {
+      {"the file as exported", "", true, nullptr},
+      {"a domain of 100,000 bytes",
+       dlp("DlpGlobalDomainWhiteList", "domain_name = " + text(100000, 'd'), "domain_id"), false,
+       "(DlpGlobalDomainWhiteList.domain_name) of the file holds a value its field cannot take."},
+      {"a domain one byte past its field",
+       dlp("DlpGlobalDomainWhiteList", "domain_name = " + text(1024, 'd'), "domain_id"), false,
+       nullptr},
+      {"a domain exactly at its field",
+       dlp("DlpGlobalDomainWhiteList", "domain_name = " + text(1023, 'd'), "domain_id"), true,
+       nullptr},
+      {"a domain without a name, left out",
+       dlp("DlpGlobalDomainWhiteList", "domain_name = NULL", "domain_id"), true,
+       "(DlpGlobalDomainWhiteList.domain_name) is NULL; the row is left out."},
+      {"a domain id past 32 bits",
+       dlp("DlpGlobalDomainWhiteList", "domain_id = 4294967299", "domain_id"), false, nullptr},
+      {"a custom file type of 100,000 bytes",
+       dlp("DlpGlobalCustomFileTypes", "FileTypeName = " + text(100000, 'f'), "FileTypeId"), false,
+       "(DlpGlobalCustomFileTypes.FileTypeName) of the file"},
+      {"a share folder of 100,000 bytes",
+       dlp("DlpGlobalNetShareWhiteList", "folder_path = " + text(100000, 's'), "id"), false,
+       "(DlpGlobalNetShareWhiteList.folder_path) of the file"},
+      {"a share's subfolder flag of 256",
+       dlp("DlpGlobalNetShareWhiteList", "subfolder_flag = 256", "id"), false, nullptr},
+      {"an allowed application's id of 100,000 bytes",
+       dlp("DlpGlobalAppWhiteList", "ApplicationId = " + text(100000, 'a'), "LocalAppId"), false,
+       "(DlpGlobalAppWhiteList.ApplicationId) of the file"},
+      {"an allowed application's id exactly at its field",
+       dlp("DlpGlobalAppWhiteList", "ApplicationId = " + text(259, 'a'), "LocalAppId"), true,
+       nullptr},
+      {"a dictionary name cut by a zero byte",
+       dlp("DlpGlobalDictionary", "DictionaryName = 'dict' || char(0) || 'ionary'", "DictionaryId"),
+       false, "(DlpGlobalDictionary.DictionaryName) of the file"},
+      {"dictionary keywords that are a blob",
+       dlp("DlpGlobalDictionary", "Keywords = x'6b6579'", "DictionaryId"), false, nullptr},
+      {"a keyword count past 32 bits",
+       dlp("DlpGlobalDictionary", "KeywordCount = 4294967296", "DictionaryId"), false, nullptr},
+      {"dictionary keywords of 100,000 bytes, which have no width",
+       dlp("DlpGlobalDictionary", "Keywords = " + text(100000, 'k'), "DictionaryId"), true,
+       nullptr},
+      {"an ExFlags that is a text", "update policy set ExFlags = 'abc';", false,
+       "(policy.ExFlags) of the file holds a value its field cannot take."},
+      {"an ExFlags past 32 bits", "update policy set ExFlags = 4294967296;", false, nullptr},
+      {"a negative ExFlags", "update policy set ExFlags = -1;", false, nullptr},
+      {"an ExFlags of 4294967295", "update policy set ExFlags = 4294967295;", true, nullptr},
+      {"a NULL ExFlags", "update policy set ExFlags = NULL;", true, nullptr},
+      {"a PolicyDescription that is a number", "update policy set PolicyDescription = 12345;",
+       false, "(policy.PolicyDescription) of the file holds a value its field cannot take."},
+      {"a PolicyName that is a number", "update policy set PolicyName = 42;", false, nullptr},
+      {"an OldPolicyName one past its field",
+       "update policy set OldPolicyName = " + NameLiteral(std::u16string(256, u'o')) + ";", false,
+       nullptr},
+  };
+  for (Kind kind : {Kind::Policies, Kind::GroupsAndPolicies, Kind::Single}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(KindName(kind)) + ": " + c.pszName);
+      std::string strSpoil = c.strSpoil;
+      if (kind == Kind::GroupsAndPolicies) strSpoil += "update ORVExportDB set ExportType = 4;";
+      const fs::path spoiled =
+          Spoiled(file, strSpoil.empty() ? "update policy set ExFlags = ExFlags;" : strSpoil);
+      const fs::path before = file.parent_path() / "before.db";
+      fs::copy_file(spoiled, before, fs::copy_options::overwrite_existing);
+      const std::string strLive = LiveTables();
+      NewLog();
+      DWORD dwError = 99;
+      const BOOL bImported = ImportAs(kind, spoiled, &dwError);
+      const std::string strLog = NewLog();
+      if (c.pszLine != nullptr) {
+        EXPECT_NE(strLog.find(c.pszLine), std::string::npos) << c.pszLine;
+      }
+      if (!c.bImports) {
+        // Imported after all, the check tells what was stored otherwise.
+        EXPECT_FALSE(bImported) << import_check::UnexplainedDifferences(
+            Db(), before, spoiled, {{3, LivePolicy3()}});
+        EXPECT_EQ(dwError, 1u);
+        EXPECT_TRUE(LiveTables() == strLive);
+        continue;
+      }
+      ASSERT_TRUE(bImported) << strLog;
+      EXPECT_EQ(dwError, 0u);
+      EXPECT_EQ(import_check::UnexplainedDifferences(Db(), before, spoiled, {{3, LivePolicy3()}}),
+                "");
+    }
+  }
 }
 
 // A settings table of the file that lacks a column the copy reads without

@@ -91,6 +91,11 @@ TEST_F(PolicyListTest, Refusals) {
       {"another type", "update ORVExportDB set ExportType = 2;", 1},
       {"a newer file", "update ORVExportDB set ORVVersion = '99.0';", 16},
       {"no marker", "drop table ORVExportDB;", 4},
+      // Cut to 16 bits it would be listed as policy 0.
+      {"a policy id past 16 bits", "update policy set PolicyId = 65536 where PolicyId = 5;", 1},
+      {"an ExFlags that is a text", "update policy set ExFlags = 'abc' where PolicyId = 5;", 1},
+      {"an ExFlags past 32 bits", "update policy set ExFlags = 4294967296 where PolicyId = 5;", 1},
+      {"a name that is a number", "update policy set PolicyName = 42 where PolicyId = 5;", 1},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.pszName);

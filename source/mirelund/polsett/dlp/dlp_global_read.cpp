@@ -1,4 +1,5 @@
 // Reading the DLP global lists of a policy export file.
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -41,13 +42,22 @@ BOOL ReadRows(const mirelund_log::Site& site, const polsett::CatchStyle& style,
 // The other readers log only the exception's message at level 1.
 constexpr polsett::CatchStyle kMessageLine = polsett::TwoLine(DBLOG_DEBUG);
 
+// A row without its name is left out, and the line says so.
+bool Unnamed(SectionCall& call, const CppSQLite3Table& rows, const char* pszTable,
+             const char* pszNameColumn) {
+  if (!rows.fieldIsNull(pszNameColumn)) return false;
+  call.Log(DBLOG_WARN, "(%s.%s) is NULL; the row is left out.", pszTable, pszNameColumn);
+  return true;
+}
+
 // A domain or custom file type, dropped without a name.
 BOOL ReadNamedIds(const mirelund_log::Site& site, CppSQLite3DB* source,
                   std::vector<DLP_ID_NAME_ENTRY>* pvtEntries, DWORD* pdwError,
-                  const char* pszSelect, const char* pszIdColumn, const char* pszNameColumn) {
-  return ReadRows(site, kMessageLine, source, pvtEntries, pdwError, pszSelect, true,
-                  [&](SectionCall&, const CppSQLite3Table& rows, DLP_ID_NAME_ENTRY& entry) {
-                    if (rows.fieldIsNull(pszNameColumn)) return false;
+                  const char* pszTable, const char* pszIdColumn, const char* pszNameColumn) {
+  const std::string strSelect = std::string("select * from ") + pszTable + ";";
+  return ReadRows(site, kMessageLine, source, pvtEntries, pdwError, strSelect.c_str(), true,
+                  [&](SectionCall& call, const CppSQLite3Table& rows, DLP_ID_NAME_ENTRY& entry) {
+                    if (Unnamed(call, rows, pszTable, pszNameColumn)) return false;
                     entry = polsett::dlplists::IdNameEntry(rows, pszIdColumn, pszNameColumn);
                     return true;
                   });
@@ -86,14 +96,14 @@ BOOL GetDictionariesFromDB(CppSQLite3DB* source, std::vector<DLP_DICTIONARY_INFO
 
 BOOL GetDomainsFromDB(CppSQLite3DB* source, std::vector<DLP_ID_NAME_ENTRY>* vtDomains,
                       DWORD* pdwError) {
-  return ReadNamedIds(DBLOG_HERE, source, vtDomains, pdwError,
-                      "select * from DlpGlobalDomainWhiteList;", "domain_id", "domain_name");
+  return ReadNamedIds(DBLOG_HERE, source, vtDomains, pdwError, "DlpGlobalDomainWhiteList",
+                      "domain_id", "domain_name");
 }
 
 BOOL GetExtensionsFromDB(CppSQLite3DB* source, std::vector<DLP_ID_NAME_ENTRY>* vtExtensions,
                          DWORD* pdwError) {
-  return ReadNamedIds(DBLOG_HERE, source, vtExtensions, pdwError,
-                      "select * from DlpGlobalCustomFileTypes;", "FileTypeId", "FileTypeName");
+  return ReadNamedIds(DBLOG_HERE, source, vtExtensions, pdwError, "DlpGlobalCustomFileTypes",
+                      "FileTypeId", "FileTypeName");
 }
 
 BOOL GetApplicationsFromDB(CppSQLite3DB* source, std::vector<DLP_APP_WHITELIST_ENTRY>* vtApps,
@@ -111,9 +121,10 @@ BOOL GetNetSharePathsFromDB(CppSQLite3DB* source,
                             DWORD* pdwError) {
   return ReadRows(DBLOG_HERE, kMessageLine, source, vtNetShares, pdwError,
                   "select * from DlpGlobalNetShareWhiteList;", true,
-                  [](SectionCall&, const CppSQLite3Table& rows,
+                  [](SectionCall& call, const CppSQLite3Table& rows,
                      DLP_NETSHARE_WHITELIST_ENTRY& share) {
-                    if (rows.fieldIsNull("folder_path")) return false;
+                    if (Unnamed(call, rows, "DlpGlobalNetShareWhiteList", "folder_path"))
+                      return false;
                     share = polsett::dlplists::NetShareEntry(rows);
                     return true;
                   });

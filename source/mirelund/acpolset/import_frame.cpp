@@ -9,7 +9,6 @@
 #include "polsett/catalogues/catalogues.h"
 #include "polsett/devices/devices.h"
 #include "polsett/exports/exports.h"
-#include "shared/sqlformat.h"
 #include "polsett/polsett.h"
 
 namespace acpolset {
@@ -58,7 +57,7 @@ bool ImportFrame::CheckFile(const WCHAR* pcwszFile, const ImportRules& rules) {
       m_call.SetError(ERR_MIRELUND_INVALID_PARAM);
       return false;
     }
-    if (rules.eOlder == OlderFile::Convert && !ConvertOnCopies(pcwszFile, versions.strFile))
+    if (rules.eOlder == OlderFile::Convert && !ConvertOnCopies(versions.strFile))
       return false;
   }
   FillRecord(versions.strFile, versions.bPasswordsPlain);
@@ -75,9 +74,9 @@ void ImportFrame::FillRecord(const std::string& strVersion, bool bPasswordsPlain
 }
 
 void ImportFrame::Attach() {
-  // The path is a value like any other: an apostrophe in a folder name
-  // must not end the statement.
-  Rizuvu().runStatement(mirelund_sql::FormatSql("attach %Q as ImportedDB;", {m_strFile}).c_str());
+  // The file the checks read, not the path again: the path may name
+  // another file (a FIFO) by now.
+  m_file.attachTo(Rizuvu(), kImportedSchema);
   m_bAttached = true;
 }
 

@@ -83,7 +83,7 @@ class ImportFrame {
 
  private:
   bool CheckFile(const WCHAR* pcwszFile, const ImportRules& rules);
-  bool ConvertOnCopies(const WCHAR* pcwszFile, const std::string& strVersion);
+  bool ConvertOnCopies(const std::string& strVersion);
   void FillRecord(const std::string& strVersion, bool bPasswordsPlain);
   void Attach();
   bool MergeDevices(const ImportRules& rules);

@@ -174,9 +174,11 @@ template <typename T>
 struct NoFieldKind : std::false_type {};
 
 // The kind a field's type implies: integers of up to 32 bits read as atoi
-// reads them, 64-bit ones with the 64-bit parse; char arrays as UTF-8 text
-// cut on a character boundary; WCHAR arrays and strings of UTF-16 units,
-// and BYTE arrays, as blob text; a SYSTEMTIME as minutes since 1970.
+// reads them, but a DWORD (unsigned 32 bits) and 64-bit ones with the
+// 64-bit parse, so that every value a DWORD holds reads back whole; char
+// arrays as UTF-8 text cut on a character boundary; WCHAR arrays and
+// strings of UTF-16 units, and BYTE arrays, as blob text; a SYSTEMTIME as
+// minutes since 1970.
 template <typename Declared>
 constexpr FieldKind FieldKindOf() {
   using T = std::remove_cv_t<std::remove_reference_t<Declared>>;
@@ -193,7 +195,9 @@ constexpr FieldKind FieldKindOf() {
     else if constexpr (std::is_same<E, BYTE>::value) return FieldKind::BlobBytes;
     else static_assert(NoFieldKind<T>::value, "no column kind for this array");
   } else if constexpr (std::is_integral<T>::value) {
-    return sizeof(T) == 8 ? FieldKind::Integer64 : FieldKind::AtoiInteger;
+    if constexpr (sizeof(T) == 8) return FieldKind::Integer64;
+    else if constexpr (sizeof(T) == 4 && std::is_unsigned<T>::value) return FieldKind::Integer;
+    else return FieldKind::AtoiInteger;
   } else {
     static_assert(NoFieldKind<T>::value, "no column kind for this field type");
   }

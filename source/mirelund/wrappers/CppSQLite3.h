@@ -7,6 +7,7 @@
 #ifndef MIRELUND_CPPSQLITE3_H
 #define MIRELUND_CPPSQLITE3_H
 
+#include <platform/file_kind.h>
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -168,6 +169,16 @@ public:
   // Path in UTF-8; a missing file fails the open (nothing is created) and
   // every statement that would write fails.
   void openReadOnly(const char* pszFile);
+  // The same for the regular file a descriptor holds: SQLite reads that
+  // very file, by the descriptor's name, whatever its path names by now.
+  // The connection keeps the descriptor until close(); a file not held
+  // fails the open as a missing one does.
+  void openReadOnly(plat::HeldFile file);
+  // Attaches the open file to another connection under the schema name, to
+  // read and write: a held file by its descriptor's name (its journal there
+  // kept in memory, since no file can be made beside that name), any other
+  // by its path.
+  void attachTo(CppSQLite3DB& other, const char* pszSchema);
   void enableForeignKeys();
   void close();
   // The full path of the open file ("" for a database in memory).
@@ -193,7 +204,7 @@ public:
 private:
   using CallGuard = std::lock_guard<std::recursive_mutex>;
 
-  void openWith(const char* pszFile, int nFlags);
+  void openWith(const char* pszFile, int nFlags, const char* pszVfs = nullptr);
   void checkDB() const;
   sqlite3_stmt* prepareRaw(const char* pszSQL);
 
@@ -201,6 +212,7 @@ private:
   int m_nBusyTimeoutMs;
   int m_nForeignKeys;
   std::recursive_mutex m_callLock;
+  plat::HeldFile m_held;  // the file of an openReadOnly(HeldFile), closed after the connection
 };
 
 // Builds SQL text with SQLite's printf (%q, %Q, %w, %lld ...). The text lives

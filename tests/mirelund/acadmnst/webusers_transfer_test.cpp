@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "acadmnst/widetext.h"
 #include "shared/dbcipher.h"
 #include "log_env.h"
+#include "path_swap.h"
 #include "store_fixture.h"
 
 namespace admin_store_test {
@@ -487,6 +489,68 @@ TEST_F(WebUsersTransfer, ImportRefusals) {
   Store({{u"Kept", u"Pw", 1}});
   EXPECT_EQ(Import(MakeFile("7.0", true, {}), true), 0u);
   EXPECT_EQ(StoredUsers().size(), 1u);
+}
+
+// The import looks at the file it opened and reads that one: a FIFO put
+// over the path right after that look neither blocks it nor changes what
+// it reads.
+TEST_F(WebUsersTransfer, FifoPutOverThePathAfterTheCheckIsNeverRead) {
+  Store({{u"Operator", u"Op-Secret-1", 1}});
+  const fs::path path = ServerEnvironment::Root() / "temp" / "swapped.db";
+  fs::copy_file(Export(), path);
+  const fs::path fifo = ServerEnvironment::Root() / "temp" / "swap.fifo";
+  ASSERT_TRUE(orvtest::MakeFifo(fifo));
+  Store({});
+  DWORD dwError = 99;
+  bool bDone = false;
+  {
+    orvtest::ScopedSwapAfterLook swap(path, fifo);
+    EXPECT_TRUE(orvtest::ReturnsWithin(
+        std::chrono::seconds(20),
+        [&] { bDone = DBImportWebConUser(plat::ToU16(path.string()).c_str(), &dwError); }, fifo))
+        << "the import opened the FIFO put over its file and waits for a writer";
+    EXPECT_TRUE(swap.Swapped());
+  }
+  EXPECT_TRUE(bDone);
+  EXPECT_EQ(dwError, 0u);
+  const Rows rows = StoredUsers();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], "Operator");
+  EXPECT_EQ(rows[0][2], "Op-Secret-1");
+}
+
+// A FIFO and the file put over the path in turn, over and over, while the
+// import runs: each returns in time, imported or refused, and a refusal
+// writes nothing.
+TEST_F(WebUsersTransfer, FifoAndFileTakingTurnsNeverBlockAnImport) {
+  Store({{u"Operator", u"Op-Secret-1", 1}, {u"Viewer", u"View-Secret-2", 2}});
+  const fs::path file = Export();
+  const fs::path path = ServerEnvironment::Root() / "temp" / "turns.db";
+  const fs::path fifo = ServerEnvironment::Root() / "temp" / "turns.fifo";
+  ASSERT_TRUE(orvtest::MakeFifo(fifo));
+  constexpr int kTries = 40;
+  int nImported = 0;
+  orvtest::PathSwapper swapper(path, file, fifo);
+  for (int nTry = 0; nTry < kTries; ++nTry) {
+    Store({{u"Local", u"Local-Pw", 1}});
+    const Rows before = Select("select * from WebConUsers;");
+    DWORD dwError = 99;
+    bool bDone = false;
+    ASSERT_TRUE(orvtest::ReturnsWithin(
+        std::chrono::seconds(20),
+        [&] { bDone = DBImportWebConUser(plat::ToU16(path.string()).c_str(), &dwError); }, fifo))
+        << "try " << nTry << ": the import opened the FIFO and waits for a writer";
+    if (bDone) {
+      EXPECT_EQ(dwError, 0u);
+      EXPECT_EQ(StoredUsers().size(), 3u);
+      ++nImported;
+    } else {
+      EXPECT_EQ(dwError, 1u);
+      EXPECT_EQ(Select("select * from WebConUsers;"), before);
+    }
+  }
+  EXPECT_GT(swapper.FifoSwaps(), 0);
+  std::printf("users: %d of %d imported\n", nImported, kTries);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "mysql_test_db.h"
 #include "mysql_test_settings.h"
 #include "older_export.h"
+#include "path_swap.h"
 #include "polsett/frame/blob_text.h"
 #include "msqlpool/pool_pointer.h"
 
@@ -1072,6 +1074,109 @@ TEST_F(GroupsImportTest, NameChainFileMatchesByNames) {
   const std::string strGroups = Groups();
   EXPECT_NE(strGroups.find("Sales:0:3,"), std::string::npos) << strGroups;
   EXPECT_NE(strGroups.find("East:5:2,"), std::string::npos) << strGroups;
+}
+
+// --- A FIFO put over the file while an import reads it.
+
+// One import of a file by path, and what a successful one leaves.
+struct FifoImport {
+  const char* pszName;
+  std::function<BOOL(const fs::path&, DWORD*)> import;
+};
+
+const FifoImport kFifoImports[] = {
+    {"policies", [](const fs::path& file, DWORD* pdwError) {
+       std::vector<WORD> vtIds = {3, 5};
+       return DBImportPolicies(&vtIds, Wide(file).c_str(), pdwError);
+     }},
+    {"groups", [](const fs::path& file, DWORD* pdwError) {
+       std::vector<WORD> vtIds;
+       return DBImportGroupsAndPolicies(&vtIds, Wide(file).c_str(), 1, 0, pdwError);
+     }},
+};
+
+class FifoSwapImportTest : public GroupsImportTest {
+ protected:
+  // The file of each import, exported by this server before it becomes
+  // the importing one.
+  std::vector<fs::path> ExportFiles() {
+    AddExportedGroups();
+    std::vector<fs::path> vtFiles;
+    vtFiles.push_back(Export({3, 5}));
+    vtFiles.push_back(ExportGroups(1));
+    BecomeImportingServer();
+    return vtFiles;
+  }
+  std::string Written() { return Policies() + Groups(); }
+};
+
+// The import looks at the file it opened and reads that one: a FIFO put
+// over the path right after that look neither blocks it nor changes what
+// it reads.
+TEST_F(FifoSwapImportTest, FifoPutOverThePathAfterTheCheckIsNeverRead) {
+  const std::vector<fs::path> vtFiles = ExportFiles();
+  const fs::path folder = vtFiles[0].parent_path();
+  const fs::path fifo = folder / "swap.fifo";
+  ASSERT_TRUE(orvtest::MakeFifo(fifo));
+  for (size_t i = 0; i < vtFiles.size(); ++i) {
+    const FifoImport& c = kFifoImports[i];
+    SCOPED_TRACE(c.pszName);
+    const fs::path path = folder / "swapped.db";
+    fs::remove(path);  // the FIFO of the case before
+    fs::copy_file(vtFiles[i], path);
+    DWORD dwError = 99;
+    BOOL bDone = FALSE;
+    {
+      orvtest::ScopedSwapAfterLook swap(path, fifo);
+      EXPECT_TRUE(orvtest::ReturnsWithin(std::chrono::seconds(20),
+                                         [&] { bDone = c.import(path, &dwError); }, fifo))
+          << "the import opened the FIFO put over its file and waits for a writer";
+      EXPECT_TRUE(swap.Swapped());
+    }
+    EXPECT_TRUE(bDone) << NewLog();
+    EXPECT_EQ(dwError, 0u);
+  }
+  EXPECT_EQ(Name(3), u"policy 3");
+  const std::string strGroups = Groups();
+  EXPECT_NE(strGroups.find("Sales:0:"), std::string::npos) << strGroups;
+  EXPECT_NE(strGroups.find("East:"), std::string::npos) << strGroups;
+}
+
+// A FIFO and the file put over the path in turn, over and over, while the
+// imports run: each returns in time, imported or refused, and a refusal
+// writes nothing.
+TEST_F(FifoSwapImportTest, FifoAndFileTakingTurnsNeverBlockAnImport) {
+  const std::vector<fs::path> vtFiles = ExportFiles();
+  const fs::path folder = vtFiles[0].parent_path();
+  const fs::path fifo = folder / "turns.fifo";
+  ASSERT_TRUE(orvtest::MakeFifo(fifo));
+  constexpr int kTries = 25;
+  for (size_t i = 0; i < vtFiles.size(); ++i) {
+    const FifoImport& c = kFifoImports[i];
+    SCOPED_TRACE(c.pszName);
+    const fs::path path = folder / "turns.db";
+    int nImported = 0;
+    {
+      orvtest::PathSwapper swapper(path, vtFiles[i], fifo);
+      for (int nTry = 0; nTry < kTries; ++nTry) {
+        const std::string strBefore = Written();
+        DWORD dwError = 99;
+        BOOL bDone = FALSE;
+        ASSERT_TRUE(orvtest::ReturnsWithin(std::chrono::seconds(20),
+                                           [&] { bDone = c.import(path, &dwError); }, fifo))
+            << "try " << nTry << ": the import opened the FIFO and waits for a writer";
+        if (bDone) {
+          EXPECT_EQ(dwError, 0u);
+          ++nImported;
+        } else {
+          EXPECT_EQ(dwError, 1u) << NewLog();
+          EXPECT_EQ(Written(), strBefore);
+        }
+      }
+      EXPECT_GT(swapper.FifoSwaps(), 0);
+    }
+    std::printf("%s: %d of %d imported\n", c.pszName, nImported, kTries);
+  }
 }
 
 }  // namespace

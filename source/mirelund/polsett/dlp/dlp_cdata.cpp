@@ -55,37 +55,46 @@ PairRange PairsOf(const Pairs& pairs, DWORD dwSubCatId) {
 // sub-category's country ids (what the IN list of a look-up of its
 // countries held) in ascending order without repeats, the order and set in
 // which that look-up of the countries' INTEGER PRIMARY KEY gave them back.
-// The map holds thousands of rows, stepped through rather than copied.
+// A country id is kept whole, as the key it names (a DWORD's past 2^31
+// too). The map holds thousands of rows, stepped through rather than copied.
 class CountryMap {
  public:
+  struct MapPair {
+    uint32_t dwSubCatId;
+    int64_t llCountryId;
+    bool operator<(const MapPair& other) const {
+      return dwSubCatId != other.dwSubCatId ? dwSubCatId < other.dwSubCatId
+                                            : llCountryId < other.llCountryId;
+    }
+    bool operator==(const MapPair& other) const {
+      return dwSubCatId == other.dwSubCatId && llCountryId == other.llCountryId;
+    }
+  };
+  using MapPairs = std::vector<MapPair>;
+  using MapRange = std::pair<MapPairs::const_iterator, MapPairs::const_iterator>;
+
   explicit CountryMap(SectionCall& call) : m_call(call) {}
 
-  // The sub-category's pairs; CountryOf gives each one's country id.
-  PairRange Ids(DWORD dwSubCatId) {
-    if (m_pPairs == nullptr) m_pPairs = ReadShare::Get<Pairs>(kSelect, [this] { return Load(); });
-    return PairsOf(*m_pPairs, dwSubCatId);
-  }
-
-  static int CountryOf(uint64_t qwPair) {
-    return static_cast<int>(static_cast<uint32_t>(qwPair) ^ 0x80000000u);
+  // The sub-category's pairs, by ascending country id.
+  MapRange Ids(DWORD dwSubCatId) {
+    if (m_pPairs == nullptr)
+      m_pPairs = ReadShare::Get<MapPairs>(kSelect, [this] { return Load(); });
+    const auto BySubCategory = [](const MapPair& left, const MapPair& right) {
+      return left.dwSubCatId < right.dwSubCatId;
+    };
+    return std::equal_range(m_pPairs->begin(), m_pPairs->end(), MapPair{dwSubCatId, 0},
+                            BySubCategory);
   }
 
  private:
   static constexpr const char* kSelect = "select SubCatId,CountryId from DlpGlobalCDataCountryMap;";
 
-  // The country id is kept with its sign bit flipped, so the pairs sort by
-  // sub-category and then by the id as a signed number.
-  static uint64_t Pair(uint32_t dwSubCatId, int nCountryId) {
-    return (static_cast<uint64_t>(dwSubCatId) << 32) |
-           (static_cast<uint32_t>(nCountryId) ^ 0x80000000u);
-  }
-
-  std::shared_ptr<const Pairs> Load() {
-    auto pPairs = std::make_shared<Pairs>();
+  std::shared_ptr<const MapPairs> Load() {
+    auto pPairs = std::make_shared<MapPairs>();
     m_call.ForEachRow(kSelect, {}, [&](const CppSQLite3Query& row) {
       uint32_t dwSubCatId = 0;
       if (mirelund_sql::StoredId(row.fieldText(0), dwSubCatId))
-        pPairs->push_back(Pair(dwSubCatId, ParseInt32Text(row.fieldText(1))));
+        pPairs->push_back({dwSubCatId, ParseInt64Text(row.fieldText(1))});
     });
     std::sort(pPairs->begin(), pPairs->end());
     pPairs->erase(std::unique(pPairs->begin(), pPairs->end()), pPairs->end());
@@ -93,7 +102,7 @@ class CountryMap {
   }
 
   SectionCall& m_call;
-  std::shared_ptr<const Pairs> m_pPairs;
+  std::shared_ptr<const MapPairs> m_pPairs;
 };
 
 // The (SubCatId, CountryId) pairs a selection holds, read with one
@@ -155,12 +164,12 @@ class CountryEntries {
   explicit CountryEntries(SectionCall& call)
       : m_rows(call, "select * from DlpGlobalCDataCountry;", {}, 0) {}
 
-  bool Append(int nId, std::vector<DLP_CDATA_COUNTRY_STATUS>& vtList) {
-    auto it = m_entriesOf.find(nId);
+  bool Append(int64_t llId, std::vector<DLP_CDATA_COUNTRY_STATUS>& vtList) {
+    auto it = m_entriesOf.find(llId);
     if (it == m_entriesOf.end()) {
       std::vector<DLP_CDATA_COUNTRY_STATUS> vtEntries;
-      if (!m_rows.Read("DlpGlobalCDataCountry", kCountryColumns, nId, vtEntries)) return false;
-      it = m_entriesOf.emplace(nId, std::move(vtEntries)).first;
+      if (!m_rows.Read("DlpGlobalCDataCountry", kCountryColumns, llId, vtEntries)) return false;
+      it = m_entriesOf.emplace(llId, std::move(vtEntries)).first;
     }
     vtList.insert(vtList.end(), it->second.begin(), it->second.end());
     return true;
@@ -168,7 +177,7 @@ class CountryEntries {
 
  private:
   GroupedRows m_rows;
-  std::unordered_map<int, std::vector<DLP_CDATA_COUNTRY_STATUS>> m_entriesOf;
+  std::unordered_map<int64_t, std::vector<DLP_CDATA_COUNTRY_STATUS>> m_entriesOf;
 };
 
 // The tree's three lists, each read once: the catalogue's map, its
@@ -180,10 +189,10 @@ struct CountryLists {
 };
 
 bool ReadCountries(CountryLists& lists, DLP_CATEGORY_STATUS& sub) {
-  const PairRange ids = lists.map.Ids(sub.Id);
+  const CountryMap::MapRange ids = lists.map.Ids(sub.Id);
   sub.vtCountries.reserve(sub.vtCountries.size() + static_cast<size_t>(ids.second - ids.first));
   for (auto it = ids.first; it != ids.second; ++it) {
-    if (!lists.countries.Append(CountryMap::CountryOf(*it), sub.vtCountries)) return false;
+    if (!lists.countries.Append(it->llCountryId, sub.vtCountries)) return false;
   }
   lists.selected.Mark(sub.Id, sub.vtCountries);
   return true;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "grppol/grppol.h"
 #include "internal/internal.h"
@@ -150,14 +151,17 @@ bool OpenMarkedFile(SectionCall& call, const std::string& strPath, const ImportC
                                 ? "TABLE_NAME_ORVEXPORT_DB table is not exist."
                                 : "ORVExportDB does not exists";
   CppSQLite3DB& file = call.Db();
+  // What was opened is looked at and read, never the path again: a FIFO
+  // renamed over the path after a look at it would block the open for good.
   // A missing file fails the open below, with the reader's own line.
-  if (!plat::IsRegularFile(strPath) && GetLastError() == ERROR_INVALID_FUNCTION) {
+  plat::HeldFile held;
+  if (!held.Open(strPath) && GetLastError() == ERROR_INVALID_FUNCTION) {
     call.Log(DBLOG_ERROR, "Import file is not a regular file: %s", strPath.c_str());
     call.SetError(ERR_MIRELUND_INVALID_PARAM);
     return false;
   }
   try {
-    file.openReadOnly(strPath.c_str());
+    file.openReadOnly(std::move(held));
   } catch (const CppSQLite3Exception& e) {
     call.Log(DBLOG_ERROR, "Export file cannot be opened (Error -> %s)", e.message());
     return RefuseImport(call, pszNoMarker, ERR_MIRELUND_NO_TABLE);

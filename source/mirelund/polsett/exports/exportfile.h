@@ -171,8 +171,12 @@ bool CheckImportFile(SectionCall& call, const std::string& strPath, const Import
 // The first of those checks alone, for a reader that weighs the marker row
 // its own way: the file opened read-only (never created) into the call's
 // connection with foreign keys on, and its marker table tested by the
-// reader's rule; false with 4 and the marker line, or with 1 before any
-// open when the path names no regular file (a FIFO would block the open).
+// reader's rule; false with 4 and the marker line, or with 1 when the path
+// names no regular file (a FIFO, opened without waiting and looked at by
+// what was opened). The connection reads the file that was looked at, by
+// its held descriptor (CppSQLite3DB::openReadOnly), whatever the path names
+// afterwards; a reader that opens the file again attaches the connection's
+// file (CppSQLite3DB::attachTo) or copies it by the connection's fileName().
 bool OpenMarkedFile(SectionCall& call, const std::string& strPath, const ImportCheckRules& rules);
 
 // Closes an export file on a failure path: a close that fails too must not

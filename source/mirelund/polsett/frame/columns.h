@@ -14,8 +14,9 @@
 //
 // The order of a table is the order of the placeholders in the section's
 // insert and update statements (the policy id aside). A column's kind
-// follows its field's type (FieldKindOf); .As(FieldKind::Integer) reads a
-// 32-bit field with the 64-bit parse, .As(FieldKind::Utf8Wide) stores a
+// follows its field's type (FieldKindOf: a DWORD reads with the 64-bit
+// parse, whole); .As(FieldKind::Integer) reads any other field of up to 32
+// bits with the 64-bit parse too, .As(FieldKind::Utf8Wide) stores a
 // wide field as UTF-8 text. A text column that is SQL NULL empties its
 // field, or, with .LogNull(), logs "(%s.%s) is NULL." (table, column) at
 // level 2 and keeps the field. .Hooks() gives a column a conversion of its

@@ -120,7 +120,8 @@ class GlobalDevTypes {
           "select ValidPermissions from DcGlobalDevTypes where DevTypeId=%d;", {nDevTypeId}));
     }
     m_types.setRow(nRow);
-    return static_cast<DWORD>(ParseInt32Text(m_types.fieldText(2)));
+    // Whole: the low 32 bits, as the look-up of one type reads them.
+    return static_cast<DWORD>(ParseInt64Text(m_types.fieldText(2)));
   }
 
   // Reads the catalogue now: a reader of the policy's types needs it even

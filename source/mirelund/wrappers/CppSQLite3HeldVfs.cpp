@@ -67,7 +67,13 @@ bool Register() {
 
 }  // namespace
 
-const char* CppSQLite3HeldFileVfs() {
-  static const bool bRegistered = Register();
-  return bRegistered ? kVfsName : nullptr;
-}
+namespace {
+
+// Registered as the library loads: changing the default VFS's open call
+// is not safe while another thread may be opening a file through it, and
+// at load no thread of this library is.
+const bool g_bRegistered = Register();
+
+}  // namespace
+
+const char* CppSQLite3HeldFileVfs() { return g_bRegistered ? kVfsName : nullptr; }

@@ -11,7 +11,7 @@
 #ifndef MIRELUND_CPPSQLITE3_HELD_VFS_H
 #define MIRELUND_CPPSQLITE3_HELD_VFS_H
 
-// The VFS's name, registered the first time it is asked for; null when
+// The VFS's name, registered when the library loads; null when
 // the default VFS cannot be extended so (then no held file can be opened).
 const char* CppSQLite3HeldFileVfs();
 

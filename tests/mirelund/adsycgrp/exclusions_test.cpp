@@ -2,6 +2,7 @@
 // whole in one transaction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,7 +17,8 @@ AD_EXCLUSION_RECORD MakeExclusion(BYTE bType, const std::u16string& host, const 
   std::memset(&record, 0, sizeof(record));
   record.ExclusionType = bType;
   SetWide(record.HostOrIPAddress, host);
-  std::strncpy(record.IPAddress2, address2, sizeof(record.IPAddress2) - 1);
+  std::memcpy(record.IPAddress2, address2,
+              std::min(std::strlen(address2), sizeof(record.IPAddress2) - 1));
   return record;
 }
 

@@ -2,6 +2,7 @@
 // written a record at a time, read back into new vectors, old days purged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -29,7 +30,7 @@ int64_t Utc(int nYear, int nMonth, int nDay, int nHour = 0, int nMinute = 0, int
 
 PATCH_TIME_DATA Times(const std::string& guid, int64_t tScan, int64_t tInstall) {
   PATCH_TIME_DATA rec = {};
-  std::strncpy(rec.szClientGuid, guid.c_str(), sizeof(rec.szClientGuid));
+  std::memcpy(rec.szClientGuid, guid.data(), std::min(guid.size(), sizeof(rec.szClientGuid) - 1));
   rec.tPatchScanTime = tScan;
   rec.tPatchInstallTime = tInstall;
   return rec;

@@ -3,8 +3,9 @@
 # folder, checks the libraries' SONAMEs and the $ORIGIN run-time paths, runs
 # the installed lodestow on a seeded installation whose root folder links the
 # installed libraries (in a clean environment: nothing of the build folder
-# may be loaded), and builds a small program against the installed package
-# with find_package and with pkg-config.
+# may be loaded), builds a small program against the installed package
+# with find_package and with pkg-config, and loads each library of the root
+# folder in a fresh process.
 #
 #   install_test.sh BUILD_DIR SOURCE_DIR PREFIX LIBDIR BINDIR DATADIR CXX [LINK_FLAGS]
 # LIBDIR, BINDIR and DATADIR relative to PREFIX; LINK_FLAGS what a program
@@ -92,13 +93,16 @@ done
 if grep -F "$build" <<<"$loaded"; then fail "objects of the build folder were loaded"; fi
 
 # A program of a few lines against the package: with find_package, then
-# with pkg-config.
+# with pkg-config; and the root folder's libraries loaded by a program built
+# against the package.
 consumer_env=(env -i PATH=/usr/bin:/bin HOME="$work" ORV_RUNTIME_DIR="$work/runtime"
               ORV_REGISTRY_FILE="$work/none.ini" ASAN_OPTIONS=detect_leaks=0)
 if cmake -S "$source/tests/install/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$root" \
      -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_EXE_LINKER_FLAGS="$link_flags" >"$work/consumer.log" 2>&1 &&
    cmake --build "$work/consumer" >>"$work/consumer.log" 2>&1; then
   "${consumer_env[@]}" "$work/consumer/consumer" || fail "the find_package program failed"
+  bash "$source/tests/install/root_load_test.sh" "$build/bin" "$lib" "$work/consumer/root_loadlibrary" ||
+    fail "the root folder's libraries do not load"
 else
   cat "$work/consumer.log" >&2
   fail "the find_package program does not build"

@@ -15,13 +15,13 @@
 // Each against BM_PolicyFloor with the same arguments: the very statements
 // the call ran (recorded from the library's connections) through the SQLite
 // C API on one open connection, every column of every row read as text;
-// a write's statements include its own transaction.
+// the call's own transactions are among them (a write's, and the read
+// transactions of a whole read), so the floor takes SQLite's locks as the
+// call does.
 //
 // The whole read also against BM_PolicyLimit: the same rows read the
 // fastest honest way (limit_read.h), one query a table the read's
-// statements name, the country statuses matched in memory; and against
-// BM_PolicyFloorOneLock: its floor's statements in one read transaction,
-// what SQLite taking its lock once instead of once a statement would gain.
+// statements name, the country statuses matched in memory.
 //
 // Repetitions are interleaved; the report gives median, minimum and maximum
 // beside the floor's and the ratio of the medians.
@@ -199,20 +199,6 @@ void BM_PolicyFloor(benchmark::State& state) {
   sqlite3_close(pDB);
 }
 
-// The statements of the whole read in one read transaction.
-void BM_PolicyFloorOneLock(benchmark::State& state) {
-  const std::vector<std::string> vtStatements = statementfloor::Record(&ReadWhole);
-  sqlite3* pDB = OpenForStatements(state, vtStatements);
-  if (pDB == nullptr) return;
-  for (auto _ : state) {
-    sqlite3_exec(pDB, "BEGIN;", nullptr, nullptr, nullptr);
-    statementfloor::Replay(pDB, vtStatements);
-    sqlite3_exec(pDB, "COMMIT;", nullptr, nullptr, nullptr);
-  }
-  state.counters["statements"] = static_cast<double>(vtStatements.size());
-  sqlite3_close(pDB);
-}
-
 // The rows of the whole read, one query a table it touches.
 void BM_PolicyLimit(benchmark::State& state) {
   const std::vector<std::string> vtStatements = statementfloor::Record(&ReadWhole);
@@ -228,11 +214,9 @@ void Register(int nPolicies, int nWhat) {
   const std::pair<const char*, void (*)(benchmark::State&)> functions[] = {
       {"BM_Policy", &BM_Policy},
       {"BM_PolicyFloor", &BM_PolicyFloor},
-      {"BM_PolicyFloorOneLock", &BM_PolicyFloorOneLock},
       {"BM_PolicyLimit", &BM_PolicyLimit}};
   for (const auto& [pszName, pFunction] : functions) {
-    const bool bWholeOnly = pFunction == &BM_PolicyLimit || pFunction == &BM_PolicyFloorOneLock;
-    if (bWholeOnly && nWhat != kWholeRead) continue;
+    if (pFunction == &BM_PolicyLimit && nWhat != kWholeRead) continue;
     benchmark::RegisterBenchmark(pszName, pFunction)
         ->Args({nPolicies, nWhat})
         ->Unit(benchmark::kMillisecond)
@@ -247,8 +231,7 @@ int Run(int argc, char** argv) {
        nSection <= static_cast<int>(SECTION_SCHD_PATCH_MANAGEMENT_SETTINGS);
        ++nSection)
     Register(1000, 100 + nSection);
-  orvbench::FloorReporter reporter("BM_Policy",
-                                   {"BM_PolicyFloor", "BM_PolicyFloorOneLock", "BM_PolicyLimit"});
+  orvbench::FloorReporter reporter("BM_Policy", {"BM_PolicyFloor", "BM_PolicyLimit"});
   try {
     return orvbench::RunSizes(argc, argv, {10, 100, 1000}, LoadPolicies, reporter);
   } catch (const std::exception& e) {

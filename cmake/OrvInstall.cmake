@@ -36,6 +36,27 @@ set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 add_link_options(-Wl,--enable-new-dtags)
 file(RELATIVE_PATH ORV_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
 
+# The pkg-config files find the prefix from their own folder, so they stay
+# right in a tree installed with `cmake --install --prefix DIR` or a DESTDIR
+# and then moved; a folder set as an absolute path stays absolute.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(ORV_PC_PREFIX ${CMAKE_INSTALL_PREFIX})
+else()
+  file(RELATIVE_PATH orv_pc_to_prefix ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+  string(REGEX REPLACE "/$" "" orv_pc_to_prefix "${orv_pc_to_prefix}")
+  set(ORV_PC_PREFIX "\${pcfiledir}/${orv_pc_to_prefix}")
+endif()
+# A folder of the installation as a pkg-config file names it.
+function(orv_pc_folder out dir)
+  if(IS_ABSOLUTE "${dir}")
+    set(${out} "${dir}" PARENT_SCOPE)
+  else()
+    set(${out} "\${prefix}/${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+orv_pc_folder(ORV_PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+orv_pc_folder(ORV_PC_INCLUDEDIR ${ORV_INSTALL_INCLUDEDIR})
+
 function(orv_version_library name)
   set_target_properties(${name} PROPERTIES
     VERSION ${PROJECT_VERSION}

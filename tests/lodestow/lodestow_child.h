@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_input.h"
 #include "orv_test_env.h"
 
 extern char** environ;
@@ -73,8 +74,11 @@ class LodestowChild {
   }
 
   bool Started() const { return pid_ > 0; }
-  void Send(const std::string& text) {
-    if (input_ >= 0 && write(input_, text.data(), text.size()) != ssize_t(text.size())) CloseInput();
+  // Types the text: false, with the input closed, when the program no
+  // longer reads it (it has ended; Wait tells how).
+  bool Send(const std::string& text) {
+    if (input_ >= 0 && !orvtest::WriteToChild(input_, text)) CloseInput();
+    return input_ >= 0;
   }
   void CloseInput() {
     if (input_ >= 0) close(input_);

@@ -209,6 +209,18 @@ TEST_F(Program, TheCommandLineOptions) {
   }
 }
 
+// What is typed after the tool has ended reaches nobody: the test goes on,
+// and the tool's status tells how it ended.
+TEST_F(Program, InputTypedAfterTheToolEndedIsDropped) {
+  LodestowChild child(OutputFile(), {{"--version"}, {}, true});
+  ASSERT_TRUE(child.Started());
+  siginfo_t ended{};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child.Pid()), &ended, WEXITED | WNOWAIT), 0);
+  EXPECT_FALSE(child.Send("n\n"));
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(child.Output().rfind("lodestow (ORV Migration export tool) 7.4", 0), 0u);
+}
+
 // The user's answers and the progress on standard output; the error line
 // and what was tried on standard error.
 TEST_F(Program, ErrorsGoToStandardError) {

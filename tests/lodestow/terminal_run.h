@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "child_input.h"
 #include "orv_test_env.h"
 
 extern char** environ;
@@ -48,8 +49,9 @@ inline std::pair<int, std::string> RunLodestowOnTerminal(
     close(master);
     return {-1, ""};
   }
-  if (write(master, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
-  }
+  // A program that has already ended reads nothing: what it printed and its
+  // status tell.
+  orvtest::WriteToChild(master, input);
   std::string output;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   bool bKilled = false;

@@ -24,6 +24,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "child_input.h"
+
 namespace orvtest {
 
 class ChildProcess {
@@ -75,7 +77,8 @@ class ChildProcess {
     pollfd ready = {toParent_[0], POLLIN, 0};
     return poll(&ready, 1, ms) == 1 && AwaitChild();
   }
-  void Release() { (void)!write(toChild_[1], "x", 1); }
+  // A child that has ended already is not released: its status tells.
+  void Release() { WriteToChild(toChild_[1], "x"); }
   // The child's exit code; -1 when it was killed or never started.
   int Wait() {
     int status = 0;

@@ -8,7 +8,9 @@
 //                                      settings tables of "rizuvu.db" (through
 //                                      lodestow_schema beside this program),
 //                                      "dorwin.dll" and links to LIBDIR's
-//                                      libmirelund.so and libhestoril.so
+//                                      libmirelund.so and libhestoril.so and
+//                                      to the versioned names of the
+//                                      libraries they need
 //   lodestow_seed seed [--server-dlp] CNF POLICIES GROUPS [CLIENTS [FIRSTPOLICY FIRSTCLIENT]]
 //                                      with ORV_REGISTRY_FILE and ORV_MODULE_DIR
 //                                      naming that installation: the MariaDB
@@ -91,6 +93,32 @@ bool CreateSettingsTables(const fs::path& database) {
   return true;
 }
 
+// A link in the root folder to a file of the library folder.
+bool LinkIntoRoot(const fs::path& root, const fs::path& libDir, const std::string& name) {
+  std::error_code ec;
+  fs::remove(root / name, ec);
+  fs::create_symlink(fs::absolute(libDir / name), root / name, ec);
+  return !ec || Fail(name.c_str(), static_cast<DWORD>(ec.value()));
+}
+
+// The root folder's libraries are the very files the programs load. Beside
+// them go the versioned names (the SONAMEs, which each "lib<name>.so" links
+// to) of the libraries they need: the dynamic loader looks for those in the
+// folder a library was loaded through, the root, not in the folder its link
+// leads to.
+bool LinkRootLibraries(const fs::path& root, const fs::path& libDir) {
+  for (const char* name : {"libmirelund.so", "libhestoril.so"})
+    if (!LinkIntoRoot(root, libDir, name)) return false;
+  for (const char* name : {"liborvplatform.so", "libsandrel.so", "libtobrane.so",
+                           "libpellicor.so", "libmirelund.so"}) {
+    std::error_code ec;
+    const fs::path soname = fs::read_symlink(libDir / name, ec).filename();
+    if (ec) return Fail(name, static_cast<DWORD>(ec.value()));
+    if (!LinkIntoRoot(root, libDir, soname.string())) return false;
+  }
+  return true;
+}
+
 bool Install(const fs::path& dir, const fs::path& libDir) {
   const fs::path root = dir / "server";
   std::error_code ec;
@@ -103,13 +131,7 @@ bool Install(const fs::path& dir, const fs::path& libDir) {
   orvtest::WriteText(dir / "registry.ini",
                      "[HKEY_LOCAL_MACHINE|SOFTWARE|Microsoft|Windows|CurrentVersion|App "
                      "Paths|gantrel704.exe]\nPath=" + root.string() + "\n");
-  // The root folder's libraries are the very files the programs load.
-  for (const char* name : {"libmirelund.so", "libhestoril.so"}) {
-    fs::remove(root / name, ec);
-    fs::create_symlink(fs::absolute(libDir / name), root / name, ec);
-    if (ec) return Fail(name, static_cast<DWORD>(ec.value()));
-  }
-  return true;
+  return LinkRootLibraries(root, libDir);
 }
 
 std::map<std::string, std::string> ReadSettings(const char* pszFile) {

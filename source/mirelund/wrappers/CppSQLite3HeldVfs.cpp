@@ -62,18 +62,42 @@ bool Register() {
   g_vfs.zName = kVfsName;
   g_vfs.xFullPathname = FullPathname;
   g_vfs.xOpen = Open;
-  return sqlite3_vfs_register(&g_vfs, 0) == SQLITE_OK;
+  if (sqlite3_vfs_register(&g_vfs, 0) == SQLITE_OK) return true;
+  pDefault->xSetSystemCall(pDefault, "open", g_pfnOpen);
+  return false;
 }
 
+// The VFS for as long as this copy of the library is loaded. A process
+// may load a second copy (a server root's own file beside the one a program
+// links): that copy finds the VFS already there and leaves it and the open
+// call alone, for its code may be unmapped before the first copy's is.
+class CHeldVfsRegistration {
+ public:
+  // Registered as the library loads: changing the default VFS's open call
+  // is not safe while another thread may be opening a file through it, and
+  // at load no thread of this library is.
+  CHeldVfsRegistration() {
+    if (sqlite3_vfs_find(kVfsName) == nullptr) m_bOwn = Register();
+  }
+  // Nothing of this copy may stay behind in SQLite once its code is gone.
+  ~CHeldVfsRegistration() {
+    if (!m_bOwn) return;
+    sqlite3_vfs_unregister(&g_vfs);
+    if (g_pDefault->xGetSystemCall(g_pDefault, "open") ==
+        reinterpret_cast<sqlite3_syscall_ptr>(&OpenFollowingHeldNames))
+      g_pDefault->xSetSystemCall(g_pDefault, "open", g_pfnOpen);
+  }
+  CHeldVfsRegistration(const CHeldVfsRegistration&) = delete;
+  CHeldVfsRegistration& operator=(const CHeldVfsRegistration&) = delete;
+
+ private:
+  bool m_bOwn = false;
+};
+
+const CHeldVfsRegistration g_registration;
+
 }  // namespace
 
-namespace {
-
-// Registered as the library loads: changing the default VFS's open call
-// is not safe while another thread may be opening a file through it, and
-// at load no thread of this library is.
-const bool g_bRegistered = Register();
-
-}  // namespace
-
-const char* CppSQLite3HeldFileVfs() { return g_bRegistered ? kVfsName : nullptr; }
+const char* CppSQLite3HeldFileVfs() {
+  return sqlite3_vfs_find(kVfsName) != nullptr ? kVfsName : nullptr;
+}

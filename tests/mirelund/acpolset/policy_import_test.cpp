@@ -542,12 +542,19 @@ BOOL ImportAs(Kind kind, const fs::path& file, DWORD* pdwError) {
 // Hostile files through each policy import: a value that the field its
 // reader takes it into cannot hold (the DLP lists and the dictionaries,
 // which the catalogue merges read whole; the policy row's flags, names and
-// description) refuses the file with 1 and writes nothing; a file that
-// imports holds nothing the import stores otherwise than its documented
-// conversions say.
+// description; a number of a copied table outside its unsigned field; the
+// rows the merges and the copy read one by one) refuses the file with 1 and
+// writes nothing; a file that imports holds nothing the import stores
+// otherwise than its documented conversions say.
 TEST_F(PolicyImportTest, HostileFilesThroughEveryPolicyImport) {
   const fs::path file = Export({3});
   BecomeImportingServer();
+  // The file-activity categories of the file's extension 3 and of the
+  // custom extensions, so that the copy takes the policy's extensions.
+  for (int n : {0, 3}) {
+    export_test::InsertIndexedRow(Db(), "FAMCategories", n);
+    export_test::InsertIndexedRow(Db(), "FAMAllExtensions", n);
+  }
   // Each import writes the file's policy 3 under its name.
   auto LivePolicy3 = [this] {
     return static_cast<WORD>(
@@ -615,6 +622,84 @@ TEST_F(PolicyImportTest, HostileFilesThroughEveryPolicyImport) {
       {"an OldPolicyName one past its field",
        "update policy set OldPolicyName = " + NameLiteral(std::u16string(256, u'o')) + ";", false,
        nullptr},
+      // The fields of the records are unsigned: a negative number would be
+      // read back wrapped (-1 as 255, 65535 or 4294967295).
+      {"a firewall exception's Direction of -1", "update FirewallException set Direction = -1;",
+       false,
+       "(FirewallException.Direction) of policy 3 of the file holds a value its field cannot "
+       "take."},
+      {"a firewall exception's status of -128",
+       "update FirewallException set ExceptionStatus = -128;", false, nullptr},
+      {"a firewall exception's PortStart of -1", "update FirewallException set PortStart = -1;",
+       false, "(FirewallException.PortStart) of policy 3"},
+      {"an ICMP status of -1", "update FirewallICMP set \"8\" = -1;", false,
+       "(FirewallICMP.8) of policy 3"},
+      {"an update hour of -1 in its WORD", "update UpdateSettings set UpdateStartTimeHr = -1;",
+       false, "(UpdateSettings.UpdateStartTimeHr) of policy 3"},
+      {"a scan type of -1 in its byte", "update ScanSettings set ScanType = -1;", false, nullptr},
+      {"a firewall exception's Direction of 255, the top of its byte",
+       "update FirewallException set Direction = 255;", true, nullptr},
+      // The device catalogue is merged from its rows read into records:
+      // an id cut to 16 bits would be another device.
+      {"a catalogue device's id past 16 bits",
+       "update DcGlobalDevices set DeviceId = 65539 where DeviceId = 3;", false,
+       "(DcGlobalDevices.DeviceId) of the file holds a value its field cannot take."},
+      {"a catalogue device's type of -1", "update DcGlobalDevices set DevTypeId = -1;", false,
+       "(DcGlobalDevices.DevTypeId) of the file"},
+      {"a catalogue device's size that is a text",
+       "update DcGlobalDevices set Size = 'big' where DeviceId = 3;", false, nullptr},
+      {"an update hour of 70000 in its WORD",
+       "update UpdateSettings set UpdateStartTimeHr = 70000;", false,
+       "(UpdateSettings.UpdateStartTimeHr) of policy 3"},
+      // The device merge reads every policy's exceptions into 16-bit ids
+      // and writes them back under the merged devices' ids: 70000 read as
+      // 4464 would be the exception of the file's device 4464.
+      {"a device exception's device id of 70000",
+       "update DcGlobalDevices set DeviceId = 4464 where DeviceId = 3; update DcDevExceptions set "
+       "DeviceId = 70000 where DeviceId = 3;",
+       false, "(DcDevExceptions.DeviceId) of the file holds a value its field cannot take."},
+      {"a device exception's policy id past 16 bits",
+       "update DcDevExceptions set PolicyId = 65539 where PolicyId = 3;", false,
+       "(DcDevExceptions.PolicyId) of the file"},
+      {"a device exception's permissions of -1", "update DcDevExceptions set Permissions = -1;",
+       false, "(DcDevExceptions.Permissions) of the file"},
+      // The DLP merge reads the selections of every policy the same way.
+      {"a dictionary selection's policy id past 16 bits",
+       "update DlpDictionarySettings set PolicyId = 65539 where PolicyId = 3;", false,
+       "(DlpDictionarySettings.PolicyId) of policy 65539 of the file holds a value its field "
+       "cannot take."},
+      {"a domain selection of -1, read as the domain 4294967295",
+       "update DlpGlobalDomainWhiteList set domain_id = 4294967295 where domain_id = 3; update "
+       "DlpDomainWhiteListSettings set domain_id = -1 where domain_id = 3;",
+       false, "(DlpDomainWhiteListSettings.domain_id) of policy 3"},
+      // Rows the copy reads one by one and writes again: read cut, they
+      // would be written as other values.
+      {"a restricted site's BlockSubdomain of 4294967297",
+       "update WebSecRestrictedSites set BlockSubdomain = 4294967297;", false,
+       "(WebSecRestrictedSites.BlockSubdomain) of policy 3 of the file holds a value its field "
+       "cannot take."},
+      {"a restricted site's URL with a zero byte",
+       "update WebSecRestrictedSites set URL = 'site' || char(0) || '.example';", false,
+       "(WebSecRestrictedSites.URL) of policy 3"},
+      {"a restricted site's BlockSubdomain of 255, the top of its byte",
+       "update WebSecRestrictedSites set BlockSubdomain = 255;", true, nullptr},
+      {"a Wi-Fi SSID with a zero byte",
+       "update DcAuthWiFiInfo set SSID = 'net' || char(0) || 'work';", false,
+       "(DcAuthWiFiInfo.SSID) of policy 3"},
+      {"an extension's drives of -1 in their byte",
+       "update FAMExtensionStatus set SelectedDrives = -1;", false,
+       "(FAMExtensionStatus.SelectedDrives) of policy 3"},
+      {"an extension's drives of 4294967297",
+       "update FAMExtensionStatus set SelectedDrives = 4294967297;", false, nullptr},
+      {"an extension's drives of 255, the top of their byte",
+       "update FAMExtensionStatus set SelectedDrives = 255;", true, nullptr},
+      {"a custom extension's name with a zero byte",
+       "update FAMAllExtensions set CategoryId = 0, ExtensionName = 'ext' || char(0) || 'x' "
+       "where ExtensionId = 3;",
+       false, "(FAMAllExtensions.ExtensionName) of the file holds a value its field cannot take."},
+      {"application 62's status of 257, merged into 102's byte",
+       "update DlpAppSettings set LocalAppId = 62, status = 257 where LocalAppId = 3;", false,
+       "(DlpAppSettings.status) of policy 3"},
   };
   for (Kind kind : {Kind::Policies, Kind::GroupsAndPolicies, Kind::Single}) {
     for (const Case& c : cases) {
@@ -1008,6 +1093,47 @@ TEST_F(GroupsImportTest, GuidFileMergesByGuid) {
   EXPECT_EQ(MySqlGroups(), "5:0:2,6:0:1,7:5:3,8:0:3,9:8:2,");
 }
 
+
+// A group tree whose ids do not fit their 16-bit fields, or whose GUID
+// does not fit the group record's, is refused with 1 before anything is
+// written: read cut, group 65546 would be group 10 (East's parent), a GUID
+// up to its zero byte another GUID.
+TEST_F(GroupsImportTest, GroupTreesPastTheirFieldsAreRefused) {
+  AddExportedGroups();
+  const fs::path file = ExportGroups(1);
+  BecomeImportingServer();
+  const std::string strBefore = LiveTables();
+  struct Case {
+    const char* pszName;
+    std::string strSpoil;
+    const char* pszColumn;
+  };
+  const Case cases[] = {
+      {"a group id past 16 bits", "update groups set GroupId = 65546 where GroupId = 10;",
+       "GroupId"},
+      {"a parent id past 16 bits", "update groups set ParentGrpId = 65546 where GroupId = 11;",
+       "ParentGrpId"},
+      {"a group's policy id past 16 bits", "update groups set PolicyId = 65539 where GroupId = 10;",
+       "PolicyId"},
+      {"a GUID one past its field",
+       "update groups set GroupGUID = '" + std::string(40, 'g') + "' where GroupId = 10;",
+       "GroupGUID"},
+      {"a GUID with a zero byte",
+       "update groups set GroupGUID = 'g-10' || char(0) || 'x' where GroupId = 10;", "GroupGUID"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    NewLog();
+    std::vector<WORD> vtIds;
+    DWORD dwError = 99;
+    EXPECT_FALSE(Import(Spoiled(file, c.strSpoil), 1, 0, &vtIds, &dwError));
+    EXPECT_EQ(dwError, 1u);
+    const std::string strLine = std::string("(groups.") + c.pszColumn +
+                                ") of the file holds a value its field cannot take.";
+    EXPECT_NE(NewLog().find(strLine), std::string::npos) << strLine;
+    EXPECT_TRUE(LiveTables() == strBefore);
+  }
+}
 
 // Mode 2 brings every policy and the groups; any other mode the policies
 // alone, mirroring no group; an older file is refused unless allowed.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -995,6 +996,77 @@ TEST_F(OlderFileImportTest, ConvertedThenImported) {
                 "5|\n1250|\n");
       EXPECT_EQ(Count("select count(*) from AppCtrlApps where PolicyId = 3;"), 3);
     }
+  }
+}
+
+// Hostile older files: the conversion reads some rows one by one into
+// values it writes back (the application control of files before "5.3",
+// release 5.0's scan exclusions and narrow names), where a value cut or
+// wrapped on the way (a text up to a zero byte, a number to its field)
+// would pass every later check as another value. Such a file is refused
+// with 1, as a file of today's layout holding the same value is, and
+// nothing is written; so is a text past its field.
+TEST_F(OlderFileImportTest, HostileOlderFilesAreRefused) {
+  std::map<std::string, fs::path> files;
+  for (const char* pszProfile : {"5.2", "5.0"}) {
+    const fs::path file = Export({3});
+    const fs::path older = file.parent_path() / (std::string("hostile-") + pszProfile + ".db");
+    fs::rename(file, older);
+    orvtest::OlderLayout layout = orvtest::OlderProfile(pszProfile);
+    layout.bNarrowNames = std::string(pszProfile) == "5.0";
+    orvtest::RewriteAsOlder(older, layout);
+    files[pszProfile] = older;
+  }
+  BecomeImportingServerWithDefaults();
+  const std::string strBefore = LiveTables();
+  struct Case {
+    const char* pszProfile;
+    const char* pszName;
+    std::string strSpoil;
+    const char* pszLine;  // logged, when given
+  };
+  const Case cases[] = {
+      {"5.2", "an application selection's status of 4294967297, read as 1",
+       "update AppCtrlApps set AccessStatus = 4294967297;",
+       "(AppCtrlApps.AccessStatus) of the file holds a value its field cannot take."},
+      {"5.2", "a category selection's policy id of 4294967299, read as policy 3",
+       "update AppCtrlCategory set PolicyId = 4294967299 where PolicyId = 3;",
+       "(AppCtrlCategory.PolicyId) of the file"},
+      {"5.2", "a custom application's id of -1, written as 4294967295",
+       "update AppCtrlCustomApps set ApplicationId = -1;",
+       "(AppCtrlCustomApps.ApplicationId) of the file"},
+      {"5.2", "a custom application's name with a zero byte",
+       "update AppCtrlCustomApps set ApplicationName = ApplicationName || char(0) || 'x';",
+       "(AppCtrlCustomApps.ApplicationName) of the file"},
+      {"5.2", "a custom application's name one past its field",
+       "update AppCtrlCustomApps set ApplicationName = " +
+           NameLiteral(std::u16string(50, u'c')) + ";",
+       "(AppCtrlCustomApps.ApplicationName) of the file"},
+      {"5.0", "a scan exclusion's IncludeSubFolder of 257, read as 1",
+       "update ScanExclusion set IncludeSubFolder = 257;",
+       "(ScanExclusion.IncludeSubFolder) of the file holds a value its field cannot take."},
+      {"5.0", "a scan exclusion's policy id of 65539, read as policy 3",
+       "update ScanExclusion set PolicyId = 65539 where PolicyId = 3;",
+       "(ScanExclusion.PolicyId) of the file"},
+      {"5.0", "a narrow policy name with a zero byte",
+       "update policy set PolicyName = PolicyName || char(0) || 'x';",
+       "(policy.PolicyName) of the file holds a value its field cannot take."},
+      {"5.0", "a narrow policy name one past its field",
+       "update policy set PolicyName = '" + std::string(256, 'n') + "';", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pszProfile) + ": " + c.pszName);
+    const fs::path spoiled = Spoiled(files[c.pszProfile], c.strSpoil);
+    NewLog();
+    std::vector<WORD> vtIds = {3};
+    DWORD dwError = 99;
+    EXPECT_FALSE(DBImportPolicies(&vtIds, Wide(spoiled).c_str(), &dwError));
+    EXPECT_EQ(dwError, 1u);
+    if (c.pszLine != nullptr) {
+      EXPECT_NE(NewLog().find(c.pszLine), std::string::npos) << c.pszLine;
+    }
+    EXPECT_TRUE(LiveTables() == strBefore);
+    EXPECT_EQ(WorkingCopies(), 0);
   }
 }
 

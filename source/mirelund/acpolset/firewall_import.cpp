@@ -30,30 +30,6 @@ bool SameName(const FIREWALL_EXCEPTION& left, const FIREWALL_EXCEPTION& right) {
                   WideFieldText(right.ExceptionName).c_str()) == 0;
 }
 
-// The exception's name for a log line: its stored text decoded, or the
-// stored text itself when it cannot be.
-std::string ExceptionLabel(const CppSQLite3Table& rows) {
-  if (rows.fieldIsNull("ExceptionName")) return "NULL";
-  const char* pszStored = rows.fieldText("ExceptionName");
-  std::string strLabel;
-  try {
-    if (ConvertWideCharToUTF8(DecodeWideText(pszStored).c_str(), strLabel)) return strLabel;
-  } catch (const CppSQLite3Exception&) {
-    // Not in the blob text form: logged as stored.
-  }
-  return pszStored;
-}
-
-// An exception of the file left out, with the column that held a value
-// its record cannot take.
-void LeaveOut(SectionCall& call, const char* pszTable, const std::string& strColumn,
-              const std::string& strException) {
-  call.Log(DBLOG_ERROR,
-           "(%s.%s) of exception %s holds a value its field cannot take; the exception is left "
-           "out.",
-           pszTable, strColumn.c_str(), strException.c_str());
-}
-
 // An ICMP status: a stored integer a BYTE takes; false for any other value.
 bool IcmpStatus(const char* pszText, BYTE* pbyStatus) {
   uint32_t dwValue = 0;
@@ -80,7 +56,7 @@ bool TakeIcmpStatuses(SectionCall& call, CppSQLite3DB& file, const char* pszStor
     status.Type = static_cast<DWORD>(std::strtoul(icmp.nameOfField(nCol), nullptr, 10));
     BYTE byStatus = 0;
     if (!IcmpStatus(icmp.fieldIsNull(nCol) ? "0" : icmp.fieldText(nCol), &byStatus)) {
-      LeaveOut(call, "FirewallICMP", icmp.nameOfField(nCol), strException);
+      LogLeftOutException(call, "FirewallICMP", icmp.nameOfField(nCol), strException);
       return false;
     }
     status.Status = byStatus;
@@ -105,11 +81,8 @@ ExceptionList ReadImported(SectionCall& call, CppSQLite3DB& file, ExceptionList&
   const std::vector<std::string> vtSpoiled = polimport::SpoiledExceptionColumns(file);
   for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
     rows.setRow(nRow);
+    if (LeaveOutSpoiledRow(call, rows, nRow, vtSpoiled)) continue;
     const std::string strException = ExceptionLabel(rows);
-    if (static_cast<size_t>(nRow) < vtSpoiled.size() && !vtSpoiled[nRow].empty()) {
-      LeaveOut(call, "FirewallException", vtSpoiled[nRow], strException);
-      continue;
-    }
     const size_t nBefore = vtImported.size();
     if (!GetImportedFirewallExceptionList(&vtImported, &rows, &g_RizUvuDB, bOldLayout,
                                           &vtReference, pcwszInbound, pcwszOutbound, pszVersion,

@@ -80,11 +80,27 @@ void ImportFrame::Attach() {
   m_bAttached = true;
 }
 
-bool ImportFrame::MergeCatalogues(const ImportRules& rules) {
+bool ImportFrame::CheckCatalogues(const ImportRules& rules) {
   // The DLP lists merge as whole texts: a text past the field the DLP list
   // import reads it into (and refuses it past) would be stored all the
-  // same, an id or flag past its width cut. Checked before any merge.
-  if (!polimport::CheckDlpListFields(Rizuvu(), kImportedSchema, ErrorCode())) return false;
+  // same, an id or flag past its width cut. The custom applications' and
+  // the devices' readers would cut a value past its field, and a device id
+  // cut to 16 bits would be another device, a device exception's policy id
+  // another policy.
+  DWORD dwTableError = 0;
+  const bool bOlderDevices = rules.bOlderDeviceTable &&
+                             IsTableExists(&m_file, &dwTableError, "DcGlobalDevices") < 0;
+  for (polimport::FileTables eTables :
+       {polimport::FileTables::DlpLists, polimport::FileTables::CustomApps,
+        bOlderDevices ? polimport::FileTables::OlderDevices : polimport::FileTables::Devices})
+    if (!polimport::CheckFileFields(Rizuvu(), kImportedSchema, eTables, ErrorCode()))
+      return false;
+  return true;
+}
+
+bool ImportFrame::MergeCatalogues(const ImportRules& rules) {
+  // Checked before any merge writes.
+  if (!CheckCatalogues(rules)) return false;
   // Policies except devices by catalogue id: a merge that failed would
   // leave the imported ids naming other devices.
   if (!MergeDevices(rules)) return false;
@@ -133,9 +149,6 @@ bool ImportFrame::MergeCustomApplications(const ImportRules& rules) {
     m_call.Log(DBLOG_WARN, "AppCtrlCustomApps not exist. so no custom application to merge.");
     return true;
   }
-  // The readers cut an over-long name to its field, which could make it
-  // another application's.
-  if (!polimport::CheckCustomAppFields(Rizuvu(), kImportedSchema, ErrorCode())) return false;
   std::vector<CUSTOMIZED_APPLICATION> vtApps;
   if (!GetGlobalCustomAppCtrlData(&m_file, &vtApps, ErrorCode()))
     return FailMerge(rules, "GetGlobalCustomAppCtrlData");

@@ -62,12 +62,11 @@ class ImportFrame {
   // (logged). Database errors throw.
   bool Open(const WCHAR* pcwszFile, const ImportRules& rules);
   // Devices, then custom applications (a failed merge fails the import
-  // with the code its step left, or 1; a catalogue value past its field
-  // fails it with 1 before the merge), then the DLP global lists, whose
-  // failure fails the import with their code (a value of theirs past its
-  // field fails it with 1 before any merge). A file without any device
-  // table has no device to merge, one without AppCtrlCustomApps no
-  // application.
+  // with the code its step left, or 1), then the DLP global lists, whose
+  // failure fails the import with their code. A value of any of these
+  // catalogues that its field cannot take fails the import with 1 before
+  // any merge. A file without any device table has no device to merge,
+  // one without AppCtrlCustomApps no application.
   bool MergeCatalogues(const ImportRules& rules);
   // Commits, detaches, closes both connections and removes the working
   // copies.
@@ -86,6 +85,8 @@ class ImportFrame {
   bool ConvertOnCopies(const std::string& strVersion);
   void FillRecord(const std::string& strVersion, bool bPasswordsPlain);
   void Attach();
+  // The catalogues the merges read, checked whole (code 1, logged).
+  bool CheckCatalogues(const ImportRules& rules);
   bool MergeDevices(const ImportRules& rules);
   bool MergeCustomApplications(const ImportRules& rules);
   // Logs the catalogue step's failure and keeps its code (1 when it left

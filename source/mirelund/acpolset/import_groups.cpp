@@ -10,6 +10,7 @@
 #include "acpolset/policy_rows.h"
 #include "grppol/grppol.h"
 #include "internal/internal.h"
+#include "polimport/polimport.h"
 #include "shared/sqlformat.h"
 #include "shared/exportguard.h"
 
@@ -90,8 +91,13 @@ bool ImportGroupsFile(const mirelund_log::Site& site, std::vector<WORD>* pvtPoli
   try {
     // The file and its rows are checked before the catalogues' merges
     // write anything.
+    // A group id cut to 16 bits would name another group, or make a
+    // group a child of the root.
     if (!frame.Open(pcwszImportFile, rules) ||
-        !acpolset::CheckFilePolicyTable(call, frame.File()))
+        !acpolset::CheckFilePolicyTable(call, frame.File()) ||
+        (WithGroups(dwImportMode) &&
+         !polimport::CheckFileFields(frame.File(), "main", polimport::FileTables::Groups,
+                                     frame.ErrorCode())))
       return false;
     CppSQLite3Table rows = frame.File().loadTable(PolicySelection(dwImportMode).c_str());
     pvtPolicyIds->clear();

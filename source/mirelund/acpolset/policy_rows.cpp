@@ -257,7 +257,8 @@ bool CheckFilePolicyTable(polsett::SectionCall& call, CppSQLite3DB& db) {
              wide.fieldIsNull(0) ? "NULL" : wide.fieldText(0));
     return Refused(call);
   }
-  return polimport::CheckPolicyTableFields(db, "main", call.ErrorCode());
+  return polimport::CheckFileFields(db, "main", polimport::FileTables::PolicyTable,
+                                    call.ErrorCode());
 }
 
 bool CheckPolicyRows(ImportFrame& frame, CppSQLite3Table& rows) {

@@ -215,6 +215,7 @@ void CopyCustomApplications(ConvertWork& work) {
 }  // namespace
 
 void RenumberAppControl(ConvertWork& work) {
+  work.CheckRowsRead(polimport::FileTables::OlderAppControl, "tempdb");
   dbscope::CSqliteTransaction transaction(&work.Imp(), kRenumbering);
   polsett::SectionCall& call = work.Call();
   call.Log(DBLOG_INFO, "Updating Application control settings.");

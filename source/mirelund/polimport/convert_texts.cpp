@@ -56,6 +56,7 @@ void RemoveStrayMarks(std::u16string& wstrPath) {
 }
 
 std::vector<ScanExclusion> ReadScanExclusions(ConvertWork& work) {
+  work.CheckRowsRead(polimport::FileTables::ScanExclusions, "main");
   std::vector<ScanExclusion> vtEntries;
   CppSQLite3Table rows = work.Call().Load("select * from ScanExclusion order by PolicyId ASC;", {});
   for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
@@ -94,6 +95,9 @@ BYTE ReadPolicyNameFormat(ConvertWork& work) {
   if (std::strlen(pszName) >= kNameChars) throw ConvertStop{ERR_MIRELUND_INVALID_PARAM};
   if (IsAsciiLetter(pszName[0])) {
     work.Call().Log(DBLOG_INFO, "File is from ORV 5.0 version.");
+    // The names are read as C texts: one holding a zero byte would be
+    // imported as the name before it.
+    work.CheckRowsRead(polimport::FileTables::NarrowPolicyNames, "main");
     return 0;
   }
   work.Call().Log(DBLOG_INFO, "Policy is in blob, so imported file is after ORV 5.0 version.");

@@ -1,6 +1,7 @@
 #include "polimport/convert_work.h"
 
 #include "grppol/grppol.h"
+#include "polimport/polimport_limits.h"
 
 namespace convert_policies {
 
@@ -24,6 +25,12 @@ void ConvertWork::CreateTable(DWORD dwTableId, const char* pszTableId) {
   if (CreatePolicySettingTable(&Imp(), dwTableId, &dwCreator)) return;
   m_call.Log(DBLOG_ERROR, "CreatePolicySettingTable (%s) failed.", pszTableId);
   throw ConvertStop{};
+}
+
+void ConvertWork::CheckRowsRead(polimport::FileTables eTables, const char* pszSchema) {
+  DWORD dwError = ERR_MIRELUND_SUCCESS;
+  if (!polimport::CheckFileFields(Imp(), pszSchema, eTables, &dwError))
+    throw ConvertStop{dwError};
 }
 
 void ConvertWork::RebuildTable(const char* pszTable, DWORD dwTableId, const char* pszTableId) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "polimport/polimport_limits.h"
 #include "polsett/frame/frame.h"
 #include "shared/sqlformat.h"
 #include "wrappers/CppSQLite3.h"
@@ -80,6 +81,12 @@ class ConvertWork {
   // layout (pszTableId names the table id in the failure line), then runs
   // the statement text, which refills it from "tempdb".
   void RebuildTable(const char* pszTable, DWORD dwTableId, const char* pszTableId);
+  // Stops the conversion with 1 (logged with table and column) when the
+  // rows of those tables (in pszSchema of the working copy), which a step
+  // reads one by one into values it writes back, hold a value that would be
+  // cut or wrapped on the way: a policy id past 16 bits would move a row
+  // onto another policy.
+  void CheckRowsRead(polimport::FileTables eTables, const char* pszSchema);
   // Makes the table of that id in the working copy; a failure logs
   // "CreatePolicySettingTable (<pszTableId>) failed." and stops the
   // conversion without passing the creator's code on.

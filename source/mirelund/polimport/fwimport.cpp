@@ -1,10 +1,12 @@
 #include "polimport/fwimport.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "grppol/grppol.h"
 #include "polimport/fwimport_rows.h"
+#include "polimport/polimport_limits.h"
 #include "internal/internal.h"
 #include "polsett/frame/frame.h"
 #include "polsett/firewall/firewall.h"
@@ -93,7 +95,8 @@ bool ConvertOlderLayout(SectionCall& call, CppSQLite3DB* pFileDB, const std::str
                         WORD wImportPolicyId, WORD wNewPolicyId, const WCHAR* pcwszInbound,
                         const WCHAR* pcwszOutbound, const char* pszVersion) {
   call.Log(DBLOG_DEBUG, "Need to update structure of firewall exception.");
-  call.Format("select * from FirewallException where PolicyId =%d;", {wImportPolicyId});
+  call.Format("select * from FirewallException where PolicyId =%d order by rowid;",
+              {wImportPolicyId});
   CppSQLite3Table rows = pFileDB->loadTable(call.Statement().c_str());
   if (rows.numRows() == 0) {
     call.Log(DBLOG_INFO, "No fw exception is configured for this policy.");
@@ -106,8 +109,14 @@ bool ConvertOlderLayout(SectionCall& call, CppSQLite3DB* pFileDB, const std::str
              static_cast<unsigned long long>(*pdwError));
     return false;
   }
+  // The rows are read into records as C texts and unsigned numbers: a row
+  // holding a value its record cannot take whole (a text cut at a zero
+  // byte, -1 read as 255) is left out as a row that does not convert is.
+  const std::vector<std::string> vtSpoiled =
+      polimport::SpoiledExceptionColumns(*pFileDB, wImportPolicyId);
   for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
     rows.setRow(nRow);
+    if (LeaveOutSpoiledRow(call, rows, nRow, vtSpoiled)) continue;
     std::vector<FIREWALL_EXCEPTION> vtRecords;
     if (!GetImportedFirewallExceptionList(&vtRecords, &rows, &call.Db(), 1, &vtReference,
                                           pcwszInbound, pcwszOutbound, pszVersion, pdwError)) {

@@ -383,3 +383,31 @@ BOOL GetImportedFirewallExceptionList(std::vector<FIREWALL_EXCEPTION>* pvtOut,
   DBLOG(DBLOG_DEBUG, "Exit.");
   return TRUE;
 }
+
+std::string ExceptionLabel(const CppSQLite3Table& rows) {
+  if (rows.fieldIsNull("ExceptionName")) return "NULL";
+  const char* pszStored = rows.fieldText("ExceptionName");
+  std::string strLabel;
+  try {
+    if (ConvertWideCharToUTF8(DecodeWideText(pszStored).c_str(), strLabel)) return strLabel;
+  } catch (const CppSQLite3Exception&) {
+    // Not in the blob text form: logged as stored.
+  }
+  return pszStored;
+}
+
+void LogLeftOutException(polsett::SectionCall& call, const char* pszTable,
+                         const std::string& strColumn, const std::string& strException) {
+  call.Log(DBLOG_ERROR,
+           "(%s.%s) of exception %s holds a value its field cannot take; the exception is left "
+           "out.",
+           pszTable, strColumn.c_str(), strException.c_str());
+}
+
+bool LeaveOutSpoiledRow(polsett::SectionCall& call, const CppSQLite3Table& rows, int nRow,
+                        const std::vector<std::string>& vtSpoiled) {
+  const size_t nAt = static_cast<size_t>(nRow);
+  if (nAt >= vtSpoiled.size() || vtSpoiled[nAt].empty()) return false;
+  LogLeftOutException(call, "FirewallException", vtSpoiled[nAt], ExceptionLabel(rows));
+  return true;
+}

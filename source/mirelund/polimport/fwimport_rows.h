@@ -11,8 +11,10 @@
 
 #include <platform/win32.h>
 
+#include <string>
 #include <vector>
 
+#include "polsett/frame/frame.h"
 #include "polsett/records.h"
 #include "wrappers/CppSQLite3.h"
 
@@ -52,5 +54,20 @@ BOOL GetImportedFirewallExceptionList(std::vector<FIREWALL_EXCEPTION>* pvtOut,
                                       std::vector<FIREWALL_EXCEPTION>* pvtReference,
                                       const WCHAR* pcwszInbound, const WCHAR* pcwszOutbound,
                                       const char* pszVersion, DWORD* pdwError);
+
+// The current exception row's name for a log line: its stored name
+// decoded, the stored text itself when it does not decode, "NULL" for none.
+std::string ExceptionLabel(const CppSQLite3Table& rows);
+
+// Logs, under the importer's call, that a file's exception is left out
+// because a column of it holds a value its record cannot take.
+void LogLeftOutException(polsett::SectionCall& call, const char* pszTable,
+                         const std::string& strColumn, const std::string& strException);
+
+// True when the current row of rows, the nRow-th of the rows vtSpoiled
+// describes (polimport::SpoiledExceptionColumns), holds a value its record
+// cannot take: the importer leaves it out, and the line says so.
+bool LeaveOutSpoiledRow(polsett::SectionCall& call, const CppSQLite3Table& rows, int nRow,
+                        const std::vector<std::string>& vtSpoiled);
 
 #endif

@@ -136,6 +136,13 @@ bool CheckCopiedIntegers(PolicyCopy& copy);
 // when a row the copy wrote for the new policy holds a value that the
 // field its reader reads it into cannot take; the caller rolls back.
 bool CheckCopiedFields(PolicyCopy& copy);
+// Before the copy: false (code 1, logged the same way) when a row of the
+// file that the copy reads one by one and writes again (restricted sites,
+// Wi-Fi access points, file-activity drives and extension names, DLP
+// application statuses) holds a value its field cannot take: read cut, it
+// would be written whole as another value that the check after the copy
+// cannot tell from the file's.
+bool CheckRowsReadByRow(PolicyCopy& copy);
 
 }  // namespace polimport
 

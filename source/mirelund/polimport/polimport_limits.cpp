@@ -1,6 +1,8 @@
-// The values a policy's copy wrote, and the file's own tables the import
-// reads into records (the custom-application catalogue, the DLP global
-// lists, the policy table, the firewall exceptions of export 81), checked
+// The values a policy's copy wrote, the file's rows it reads one by one,
+// and the file's own tables the imports read into records (the
+// custom-application and device catalogues, the device exceptions, the DLP
+// global lists, the policy table, the group tree, the firewall exceptions,
+// the rows a conversion of an older file reads one by one), checked
 // against the fields the readers will read them into: the copy statements
 // move a file's values as they stand, and a Direction of 259 in a one-byte
 // field, or a path longer than its WCHAR field, would be read back cut
@@ -15,7 +17,9 @@
 #include "internal/internal.h"
 #include "polimport/polimport_copy.h"
 #include "polimport/polimport_limits.h"
+#include "grppol/records.h"
 #include "polsett/catalogues/catalogues.h"
+#include "polsett/devices/devices.h"
 #include "polsett/dlp/dlp.h"
 #include "polsett/firewall/firewall.h"
 #include "polsett/frame/frame.h"
@@ -27,7 +31,7 @@ namespace polimport {
 namespace {
 
 enum class Fits : BYTE {
-  Integer,    // an integer of cbField bytes, signed or not
+  Integer,    // a value whose integer is one of nLimit bytes: from 0 to the highest
   Unsigned,   // a stored integer (or NULL) from 0 to the highest of nLimit bytes
   Chars,      // a text of fewer than nLimit bytes, without a zero byte
   Utf8Units,  // a UTF-8 text of fewer than nLimit UTF-16 units
@@ -45,7 +49,8 @@ struct FieldLimit {
 
 // The limits of a table's columns, asked of the readers' column tables;
 // a column read without a limit (a whole string, a 64-bit integer, a
-// conversion of its own) has none.
+// conversion of its own) has none. The integer fields of the records are
+// unsigned: a negative number would be read back wrapped (-1 as 255).
 std::vector<FieldLimit> FieldLimitsOf(const std::vector<FieldTable>& vtParts) {
   std::vector<FieldLimit> vtLimits;
   for (const FieldTable& part : vtParts) {
@@ -118,8 +123,7 @@ std::string DoesNotFit(const FieldLimit& limit) {
   const std::string strLimit = std::to_string(limit.nLimit);
   switch (limit.eFits) {
     case Fits::Integer:
-      return "cast(" + strColumn + " as integer) not between " +
-             std::to_string(IntegerFieldLowest(limit.nLimit)) + " and " +
+      return "cast(" + strColumn + " as integer) not between 0 and " +
              std::to_string(IntegerFieldHighest(limit.nLimit));
     case Fits::Unsigned:
       return "typeof(" + strColumn + ") not in ('integer', 'null') or " + strColumn +
@@ -225,6 +229,17 @@ struct FileTable {
   std::vector<FieldLimit> vtLimits;
 };
 
+// The integer columns of a reader's tables, each a stored integer (or
+// NULL) its field takes: for a table read whole into records, whose
+// integers no other check sees.
+std::vector<FieldLimit> StoredIntegersOf(const std::vector<FieldTable>& vtParts) {
+  std::vector<FieldLimit> vtIntegers;
+  for (const FieldLimit& limit : FieldLimitsOf(vtParts))
+    if (limit.eFits == Fits::Integer)
+      vtIntegers.push_back({limit.pszColumn, Fits::Unsigned, limit.nLimit});
+  return vtIntegers;
+}
+
 // The custom-application catalogue as its merge reads it: the columns of
 // the catalogue read, and the signatures, which are refused whole when
 // longer than their fields.
@@ -279,6 +294,89 @@ std::vector<FileTable> PolicyTables() {
             {"PolicyDescription", Fits::BlobText, 0}}}};
 }
 
+// The device catalogue as its merge reads it: the numbers of the device
+// record (an id cut to 16 bits would be another device). Its texts the
+// reader cuts to their fields with a line of its own. The merge also reads
+// every policy's device exceptions into 16-bit ids and a DWORD and writes
+// them back under the merged ids: a policy id cut to 16 bits would give
+// the exception to another policy.
+std::vector<FileTable> DeviceTables() {
+  std::vector<FieldLimit> vtExceptions = {{"PolicyId", Fits::Unsigned, sizeof(WORD)}};
+  for (const FieldLimit& limit : StoredIntegersOf(polsett::StoredColumnsOf("DcDevExceptions")))
+    vtExceptions.push_back(limit);
+  return {{"DcGlobalDevices", StoredIntegersOf(polsett::FileDeviceColumns())},
+          {"DcDevExceptions", vtExceptions}};
+}
+
+// The device table of older releases, read when the file lacks the other.
+std::vector<FileTable> OlderDeviceTables() {
+  return {{"DevCtrlDevInfo", StoredIntegersOf({polsett::OlderFileDeviceColumns()})}};
+}
+
+// The group tree as the group imports read it: the ids into 16 bits (a
+// larger one would name another group, or make a group a child of the
+// root), the GUID into the group record's field.
+std::vector<FileTable> GroupTables() {
+  constexpr size_t kId = sizeof(WORD);
+  return {{"groups",
+           {{"GroupId", Fits::Unsigned, kId},
+            {"ParentGrpId", Fits::Unsigned, kId},
+            {"PolicyId", Fits::Unsigned, kId},
+            {"GroupGUID", Fits::Chars, sizeof(ACGROUP_INFO::GroupGUID)}}}};
+}
+
+// The release-5.0 scan exclusions, which the conversion reads and writes
+// back: the policy id into 16 bits, the flags into their bytes.
+std::vector<FileTable> ScanExclusionTables() {
+  return {{"ScanExclusion",
+           {{"PolicyId", Fits::Unsigned, sizeof(WORD)},
+            {"IncludeSubFolder", Fits::Unsigned, sizeof(BYTE)},
+            {"ExcludeFor", Fits::Unsigned, sizeof(BYTE)}}}};
+}
+
+// The application control of files before "5.3", which the conversion
+// reads row by row and writes back renumbered: the maps take any old id,
+// but the policy ids and statuses are carried over as they stand, and so
+// are the custom applications' values (their texts read up to a zero
+// byte).
+std::vector<FileTable> OlderAppControlTables() {
+  const std::vector<FieldLimit> vtSelection = {{"PolicyId", Fits::Unsigned, sizeof(WORD)},
+                                               {"AccessStatus", Fits::Unsigned, sizeof(BYTE)}};
+  return {{"AppCtrlCategory", vtSelection},
+          {"AppCtrlSubCategory", vtSelection},
+          {"AppCtrlApps", vtSelection},
+          {"AppCtrlCustomApps",
+           {{"ApplicationId", Fits::Unsigned, sizeof(CUSTOMIZED_APPLICATION::ApplicationId)},
+            {"Submit", Fits::Unsigned, sizeof(CUSTOMIZED_APPLICATION::Submit)},
+            {"AppType", Fits::Unsigned, sizeof(CUSTOMIZED_APPLICATION::dwAppType)},
+            {"ApplicationName", Fits::Text, 0},
+            {"ApplicationPath", Fits::Text, 0},
+            {"Description", Fits::Text, 0},
+            {"ProcessName", Fits::Text, 0}}}};
+}
+
+// The policy names of a release-5.0 file, plain narrow texts read up to
+// a zero byte into a name of fewer than 256 characters.
+std::vector<FileTable> NarrowNameTables() {
+  return {{"policy", {{"PolicyName", Fits::Chars, sizeof(ACPOLICY::PolicyName) / sizeof(WCHAR)}}}};
+}
+
+// The tables of each set.
+std::vector<FileTable> TablesOf(FileTables eTables) {
+  switch (eTables) {
+    case FileTables::CustomApps: return CustomAppTables();
+    case FileTables::DlpLists: return DlpListTables();
+    case FileTables::PolicyTable: return PolicyTables();
+    case FileTables::Devices: return DeviceTables();
+    case FileTables::OlderDevices: return OlderDeviceTables();
+    case FileTables::Groups: return GroupTables();
+    case FileTables::ScanExclusions: return ScanExclusionTables();
+    case FileTables::OlderAppControl: return OlderAppControlTables();
+    case FileTables::NarrowPolicyNames: return NarrowNameTables();
+  }
+  return {};
+}
+
 // A firewall exception as the record takes it whole: every number an
 // unsigned one of its field (a -1 would be read as 255 or 4294967295), the
 // texts within their fields and without a zero byte, the name in the blob
@@ -305,21 +403,47 @@ std::vector<FieldLimit> ExceptionLimits() {
   return vtLimits;
 }
 
-// False (code 1, logged with table and column) at the first table holding
-// a value that does not fit.
+// False, with code 1 and the line naming the table, the column and the
+// file's policy when the rows were one policy's.
+bool Refuse(const std::string& strTable, const std::string& strColumn,
+            std::optional<WORD> wFilePolicyId, DWORD* pdwError) {
+  if (wFilePolicyId)
+    DBLOG(DBLOG_ERROR, "(%s.%s) of policy %d of the file holds a value its field cannot take.",
+          strTable.c_str(), strColumn.c_str(), *wFilePolicyId);
+  else
+    DBLOG(DBLOG_ERROR, "(%s.%s) of the file holds a value its field cannot take.",
+          strTable.c_str(), strColumn.c_str());
+  *pdwError = ERR_MIRELUND_INVALID_PARAM;
+  return false;
+}
+
+// False (code 1, logged) at the first table holding a value that does not
+// fit, in its rows of that policy when one is given.
 bool CheckFileTables(CppSQLite3DB& db, const std::string& strSchema,
-                     const std::vector<FileTable>& vtTables, DWORD* pdwError) {
+                     const std::vector<FileTable>& vtTables, DWORD* pdwError,
+                     std::optional<WORD> wPolicyId = std::nullopt) {
   for (const FileTable& table : vtTables) {
     const std::string strTable = table.pszTable;
     const std::string strColumn =
-        FirstSpoiledColumn(db, {strSchema, strTable, std::nullopt}, table.vtLimits);
-    if (strColumn.empty()) continue;
-    DBLOG(DBLOG_ERROR, "(%s.%s) of the file holds a value its field cannot take.",
-          strTable.c_str(), strColumn.c_str());
-    *pdwError = ERR_MIRELUND_INVALID_PARAM;
-    return false;
+        FirstSpoiledColumn(db, {strSchema, strTable, wPolicyId}, table.vtLimits);
+    if (!strColumn.empty()) return Refuse(strTable, strColumn, wPolicyId, pdwError);
   }
   return true;
+}
+
+// The file's tables that a policy's copy reads row by row and writes
+// again, where the check of the copied rows comes too late: a text read
+// up to a zero byte, or an integer read as its low 32 bits (a restricted
+// site's BlockSubdomain of 4294967297 written as 1), is written whole as
+// another value. Each is held to the fields its reader takes it into; the
+// custom file-activity extensions, which the copy matches by name, to
+// names without a zero byte.
+std::vector<FileTable> TablesReadByRow() {
+  std::vector<FileTable> vtTables;
+  for (const char* pszTable :
+       {"WebSecRestrictedSites", "DcAuthWiFiInfo", "FAMExtensionStatus", "DlpAppSettings"})
+    vtTables.push_back({pszTable, FieldLimitsOf(polsett::StoredColumnsOf(pszTable))});
+  return vtTables;
 }
 
 }  // namespace
@@ -335,35 +459,35 @@ bool CheckCopiedFields(PolicyCopy& copy) {
     const std::string strColumn =
         FirstSpoiledColumn(copy.Db(), {strMain, strTable, copy.NewId()},
                            FieldLimitsOf(polsett::StoredColumnsOf(strTable.c_str())));
-    if (strColumn.empty()) continue;
-    DBLOG(DBLOG_ERROR, "(%s.%s) of policy %d of the file holds a value its field cannot take.",
-          strTable.c_str(), strColumn.c_str(), copy.ImportId());
-    *copy.Error() = ERR_MIRELUND_INVALID_PARAM;
-    return false;
+    if (!strColumn.empty()) return Refuse(strTable, strColumn, copy.ImportId(), copy.Error());
   }
   return true;
 }
 
-bool CheckCustomAppFields(CppSQLite3DB& db, const std::string& strSchema, DWORD* pdwError) {
-  return CheckFileTables(db, strSchema, CustomAppTables(), pdwError);
+bool CheckRowsReadByRow(PolicyCopy& copy) {
+  static const std::vector<FileTable> kPolicyRows = TablesReadByRow();
+  static const std::vector<FileTable> kExtensions = {
+      {"FAMAllExtensions", {{"ExtensionName", Fits::Text, 0}}}};
+  return CheckFileTables(copy.Db(), copy.Attach(), kPolicyRows, copy.Error(), copy.ImportId()) &&
+         CheckFileTables(copy.Db(), copy.Attach(), kExtensions, copy.Error());
 }
 
-bool CheckDlpListFields(CppSQLite3DB& db, const std::string& strSchema, DWORD* pdwError) {
-  return CheckFileTables(db, strSchema, DlpListTables(), pdwError);
+bool CheckFileFields(CppSQLite3DB& db, const std::string& strSchema, FileTables eTables,
+                     DWORD* pdwError) {
+  return CheckFileTables(db, strSchema, TablesOf(eTables), pdwError);
 }
 
-bool CheckPolicyTableFields(CppSQLite3DB& db, const std::string& strSchema, DWORD* pdwError) {
-  return CheckFileTables(db, strSchema, PolicyTables(), pdwError);
-}
-
-std::vector<std::string> SpoiledExceptionColumns(CppSQLite3DB& file) {
+std::vector<std::string> SpoiledExceptionColumns(CppSQLite3DB& file,
+                                                 std::optional<WORD> wPolicyId) {
   const std::string strSchema = "main";
   const std::string strTable = "FirewallException";
-  const Checked checked = {strSchema, strTable, std::nullopt};
+  const Checked checked = {strSchema, strTable, wPolicyId};
   const std::vector<FieldLimit> vtStored = StoredLimits(file, checked, ExceptionLimits());
   const std::string strWhich = vtStored.empty() ? "''" : TestsOf(vtStored).strWhich;
-  CppSQLite3Table rows =
-      file.loadTable(("select " + strWhich + " from " + From(checked) + " order by rowid;").c_str());
+  const std::string strPolicy =
+      wPolicyId ? " where PolicyId = " + std::to_string(*wPolicyId) : std::string();
+  CppSQLite3Table rows = file.loadTable(
+      ("select " + strWhich + " from " + From(checked) + strPolicy + " order by rowid;").c_str());
   std::vector<std::string> vtSpoiled;
   for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
     rows.setRow(nRow);

@@ -255,8 +255,8 @@ BOOL ImportPolicyByIdEx(CppSQLite3DB* pFileDB, const std::string& strAttachName,
   polimport::PolicyCopy copy(pFileDB, strAttachName, pDB, wImportPolicyId, wNewPolicyId,
                              *pImportPolMysqlData, pdwError);
   try {
-    if (!polimport::CopyAll(copy) || !polimport::CheckCopiedIntegers(copy) ||
-        !polimport::CheckCopiedFields(copy))
+    if (!polimport::CheckRowsReadByRow(copy) || !polimport::CopyAll(copy) ||
+        !polimport::CheckCopiedIntegers(copy) || !polimport::CheckCopiedFields(copy))
       return FALSE;
   } catch (const CppSQLite3Exception& e) {
     DBLOG(DBLOG_ERROR, "CppSQLite3Exception :: %s", e.message());

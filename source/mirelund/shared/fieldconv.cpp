@@ -228,6 +228,10 @@ bool FitsIntegerField(int64_t llValue, size_t cbField) {
   return llValue >= IntegerFieldLowest(cbField) && llValue <= IntegerFieldHighest(cbField);
 }
 
+bool FitsUnsignedField(int64_t llValue, size_t cbField) {
+  return llValue >= 0 && llValue <= IntegerFieldHighest(cbField);
+}
+
 void WipeText(std::u16string& wstrText) {
   volatile WCHAR* p = wstrText.empty() ? nullptr : &wstrText[0];
   for (size_t i = 0; i < wstrText.size(); ++i) p[i] = 0;

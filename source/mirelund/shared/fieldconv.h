@@ -38,6 +38,9 @@ void StoreIntegerField(void* pvField, size_t cbField, int64_t llValue);
 int64_t IntegerFieldLowest(size_t cbField);
 int64_t IntegerFieldHighest(size_t cbField);
 bool FitsIntegerField(int64_t llValue, size_t cbField);
+// The values an unsigned field of cbField bytes takes whole: 0 to its
+// highest (the records' integer fields are unsigned, -1 would read 255).
+bool FitsUnsignedField(int64_t llValue, size_t cbField);
 
 // Text with its terminator into a char field of cbField bytes; a longer
 // text is cut to cbField - 1 bytes. With bKeepUtf8 a cut never splits a

@@ -236,6 +236,46 @@ TEST_F(FirewallImportTest, OlderLayoutConvertedRowByRow) {
   EXPECT_EQ(Icmp8(), "Echo - In:1\nEcho - Out:1\nPing:1\n");
 }
 
+// An older file's exception holding a value its record cannot take whole
+// (a text the row reader would take up to a zero byte, a number outside
+// its field) is left out, logged with its name and the column; the others
+// are converted as ever.
+TEST_F(FirewallImportTest, OlderLayoutLeavesOutRowsItsRecordCannotTake) {
+  const fs::path clean = Export();
+  MakeOlder(clean, "6.0");
+  DWORD dwError = 99;
+  ASSERT_TRUE(ImportStep(clean, 1, &dwError));
+  std::string strWithoutDelta = Policy8();
+  const size_t nDelta = strWithoutDelta.find("Delta|");
+  ASSERT_NE(nDelta, std::string::npos);
+  strWithoutDelta.erase(nDelta, strWithoutDelta.find('\n', nDelta) + 1 - nDelta);
+  struct Case {
+    const char* pszSet;
+    const char* pszColumn;
+  };
+  const Case cases[] = {
+      {"IPAddressStart = '10.0.0.1' || char(0) || '9'", "IPAddressStart"},
+      {"PortRange = '80' || char(0) || ',443'", "PortRange"},
+      {"Direction = -1", "Direction"},
+      {"ExceptionStatus = 256", "ExceptionStatus"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszSet);
+    const fs::path file = Export();
+    MakeOlder(file, "6.0");
+    Run(file, std::string("update FirewallException set ") + c.pszSet + " where PortStart = 4;");
+    NewLog();
+    dwError = 99;
+    ASSERT_TRUE(ImportStep(file, 1, &dwError));
+    EXPECT_EQ(dwError, 0u);
+    EXPECT_EQ(Policy8(), strWithoutDelta);
+    const std::string strLine = std::string("(FirewallException.") + c.pszColumn +
+                                ") of exception Delta holds a value its field cannot take; the "
+                                "exception is left out.";
+    EXPECT_NE(NewLog().find(strLine), std::string::npos) << strLine;
+  }
+}
+
 // Without the tables in "rizuvu.db" they are made there; the attached file,
 // which has tables of the same names, is left as it was.
 TEST_F(FirewallImportTest, TablesMissingFromRizuvuAreMadeThere) {

@@ -7,6 +7,8 @@
 #include <iterator>
 
 #include "polsett/frame/blob_text.h"
+#include "polsett/frame/stored_tables.h"
+#include "shared/fieldconv.h"
 
 namespace import_check {
 
@@ -99,6 +101,47 @@ bool Has(const std::vector<std::string>& vtNames, const std::string& strName) {
 std::string Exact(const std::string& strColumn, bool bNullAsEmpty = false) {
   const std::string strValue = bNullAsEmpty ? "ifnull(" + strColumn + ", '')" : strColumn;
   return "quote(" + strValue + ")";
+}
+
+// The column of the table's reader (none: it reads the column otherwise).
+const FieldColumn* ReaderColumn(const std::string& strTable, const std::string& strColumn) {
+  for (const FieldTable& part : polsett::StoredColumnsOf(strTable.c_str()))
+    for (const FieldColumn& column : part)
+      if (strColumn == column.pszColumn) return &column;
+  return nullptr;
+}
+
+// A stored value (strColumn: the column's expression, of the column
+// named strName) as its reader takes it into its record's field, where
+// that is not the value itself: an integer cut to its field's width (the
+// record's integers are unsigned: -1 reads as 255 in a byte), a text cut
+// at a zero byte or at its field. Compared with the file's value as it
+// stands, a value the import stored that its reader cannot take whole
+// shows as a difference.
+std::string AsRead(const std::string& strTable, const std::string& strName,
+                   const std::string& strColumn, bool bNullAsEmpty = false) {
+  const std::string strExact = Exact(strColumn, bNullAsEmpty);
+  const FieldColumn* pColumn = ReaderColumn(strTable, strName);
+  if (pColumn == nullptr) return strExact;
+  switch (pColumn->eKind) {
+    case FieldKind::Integer:
+    case FieldKind::AtoiInteger: {
+      if (pColumn->wSize >= sizeof(int64_t)) return strExact;
+      const std::string strMask = std::to_string(IntegerFieldHighest(pColumn->wSize));
+      return "case when typeof(" + strColumn + ") = 'integer' then quote(" + strColumn + " & " +
+             strMask + ") else " + strExact + " end";
+    }
+    case FieldKind::Text:
+    case FieldKind::Utf8Text: {
+      const std::string strBytes = "cast(" + strColumn + " as blob)";
+      const std::string strKept = "min(instr(" + strBytes + " || x'00', x'00') - 1, " +
+                                  std::to_string(pColumn->wSize - 1) + ")";
+      return "case when typeof(" + strColumn + ") = 'text' then quote(cast(substr(" + strBytes +
+             ", 1, " + strKept + ") as text)) else " + strExact + " end";
+    }
+    default:
+      return strExact;
+  }
 }
 
 // --- The policy row.
@@ -238,20 +281,25 @@ std::string CompareTable(CppSQLite3DB& db, const std::string& strTable,
   const TableRule rule = RuleOf(strTable);
   if (!rule.bCompared) return {};
   const std::vector<std::string> vtLive = ColumnsOf(db, "main", strTable);
-  std::string strColumns;
+  std::string strFileColumns;
+  std::string strLiveColumns;
   for (const std::string& strColumn : ColumnsOf(db, "F", strTable)) {
     if (strColumn == "PolicyId") continue;
     if (Has(rule.vtIgnored, strColumn)) continue;
     if (!Has(vtLive, strColumn)) return strTable + ": column " + strColumn + " is not stored\n";
     const bool bNullAsEmpty = Has(rule.vtNullAsEmpty, strColumn);
-    strColumns +=
-        (strColumns.empty() ? "" : " || '|' || ") + Exact("\"" + strColumn + "\"", bNullAsEmpty);
+    const std::string strJoin = strFileColumns.empty() ? "" : " || '|' || ";
+    const std::string strQuoted = "\"" + strColumn + "\"";
+    strFileColumns += strJoin + Exact(strQuoted, bNullAsEmpty);
+    strLiveColumns += strJoin + AsRead(strTable, strColumn, strQuoted, bNullAsEmpty);
   }
-  if (strColumns.empty()) return {};
+  if (strFileColumns.empty()) return {};
   std::string strOut;
   for (const PolicyPair& pair : vtPairs) {
-    const std::string strFile = RowsOf(strColumns, "F", strTable, pair.wFile, rule.strFileKept);
-    const std::string strLive = RowsOf(strColumns, "main", strTable, pair.wLive, rule.strLiveKept);
+    const std::string strFile =
+        RowsOf(strFileColumns, "F", strTable, pair.wFile, rule.strFileKept);
+    const std::string strLive =
+        RowsOf(strLiveColumns, "main", strTable, pair.wLive, rule.strLiveKept);
     strOut += MultisetDifference(strTable + " of policy " + std::to_string(pair.wFile),
                                  Lines(db, strFile), Lines(db, strLive));
   }
@@ -275,8 +323,13 @@ std::string OwnRule(const char* pszSchema, const char* pszWhich, WORD wPolicyId)
             "(e.CategoryId != 0 or e.ExtensionId IN (select ExtensionId from F.FAMCstmExtForPolicy "
             "where PolicyId = " +
                 strId + "))";
+  // The drives as the file holds them, and as the reader takes the
+  // stored ones into their byte.
+  const std::string strDrives =
+      strSchema == "main" ? AsRead("FAMExtensionStatus", "SelectedDrives", "s.SelectedDrives")
+                          : Exact("s.SelectedDrives");
   if (std::string(pszWhich) == "extension statuses")
-    return "select lower(e.ExtensionName) || '|' || quote(s.SelectedDrives) from " + strSchema +
+    return "select lower(e.ExtensionName) || '|' || " + strDrives + " from " + strSchema +
            ".FAMExtensionStatus s join " + strSchema +
            ".FAMAllExtensions e on e.ExtensionId = s.ExtensionId where s.PolicyId = " + strId +
            strTaken + ";";

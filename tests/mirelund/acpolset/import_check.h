@@ -34,7 +34,10 @@ struct PolicyPair {
 //   name (equal letter case aside), a new one takes the file's; the old
 //   name and description compared as texts (the import pads them to their
 //   fields); GUID and the policy info blocks are the server's;
-// - per-policy tables against the imported file: selections of catalogue
+// - per-policy tables against the imported file, each stored value as its
+//   reader takes it into its record's field (an integer cut to the field's
+//   unsigned width, a text up to a zero byte or its field), so that a value
+//   stored whole but read back as another shows: selections of catalogue
 //   entries the server lacks left out, the application-control
 //   sub-categories the import skips left out, restricted sites renumbered
 //   (their addresses follow), custom file-activity extensions matched by

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -542,12 +543,19 @@ BOOL ImportAs(Kind kind, const fs::path& file, DWORD* pdwError) {
 // Hostile files through each policy import: a value that the field its
 // reader takes it into cannot hold (the DLP lists and the dictionaries,
 // which the catalogue merges read whole; the policy row's flags, names and
-// description) refuses the file with 1 and writes nothing; a file that
-// imports holds nothing the import stores otherwise than its documented
-// conversions say.
+// description; a number of a copied table outside its unsigned field; the
+// rows the merges and the copy read one by one) refuses the file with 1 and
+// writes nothing; a file that imports holds nothing the import stores
+// otherwise than its documented conversions say.
 TEST_F(PolicyImportTest, HostileFilesThroughEveryPolicyImport) {
   const fs::path file = Export({3});
   BecomeImportingServer();
+  // The file-activity categories of the file's extension 3 and of the
+  // custom extensions, so that the copy takes the policy's extensions.
+  for (int n : {0, 3}) {
+    export_test::InsertIndexedRow(Db(), "FAMCategories", n);
+    export_test::InsertIndexedRow(Db(), "FAMAllExtensions", n);
+  }
   // Each import writes the file's policy 3 under its name.
   auto LivePolicy3 = [this] {
     return static_cast<WORD>(
@@ -615,6 +623,84 @@ TEST_F(PolicyImportTest, HostileFilesThroughEveryPolicyImport) {
       {"an OldPolicyName one past its field",
        "update policy set OldPolicyName = " + NameLiteral(std::u16string(256, u'o')) + ";", false,
        nullptr},
+      // The fields of the records are unsigned: a negative number would be
+      // read back wrapped (-1 as 255, 65535 or 4294967295).
+      {"a firewall exception's Direction of -1", "update FirewallException set Direction = -1;",
+       false,
+       "(FirewallException.Direction) of policy 3 of the file holds a value its field cannot "
+       "take."},
+      {"a firewall exception's status of -128",
+       "update FirewallException set ExceptionStatus = -128;", false, nullptr},
+      {"a firewall exception's PortStart of -1", "update FirewallException set PortStart = -1;",
+       false, "(FirewallException.PortStart) of policy 3"},
+      {"an ICMP status of -1", "update FirewallICMP set \"8\" = -1;", false,
+       "(FirewallICMP.8) of policy 3"},
+      {"an update hour of -1 in its WORD", "update UpdateSettings set UpdateStartTimeHr = -1;",
+       false, "(UpdateSettings.UpdateStartTimeHr) of policy 3"},
+      {"a scan type of -1 in its byte", "update ScanSettings set ScanType = -1;", false, nullptr},
+      {"a firewall exception's Direction of 255, the top of its byte",
+       "update FirewallException set Direction = 255;", true, nullptr},
+      // The device catalogue is merged from its rows read into records:
+      // an id cut to 16 bits would be another device.
+      {"a catalogue device's id past 16 bits",
+       "update DcGlobalDevices set DeviceId = 65539 where DeviceId = 3;", false,
+       "(DcGlobalDevices.DeviceId) of the file holds a value its field cannot take."},
+      {"a catalogue device's type of -1", "update DcGlobalDevices set DevTypeId = -1;", false,
+       "(DcGlobalDevices.DevTypeId) of the file"},
+      {"a catalogue device's size that is a text",
+       "update DcGlobalDevices set Size = 'big' where DeviceId = 3;", false, nullptr},
+      {"an update hour of 70000 in its WORD",
+       "update UpdateSettings set UpdateStartTimeHr = 70000;", false,
+       "(UpdateSettings.UpdateStartTimeHr) of policy 3"},
+      // The device merge reads every policy's exceptions into 16-bit ids
+      // and writes them back under the merged devices' ids: 70000 read as
+      // 4464 would be the exception of the file's device 4464.
+      {"a device exception's device id of 70000",
+       "update DcGlobalDevices set DeviceId = 4464 where DeviceId = 3; update DcDevExceptions set "
+       "DeviceId = 70000 where DeviceId = 3;",
+       false, "(DcDevExceptions.DeviceId) of the file holds a value its field cannot take."},
+      {"a device exception's policy id past 16 bits",
+       "update DcDevExceptions set PolicyId = 65539 where PolicyId = 3;", false,
+       "(DcDevExceptions.PolicyId) of the file"},
+      {"a device exception's permissions of -1", "update DcDevExceptions set Permissions = -1;",
+       false, "(DcDevExceptions.Permissions) of the file"},
+      // The DLP merge reads the selections of every policy the same way.
+      {"a dictionary selection's policy id past 16 bits",
+       "update DlpDictionarySettings set PolicyId = 65539 where PolicyId = 3;", false,
+       "(DlpDictionarySettings.PolicyId) of policy 65539 of the file holds a value its field "
+       "cannot take."},
+      {"a domain selection of -1, read as the domain 4294967295",
+       "update DlpGlobalDomainWhiteList set domain_id = 4294967295 where domain_id = 3; update "
+       "DlpDomainWhiteListSettings set domain_id = -1 where domain_id = 3;",
+       false, "(DlpDomainWhiteListSettings.domain_id) of policy 3"},
+      // Rows the copy reads one by one and writes again: read cut, they
+      // would be written as other values.
+      {"a restricted site's BlockSubdomain of 4294967297",
+       "update WebSecRestrictedSites set BlockSubdomain = 4294967297;", false,
+       "(WebSecRestrictedSites.BlockSubdomain) of policy 3 of the file holds a value its field "
+       "cannot take."},
+      {"a restricted site's URL with a zero byte",
+       "update WebSecRestrictedSites set URL = 'site' || char(0) || '.example';", false,
+       "(WebSecRestrictedSites.URL) of policy 3"},
+      {"a restricted site's BlockSubdomain of 255, the top of its byte",
+       "update WebSecRestrictedSites set BlockSubdomain = 255;", true, nullptr},
+      {"a Wi-Fi SSID with a zero byte",
+       "update DcAuthWiFiInfo set SSID = 'net' || char(0) || 'work';", false,
+       "(DcAuthWiFiInfo.SSID) of policy 3"},
+      {"an extension's drives of -1 in their byte",
+       "update FAMExtensionStatus set SelectedDrives = -1;", false,
+       "(FAMExtensionStatus.SelectedDrives) of policy 3"},
+      {"an extension's drives of 4294967297",
+       "update FAMExtensionStatus set SelectedDrives = 4294967297;", false, nullptr},
+      {"an extension's drives of 255, the top of their byte",
+       "update FAMExtensionStatus set SelectedDrives = 255;", true, nullptr},
+      {"a custom extension's name with a zero byte",
+       "update FAMAllExtensions set CategoryId = 0, ExtensionName = 'ext' || char(0) || 'x' "
+       "where ExtensionId = 3;",
+       false, "(FAMAllExtensions.ExtensionName) of the file holds a value its field cannot take."},
+      {"application 62's status of 257, merged into 102's byte",
+       "update DlpAppSettings set LocalAppId = 62, status = 257 where LocalAppId = 3;", false,
+       "(DlpAppSettings.status) of policy 3"},
   };
   for (Kind kind : {Kind::Policies, Kind::GroupsAndPolicies, Kind::Single}) {
     for (const Case& c : cases) {
@@ -913,6 +999,77 @@ TEST_F(OlderFileImportTest, ConvertedThenImported) {
   }
 }
 
+// Hostile older files: the conversion reads some rows one by one into
+// values it writes back (the application control of files before "5.3",
+// release 5.0's scan exclusions and narrow names), where a value cut or
+// wrapped on the way (a text up to a zero byte, a number to its field)
+// would pass every later check as another value. Such a file is refused
+// with 1, as a file of today's layout holding the same value is, and
+// nothing is written; so is a text past its field.
+TEST_F(OlderFileImportTest, HostileOlderFilesAreRefused) {
+  std::map<std::string, fs::path> files;
+  for (const char* pszProfile : {"5.2", "5.0"}) {
+    const fs::path file = Export({3});
+    const fs::path older = file.parent_path() / (std::string("hostile-") + pszProfile + ".db");
+    fs::rename(file, older);
+    orvtest::OlderLayout layout = orvtest::OlderProfile(pszProfile);
+    layout.bNarrowNames = std::string(pszProfile) == "5.0";
+    orvtest::RewriteAsOlder(older, layout);
+    files[pszProfile] = older;
+  }
+  BecomeImportingServerWithDefaults();
+  const std::string strBefore = LiveTables();
+  struct Case {
+    const char* pszProfile;
+    const char* pszName;
+    std::string strSpoil;
+    const char* pszLine;  // logged, when given
+  };
+  const Case cases[] = {
+      {"5.2", "an application selection's status of 4294967297, read as 1",
+       "update AppCtrlApps set AccessStatus = 4294967297;",
+       "(AppCtrlApps.AccessStatus) of the file holds a value its field cannot take."},
+      {"5.2", "a category selection's policy id of 4294967299, read as policy 3",
+       "update AppCtrlCategory set PolicyId = 4294967299 where PolicyId = 3;",
+       "(AppCtrlCategory.PolicyId) of the file"},
+      {"5.2", "a custom application's id of -1, written as 4294967295",
+       "update AppCtrlCustomApps set ApplicationId = -1;",
+       "(AppCtrlCustomApps.ApplicationId) of the file"},
+      {"5.2", "a custom application's name with a zero byte",
+       "update AppCtrlCustomApps set ApplicationName = ApplicationName || char(0) || 'x';",
+       "(AppCtrlCustomApps.ApplicationName) of the file"},
+      {"5.2", "a custom application's name one past its field",
+       "update AppCtrlCustomApps set ApplicationName = " +
+           NameLiteral(std::u16string(50, u'c')) + ";",
+       "(AppCtrlCustomApps.ApplicationName) of the file"},
+      {"5.0", "a scan exclusion's IncludeSubFolder of 257, read as 1",
+       "update ScanExclusion set IncludeSubFolder = 257;",
+       "(ScanExclusion.IncludeSubFolder) of the file holds a value its field cannot take."},
+      {"5.0", "a scan exclusion's policy id of 65539, read as policy 3",
+       "update ScanExclusion set PolicyId = 65539 where PolicyId = 3;",
+       "(ScanExclusion.PolicyId) of the file"},
+      {"5.0", "a narrow policy name with a zero byte",
+       "update policy set PolicyName = PolicyName || char(0) || 'x';",
+       "(policy.PolicyName) of the file holds a value its field cannot take."},
+      {"5.0", "a narrow policy name one past its field",
+       "update policy set PolicyName = '" + std::string(256, 'n') + "';", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pszProfile) + ": " + c.pszName);
+    const fs::path spoiled = Spoiled(files[c.pszProfile], c.strSpoil);
+    NewLog();
+    std::vector<WORD> vtIds = {3};
+    DWORD dwError = 99;
+    EXPECT_FALSE(DBImportPolicies(&vtIds, Wide(spoiled).c_str(), &dwError));
+    EXPECT_EQ(dwError, 1u);
+    if (c.pszLine != nullptr) {
+      EXPECT_NE(NewLog().find(c.pszLine), std::string::npos) << c.pszLine;
+    }
+    EXPECT_TRUE(LiveTables() == strBefore);
+    EXPECT_EQ(WorkingCopies(), 0);
+  }
+}
+
 // No working copy stays when the conversion fails or the copies cannot be
 // made; nothing is written either way.
 TEST_F(OlderFileImportTest, FailuresLeaveNoWorkingCopy) {
@@ -1008,6 +1165,47 @@ TEST_F(GroupsImportTest, GuidFileMergesByGuid) {
   EXPECT_EQ(MySqlGroups(), "5:0:2,6:0:1,7:5:3,8:0:3,9:8:2,");
 }
 
+
+// A group tree whose ids do not fit their 16-bit fields, or whose GUID
+// does not fit the group record's, is refused with 1 before anything is
+// written: read cut, group 65546 would be group 10 (East's parent), a GUID
+// up to its zero byte another GUID.
+TEST_F(GroupsImportTest, GroupTreesPastTheirFieldsAreRefused) {
+  AddExportedGroups();
+  const fs::path file = ExportGroups(1);
+  BecomeImportingServer();
+  const std::string strBefore = LiveTables();
+  struct Case {
+    const char* pszName;
+    std::string strSpoil;
+    const char* pszColumn;
+  };
+  const Case cases[] = {
+      {"a group id past 16 bits", "update groups set GroupId = 65546 where GroupId = 10;",
+       "GroupId"},
+      {"a parent id past 16 bits", "update groups set ParentGrpId = 65546 where GroupId = 11;",
+       "ParentGrpId"},
+      {"a group's policy id past 16 bits", "update groups set PolicyId = 65539 where GroupId = 10;",
+       "PolicyId"},
+      {"a GUID one past its field",
+       "update groups set GroupGUID = '" + std::string(40, 'g') + "' where GroupId = 10;",
+       "GroupGUID"},
+      {"a GUID with a zero byte",
+       "update groups set GroupGUID = 'g-10' || char(0) || 'x' where GroupId = 10;", "GroupGUID"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    NewLog();
+    std::vector<WORD> vtIds;
+    DWORD dwError = 99;
+    EXPECT_FALSE(Import(Spoiled(file, c.strSpoil), 1, 0, &vtIds, &dwError));
+    EXPECT_EQ(dwError, 1u);
+    const std::string strLine = std::string("(groups.") + c.pszColumn +
+                                ") of the file holds a value its field cannot take.";
+    EXPECT_NE(NewLog().find(strLine), std::string::npos) << strLine;
+    EXPECT_TRUE(LiveTables() == strBefore);
+  }
+}
 
 // Mode 2 brings every policy and the groups; any other mode the policies
 // alone, mirroring no group; an older file is refused unless allowed.

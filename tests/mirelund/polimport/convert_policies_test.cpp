@@ -484,6 +484,16 @@ TEST_F(ConvertTest, FailuresStopTheConversion) {
        "Scan exclusion path of 520 bytes does not fit."},
       {"statement fails", "5.2", "", "drop table AppCtrlCustomApps;", "", 9,
        "SQL_query1: select * from tempdb.AppCtrlCustomApps;"},
+      // Rows read one by one into values written back: read cut, they
+      // would be written as other values.
+      {"a status past its byte", "5.2", "", "update AppCtrlApps set AccessStatus = 4294967297;",
+       "", 1, "(AppCtrlApps.AccessStatus) of the file holds a value its field cannot take."},
+      {"an exclusion flag past its byte", "5.0",
+       "update ScanExclusion set IncludeSubFolder = 257;", "", "", 1,
+       "(ScanExclusion.IncludeSubFolder) of the file holds a value its field cannot take."},
+      {"a narrow name with a zero byte", "5.0",
+       "update policy set PolicyName = PolicyName || char(0) || 'x';", "", "", 1,
+       "(policy.PolicyName) of the file holds a value its field cannot take."},
   };
   for (const Case& c : cases) try {
       SCOPED_TRACE(c.pszName);

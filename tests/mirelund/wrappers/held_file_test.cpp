@@ -1,10 +1,12 @@
 // A connection on a held file (plat::HeldFile): SQLite reads, attaches and
 // locks the file that was opened, whatever its path names afterwards.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -89,6 +91,25 @@ TEST_F(HeldFileTest, LocksAreThoseOfTheFileItself) {
   EXPECT_EQ(sqlite3_exec(pWriter, "commit;", nullptr, nullptr, nullptr), SQLITE_OK);
   EXPECT_EQ(reader.runScalar("select count(*) from t;"), 3);
   sqlite3_close(pWriter);
+}
+
+// The held-file VFS changes the open call of SQLite's default VFS, which
+// every connection of the process shares, as the library loads. A copy of
+// the library loaded and closed again (the export tool checks a server
+// root's copy so) leaves every later open working, in a child process.
+TEST_F(HeldFileTest, ALibraryCopyLoadedAndClosedLeavesOpensWorking) {
+  EXPECT_EXIT(
+      {
+        void* pCopy = dlopen(ORV_TEST_BIN_DIR "/libmirelund.so", RTLD_NOW | RTLD_LOCAL);
+        if (pCopy == nullptr) std::_Exit(2);
+        dlclose(pCopy);
+        sqlite3* pDb = nullptr;
+        const int nOpened = sqlite3_open_v2(path_.c_str(), &pDb, SQLITE_OPEN_READONLY, nullptr);
+        const int nRead = sqlite3_exec(pDb, "select count(*) from t;", nullptr, nullptr, nullptr);
+        sqlite3_close(pDb);
+        std::_Exit(nOpened == SQLITE_OK && nRead == SQLITE_OK ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "polsett/frame/grouped_rows.h"
 #include "polsett/frame/section_rows.h"
 #include "polsett/frame/selection_steps.h"
+#include "polsett/frame/stored_tables.h"
 
 namespace polsett {
 
@@ -178,6 +179,8 @@ bool CustomExtensionId(SectionCall& call, WORD wPolicyId, const std::string& str
 }
 
 }  // namespace
+
+StoredTables FamCatalogueStoredTables() { return {{"FAMExtensionStatus", {kDrivesColumns}}}; }
 
 bool ReadFamCatalogue(SectionCall& call, WORD wPolicyId, std::vector<FAM_CATEGORY>& vtCategories) {
   if (!call.Db().hasTable("FAMCategories")) {

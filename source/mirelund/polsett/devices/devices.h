@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "polsett/devices/device_records.h"
+#include "shared/fieldtable.h"
 #include "wrappers/CppSQLite3.h"
 
 // --- Maintenance (own connection, one "BEGIN IMMEDIATE TRANSACTION;").
@@ -47,5 +48,15 @@ BOOL GetGlobalDevInfoFrmLwrVersionOfORV(std::vector<DC_GLOBAL_DEVICE_INFO>& vtDe
 BOOL AddDevInfoFrmLwrVersionOfORV(CppSQLite3DB& rizuvuDB,
                                   std::vector<DC_GLOBAL_DEVICE_INFO>& vtDeviceInfo,
                                   DWORD* pdwError);
+
+namespace polsett {
+
+// The columns the two readers above take from a file, for the import's
+// check of its values before the merge: DcGlobalDevices with the columns
+// later releases added, and DevCtrlDevInfo.
+std::vector<FieldTable> FileDeviceColumns();
+FieldTable OlderFileDeviceColumns();
+
+}  // namespace polsett
 
 #endif

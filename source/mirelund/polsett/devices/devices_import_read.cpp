@@ -122,6 +122,16 @@ const FieldColumn kLegacyColumns[] = {
     POLSETT_COLUMN(DC_GLOBAL_DEVICE_INFO, AuthenticationStatus, "DeviceStatus"),
 };
 
+}  // namespace
+
+std::vector<FieldTable> polsett::FileDeviceColumns() {
+  return {kFileDeviceColumns, kAddedAsColumns, kEncryptionColumns};
+}
+
+FieldTable polsett::OlderFileDeviceColumns() { return kLegacyColumns; }
+
+namespace {
+
 // Appends a record a row, each made by make() and then read.
 template <typename Make>
 bool AppendRows(SectionCall& call, CppSQLite3Table& tbl, const char* pszTable,

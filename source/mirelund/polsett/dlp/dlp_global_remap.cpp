@@ -61,8 +61,10 @@ SqlValues SelectionValues(const Remapper<Entry>& remapper, const std::string& st
 }
 
 // The id map and the file's selections, which are then deleted from it.
-// A selection id past the DWORD its reader parses it into is refused: cut
-// to 32 bits, it would select another entry.
+// A selection id that is no value of the DWORD its reader parses it into
+// is refused: cut to 32 bits (or -1 read as 4294967295), it would select
+// another entry; so is a policy id past 16 bits, which would give the
+// selection to another policy.
 template <typename Entry>
 bool TakeSelections(SectionCall& call, const Remapper<Entry>& remapper,
                     const std::string& strSchema, const std::vector<Entry>& vtEntries,
@@ -78,16 +80,17 @@ bool TakeSelections(SectionCall& call, const Remapper<Entry>& remapper,
   for (int nRow = 0; nRow < rows.numRows(); ++nRow) {
     rows.setRow(nRow);
     const int64_t llId = rows.getInt64Field(remapper.pszSelectionIdColumn);
-    if (!FitsIntegerField(llId, sizeof(DWORD))) {
+    const int64_t llPolicyId = rows.getInt64Field("PolicyId");
+    const bool bIdFits = FitsUnsignedField(llId, sizeof(DWORD));
+    if (!bIdFits || !FitsUnsignedField(llPolicyId, sizeof(WORD))) {
       call.Log(DBLOG_ERROR,
                "(%s.%s) of policy %lld of the file holds a value its field cannot take.",
-               remapper.pszSelectionTable, remapper.pszSelectionIdColumn,
-               static_cast<long long>(rows.getInt64Field("PolicyId")));
+               remapper.pszSelectionTable, bIdFits ? "PolicyId" : remapper.pszSelectionIdColumn,
+               static_cast<long long>(llPolicyId));
       call.SetError(ERR_MIRELUND_INVALID_PARAM);
       return false;
     }
-    selections.emplace_back(static_cast<WORD>(rows.getIntField("PolicyId")),
-                            static_cast<DWORD>(llId));
+    selections.emplace_back(static_cast<WORD>(llPolicyId), static_cast<DWORD>(llId));
   }
   call.Run(remapper.pszDeleteSelections, values);
   return true;

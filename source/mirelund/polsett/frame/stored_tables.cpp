@@ -22,9 +22,9 @@ StoredTables AllTables() {
   constexpr StoredTables (*kSections[])() = {
       ScanStoredTables, FirewallStoredTables, EmailStoredTables, InternetStoredTables,
       IdsIpsStoredTables, AppCtrlStoredTables, UpdateStoredTables, GeneralStoredTables,
-      FamStoredTables, DevCtrlStoredTables, DlpStoredTables, DlpScheduleStoredTables,
-      PatchStoredTables, DlpOnDemandStoredTables, ScheduleStoredTables, WebSecStoredTables,
-      OwnStoredTables};
+      FamStoredTables, FamCatalogueStoredTables, DevCtrlStoredTables, DlpStoredTables,
+      DlpScheduleStoredTables, PatchStoredTables, DlpOnDemandStoredTables, ScheduleStoredTables,
+      WebSecStoredTables, OwnStoredTables};
   for (StoredTables (*pfnSection)() : kSections) {
     StoredTables vtSection = pfnSection();
     vtAll.insert(vtAll.end(), vtSection.begin(), vtSection.end());

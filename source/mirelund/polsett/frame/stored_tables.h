@@ -29,6 +29,7 @@ StoredTables AppCtrlStoredTables();
 StoredTables UpdateStoredTables();
 StoredTables GeneralStoredTables();
 StoredTables FamStoredTables();
+StoredTables FamCatalogueStoredTables();
 StoredTables DevCtrlStoredTables();
 StoredTables DlpStoredTables();
 StoredTables DlpScheduleStoredTables();

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "acadmnst/records.h"
 #include "acadmnst/widetext.h"
 #include "acpolset/acpolset.h"
 #include "internal/internal.h"
 #include "shared/dbcipher.h"
+#include "shared/textconv.h"
 
 using polsett::SectionCall;
 
@@ -27,6 +29,25 @@ constexpr int64_t kLowestFileUserType = 1;
 constexpr int64_t kHighestUserType = 4;
 // UserStatus and the two flags are one-byte fields of the user record.
 constexpr int64_t kByteHighest = 0xFF;
+
+// The user list reads a user into its record (WEBCON_USER_INFO) and cuts a
+// text to the field: a longer text would come back as another value (a
+// password that no longer logs in). The fields' own lengths, without the
+// terminator.
+constexpr size_t kMaxPasswordUnits = WIDE_CHARS(WEBCON_USER_INFO::Password) - 1;
+
+// A text column and the field it is read into: its bytes, or its UTF-16
+// units once converted.
+struct TextField {
+  const char* pszColumn;
+  size_t nMax;
+  bool bUtf16Units;
+};
+
+constexpr TextField kGuidField{"UserGUID", sizeof(WEBCON_USER_INFO::UserGUID) - 1, false};
+constexpr TextField kEmailField{"EmailId", sizeof(WEBCON_USER_INFO::EmailId) - 1, false};
+constexpr TextField kTempPasswordField{"TempPassword",
+                                       WIDE_CHARS(WEBCON_USER_INFO::TempPassword) - 1, true};
 
 // The columns the import reads, at these places of the file's rows; a
 // file of a release before the e-mail columns lacks the last four. A user
@@ -63,10 +84,9 @@ bool BoundedWideText(const char* pszBlobText, size_t cbMax, std::u16string& wstr
 // of the key; one password's buffers are reused for the next.
 class CPasswordCheck {
  public:
-  // True when the user list can read the stored password back: its blob
-  // text holds a cipher text of this server's key.
-  bool Decipherable(const char* pszStored) {
-    size_t cchPlain = 0;
+  // The UTF-16 units of the plain text the user list would read back;
+  // false when the blob text holds no cipher text of this server's key.
+  bool PlainUnits(const char* pszStored, size_t& cchPlain) {
     return BoundedWideText(pszStored, SIZE_MAX, m_wstrCipher) &&
            m_decipher.PlainUnits(m_wstrCipher.c_str(), cchPlain);
   }
@@ -95,10 +115,24 @@ bool Refuse(SectionCall& call, size_t nUser, const char* pszWhy) {
   return false;
 }
 
-// A text column's value as its text; NULL gives an empty text.
-std::string_view TextOf(FileRows& file, int nColumn) {
+// A text column's value as its text (NULL: an empty text), when it fits
+// the field the user list reads it into.
+bool ReadText(FileRows& file, size_t nUser, int nColumn, const TextField& field,
+              std::string_view& svText) {
   const char* pszText = file.rows.fieldText(nColumn);
-  return file.users.Keep(pszText != nullptr ? pszText : "");
+  const std::string_view svFile = pszText != nullptr ? pszText : "";
+  // No text has more UTF-16 units than bytes.
+  size_t nLength = svFile.size();
+  if (nLength > field.nMax && field.bUtf16Units && !Utf16Length(pszText, nLength))
+    nLength = SIZE_MAX;
+  if (nLength > field.nMax) {
+    const std::string strWhy = std::string(field.pszColumn) + " is longer than " +
+                               std::to_string(field.nMax) +
+                               (field.bUtf16Units ? " characters" : " bytes");
+    return Refuse(file.call, nUser, strWhy.c_str());
+  }
+  svText = file.users.Keep(svFile);
+  return true;
 }
 
 // An integer column's value when it is an integer from llLowest to
@@ -119,6 +153,10 @@ bool EncryptPlainPassword(FileRows& file, size_t nUser, const char* pszPlain,
   if (!BoundedWideText(pszPlain, kMaxPlainPasswordBytes, wstrPlain))
     return Refuse(file.call, nUser, "Password is no blob text of at most 520 bytes");
   wstrPlain.resize(std::min(wstrPlain.size(), wstrPlain.find(u'\0')));
+  if (wstrPlain.size() > kMaxPasswordUnits) {
+    WipeText(wstrPlain);
+    return Refuse(file.call, nUser, "Password is longer than 99 characters");
+  }
   std::u16string wstrCipher;
   const bool bEncrypted = EncryptDataW(wstrPlain.c_str(), wstrCipher);
   WipeText(wstrPlain);
@@ -139,8 +177,11 @@ bool ReadPassword(FileRows& file, size_t nUser, std::string_view& svPassword) {
     return Refuse(file.call, nUser, "Password is not a text");
   const char* pszStored = file.rows.fieldText(kPassword);
   if (file.pCheck == nullptr) return EncryptPlainPassword(file, nUser, pszStored, svPassword);
-  if (!file.pCheck->Decipherable(pszStored))
+  size_t cchPlain = 0;
+  if (!file.pCheck->PlainUnits(pszStored, cchPlain))
     return Refuse(file.call, nUser, "Password is not a cipher text of this server");
+  if (cchPlain > kMaxPasswordUnits)
+    return Refuse(file.call, nUser, "Password is longer than 99 characters");
   svPassword = file.users.Keep(pszStored);
   return true;
 }
@@ -173,14 +214,12 @@ bool ReadIntegers(FileRows& file, size_t nUser, FILE_WEBCON_USER& user) {
 
 bool ReadUser(FileRows& file, size_t nUser, FILE_WEBCON_USER& user) {
   if (!ReadName(file, nUser, user) || !ReadIntegers(file, nUser, user) ||
-      !ReadPassword(file, nUser, user.svPassword))
+      !ReadPassword(file, nUser, user.svPassword) ||
+      !ReadText(file, nUser, kGuid, kGuidField, user.svGuid))
     return false;
-  user.svGuid = TextOf(file, kGuid);
-  if (file.bEmailColumns) {
-    user.svEmail = TextOf(file, kEmail);
-    user.svTempPassword = TextOf(file, kTempPassword);
-  }
-  return true;
+  if (!file.bEmailColumns) return true;  // an older file: empty texts
+  return ReadText(file, nUser, kEmail, kEmailField, user.svEmail) &&
+         ReadText(file, nUser, kTempPassword, kTempPasswordField, user.svTempPassword);
 }
 
 template <class Char>

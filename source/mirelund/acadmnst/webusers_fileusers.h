@@ -55,18 +55,22 @@ class CFileWebConUsers {
 };
 
 // Every user of the call's file whose UserType is not 0, in file order.
-// False (the reason logged, code 1) when one of them cannot have come from
-// a server:
+// False (the reason logged with the user's place in the file and the
+// column, code 1) when one of them cannot have come from a server, or would
+// be read back by the user list as another value than the file's:
 // - a Username that is NULL, no blob text or longer than 1024 bytes;
 // - a Password that is no text (NULL, a number, a blob); from "7.0" on one
 //   that does not decipher with this server's key, before "7.0" a plain
-//   text that is no blob text or longer than 520 bytes;
+//   text that is no blob text or longer than 520 bytes; either way a plain
+//   text longer than the record's 99 characters;
 // - a UserType that is not an integer of the types a server gives (1 to 4);
 // - a UserStatus, IsTempPwdAuthenticated or IsAdminEmailIdSet that is not
-//   an integer of its one-byte field (0 to 255).
-// The text columns (UserGUID, EmailId, TempPassword) take any value as its
-// text, NULL as an empty text. Database errors throw; pszStatement names
-// the statement that was running.
+//   an integer of its one-byte field (0 to 255);
+// - a UserGUID or EmailId longer than its field (39 and 349 bytes), a
+//   TempPassword longer than its 10 UTF-16 characters.
+// The text columns (UserGUID, EmailId, TempPassword) take any other value
+// as its text, NULL as an empty text. Database errors throw; pszStatement
+// names the statement that was running.
 bool ReadFileWebConUsers(polsett::SectionCall& call, bool bPasswordsPlain,
                          CFileWebConUsers& users, const char*& pszStatement);
 

@@ -2,15 +2,23 @@
 
 namespace {
 
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-BYTE ValueOf(char c) {
-  if (c >= 'A' && c <= 'Z') return static_cast<BYTE>(c - 'A');
-  if (c >= 'a' && c <= 'z') return static_cast<BYTE>(c - 'a' + 26);
-  if (c >= '0' && c <= '9') return static_cast<BYTE>(c - '0' + 52);
-  if (c == '+') return 62;
-  return 63;  // '/', and every character outside the alphabet
-}
+// The value of each character, looked up: a stored password is decoded
+// every time a user list is read or a users file checked. '/' and every
+// character outside the alphabet count as 63.
+struct ValueTable {
+  BYTE abValue[256];
+  constexpr ValueTable() : abValue() {
+    for (int c = 0; c < 256; ++c) abValue[c] = 63;
+    for (int i = 0; i < 64; ++i)
+      abValue[static_cast<unsigned char>(kAlphabet[i])] = static_cast<BYTE>(i);
+  }
+};
+
+constexpr ValueTable kValues;
+
+BYTE ValueOf(char c) { return kValues.abValue[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -41,7 +49,19 @@ int CBase64Encoder::Decode(const char* pszInput, DWORD dwInputLen, BYTE* pOut, D
   }
   if (*pdwOutLen < DecodedCapacity(dwInputLen)) return -1;
   DWORD j = 0;
-  for (DWORD i = 0; i < dwInputLen; i += 4) {
+  DWORD i = 0;
+  // The whole groups before the last: four characters, no "=" among them.
+  for (; dwInputLen - i > 4; i += 4) {
+    const char* c = pszInput + i;
+    if (c[2] == '=' || c[3] == '=') break;
+    const uint32_t group = (uint32_t(ValueOf(c[0])) << 18) | (uint32_t(ValueOf(c[1])) << 12) |
+                           (uint32_t(ValueOf(c[2])) << 6) | ValueOf(c[3]);
+    pOut[j] = static_cast<BYTE>(group >> 16);
+    pOut[j + 1] = static_cast<BYTE>(group >> 8);
+    pOut[j + 2] = static_cast<BYTE>(group);
+    j += 3;
+  }
+  for (; i < dwInputLen; i += 4) {
     char c[4];
     for (DWORD k = 0; k < 4; ++k) c[k] = i + k < dwInputLen ? pszInput[i + k] : 'A';
     bool bThirdIsPad = c[2] == '=';

@@ -9,22 +9,28 @@
 
 namespace {
 
-// Working buffers hold plain text: zero them before they are freed.
+// Working buffers hold plain text: zero them before they are freed. The
+// texts of passwords fit the buffer's own bytes, so most calls allocate
+// nothing.
 class SecretBuffer {
 public:
-  explicit SecretBuffer(size_t n) : m_bytes(n, 0) {}
+  explicit SecretBuffer(size_t n) : m_nSize(n) {
+    if (n > sizeof(m_abShort))
+      m_long.assign(n, 0);
+    else
+      std::memset(m_abShort, 0, n);
+  }
   SecretBuffer(const SecretBuffer&) = delete;
   SecretBuffer& operator=(const SecretBuffer&) = delete;
-  ~SecretBuffer() {
-    volatile BYTE* p = m_bytes.data();
-    for (size_t i = 0; i < m_bytes.size(); ++i) p[i] = 0;
-  }
-  BYTE* data() { return m_bytes.data(); }
-  char* text() { return reinterpret_cast<char*>(m_bytes.data()); }
-  DWORD size() const { return static_cast<DWORD>(m_bytes.size()); }
+  ~SecretBuffer() { explicit_bzero(data(), m_nSize); }
+  BYTE* data() { return m_long.empty() ? m_abShort : m_long.data(); }
+  char* text() { return reinterpret_cast<char*>(data()); }
+  DWORD size() const { return static_cast<DWORD>(m_nSize); }
 
 private:
-  std::vector<BYTE> m_bytes;
+  size_t m_nSize;
+  BYTE m_abShort[256];
+  std::vector<BYTE> m_long;
 };
 
 class Tracer {

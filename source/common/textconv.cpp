@@ -2,11 +2,20 @@
 
 #include <platform/text.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 bool ConvertWideCharToUTF8(const WCHAR* pcwszText, std::string& strOut) {
   if (!pcwszText) return false;
+  // An ASCII text (a cipher text, most names) is its own UTF-8 form.
+  size_t nAscii = 0;
+  while (pcwszText[nAscii] != 0 && pcwszText[nAscii] < 0x80) ++nAscii;
+  if (pcwszText[nAscii] == 0) {
+    strOut.resize(nAscii);
+    std::copy(pcwszText, pcwszText + nAscii, strOut.begin());
+    return true;
+  }
   // Ask for the size with the terminator, convert into a zero-filled
   // buffer, keep the text without it.
   int nSize = WideCharToMultiByte(CP_UTF8, 0, pcwszText, -1, nullptr, 0, nullptr, nullptr);

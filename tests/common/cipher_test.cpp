@@ -178,6 +178,10 @@ TEST(Base64, DecodesLeniently) {
       {"Z*==", {0x67}},             // '*' counts as 63
       {"=g==", {0xFE}},             // '=' in the first place counts as 63
       {"Zg=Q", {0x66, 0x10}},       // only the third place is padding
+      // The same in groups before the last.
+      {"*m9vZg==", {0xFE, 0x6F, 0x6F, 0x66}},
+      {"=m9vZm9v", {0xFE, 0x6F, 0x6F, 0x66, 0x6F, 0x6F}},
+      {"Zg=QZm9v", {0x66, 0x10, 0x66, 0x6F, 0x6F}},
   };
   for (auto& c : cases) {
     BYTE out[8];

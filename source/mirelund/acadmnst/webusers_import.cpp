@@ -1,7 +1,7 @@
 // The web-console users of an export file into "hestoril.db" (export 114).
 #include <initializer_list>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "acadmnst/acadmnst.h"
 #include "acadmnst/webusers_fileusers.h"
@@ -18,53 +18,51 @@ using polsett::SectionCall;
 
 namespace {
 
-constexpr int kPendingAdded = 32;
-constexpr int kPendingUpdated = 64;
-
 // Prepared once for the whole file. Only these texts are logged: the
-// values hold the password.
+// values hold the password. An updated user's PendingTask is 64, a new
+// one's 32.
 constexpr char kUpdateUser[] =
-    "update WebConUsers set Password = ?, UserType = ?, UserStatus = ?, PendingTask = ?, "
+    "update WebConUsers set Password = ?, UserType = ?, UserStatus = ?, PendingTask = 64, "
     "EmailId = ?, TempPassword = ?, IsTempPwdAuthenticated = ?, IsAdminEmailIdSet = ? where "
     "Username = ?;";
 constexpr char kInsertUser[] =
     "insert into WebConUsers(Username, UserGUID, Password, UserType, UserStatus, PendingTask, "
     "EmailId, TempPassword, IsTempPwdAuthenticated, IsAdminEmailIdSet) values (?, ?, ?, ?, ?, "
-    "?, ?, ?, ?, ?);";
+    "32, ?, ?, ?, ?);";
 
-// A value bound to a prepared statement: a text that outlives the
-// statement's run, or an integer.
+// A value bound to a prepared statement: a text bound without a copy, so
+// it must outlive the statement's run, or an integer.
 struct Bound {
-  Bound(const std::string& strText) : pszText(strText.c_str()) {}
+  Bound(std::string_view svText) : bText(true), svText(svText) {}
   Bound(int nValue) : nValue(nValue) {}
-  const char* pszText = nullptr;
+  bool bText = false;
+  std::string_view svText;
   int nValue = 0;
 };
 
-// Runs a prepared statement with its values in order, ready for the next.
+// Runs a prepared statement with its values in order; it is reset after
+// the run, ready for the next.
 void RunBound(CppSQLite3Statement& statement, std::initializer_list<Bound> values) {
   int nParam = 0;
   for (const Bound& value : values) {
-    if (value.pszText != nullptr)
-      statement.bind(++nParam, value.pszText);
+    if (value.bText)
+      statement.bindStatic(++nParam, value.svText);
     else
       statement.bind(++nParam, value.nValue);
   }
   statement.runStatement();
-  statement.reset();
 }
 
 void UpdateUser(CppSQLite3Statement& update, const FILE_WEBCON_USER& user,
-                const std::string& strStoredName) {
-  RunBound(update, {user.strPassword, user.nType, user.nStatus, kPendingUpdated, user.strEmail,
-                    user.strTempPassword, user.nTempPasswordAuthenticated, user.nAdminEmailSet,
-                    strStoredName});
+                std::string_view svStoredName) {
+  RunBound(update, {user.svPassword, user.nType, user.nStatus, user.svEmail, user.svTempPassword,
+                    user.nTempPasswordAuthenticated, user.nAdminEmailSet, svStoredName});
 }
 
 void InsertUser(CppSQLite3Statement& insert, const FILE_WEBCON_USER& user) {
-  RunBound(insert, {user.strNameText, user.strGuid, user.strPassword, user.nType, user.nStatus,
-                    kPendingAdded, user.strEmail, user.strTempPassword,
-                    user.nTempPasswordAuthenticated, user.nAdminEmailSet});
+  RunBound(insert, {user.svNameText, user.svGuid, user.svPassword, user.nType, user.nStatus,
+                    user.svEmail, user.svTempPassword, user.nTempPasswordAuthenticated,
+                    user.nAdminEmailSet});
 }
 
 // Every user of the file in file order, in one transaction that holds the
@@ -72,30 +70,28 @@ void InsertUser(CppSQLite3Statement& insert, const FILE_WEBCON_USER& user) {
 // known user is updated (an administrator of this server, UserType 0, is
 // left as it is), a new one inserted. Database errors throw; pszStatement
 // names the statement (without values) that was running.
-void WriteUsers(SectionCall& call, CppSQLite3DB& admin,
-                const std::vector<FILE_WEBCON_USER>& vtUsers, const char*& pszStatement) {
+void WriteUsers(SectionCall& call, CppSQLite3DB& admin, const CFileWebConUsers& users,
+                const char*& pszStatement) {
   dbscope::CSqliteTransaction transaction(&admin, dbscope::kImmediateTransaction);
   pszStatement = CStoredUserIndex::kStoredNames;
-  CStoredUserIndex stored(admin);
+  CStoredUserIndex stored(admin, users.size());
   CppSQLite3Statement update = admin.prepareStatement(kUpdateUser);
   CppSQLite3Statement insert = admin.prepareStatement(kInsertUser);
-  for (const FILE_WEBCON_USER& user : vtUsers) {
-    const CStoredUserIndex::User* pStored = stored.Find(user.wstrName);
+  for (const FILE_WEBCON_USER& user : users) {
+    const CStoredUserIndex::User* pStored = stored.FindOrAdd(user.svNameText, user.wsvName);
     if (pStored != nullptr && pStored->bAdministrator) {
       call.LogWide(DBLOG_WARN, "User (%S) is an administrator of this server; not changed.",
-                   *pStored->pName);
+                   std::u16string(pStored->name));
       continue;
     }
     pszStatement = pStored != nullptr ? kUpdateUser : kInsertUser;
     // Straight to the log, which drops a line of a level not logged before
     // formatting it: this is a line a user.
     DBLOG_AS(call.Site(), DBLOG_DEBUG, "import Query: %s", pszStatement);
-    if (pStored != nullptr) {
-      UpdateUser(update, user, *pStored->pBlobText);
-    } else {
+    if (pStored != nullptr)
+      UpdateUser(update, user, pStored->blobText);
+    else
       InsertUser(insert, user);
-      stored.Add(user.strNameText, user.wstrName);
-    }
   }
   transaction.Commit();
 }
@@ -104,10 +100,9 @@ void WriteUsers(SectionCall& call, CppSQLite3DB& admin,
 // false (code set) for a file that is not imported.
 bool ImportUsers(SectionCall& call, CppSQLite3DB& admin, bool bPasswordsPlain,
                  const char*& pszStatement) {
-  pszStatement = "select * from WebConUsers where UserType is not 0;";
-  std::vector<FILE_WEBCON_USER> vtUsers;
-  if (!ReadFileWebConUsers(call, bPasswordsPlain, vtUsers)) return false;
-  if (!vtUsers.empty()) WriteUsers(call, admin, vtUsers, pszStatement);
+  CFileWebConUsers users;
+  if (!ReadFileWebConUsers(call, bPasswordsPlain, users, pszStatement)) return false;
+  if (!users.empty()) WriteUsers(call, admin, users, pszStatement);
   return true;
 }
 

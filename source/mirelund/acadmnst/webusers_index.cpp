@@ -25,26 +25,23 @@ bool CStoredUserIndex::FoldedEqual::operator()(std::u16string_view wsvA,
   return true;
 }
 
-CStoredUserIndex::CStoredUserIndex(CppSQLite3DB& admin) {
+CStoredUserIndex::CStoredUserIndex(CppSQLite3DB& admin, size_t nToAdd) {
+  m_byName.reserve(nToAdd);
   for (CppSQLite3Query rows = admin.runQuery(kStoredNames); !rows.atEnd(); rows.nextRow()) {
     const char* pszStored = rows.fieldText(0);
     StoredName& stored = m_stored.emplace_back();
     stored.strBlobText = pszStored != nullptr ? pszStored : "";
     stored.wstrName = WideFromBlobText(stored.strBlobText.c_str());
-    Index({&stored.strBlobText, &stored.wstrName, rows.getInt64Field(1) == 0});
+    m_byName.try_emplace(stored.wstrName,
+                         User{stored.strBlobText, stored.wstrName, rows.getInt64Field(1) == 0});
   }
 }
 
-const CStoredUserIndex::User* CStoredUserIndex::Find(const std::u16string& wstrName) const {
-  const auto found = m_byName.find(wstrName);
-  if (found == m_byName.end()) return nullptr;
-  DBLOG(DBLOG_DEBUG, "Username Matched (%S) => (From DB: %S)", wstrName.c_str(),
-        found->second.pName->c_str());
+const CStoredUserIndex::User* CStoredUserIndex::FindOrAdd(std::string_view svBlobText,
+                                                          std::u16string_view wsvName) {
+  const auto [found, bAdded] = m_byName.try_emplace(wsvName, User{svBlobText, wsvName, false});
+  if (bAdded) return nullptr;
+  DBLOG(DBLOG_DEBUG, "Username Matched (%S) => (From DB: %S)", wsvName.data(),
+        found->second.name.data());
   return &found->second;
 }
-
-void CStoredUserIndex::Add(const std::string& strBlobText, const std::u16string& wstrName) {
-  Index({&strBlobText, &wstrName, false});
-}
-
-void CStoredUserIndex::Index(const User& user) { m_byName.emplace(*user.pName, user); }

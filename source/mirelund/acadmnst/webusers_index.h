@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,23 +17,25 @@
 
 class CStoredUserIndex {
  public:
-  // A user of the index; its texts stay where they were given.
+  // A user of the index; its texts stay where they were given, each
+  // followed by a NUL.
   struct User {
-    const std::string* pBlobText;  // the stored Username, as SQL compares it
-    const std::u16string* pName;
+    std::string_view blobText;  // the stored Username, as SQL compares it
+    std::u16string_view name;
     bool bAdministrator;  // UserType 0: never changed by a file
   };
 
-  // Reads the names of every stored user. SQLite errors throw.
-  explicit CStoredUserIndex(CppSQLite3DB& admin);
+  // Reads the names of every stored user, with room for nToAdd users
+  // more. SQLite errors throw.
+  CStoredUserIndex(CppSQLite3DB& admin, size_t nToAdd);
   CStoredUserIndex(const CStoredUserIndex&) = delete;
   CStoredUserIndex& operator=(const CStoredUserIndex&) = delete;
 
-  // The user of the name, or null.
-  const User* Find(const std::u16string& wstrName) const;
-  // A user just inserted, its texts kept by the caller while the index
-  // lives. The first user of a name stays the one found.
-  void Add(const std::string& strBlobText, const std::u16string& wstrName);
+  // The user of the name, or, when the index has none, null, and the name
+  // is taken as the name of a user about to be inserted: its texts (each
+  // followed by a NUL) kept by the caller while the index lives. The first
+  // user of a name stays the one found.
+  const User* FindOrAdd(std::string_view svBlobText, std::u16string_view wsvName);
 
   static constexpr const char* kStoredNames =
       "select Username, UserType from WebConUsers order by UserType asc;";
@@ -50,10 +53,12 @@ class CStoredUserIndex {
     std::u16string wstrName;
   };
 
-  void Index(const User& user);
-
   std::deque<StoredName> m_stored;  // the texts of the stored users
-  std::unordered_map<std::u16string_view, User, FoldedHash, FoldedEqual> m_byName;
+  // The index's own memory: a file of 10,000 new users adds as many
+  // entries, freed as one.
+  std::pmr::monotonic_buffer_resource m_entries;
+  std::pmr::unordered_map<std::u16string_view, User, FoldedHash, FoldedEqual> m_byName{
+      &m_entries};
 };
 
 #endif

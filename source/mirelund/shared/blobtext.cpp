@@ -1,5 +1,6 @@
 #include "shared/blobtext.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -34,14 +35,31 @@ std::u16string WideFromBlobText(const char* pszBlobText) {
   return wstrText;
 }
 
+// Decoded straight into a wide text's own storage: a text is never longer
+// than its blob text, so one that fits cbMax however it decodes goes into
+// wstrText (its room reused), any other into a text of its own first. The
+// blob text holds the units little-endian, as this machine does unless
+// the order is turned below.
 bool WideFromBoundedBlobText(const char* pszBlobText, size_t cbMax, std::u16string& wstrText) {
-  CppSQLite3BlobBuffer blob;
-  blob.setEncoded(pszBlobText);
-  const unsigned char* pBytes = blob.getBinary();  // decodes; the length follows
-  const size_t cbText = static_cast<size_t>(blob.binaryLength());
+  const size_t cbEncoded = pszBlobText != nullptr ? std::strlen(pszBlobText) : 0;
+  if (cbEncoded >= static_cast<size_t>(INT_MAX))
+    throw CppSQLite3Exception(CPPSQLITE_ERROR, "Cannot allocate memory");
+  std::u16string wstrLong;
+  std::u16string& wstrInto = cbEncoded <= cbMax ? wstrText : wstrLong;
+  wstrInto.resize(cbEncoded / 2 + 1);
+  unsigned char* pBytes = reinterpret_cast<unsigned char*>(&wstrInto[0]);
+  const int nDecoded =
+      cbEncoded == 0 ? 0 : DecodeBinary(reinterpret_cast<const unsigned char*>(pszBlobText), pBytes);
+  if (nDecoded < 0) throw CppSQLite3Exception(CPPSQLITE_ERROR, "Cannot decode binary");
+  const size_t cbText = static_cast<size_t>(nDecoded);
   if (cbText > cbMax) return false;
-  wstrText.assign(cbText / 2, u'\0');
-  for (size_t i = 0; i < wstrText.size(); ++i)
-    wstrText[i] = static_cast<char16_t>(pBytes[2 * i] | (pBytes[2 * i + 1] << 8));
+  wstrInto.resize(cbText / 2);
+#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+  for (char16_t& wc : wstrInto) {
+    const unsigned char* pUnit = reinterpret_cast<const unsigned char*>(&wc);
+    wc = static_cast<char16_t>(pUnit[0] | (pUnit[1] << 8));
+  }
+#endif
+  if (&wstrInto != &wstrText) wstrText.swap(wstrLong);
   return true;
 }

@@ -23,7 +23,8 @@ std::u16string DecodeWideText(const char* pszEncoded);
 // for a malformed text.
 std::u16string WideFromBlobText(const char* pszBlobText);
 // The same for a text of at most cbMax decoded bytes: false, wstrText
-// untouched, when it holds more.
+// untouched, when it holds more. After a throw wstrText holds no text of
+// use.
 bool WideFromBoundedBlobText(const char* pszBlobText, size_t cbMax, std::u16string& wstrText);
 
 #endif

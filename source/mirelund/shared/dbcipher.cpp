@@ -3,6 +3,8 @@
 #include <common/cipher.h>
 #include <common/cipherkey.h>
 
+#include <cstring>
+
 #include "shared/dblog.h"
 #include "shared/textconv.h"
 
@@ -48,6 +50,12 @@ bool DecryptWide(const WCHAR* pcwszText, const std::string& strKey, const ICiphe
   return true;
 }
 
+// Zeroes a text that held a secret; its buffer stays for the next.
+void WipeNarrow(std::string& strText) {
+  explicit_bzero(&strText[0], strText.size());
+  strText.clear();
+}
+
 }  // namespace
 
 bool EncryptData(const char* pszText, std::string& strOut) {
@@ -91,8 +99,19 @@ bool DecryptDataW(const WCHAR* pcwszText, std::u16string& wstrOut) {
 
 CDecipherRun::CDecipherRun() : m_strKey(GetCipherKey(CipherKeyKind::Library)) {}
 
-CDecipherRun::~CDecipherRun() { m_strKey.assign(m_strKey.size(), '\0'); }
+CDecipherRun::~CDecipherRun() {
+  m_strKey.assign(m_strKey.size(), '\0');
+  WipeNarrow(m_strPlain);
+}
 
 bool CDecipherRun::DecryptW(const WCHAR* pcwszText, std::u16string& wstrOut) const {
   return DecryptWide(pcwszText, m_strKey, nullptr, wstrOut);
+}
+
+bool CDecipherRun::PlainUnits(const WCHAR* pcwszText, size_t& cchPlain) {
+  if (!pcwszText || !ConvertWideCharToUTF8(pcwszText, m_strCipher)) return false;
+  const bool bDeciphered = DecryptDataWithKey(m_strCipher.c_str(), m_strKey, m_strPlain, nullptr) &&
+                           Utf16Length(m_strPlain.c_str(), cchPlain);
+  WipeNarrow(m_strPlain);
+  return bDeciphered;
 }

@@ -10,6 +10,7 @@
 
 #include <platform/types.h>
 
+#include <cstddef>
 #include <string>
 
 bool EncryptData(const char* pszText, std::string& strOut);
@@ -30,9 +31,16 @@ class CDecipherRun {
   CDecipherRun& operator=(const CDecipherRun&) = delete;
 
   bool DecryptW(const WCHAR* pcwszText, std::u16string& wstrOut) const;
+  // Whether the text deciphers as DecryptW deciphers it, and the length in
+  // UTF-16 units of the plain text DecryptW would give. The plain text
+  // stays in the run's own buffer only while it is measured, and is wiped.
+  bool PlainUnits(const WCHAR* pcwszText, size_t& cchPlain);
 
  private:
   std::string m_strKey;
+  // Reused from text to text: a run checks thousands of passwords.
+  std::string m_strCipher;
+  std::string m_strPlain;
 };
 
 #endif

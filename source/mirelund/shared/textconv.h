@@ -26,6 +26,10 @@ bool FitsMySqlUtf8(const std::u16string& wstrText);
 bool ConvertWStringToUTF8(std::u16string wstrText, std::string& strOut);
 bool ConvertUTF8ToWString(std::string strText, std::u16string& wstrOut);
 
+// The UTF-16 units ConvertUTF8ToWString makes of the zero-terminated text,
+// counted without making them; false when it would fail.
+bool Utf16Length(const char* pcszText, size_t& cchText);
+
 // A new file <folder>\<prefix><FILETIME>.tmp, created empty so that no other
 // caller can be handed the same name, and owner-only (0600 whatever the
 // umask) because it may come to hold secrets; the caller owns and removes

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string_view>
 
 // Code of every error that the wrapper finds itself (SQLite's own errors
 // carry SQLite's result code).
@@ -54,6 +55,9 @@ public:
   int fieldCount() const;
   bool atEnd() const;
   int indexOfField(const char* pszName) const;
+  // Whether a column has the name, compared as SQL compares names (ASCII
+  // case ignored).
+  bool hasField(const char* pszName) const;
   int typeOfField(int nCol) const;
   int getIntField(const char* pszName) const;
   int64_t getInt64Field(const char* pszName) const;
@@ -63,6 +67,9 @@ public:
   const char* fieldText(int nCol) const;
   // The value as a 64-bit integer (SQLite's conversion), 0 for SQL NULL.
   int64_t getInt64Field(int nCol) const;
+  // The value when it is stored as an integer; false, llValue untouched,
+  // for any other type.
+  bool integerField(int nCol, int64_t& llValue) const;
   bool fieldIsNull(int nCol) const;
   // Steps to the next row; atEnd() tells when there is none.
   void nextRow();
@@ -138,6 +145,9 @@ public:
   CppSQLite3Query runQuery();
 
   void bind(int nParam, const char* pszValue);
+  // The text without a copy: its bytes must stay unchanged until the
+  // statement has run with it.
+  void bindStatic(int nParam, std::string_view svValue);
   void bind(int nParam, int nValue);
   void bind(int nParam, int64_t llValue);
   void bind(int nParam, const unsigned char* pBytes, int nLen);
@@ -172,7 +182,9 @@ public:
   // The same for the regular file a descriptor holds: SQLite reads that
   // very file, by the descriptor's name, whatever its path names by now.
   // The connection keeps the descriptor until close(); a file not held
-  // fails the open as a missing one does.
+  // fails the open as a missing one does. Such a connection reads a file
+  // for one caller, never for two threads at once: it takes no mutex of
+  // SQLite's.
   void openReadOnly(plat::HeldFile file);
   // Attaches the open file to another connection under the schema name, to
   // read and write: a held file by its descriptor's name (its journal there

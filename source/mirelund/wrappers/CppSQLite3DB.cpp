@@ -161,7 +161,7 @@ void CppSQLite3DB::openReadOnly(plat::HeldFile file) {
   const char* pszVfs = CppSQLite3HeldFileVfs();
   if (!file.IsOpen() || pszVfs == nullptr)
     throw CppSQLite3Exception(SQLITE_CANTOPEN, sqlite3_errstr(SQLITE_CANTOPEN));
-  openWith(file.Name().c_str(), SQLITE_OPEN_READONLY, pszVfs);
+  openWith(file.Name().c_str(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, pszVfs);
   m_held = std::move(file);
 }
 

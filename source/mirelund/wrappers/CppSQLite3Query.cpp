@@ -64,6 +64,15 @@ int CppSQLite3Query::indexOfField(const char* pszName) const {
   throw CppSQLite3Exception(CPPSQLITE_ERROR, "Invalid field name requested");
 }
 
+bool CppSQLite3Query::hasField(const char* pszName) const {
+  checkVM();
+  for (int nCol = 0; pszName != nullptr && nCol < m_nCols; ++nCol) {
+    const char* pszCol = sqlite3_column_name(m_pStmt, nCol);
+    if (pszCol && sqlite3_stricmp(pszName, pszCol) == 0) return true;
+  }
+  return false;
+}
+
 int CppSQLite3Query::typeOfField(int nCol) const {
   checkVM();
   if (nCol < 0 || nCol >= m_nCols)
@@ -101,6 +110,19 @@ const char* CppSQLite3Query::fieldText(int nCol) const {
 
 int64_t CppSQLite3Query::getInt64Field(int nCol) const {
   return typeOfField(nCol) == SQLITE_NULL ? 0 : sqlite3_column_int64(m_pStmt, nCol);
+}
+
+bool CppSQLite3Query::integerField(int nCol, int64_t& llValue) const {
+  checkVM();
+  if (nCol < 0 || nCol >= m_nCols)
+    throw CppSQLite3Exception(CPPSQLITE_ERROR, "Invalid field index requested");
+  // The value is fetched once; its type, and an integer's value, are read
+  // from it without converting anything, which needs no hold on the
+  // connection.
+  sqlite3_value* pValue = sqlite3_column_value(m_pStmt, nCol);
+  if (sqlite3_value_type(pValue) != SQLITE_INTEGER) return false;
+  llValue = sqlite3_value_int64(pValue);
+  return true;
 }
 
 bool CppSQLite3Query::fieldIsNull(int nCol) const { return typeOfField(nCol) == SQLITE_NULL; }

@@ -1,5 +1,7 @@
 #include "wrappers/CppSQLite3.h"
 
+#include <climits>
+
 CppSQLite3Statement::CppSQLite3Statement() : m_pDB(nullptr), m_pStmt(nullptr) {}
 
 CppSQLite3Statement::CppSQLite3Statement(sqlite3* pDB, sqlite3_stmt* pStmt)
@@ -52,6 +54,17 @@ CppSQLite3Query CppSQLite3Statement::runQuery() {
 void CppSQLite3Statement::bind(int nParam, const char* pszValue) {
   checkVM();
   int nRet = sqlite3_bind_text(m_pStmt, nParam, pszValue, -1, SQLITE_TRANSIENT);
+  if (nRet != SQLITE_OK) throw CppSQLite3Exception(nRet, "Error binding string param");
+}
+
+void CppSQLite3Statement::bindStatic(int nParam, std::string_view svValue) {
+  checkVM();
+  if (svValue.size() > static_cast<size_t>(INT_MAX))
+    throw CppSQLite3Exception(SQLITE_TOOBIG, "Error binding string param");
+  // An empty view may have no bytes at all: it is still a text, never NULL.
+  const char* pszBytes = svValue.data() != nullptr ? svValue.data() : "";
+  int nRet = sqlite3_bind_text(m_pStmt, nParam, pszBytes, static_cast<int>(svValue.size()),
+                               SQLITE_STATIC);
   if (nRet != SQLITE_OK) throw CppSQLite3Exception(nRet, "Error binding string param");
 }
 

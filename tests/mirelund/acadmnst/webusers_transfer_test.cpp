@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,7 +58,7 @@ std::string InsertUser(const UserRow& user, bool bEmailColumns = true) {
                                 ", 1, 0";
   if (!bEmailColumns) return "insert into WebConUsers values (" + strValues + ");";
   return "insert into WebConUsers values (" + strValues +
-         ", 'who@example.com', 'temp-cipher', 1, 1, 7, 3);";
+         ", 'who@example.com', 'tmp-cipher', 1, 1, 7, 3);";
 }
 
 constexpr char kOldLayout[] =
@@ -202,6 +203,31 @@ class WebUsersTransfer : public StoreTest {
                         .c_str());
   }
 
+  // The texts of every stored user as the user list (export 60, module 6)
+  // reads them back, and as its rows hold them: GUID, plain password,
+  // e-mail, temporary password; sorted. The two differ where the list cuts
+  // a text to its field.
+  static Rows ListedTexts() {
+    Read list(HESTORIL_MODULE_ID_WEBCON_USERS);
+    EXPECT_TRUE(list.ok) << "the user list does not read, error " << list.error;
+    Rows rows;
+    if (!list.ok) return rows;
+    for (const WEBCON_USER_INFO& user : list.As<std::vector<WEBCON_USER_INFO>>()) {
+      rows.push_back({std::string(user.UserGUID, strnlen(user.UserGUID, sizeof(user.UserGUID))),
+                      plat::ToUtf8(GET_WIDE(user.Password)),
+                      std::string(user.EmailId, strnlen(user.EmailId, sizeof(user.EmailId))),
+                      plat::ToUtf8(GET_WIDE(user.TempPassword))});
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+  static Rows StoredTexts() {
+    Rows rows = Select("select UserGUID, Password, EmailId, TempPassword from WebConUsers;");
+    for (Row& row : rows) row[1] = plat::ToUtf8(PlainPassword(row[1]));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+
   // Every stored user, every column in its SQL literal form (so a value's
   // type shows) but the password, given as its plain text; sorted.
   static Rows LiveRows() {
@@ -294,7 +320,7 @@ TEST_F(WebUsersTransfer, UsersMoveToAnotherServer) {
     EXPECT_EQ(strLog.find(plat::ToUtf8(wstrSecret)), std::string::npos);
     EXPECT_EQ(strLog.find(EncodeWideText(wstrSecret)), std::string::npos);
   }
-  EXPECT_EQ(strLog.find("temp-cipher"), std::string::npos);
+  EXPECT_EQ(strLog.find("tmp-cipher"), std::string::npos);
   for (const Row& row : Select("select Password from WebConUsers;"))
     EXPECT_EQ(strLog.find(row[0]), std::string::npos);
 }
@@ -348,8 +374,10 @@ TEST_F(WebUsersTransfer, PasswordsOfOlderFilesAreEncrypted) {
 // values that do not decipher would leave the user list unreadable, a
 // UserType that is no integer of the known types would make an
 // administrator, integers past their one-byte fields would be read back as
-// other values. Every file that is taken leaves exactly the rows its users
-// make (ImportedRows).
+// other values, and so would texts longer than the fields the user list
+// reads them into (a password cut to 99 characters no longer logs in).
+// Every file that is taken leaves exactly the rows its users make
+// (ImportedRows), and the user list reads each of their texts back whole.
 TEST_F(WebUsersTransfer, HostileFiles) {
   struct Case {
     const char* pszVersion;  // "6.4": plain passwords; "6.4-": and without EmailId
@@ -359,6 +387,11 @@ TEST_F(WebUsersTransfer, HostileFiles) {
   const std::string strCipher = Quoted(StoredPassword(u"Pw-3"));
   const auto text = [](size_t nChars, char16_t wc) {
     return Quoted(EncodeWideText(std::u16string(nChars, wc)));
+  };
+  // A password of nChars characters, the last of them a pair of UTF-16
+  // units (four UTF-8 bytes), as a server stores it.
+  const auto cipherEndingInPair = [](size_t nChars) {
+    return Quoted(StoredPassword(std::u16string(nChars - 1, u'p') + u"\U0001F511"));
   };
   const Case cases[] = {
       {"7.0", "Password = " + Quoted(EncodeWideText(u"plain-pw")), true},
@@ -398,13 +431,27 @@ TEST_F(WebUsersTransfer, HostileFiles) {
       {"7.0", "IsTempPwdAuthenticated = 'yes'", true},
       {"7.0", "IsAdminEmailIdSet = -1", true},
       {"7.0", "IsAdminEmailIdSet = 2147483648", true},
+      // Texts one past the fields of the user record (WEBCON_USER_INFO).
+      {"7.0", "UserGUID = printf('%.*c', 40, 'g')", true},
+      {"7.0", "EmailId = printf('%.*c', 350, 'e')", true},
+      {"7.0", "TempPassword = '12345678901'", true},
+      {"7.0", "TempPassword = '123456789' || char(128273)", true},  // 11 units in 13 bytes
+      {"7.0", "Password = " + Quoted(StoredPassword(std::u16string(100, u'p'))), true},
+      {"7.0", "Password = " + cipherEndingInPair(99), true},  // 100 units
+      {"6.4", "Password = " + text(100, u'p'), true},
+      {"6.4", "Password = " + text(260, u'p'), true},
       // Taken: values at their limits, numbers and blobs in text columns
       // (as their texts), and the types a server gives.
       {"7.0", "", false},
       {"6.4", "", false},
       {"6.4-", "", false},
       {"6.4", "Username = " + text(512, u'n'), false},
-      {"6.4", "Password = " + text(260, u'p'), false},
+      {"6.4", "Password = " + text(99, u'p'), false},
+      {"7.0", "Password = " + cipherEndingInPair(98), false},  // 99 units in 101 bytes
+      {"7.0",
+       "UserGUID = printf('%.*c', 39, 'g'), EmailId = printf('%.*c', 349, 'e'), TempPassword = "
+       "'12345678' || char(128273)",
+       false},
       {"7.0", "Password = 'x'", false},  // a server's empty password
       {"7.0", "UserType = 4, UserStatus = 255, IsTempPwdAuthenticated = 255", false},
       {"7.0", "UserType = '2', UserStatus = 0, IsAdminEmailIdSet = 0", false},
@@ -428,16 +475,23 @@ TEST_F(WebUsersTransfer, HostileFiles) {
                                    false);
     if (!c.strSet.empty()) AlterUser(file, u"Third", c.strSet);
     DWORD dwError = 99;
+    const size_t nLogBefore = log_test::LogEnvironment::Text().size();
     const bool bImported = DBImportWebConUser(plat::ToU16(file.string()).c_str(), &dwError);
     EXPECT_EQ(bImported, !c.bRefused);
     try {
       if (!bImported) {
         EXPECT_EQ(dwError, 1u);
         EXPECT_EQ(LiveRows(), before);
+        // The line names the user by its place in the file, and the column.
+        const std::string strColumn = c.strSet.substr(0, c.strSet.find(' '));
+        EXPECT_NE(log_test::LogEnvironment::Text().substr(nLogBefore).find(
+                      "User 3 of the file: " + strColumn),
+                  std::string::npos);
         continue;
       }
       EXPECT_EQ(dwError, 0u);
       EXPECT_EQ(LiveRows(), ImportedRows(file, bPlain, before));
+      EXPECT_EQ(ListedTexts(), StoredTexts());
     } catch (const CppSQLite3Exception& e) {
       ADD_FAILURE() << "the rows do not read back: " << e.message();
     }

@@ -6,6 +6,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <common/cipher.h>
 #include <common/cipherkey.h>
@@ -107,6 +108,30 @@ TEST_F(KeyFile, DecipherRunKeepsTheKeyOfItsMaking) {
   EXPECT_FALSE(DecryptDataW(cipher.c_str(), plain) && plain == u"run-secret");
   EXPECT_FALSE(run.DecryptW(u"not a cipher text", plain));
   EXPECT_FALSE(run.DecryptW(nullptr, plain));
+}
+
+// A run measures what it deciphers: the UTF-16 length of the plain text
+// DecryptW gives, and the same refusals, whatever the text holds.
+TEST(DecipherRun, PlainUnitsAgreeWithDecryptW) {
+  std::vector<std::u16string> texts = {u"not a cipher text", u"", u"abc=="};
+  for (const char16_t* plain : {u"ascii-secret", u"P\u00e4ssw\u00f6rd \U0001F511", u""}) {
+    std::u16string cipher;
+    ASSERT_TRUE(EncryptDataW(plain, cipher));
+    texts.push_back(cipher);
+  }
+  std::string raw;  // a plain text of bytes that are no UTF-8
+  ASSERT_TRUE(EncryptData("\xff\xfe", raw));
+  texts.push_back(std::u16string(raw.begin(), raw.end()));
+  CDecipherRun run;
+  for (const std::u16string& text : texts) {
+    std::u16string plain;
+    const bool bDeciphered = run.DecryptW(text.c_str(), plain);
+    size_t cchPlain = 999;
+    EXPECT_EQ(run.PlainUnits(text.c_str(), cchPlain), bDeciphered) << plat::ToUtf8(text);
+    if (bDeciphered) {
+      EXPECT_EQ(cchPlain, plain.size()) << plat::ToUtf8(text);
+    }
+  }
 }
 
 // Without the variable, the file beside the module is read.

@@ -75,6 +75,20 @@ TEST(Utf8Conversion, RoundTripsOutsideAscii) {
   EXPECT_EQ(back, text);
 }
 
+// Counted without converting, as many units as the conversion makes: one
+// per ASCII byte, two for a character past the BMP, one per byte that is
+// no UTF-8 (converted to U+FFFD).
+TEST(Utf8Conversion, LengthInUnitsIsTheConvertedLength) {
+  for (const char* pszText : {"", "ascii", "Gr\xc3\xbc\xc3\x9f" "e", "\xf0\x9f\x98\x80x",
+                              "a\xff\xfe", "\xe6\x9d"}) {
+    std::u16string wstrConverted;
+    ASSERT_TRUE(ConvertUTF8ToWString(pszText, wstrConverted));
+    size_t cchText = 999;
+    ASSERT_TRUE(Utf16Length(pszText, cchText)) << pszText;
+    EXPECT_EQ(cchText, wstrConverted.size()) << pszText;
+  }
+}
+
 TEST(Utf8Conversion, IntoBufferLeavesItZeroOnFailure) {
   WCHAR buf[6];
   for (auto& c : buf) c = u'Z';

@@ -37,6 +37,7 @@
 #include "lodestow_policy/clientjson.h"
 #include "bench/support/quiet_stdout.h"
 #include "lodestow_policy/policyexport.h"
+#include "test_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -60,7 +61,7 @@ fs::path Export() { return Base() / "server" / "Export"; }
 // its exit status, or -1.
 int RunProgram(const std::string& name, std::vector<std::string> args,
                const std::string& input = "/dev/null") {
-  const std::string program = std::string(LODESTOW_BENCH_BIN_DIR) + "/" + name;
+  const std::string program = std::string(orvtest::TestBinDir()) + "/" + name;
   args.insert(args.begin(), program);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(&arg[0]);
@@ -81,7 +82,7 @@ int RunProgram(const std::string& name, std::vector<std::string> args,
 }
 
 int MySqlFixture(const char* pszAction) {
-  const std::string command = std::string("'") + LODESTOW_MYSQL_FIXTURE_SCRIPT + "' " +
+  const std::string command = std::string("'") + orvtest::SourceDir() + "/scripts/mysql-fixture' " +
                               pszAction + " '" + (Base() / "mysql").string() + "' >/dev/null";
   return std::system(command.c_str());
 }
@@ -254,7 +255,7 @@ int main(int argc, char** argv) {
   setenv("ORV_MODULE_DIR", (Base() / "modules").c_str(), 1);
   setenv("ORV_RUNTIME_DIR", (Base() / "runtime").c_str(), 1);
   int nResult = 1;
-  if (RunProgram("lodestow_seed", {"install", pattern, LODESTOW_BENCH_BIN_DIR}) == 0 &&
+  if (RunProgram("lodestow_seed", {"install", pattern, orvtest::TestBinDir()}) == 0 &&
       MySqlFixture("start") == 0) {
     const pid_t pid = fork();
     if (pid == 0) {

@@ -9,7 +9,4 @@ target_sources(mirelund_clientwrite PRIVATE
 target_include_directories(mirelund_clientwrite PRIVATE
   ${PROJECT_SOURCE_DIR}/bench/support
   ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/tests/mirelund/support)
-target_compile_definitions(mirelund_clientwrite PRIVATE
-  ORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-  ORV_MYSQL_SCHEMA_DIR="${PROJECT_SOURCE_DIR}/schema/mysql")
 target_link_libraries(mirelund_clientwrite PRIVATE GTest::gtest MariaDB::MariaDB)

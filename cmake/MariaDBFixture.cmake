@@ -55,21 +55,32 @@ function(orv_mysql_tests)
   orv_mysql_tests_on(mysql ${ORV_MYSQL_FIXTURE_DIR} ${ARGN})
 endfunction()
 
-# The programs of tests already registered with orv_mysql_tests, once more
+# The tests of programs already registered with orv_mysql_tests, once more
 # on the server without backslash escapes.
 function(orv_mysql_tests_both_modes)
-  foreach(test IN LISTS ARGN)
-    set(twin ${test}_no_backslash_escapes)
-    add_test(NAME ${twin} COMMAND ${test})
-    get_test_property(${test} ENVIRONMENT env)
-    get_test_property(${test} TIMEOUT timeout)
-    list(FILTER env EXCLUDE REGEX "^(ORV_RUNTIME_DIR|ORV_TEST_MYSQL_CNF)=")
-    set_tests_properties(${twin} PROPERTIES
-      ENVIRONMENT "${env};ORV_RUNTIME_DIR=${CMAKE_BINARY_DIR}/runtime/${twin};ORV_TEST_MYSQL_NO_BACKSLASH_ESCAPES=1"
-      TIMEOUT ${timeout}
-      LABELS "mysql;mysql_nbe")
-    orv_mysql_tests_on(mysql_nbe ${ORV_MYSQL_NBE_FIXTURE_DIR} ${twin})
+  foreach(program IN LISTS ARGN)
+    orv_gtest_entries(${program} entries)
+    foreach(test IN LISTS entries)
+      orv_mysql_twin(${program} ${test})
+    endforeach()
   endforeach()
+endfunction()
+
+function(orv_mysql_twin program test)
+  set(twin ${test}_no_backslash_escapes)
+  add_test(NAME ${twin} COMMAND ${program})
+  get_test_property(${test} ENVIRONMENT env)
+  get_test_property(${test} TIMEOUT timeout)
+  get_test_property(${test} COST cost)
+  list(FILTER env EXCLUDE REGEX "^(ORV_RUNTIME_DIR|ORV_TEST_MYSQL_CNF)=")
+  set_tests_properties(${twin} PROPERTIES
+    ENVIRONMENT "${env};ORV_RUNTIME_DIR=${CMAKE_BINARY_DIR}/runtime/${twin};ORV_TEST_MYSQL_NO_BACKSLASH_ESCAPES=1"
+    TIMEOUT ${timeout}
+    LABELS "mysql;mysql_nbe")
+  if(cost)
+    set_tests_properties(${twin} PROPERTIES COST ${cost})
+  endif()
+  orv_mysql_tests_on(mysql_nbe ${ORV_MYSQL_NBE_FIXTURE_DIR} ${twin})
 endfunction()
 
 add_library(orv_test_mysql STATIC
@@ -77,6 +88,4 @@ add_library(orv_test_mysql STATIC
   ${PROJECT_SOURCE_DIR}/tests/support/sql_script.cpp)
 find_package(MariaDB REQUIRED)
 target_include_directories(orv_test_mysql PUBLIC ${PROJECT_SOURCE_DIR}/tests/support)
-target_link_libraries(orv_test_mysql PUBLIC MariaDB::MariaDB)
-target_compile_definitions(orv_test_mysql PRIVATE
-  ORV_MYSQL_SCHEMA_DIR="${ORV_MYSQL_SCHEMA_DIR}")
+target_link_libraries(orv_test_mysql PUBLIC MariaDB::MariaDB orv_test_paths)

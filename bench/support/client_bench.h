@@ -27,6 +27,7 @@
 #include "mysql_test_db.h"
 #include "mysql_test_settings.h"
 #include "orv_test_env.h"
+#include "test_paths.h"
 
 namespace clientbench {
 
@@ -48,7 +49,7 @@ class PrivateServer {
 
  private:
   int Script(const char* verb) {
-    const std::string command = std::string("bash '") + ORV_SOURCE_DIR +
+    const std::string command = std::string("bash '") + orvtest::SourceDir() +
                                 "/scripts/mysql-fixture' " + verb + " '" + dir_.string() +
                                 "' >/dev/null";
     return std::system(command.c_str());

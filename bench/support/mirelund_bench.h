@@ -38,6 +38,7 @@
 #include "bench/support/sqlite_file.h"
 #include "grppol/records.h"
 #include "msqlpool/msqlpool.h"
+#include "test_paths.h"
 
 namespace orvbench {
 
@@ -84,7 +85,7 @@ inline bool MakeInstallation(const fs::path& base) {
 }
 
 inline int MySqlFixture(const char* pszAction) {
-  const std::string command = std::string("'") + ORV_MYSQL_FIXTURE_SCRIPT + "' " + pszAction +
+  const std::string command = std::string("'") + orvtest::SourceDir() + "/scripts/mysql-fixture' " + pszAction +
                               " '" + MySqlState().string() + "' >/dev/null";
   return std::system(command.c_str());
 }

@@ -12,10 +12,13 @@
 #include <filesystem>
 #include <string>
 
+#include "test_paths.h"
+
 namespace orvbench {
 
 inline bool MakeSchemaTables(const std::filesystem::path& file) {
-  const std::string command = std::string("'") + ORV_SCHEMA_PROGRAM + "' '" + file.string() + "'";
+  const std::string command = std::string("'") + orvtest::TestBinDir() + "/lodestow_schema' '" +
+                              file.string() + "'";
   if (std::system(command.c_str()) == 0) return true;
   std::fprintf(stderr, "cannot make the tables of %s\n", file.c_str());
   return false;

@@ -19,6 +19,7 @@
 
 #include "../support/orv_test_env.h"
 #include "bound_ordinals.h"
+#include "../support/test_paths.h"
 
 namespace {
 
@@ -29,12 +30,12 @@ struct Deliverable {
 const Deliverable kDeliverables[] = {{"sandrel"}, {"tobrane"}, {"pellicor"}, {"mirelund"}};
 
 std::string LibraryPath(const char* name) {
-  return std::string(ORV_TEST_BIN_DIR) + "/lib" + name + ".so";
+  return std::string(orvtest::TestBinDir()) + "/lib" + name + ".so";
 }
 
 // ordinal -> name, as the .def file lists them.
 std::map<unsigned, std::string> ReadDef(const char* name) {
-  std::ifstream def(std::string(ORV_SOURCE_DIR) + "/source/" + name + "/" + name + ".def");
+  std::ifstream def(std::string(orvtest::SourceDir()) + "/source/" + name + "/" + name + ".def");
   EXPECT_TRUE(def.is_open()) << name;
   const std::regex line(R"(^\s*([A-Za-z_][A-Za-z0-9_]*)\s+@(\d+))");
   std::map<unsigned, std::string> exports;

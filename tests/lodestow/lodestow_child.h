@@ -17,6 +17,7 @@
 
 #include "child_input.h"
 #include "orv_test_env.h"
+#include "test_paths.h"
 
 extern char** environ;
 
@@ -52,7 +53,7 @@ class LodestowChild {
     posix_spawn_file_actions_addclose(&actions, fds[1]);
     if (!options.folder.empty())
       posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
-    const std::string program = std::string(ORV_TEST_BIN_DIR) + "/lodestow";
+    const std::string program = std::string(orvtest::TestBinDir()) + "/lodestow";
     std::vector<std::string> args = options.args;
     args.insert(args.begin(), program);
     std::vector<char*> argv;
@@ -132,7 +133,7 @@ class LodestowChild {
 // outputFile: its exit status, or -1.
 inline int RunBuiltProgram(const std::string& name, std::vector<std::string> args,
                            const orvtest::fs::path& outputFile) {
-  const std::string program = std::string(ORV_TEST_BIN_DIR) + "/" + name;
+  const std::string program = std::string(orvtest::TestBinDir()) + "/" + name;
   args.insert(args.begin(), program);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(&arg[0]);

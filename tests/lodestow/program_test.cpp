@@ -12,6 +12,7 @@
 
 #include "lodestow_child.h"
 #include "tool_log_fixture.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -242,7 +243,7 @@ TEST_F(Program, ErrorsGoToStandardError) {
   EXPECT_EQ(orvtest::OwnershipOf(libraryLog).mode, 0600u);
   // The log reader prints the tool's UTF-16 lines as UTF-8 lines for grep.
   const fs::path text = installation_.Base() / "log.txt";
-  const std::string reader = std::string(ORV_SOURCE_DIR) + "/scripts/orvlog '" +
+  const std::string reader = std::string(orvtest::SourceDir()) + "/scripts/orvlog '" +
                              log_.Path().string() + "' > '" + text.string() + "'";
   ASSERT_EQ(std::system(reader.c_str()), 0);
   const std::string lines = orvtest::ReadText(text);

@@ -23,6 +23,7 @@
 #include "stopped_server.h"
 #include "terminal_run.h"
 #include "tool_log_fixture.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ class SeededServer : public ::testing::Test {
                            "\ndatabase=" + db_.name() + "\n");
   }
   void SetUp() override {
-    ASSERT_EQ(Seeder({"install", Base().string(), ORV_TEST_BIN_DIR}), 0) << SeederOutput();
+    ASSERT_EQ(Seeder({"install", Base().string(), orvtest::TestBinDir()}), 0) << SeederOutput();
   }
   fs::path Base() const { return base_.Path(); }
   fs::path Export() const { return Base() / "server" / "Export"; }
@@ -251,7 +252,7 @@ TEST_F(SeededServer, ASecondCopyOfTheDatabaseLibraryFailsTheGroupStep) {
   ASSERT_NO_FATAL_FAILURE(Seed(1, 1));
   const fs::path copy = Base() / "server" / "libmirelund.so";
   fs::remove(copy);
-  fs::copy_file(fs::path(ORV_TEST_BIN_DIR) / "libmirelund.so", copy);
+  fs::copy_file(fs::path(orvtest::TestBinDir()) / "libmirelund.so", copy);
   const auto [status, output] = Run();
   EXPECT_NE(output.find("Error: Failed to export Groups from the ORV server.\n"), std::string::npos)
       << output;

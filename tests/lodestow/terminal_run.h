@@ -18,6 +18,7 @@
 
 #include "child_input.h"
 #include "orv_test_env.h"
+#include "test_paths.h"
 
 extern char** environ;
 
@@ -39,7 +40,7 @@ inline std::pair<int, std::string> RunLodestowOnTerminal(
   for (int fd = 0; fd < 3; ++fd) posix_spawn_file_actions_adddup2(&actions, slave, fd);
   posix_spawn_file_actions_addclose(&actions, master);
   posix_spawn_file_actions_addclose(&actions, slave);
-  const std::string program = std::string(ORV_TEST_BIN_DIR) + "/lodestow";
+  const std::string program = std::string(orvtest::TestBinDir()) + "/lodestow";
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);

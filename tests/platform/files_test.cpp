@@ -7,6 +7,7 @@
 
 #include "platform/win32.h"
 #include "test_dir.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST(ModulePaths, FromAnAddressInsideALibrary) {
   const DWORD n = GetModuleFileNameW(m, path, MAX_PATH);
   ASSERT_GT(n, 0u);
   const std::u16string p(path, n);
-  EXPECT_EQ(p, plat::ToU16(ORV_TEST_BIN_DIR) + u"/liborvplatform.so");
+  EXPECT_EQ(p, plat::ToU16(orvtest::TestBinDir()) + u"/liborvplatform.so");
 
   // Too small: cut, terminated, size returned.
   char16_t small[5];

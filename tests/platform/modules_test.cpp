@@ -11,10 +11,11 @@
 #include "orv_ordinals.h"
 #include "platform/win32.h"
 #include "test_dir.h"
+#include "test_paths.h"
 
 namespace {
 
-std::u16string BinPath(const char16_t* name) { return plat::ToU16(ORV_TEST_BIN_DIR) + u"/" + name; }
+std::u16string BinPath(const char16_t* name) { return plat::ToU16(orvtest::TestBinDir()) + u"/" + name; }
 
 TEST(Dorwin, HoldsTheStringsTheLibraryUses) {
   plat::UniqueModule dorwin(LoadLibraryExW(BinPath(u"dorwin.dll").c_str(), nullptr,
@@ -122,7 +123,7 @@ TEST(SharedLibraries, MissingModulesFail) {
 // The generated table of the library holds exactly the lines of its .def.
 TEST(OrdinalTable, MatchesTheExportList) {
   std::map<unsigned, std::string> def;
-  std::ifstream in(ORDINAL_TEST_DEF);
+  std::ifstream in(std::string(orvtest::SourceDir()) + "/tests/platform/ordinal_test_lib.def");
   const std::regex line(R"(\s*([A-Za-z_]\w*)\s+@(\d+)\s*)");
   for (std::string text; std::getline(in, text);) {
     std::smatch m;
@@ -130,7 +131,7 @@ TEST(OrdinalTable, MatchesTheExportList) {
   }
   ASSERT_EQ(def.size(), 3u);
 
-  void* dl = dlopen((std::string(ORV_TEST_BIN_DIR) + "/liborvordinaltest.so").c_str(), RTLD_NOW);
+  void* dl = dlopen((std::string(orvtest::TestBinDir()) + "/liborvordinaltest.so").c_str(), RTLD_NOW);
   ASSERT_NE(dl, nullptr) << dlerror();
   auto tableFn = reinterpret_cast<OrvOrdinalTableFn>(dlsym(dl, ORV_ORDINAL_TABLE_SYMBOL));
   ASSERT_NE(tableFn, nullptr);

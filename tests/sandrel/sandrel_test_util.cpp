@@ -1,4 +1,5 @@
 #include "sandrel_test_util.h"
+#include "test_paths.h"
 
 #include <sandrel/sandrel.h>
 #include <spawn.h>
@@ -117,7 +118,7 @@ int RunLogChild(const std::vector<std::string>& args,
 
 int SpawnLogChild(const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env) {
-  std::string program = std::string(ORV_TEST_BIN_DIR) + "/sandrel_log_child";
+  std::string program = std::string(orvtest::TestBinDir()) + "/sandrel_log_child";
   std::vector<std::string> envText;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "sql_script.h"
+#include "test_paths.h"
 
 namespace orvtest {
 namespace {
@@ -104,10 +105,10 @@ MySqlServerInfo ReadMySqlServerInfo(const std::filesystem::path& path) {
 std::vector<std::filesystem::path> MySqlSchemaFiles() {
   std::vector<std::filesystem::path> files;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(ORV_MYSQL_SCHEMA_DIR, error)) {
+  for (const auto& entry : std::filesystem::directory_iterator(orvtest::MySqlSchemaDir(), error)) {
     if (entry.is_regular_file() && entry.path().extension() == ".sql") files.push_back(entry.path());
   }
-  if (error) Fail(std::string("cannot list ") + ORV_MYSQL_SCHEMA_DIR + ": " + error.message());
+  if (error) Fail(std::string("cannot list ") + orvtest::MySqlSchemaDir() + ": " + error.message());
   // Byte order of the names, as the fixture script loads them.
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
     return a.filename().string() < b.filename().string();
@@ -163,7 +164,7 @@ MySqlTestDatabase::~MySqlTestDatabase() {
 
 void MySqlTestDatabase::loadSchema() {
   const auto files = MySqlSchemaFiles();
-  if (files.empty()) Fail(std::string("no schema files in ") + ORV_MYSQL_SCHEMA_DIR);
+  if (files.empty()) Fail(std::string("no schema files in ") + orvtest::MySqlSchemaDir());
   for (const auto& file : files) {
     for (const auto& statement : SplitSqlScript(ReadFile(file))) {
       try {

@@ -4,6 +4,7 @@
 
 #include "tobrane/tobrane.h"
 #include "version_fixture.h"
+#include "test_paths.h"
 
 namespace tobrane {
 namespace {
@@ -14,7 +15,7 @@ class TobraneLibrary : public VersionFolderTest {
  protected:
   void SetUp() override {
     VersionFolderTest::SetUp();
-    module_.reset(LoadLibraryW(U16(std::string(ORV_TEST_BIN_DIR) + "/libtobrane.so").c_str()));
+    module_.reset(LoadLibraryW(U16(std::string(orvtest::TestBinDir()) + "/libtobrane.so").c_str()));
     ASSERT_TRUE(module_) << "error " << GetLastError();
   }
   void TearDown() override {

@@ -6,6 +6,7 @@
 
 #include "grppol/schema.h"
 #include "wide_field.h"
+#include "test_paths.h"
 
 namespace acpolset_test {
 
@@ -379,7 +380,7 @@ void AddDeviceCatalogue(CppSQLite3DB& db) {
 }
 
 std::vector<std::string> GoldenElements(const std::string& strFile) {
-  std::ifstream in(ORV_SOURCE_DIR "/tests/mirelund/acpolset/golden/" + strFile, std::ios::binary);
+  std::ifstream in(std::string(orvtest::SourceDir()) + "/tests/mirelund/acpolset/golden/" + strFile, std::ios::binary);
   EXPECT_TRUE(in.good());
   std::vector<std::string> vtLines;
   std::string strLine;

@@ -9,6 +9,7 @@
 
 #include "shared/guidres.h"
 #include "log_env.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ using log_test::LogEnvironment;
 class ServerRoot : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::filesystem::copy_file(ORV_TEST_BIN_DIR "/dorwin.dll", server_.Root() / "dorwin.dll");
+    std::filesystem::copy_file(std::filesystem::path(orvtest::TestBinDir()) / "dorwin.dll", server_.Root() / "dorwin.dll");
   }
   orvtest::ServerInstallation server_{"mirelund_res"};
   const std::string root_ = server_.Root().string();

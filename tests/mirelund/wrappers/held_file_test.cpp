@@ -12,6 +12,7 @@
 
 #include "orv_test_env.h"
 #include "wrappers/CppSQLite3.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST_F(HeldFileTest, LocksAreThoseOfTheFileItself) {
 TEST_F(HeldFileTest, ALibraryCopyLoadedAndClosedLeavesOpensWorking) {
   EXPECT_EXIT(
       {
-        void* pCopy = dlopen(ORV_TEST_BIN_DIR "/libmirelund.so", RTLD_NOW | RTLD_LOCAL);
+        void* pCopy = dlopen((std::string(orvtest::TestBinDir()) + "/libmirelund.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         if (pCopy == nullptr) std::_Exit(2);
         dlclose(pCopy);
         sqlite3* pDb = nullptr;

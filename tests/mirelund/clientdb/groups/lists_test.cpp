@@ -10,6 +10,7 @@
 
 #include "clientdb/clientdb.h"
 #include "clientdb_fixture.h"
+#include "test_paths.h"
 
 namespace clientdb_test {
 namespace {
@@ -70,7 +71,7 @@ std::u16string Wide(const WCHAR* pText, size_t cch) {
 // by name, every client of the tree listed from the root.
 TEST_F(ClientLists, TheExportToolsCallThroughTheLoadedLibrary) {
   void* pLib =
-      dlopen((std::string(ORV_TEST_BIN_DIR) + "/libmirelund.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+      dlopen((std::string(orvtest::TestBinDir()) + "/libmirelund.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(pLib, nullptr) << dlerror();
   using GetFn = bool (*)(DWORD, const void*, CLIENTTABLEREC_EX**, DWORD*, BYTE, DWORD*);
   using FreeFn = bool (*)(CLIENTTABLEREC_EX**);

@@ -25,12 +25,14 @@ namespace fs = std::filesystem;
 using mirelund_test::ServerEnvironment;
 
 // Runs the child tests of the filter with root as the server's root folder;
-// the child's exit code.
+// the child's exit code. The child runs the cases of its filter whichever
+// shard of the program's cases the parent runs (GTEST_TOTAL_SHARDS).
 int RunChild(const fs::path& root, const std::string& strFilter) {
   ServerEnvironment::MakeRoot(root);
   fs::create_directories(root / "temp");
   if (!ServerEnvironment::UseRoot(root)) return -1;
-  const std::string strCommand = "ORV_TEST_CHILD_PROCESS=1 '" + fs::read_symlink("/proc/self/exe").string() +
+  const std::string strCommand = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX ORV_TEST_CHILD_PROCESS=1 '" +
+                                 fs::read_symlink("/proc/self/exe").string() +
                                  "' --gtest_filter=" + strFilter + " > /dev/null 2>&1";
   const int nResult = std::system(strCommand.c_str());
   ServerEnvironment::UseRoot(ServerEnvironment::Root());

@@ -46,7 +46,13 @@ pid_t StartInserter(int nFirstId) {
   const std::string filter = "--gtest_filter=PolicyInsertKillChild.*";
   std::vector<std::string> env = {"ORV_TEST_CHILD_PROCESS=1",
                                   std::string(kFirstIdVariable) + "=" + std::to_string(nFirstId)};
-  for (char** p = environ; *p != nullptr; ++p) env.emplace_back(*p);
+  // The child runs its one case whichever shard of the program's cases the
+  // parent runs.
+  for (char** p = environ; *p != nullptr; ++p) {
+    const std::string entry = *p;
+    if (entry.rfind("GTEST_TOTAL_SHARDS=", 0) != 0 && entry.rfind("GTEST_SHARD_INDEX=", 0) != 0)
+      env.push_back(entry);
+  }
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(&e[0]);
   envp.push_back(nullptr);

@@ -488,8 +488,16 @@ TEST_F(PolicyImportTest, SeventyThousandPolicyFileIsRefusedAtOnce) {
   {
     CppSQLite3DB db;
     db.open(spoiled.c_str());
+    // The statement of CopyOfPolicy3, prepared once for the 70,000 rows.
+    CppSQLite3Statement copy = db.prepareStatement(
+        "insert into policy select ?, ExFlags, ?, OldPolicyName, GUID, RpPolicyInfo, "
+        "CpPolicyInfo, PolicyDescription from policy where PolicyId = 3;");
     db.runStatement("begin;");
-    for (int nId = 10; nId <= 70009; ++nId) db.runStatement(CopyOfPolicy3(nId).c_str());
+    for (int nId = 10; nId <= 70009; ++nId) {
+      copy.bind(1, nId);
+      copy.bind(2, EncodeWideText(u"copy " + plat::ToU16(std::to_string(nId))).c_str());
+      copy.runStatement();
+    }
     db.runStatement("commit;");
   }
   using Clock = std::chrono::steady_clock;

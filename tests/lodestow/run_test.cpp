@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -74,8 +75,20 @@ class SeededServer : public ::testing::Test {
                            "\nuser=" + db_.user() + "\npassword=" + db_.password() +
                            "\ndatabase=" + db_.name() + "\n");
   }
+  // The settings tables of an installed server, made once for the program
+  // and copied into each test's installation.
+  static void SetUpTestSuite() {
+    schema_ = std::make_unique<orvtest::TempFolder>("lodestow-schema");
+    const fs::path file = schema_->Path() / "rizuvu.db";
+    if (lodestow_test::RunBuiltProgram("lodestow_schema", {file.string()},
+                                       schema_->Path() / "schema.txt") == 0)
+      schemaFile_ = file;
+  }
+  static void TearDownTestSuite() { schema_.reset(); }
   void SetUp() override {
-    ASSERT_EQ(Seeder({"install", Base().string(), orvtest::TestBinDir()}), 0) << SeederOutput();
+    ASSERT_FALSE(schemaFile_.empty()) << "lodestow_schema failed";
+    ASSERT_EQ(Seeder({"install", Base().string(), orvtest::TestBinDir(), schemaFile_.string()}), 0)
+        << SeederOutput();
   }
   fs::path Base() const { return base_.Path(); }
   fs::path Export() const { return Base() / "server" / "Export"; }
@@ -108,6 +121,9 @@ class SeededServer : public ::testing::Test {
   orvtest::ScopedEnv runtime_{"ORV_RUNTIME_DIR", (Base() / "runtime").string()};
   lodestow_test::ToolLogFile log_;
   orvtest::MySqlTestDatabase db_;
+
+  static inline std::unique_ptr<orvtest::TempFolder> schema_;
+  static inline fs::path schemaFile_;
 };
 
 TEST_F(SeededServer, ACompleteRunLeavesTheWholeArchiveAlone) {

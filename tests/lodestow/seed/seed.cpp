@@ -11,6 +11,10 @@
 //                                      libmirelund.so and libhestoril.so and
 //                                      to the versioned names of the
 //                                      libraries they need
+//   lodestow_seed install DIR LIBDIR SCHEMA  the same with a copy of SCHEMA, a
+//                                      file lodestow_schema made before, as
+//                                      "rizuvu.db" (tests that install many
+//                                      times make the tables once)
 //   lodestow_seed seed [--server-dlp] CNF POLICIES GROUPS [CLIENTS [FIRSTPOLICY FIRSTCLIENT]]
 //                                      with ORV_REGISTRY_FILE and ORV_MODULE_DIR
 //                                      naming that installation: the MariaDB
@@ -119,13 +123,21 @@ bool LinkRootLibraries(const fs::path& root, const fs::path& libDir) {
   return true;
 }
 
-bool Install(const fs::path& dir, const fs::path& libDir) {
+// The settings tables made anew, or copied from a file made before.
+bool PutSettingsTables(const fs::path& database, const char* pszSchema) {
+  if (pszSchema == nullptr) return CreateSettingsTables(database);
+  std::error_code ec;
+  fs::copy_file(pszSchema, database, fs::copy_options::overwrite_existing, ec);
+  return !ec || Fail("copying the settings tables", static_cast<DWORD>(ec.value()));
+}
+
+bool Install(const fs::path& dir, const fs::path& libDir, const char* pszSchema) {
   const fs::path root = dir / "server";
   std::error_code ec;
   fs::create_directories(root / "config", ec);
   fs::create_directories(dir / "modules", ec);
   if (ec) return Fail("creating the folders", 0);
-  if (!CreateSettingsTables(root / "config" / "rizuvu.db")) return false;
+  if (!PutSettingsTables(root / "config" / "rizuvu.db", pszSchema)) return false;
   orvtest::WriteBytes(dir / "modules" / "ver.cnf", orvtest::VersionFile(7, 4));
   orvtest::WriteText(root / "dorwin.dll", "ORV-STRINGTABLE 1\n3038 Root\n3039 Default\n");
   orvtest::WriteText(dir / "registry.ini",
@@ -398,7 +410,8 @@ bool AddNarrowTexts(const char* pszSettings) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "install") == 0) return Install(argv[2], argv[3]) ? 0 : 1;
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "install") == 0)
+    return Install(argv[2], argv[3], argc == 5 ? argv[4] : nullptr) ? 0 : 1;
   if (argc > 2 && std::strcmp(argv[1], "seed") == 0) {
     const bool bServerDlp = std::strcmp(argv[2], "--server-dlp") == 0;
     char** args = argv + (bServerDlp ? 1 : 0);  // args[2] is the connection file
@@ -412,7 +425,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "policy") == 0) return AddNamedPolicy(argv[2], argv[3]) ? 0 : 1;
   if (argc == 3 && std::strcmp(argv[1], "narrow") == 0) return AddNarrowTexts(argv[2]) ? 0 : 1;
   std::fprintf(stderr,
-               "usage: lodestow_seed install DIR LIBDIR\n"
+               "usage: lodestow_seed install DIR LIBDIR [SCHEMA]\n"
                "       lodestow_seed seed [--server-dlp] CONNECTION_FILE POLICIES GROUPS [CLIENTS "
                "[FIRSTPOLICY FIRSTCLIENT]]\n"
                "       lodestow_seed policy CONNECTION_FILE NAME\n"

@@ -55,7 +55,7 @@ class PolicyImportTest : public export_test::ExportTest {
  protected:
   void SetUp() override {
     ExportTest::SetUp();
-    export_test::SeedPolicyTables(Db());
+    RestoreOrMake("exporting server", [this] { export_test::SeedPolicyTables(Db()); });
     UseMySql(false);
   }
   void TearDown() override {
@@ -90,6 +90,12 @@ class PolicyImportTest : public export_test::ExportTest {
   void BecomeImportingServer() {
     Db().close();
     PolsettTest::SetUp();
+    RestoreOrMake("importing server", [this] { MakeImportingServer(); });
+    UseMySql(true);
+    mysql_.exec("replace into client_master (guid, GroupId, policy_status) values ('c5', 5, 0);");
+  }
+
+  void MakeImportingServer() {
     Exec("delete from policy where PolicyId > 2;");
     SetName(2, u"POLICY 5");
     DWORD dwError = 0;
@@ -104,8 +110,6 @@ class PolicyImportTest : public export_test::ExportTest {
     }
     Exec("insert into groups values (5, 0, 2, " + Quoted(EncodeWideText(u"Sales")) +
          ", 'g-5');");
-    UseMySql(true);
-    mysql_.exec("replace into client_master (guid, GroupId, policy_status) values ('c5', 5, 0);");
   }
 
   void SetName(int nPolicyId, const std::u16string& wstrName) {
@@ -484,8 +488,16 @@ TEST_F(PolicyImportTest, SeventyThousandPolicyFileIsRefusedAtOnce) {
   {
     CppSQLite3DB db;
     db.open(spoiled.c_str());
+    // The statement of CopyOfPolicy3, prepared once for the 70,000 rows.
+    CppSQLite3Statement copy = db.prepareStatement(
+        "insert into policy select ?, ExFlags, ?, OldPolicyName, GUID, RpPolicyInfo, "
+        "CpPolicyInfo, PolicyDescription from policy where PolicyId = 3;");
     db.runStatement("begin;");
-    for (int nId = 10; nId <= 70009; ++nId) db.runStatement(CopyOfPolicy3(nId).c_str());
+    for (int nId = 10; nId <= 70009; ++nId) {
+      copy.bind(1, nId);
+      copy.bind(2, EncodeWideText(u"copy " + plat::ToU16(std::to_string(nId))).c_str());
+      copy.runStatement();
+    }
     db.runStatement("commit;");
   }
   using Clock = std::chrono::steady_clock;

@@ -1,6 +1,11 @@
 #include "internal/dbhandles.h"
 #include "polsett_fixture.h"
 
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
 #include <string>
 
 #include "grppol/schema.h"
@@ -22,6 +27,37 @@ std::string Encoded(const std::u16string& text) {
   return blob.getEncoded();
 }
 
+namespace fs = std::filesystem;
+
+fs::path RizuvuPath() { return ServerEnvironment::Config() / "rizuvu.db"; }
+
+// An SQLite connection of the copy's own, closed at its end.
+struct RawConnection {
+  sqlite3* pDB = nullptr;
+  explicit RawConnection(const fs::path& file) {
+    if (sqlite3_open_v2(file.c_str(), &pDB, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
+        SQLITE_OK)
+      sqlite3_busy_timeout(pDB, 10000);
+  }
+  ~RawConnection() { sqlite3_close(pDB); }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+};
+
+// The database of one file made the database of the other, whole, in one
+// transaction of the target: connections open on the target (the
+// library's own) see the new content as another connection's commit.
+void CopyDatabase(const fs::path& from, const fs::path& to) {
+  RawConnection source(from);
+  RawConnection target(to);
+  sqlite3_backup* pBackup = sqlite3_backup_init(target.pDB, "main", source.pDB, "main");
+  ASSERT_NE(pBackup, nullptr) << sqlite3_errmsg(target.pDB);
+  const int nStep = sqlite3_backup_step(pBackup, -1);
+  const int nFinish = sqlite3_backup_finish(pBackup);
+  ASSERT_EQ(nStep, SQLITE_DONE) << sqlite3_errstr(nStep);
+  ASSERT_EQ(nFinish, SQLITE_OK) << sqlite3_errmsg(target.pDB);
+}
+
 }  // namespace
 
 MainTableCreator PolicyTable(DWORD dwTableId) {
@@ -32,7 +68,19 @@ MainTableCreator PolicyTable(DWORD dwTableId) {
 
 void PolsettTest::SetUp() {
   nLogAtStart_ = log_test::LogEnvironment::Text().size();
-  db_.open((ServerEnvironment::Config() / "rizuvu.db").c_str());
+  RestoreOrMake("fresh", [this] { MakeFresh(); });
+  if (HasFatalFailure()) return;
+  db_.open(RizuvuPath().c_str());
+  db_.enableForeignKeys();
+  DWORD dwError = 0;
+  ASSERT_TRUE(OpenShared(&dwError)) << dwError;
+  ASSERT_EQ(Count("select count(*) from policy where PolicyId between 0 and 9;"), 10);
+}
+
+// Every table dropped, the tables the library's opening makes, and
+// policies 2 to 9.
+void PolsettTest::MakeFresh() {
+  db_.open(RizuvuPath().c_str());
   db_.enableForeignKeys();
   db_.runStatement("PRAGMA foreign_keys=OFF;");
   CppSQLite3Table tables = db_.loadTable(
@@ -55,7 +103,23 @@ void PolsettTest::SetUp() {
                                 nId, Encoded(name).c_str(),
                                 ("guid-" + std::to_string(nId)).c_str()));
   }
-  ASSERT_EQ(Count("select count(*) from policy where PolicyId between 0 and 9;"), 10);
+  db_.close();
+}
+
+void PolsettTest::RestoreOrMake(const std::string& strState, const std::function<void()>& make) {
+  static std::map<std::string, fs::path> kept;
+  const auto found = kept.find(strState);
+  if (found != kept.end()) {
+    ASSERT_NO_FATAL_FAILURE(CopyDatabase(found->second, RizuvuPath()));
+    return;
+  }
+  make();
+  if (HasFatalFailure()) return;
+  // Named by the process too: a child process of the program keeps its own.
+  fs::path copy = ServerEnvironment::Base() /
+                  ("rizuvu-" + std::to_string(::getpid()) + "-" + std::to_string(kept.size()) + ".db");
+  ASSERT_NO_FATAL_FAILURE(CopyDatabase(RizuvuPath(), copy));
+  kept.emplace(strState, copy);
 }
 
 void PolsettTest::TearDown() { db_.close(); }

@@ -70,6 +70,13 @@ class PolsettTest : public ::testing::Test {
   // The lines logged since the test began.
   std::string NewLog() const;
 
+  // Brings "rizuvu.db" into the state named: the first test of the program
+  // that asks for it runs make and keeps a copy of the file; the tests after
+  // it get that copy put back whole, in one transaction, instead of making
+  // the state again. make must only build "rizuvu.db" (on Db() or through
+  // the library), the same for every test that names the state.
+  void RestoreOrMake(const std::string& strState, const std::function<void()>& make);
+
   // --- The front door's part.
   template <typename R>
   BOOL WriteSection(const MainTableCreator& createMain,
@@ -93,6 +100,7 @@ class PolsettTest : public ::testing::Test {
                              const std::function<BOOL(CppSQLite3DB*, DWORD*)>& writer,
                              DWORD* pdwError);
   static bool OpenShared(DWORD* pdwError);
+  void MakeFresh();
 
   CppSQLite3DB db_;
   size_t nLogAtStart_ = 0;

@@ -14,6 +14,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -65,12 +66,31 @@ class ScopedEnv {
   bool hadOld_ = false;
 };
 
-// A new folder under the system's temporary folder, named after `stem`,
-// removed with everything in it at the end of the scope.
+// Where the temporary folders of the tests go: TMPDIR when it is set, else a
+// memory file system with room, else the system's temporary folder. A test
+// needs no durability, and the SQLite files of an installation are synced at
+// every commit: on a loaded disk those syncs, not the tests, took the time.
+inline fs::path TestTempRoot() {
+  const char* tmpdir = ::getenv("TMPDIR");
+  if (tmpdir != nullptr && *tmpdir != '\0') return tmpdir;
+  static const fs::path root = [] {
+    const std::uint64_t kMinFree = std::uint64_t{1} << 30;
+    const char* memory = "/dev/shm";
+    struct statvfs info;
+    if (::access(memory, W_OK | X_OK) == 0 && ::statvfs(memory, &info) == 0 &&
+        std::uint64_t{info.f_bavail} * info.f_frsize >= kMinFree)
+      return fs::path(memory);
+    return fs::temp_directory_path();
+  }();
+  return root;
+}
+
+// A new folder under TestTempRoot(), named after `stem`, removed with
+// everything in it at the end of the scope.
 class TempFolder {
  public:
   explicit TempFolder(const std::string& stem) {
-    std::string pattern = (fs::temp_directory_path() / (stem + "_XXXXXX")).string();
+    std::string pattern = (TestTempRoot() / (stem + "_XXXXXX")).string();
     if (::mkdtemp(&pattern[0]) == nullptr) ADD_FAILURE() << "mkdtemp failed for " << pattern;
     path_ = pattern;
   }

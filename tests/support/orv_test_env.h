@@ -14,6 +14,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -65,12 +66,32 @@ class ScopedEnv {
   bool hadOld_ = false;
 };
 
-// A new folder under the system's temporary folder, named after `stem`,
-// removed with everything in it at the end of the scope.
+// A memory file system with room when TMPDIR names no folder, else the
+// system's temporary folder: for an installation whose SQLite files are
+// synced at every commit, which a test needs no durability of (on a loaded
+// disk those syncs, not the tests, took the time). Benchmarks keep the
+// system's temporary folder.
+inline fs::path MemoryTempRoot() {
+  const char* tmpdir = ::getenv("TMPDIR");
+  if (tmpdir != nullptr && *tmpdir != '\0') return tmpdir;
+  static const fs::path root = [] {
+    const std::uint64_t kMinFree = std::uint64_t{1} << 30;
+    const char* memory = "/dev/shm";
+    struct statvfs info;
+    if (::access(memory, W_OK | X_OK) == 0 && ::statvfs(memory, &info) == 0 &&
+        std::uint64_t{info.f_bavail} * info.f_frsize >= kMinFree)
+      return fs::path(memory);
+    return fs::temp_directory_path();
+  }();
+  return root;
+}
+
+// A new folder under `parent` (the system's temporary folder unless given),
+// named after `stem`, removed with everything in it at the end of the scope.
 class TempFolder {
  public:
-  explicit TempFolder(const std::string& stem) {
-    std::string pattern = (fs::temp_directory_path() / (stem + "_XXXXXX")).string();
+  explicit TempFolder(const std::string& stem, const fs::path& parent = fs::temp_directory_path()) {
+    std::string pattern = (parent / (stem + "_XXXXXX")).string();
     if (::mkdtemp(&pattern[0]) == nullptr) ADD_FAILURE() << "mkdtemp failed for " << pattern;
     path_ = pattern;
   }
@@ -166,8 +187,9 @@ inline std::vector<std::uint8_t> VersionFile(std::uint8_t major, std::uint8_t mi
 // name the root until SetRootValue is called.
 class ServerInstallation {
  public:
-  explicit ServerInstallation(const std::string& stem)
-      : base_(stem),
+  explicit ServerInstallation(const std::string& stem,
+                              const fs::path& parent = fs::temp_directory_path())
+      : base_(stem, parent),
         registry_("ORV_REGISTRY_FILE", (base_.Path() / "registry.ini").string()),
         modules_("ORV_MODULE_DIR", Modules().string()) {
     fs::create_directories(Modules());

@@ -54,7 +54,8 @@ class ServerEnvironment : public ::testing::Environment {
       base_ = std::getenv(kParentInstallationVariable);
       return;
     }
-    installation_ = std::make_unique<orvtest::ServerInstallation>("mirelund");
+    installation_ = std::make_unique<orvtest::ServerInstallation>("mirelund",
+                                                                 orvtest::MemoryTempRoot());
     base_ = installation_->Base();
     ::setenv(kParentInstallationVariable, base_.c_str(), 1);
     MakeRoot(Root());

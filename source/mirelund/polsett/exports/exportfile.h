@@ -172,11 +172,12 @@ bool CheckImportFile(SectionCall& call, const std::string& strPath, const Import
 // its own way: the file opened read-only (never created) into the call's
 // connection with foreign keys on, and its marker table tested by the
 // reader's rule; false with 4 and the marker line, or with 1 when the path
-// names no regular file (a FIFO, opened without waiting and looked at by
-// what was opened). The connection reads the file that was looked at, by
-// its held descriptor (CppSQLite3DB::openReadOnly), whatever the path names
-// afterwards; a reader that opens the file again attaches the connection's
-// file (CppSQLite3DB::attachTo) or copies it by the connection's fileName().
+// names no regular file (a FIFO: looked at without opening it to read) or
+// names "rizuvu.db" or "hestoril.db" by any name or link. The connection
+// reads a private copy of the file (CppSQLite3DB::openCopy), removed when
+// it closes; a reader that writes the file attaches that copy
+// (CppSQLite3DB::attachTo) and writes it back over the file once it has
+// committed (its privateCopy().WriteBack()).
 bool OpenMarkedFile(SectionCall& call, const std::string& strPath, const ImportCheckRules& rules);
 
 // Closes an export file on a failure path: a close that fails too must not

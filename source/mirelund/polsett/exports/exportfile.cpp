@@ -155,8 +155,7 @@ bool OpenMarkedFile(SectionCall& call, const std::string& strPath, const ImportC
   // once, and only a regular file that is no live database is read, once.
   // A missing file fails the open below, with the reader's own line.
   plat::PrivateCopy copy;
-  const ImportCopyResult eCopy = MakeImportCopy(call, strPath, copy);
-  if (eCopy == ImportCopyResult::NotRegular || eCopy == ImportCopyResult::Live) return false;
+  if (MakeImportCopy(call, strPath, copy) == ImportCopyResult::Refused) return false;
   try {
     file.openCopy(std::move(copy));
   } catch (const CppSQLite3Exception& e) {

@@ -40,28 +40,29 @@ bool ClaimCopyName(std::string& strPath) {
   return true;
 }
 
+ImportCopyResult Refuse(SectionCall& call, plat::PrivateCopy& copy, const char* pszLine,
+                        const std::string& strPath) {
+  call.Log(DBLOG_ERROR, pszLine, strPath.c_str());
+  call.SetError(ERR_MIRELUND_INVALID_PARAM);
+  copy.Close();
+  return ImportCopyResult::Refused;
+}
+
 }  // namespace
 
 ImportCopyResult MakeImportCopy(SectionCall& call, const std::string& strPath,
                                 plat::PrivateCopy& copy) {
   if (!copy.Pin(strPath)) {
-    if (GetLastError() != ERROR_INVALID_FUNCTION) return ImportCopyResult::NotCopied;
-    call.Log(DBLOG_ERROR, "Import file is not a regular file: %s", strPath.c_str());
-    call.SetError(ERR_MIRELUND_INVALID_PARAM);
-    return ImportCopyResult::NotRegular;
+    if (GetLastError() != ERROR_INVALID_FUNCTION) return ImportCopyResult::Missing;
+    return Refuse(call, copy, "Import file is not a regular file: %s", strPath);
   }
-  if (IsLiveDatabase(copy)) {
-    call.Log(DBLOG_ERROR, "Import file is a database of this server: %s", strPath.c_str());
-    call.SetError(ERR_MIRELUND_INVALID_PARAM);
-    copy.Close();
-    return ImportCopyResult::Live;
-  }
+  if (IsLiveDatabase(copy))
+    return Refuse(call, copy, "Import file is a database of this server: %s", strPath);
   std::string strCopy;
   if (!ClaimCopyName(strCopy) || !copy.CopyTo(strCopy)) {
     call.Log(DBLOG_ERROR, "Import file could not be copied (Err %u).",
              static_cast<unsigned>(GetLastError()));
-    copy.Close();
-    return ImportCopyResult::NotCopied;
+    return Refuse(call, copy, "Import file could not be read: %s", strPath);
   }
   return ImportCopyResult::Copied;
 }

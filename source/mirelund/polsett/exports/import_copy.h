@@ -12,10 +12,10 @@ namespace polsett {
 
 // What became of the file an import names.
 enum class ImportCopyResult {
-  Copied,      // the copy is made
-  NotRegular,  // a FIFO, a folder, a device: 1, logged
-  Live,        // "rizuvu.db" or "hestoril.db" by whatever name: 1, logged
-  NotCopied,   // missing (left to the open's failure) or not copied (logged)
+  Copied,   // the copy is made
+  Missing,  // nothing to read there: left to the open's failure
+  Refused,  // code 1, logged: a FIFO, a folder or a device; "rizuvu.db" or
+            // "hestoril.db" by whatever name; or no copy could be made
 };
 
 // Pins the file the path names and, unless it is no regular file or is a

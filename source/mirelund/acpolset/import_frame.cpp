@@ -170,12 +170,21 @@ void ImportFrame::Commit() {
   Rizuvu().runStatement(kDetach);
   m_bAttached = false;
   m_rizuvu.Close();
+  WriteBack();
   try {
     m_file.close();
   } catch (const CppSQLite3Exception& e) {
     // The import is committed; a file that will not close changes nothing.
     m_call.Log(DBLOG_ERROR, "CppSQLite3Exception (ImpDB.close):: %s", e.message());
   }
+}
+
+void ImportFrame::WriteBack() {
+  // The caller's file changes only now that the import has committed, and
+  // then whole; a copy converted from an older file is not written back.
+  if (m_file.privateCopy().WriteBack()) return;
+  m_call.Log(DBLOG_ERROR, "Import file could not be rewritten (Err %u).",
+             static_cast<unsigned>(GetLastError()));
 }
 
 void ImportFrame::Close() noexcept {

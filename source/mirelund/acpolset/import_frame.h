@@ -68,8 +68,9 @@ class ImportFrame {
   // any merge. A file without any device table has no device to merge,
   // one without AppCtrlCustomApps no application.
   bool MergeCatalogues(const ImportRules& rules);
-  // Commits, detaches, closes both connections and removes the working
-  // copies.
+  // Commits, detaches, writes the file's rewritten copy back over the
+  // file, closes both connections and removes the copies. A file that
+  // cannot be rewritten is logged; the import stays committed.
   void Commit();
 
   polsett::SectionCall& Call() { return m_call; }
@@ -92,6 +93,7 @@ class ImportFrame {
   // Logs the catalogue step's failure and keeps its code (1 when it left
   // none); false.
   bool FailMerge(const ImportRules& rules, const char* pszFunction);
+  void WriteBack();
   void Close() noexcept;
 
   WorkingCopies m_copies;  // removed last, after both connections closed

@@ -7,7 +7,7 @@
 #ifndef MIRELUND_CPPSQLITE3_H
 #define MIRELUND_CPPSQLITE3_H
 
-#include <platform/file_kind.h>
+#include <platform/private_copy.h>
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -179,17 +179,18 @@ public:
   // Path in UTF-8; a missing file fails the open (nothing is created) and
   // every statement that would write fails.
   void openReadOnly(const char* pszFile);
-  // The same for the regular file a descriptor holds: SQLite reads that
-  // very file, by the descriptor's name, whatever its path names by now.
-  // The connection keeps the descriptor until close(); a file not held
-  // fails the open as a missing one does. Such a connection reads a file
-  // for one caller, never for two threads at once: it takes no mutex of
-  // SQLite's.
-  void openReadOnly(plat::HeldFile file);
-  // Attaches the open file to another connection under the schema name, to
-  // read and write: a held file by its descriptor's name (its journal there
-  // kept in memory, since no file can be made beside that name), any other
-  // by its path.
+  // The same for a private copy of a file (plat::PrivateCopy), which the
+  // connection owns from now on and removes after close(); a copy without
+  // a file fails the open as a missing file does. Such a connection reads
+  // a file for one caller, never for two threads at once: it takes no
+  // mutex of SQLite's.
+  void openCopy(plat::PrivateCopy copy);
+  // The copy of an openCopy (empty otherwise), e.g. to write it back over
+  // the file it was made from once another connection committed into it.
+  const plat::PrivateCopy& privateCopy() const { return m_copy; }
+  // Attaches the open file, by its path, to another connection under the
+  // schema name, to read and write with that connection's journal: a
+  // transaction there commits both files together.
   void attachTo(CppSQLite3DB& other, const char* pszSchema);
   void enableForeignKeys();
   void close();
@@ -224,7 +225,7 @@ private:
   int m_nBusyTimeoutMs;
   int m_nForeignKeys;
   std::recursive_mutex m_callLock;
-  plat::HeldFile m_held;  // the file of an openReadOnly(HeldFile), closed after the connection
+  plat::PrivateCopy m_copy;  // the copy of an openCopy, removed after the connection closes
 };
 
 // Builds SQL text with SQLite's printf (%q, %Q, %w, %lld ...). The text lives

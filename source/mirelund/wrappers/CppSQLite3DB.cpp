@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "wrappers/CppSQLite3HeldVfs.h"
-
 namespace {
 
 const int kDefaultBusyTimeoutMs = 60000;
@@ -155,14 +153,13 @@ void CppSQLite3DB::open(const char* pszFile) {
 
 void CppSQLite3DB::openReadOnly(const char* pszFile) { openWith(pszFile, SQLITE_OPEN_READONLY); }
 
-void CppSQLite3DB::openReadOnly(plat::HeldFile file) {
+void CppSQLite3DB::openCopy(plat::PrivateCopy copy) {
   CallGuard guard(m_callLock);
   close();
-  const char* pszVfs = CppSQLite3HeldFileVfs();
-  if (!file.IsOpen() || pszVfs == nullptr)
+  if (copy.Path().empty())
     throw CppSQLite3Exception(SQLITE_CANTOPEN, sqlite3_errstr(SQLITE_CANTOPEN));
-  openWith(file.Name().c_str(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, pszVfs);
-  m_held = std::move(file);
+  openWith(copy.Path().c_str(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  m_copy = std::move(copy);
 }
 
 void CppSQLite3DB::openWith(const char* pszFile, int nFlags, const char* pszVfs) {
@@ -170,8 +167,7 @@ void CppSQLite3DB::openWith(const char* pszFile, int nFlags, const char* pszVfs)
   // A second open would otherwise lose the first connection.
   close();
   sqlite3* pDB = nullptr;
-  // URIs: an ATTACH of a held file names its VFS in one.
-  int nRet = sqlite3_open_v2(pszFile, &pDB, nFlags | SQLITE_OPEN_URI, pszVfs);
+  int nRet = sqlite3_open_v2(pszFile, &pDB, nFlags, pszVfs);
   if (nRet != SQLITE_OK) {
     CppSQLite3Exception e(nRet, pDB ? sqlite3_errmsg(pDB) : "");
     sqlite3_close_v2(pDB);
@@ -186,15 +182,8 @@ void CppSQLite3DB::attachTo(CppSQLite3DB& other, const char* pszSchema) {
   CallGuard guard(m_callLock);
   checkDB();
   CppSQLite3FormatBuffer sql;
-  if (!m_held.IsOpen()) {
-    // The path is a value like any other: an apostrophe must not end the statement.
-    other.runStatement(sql.format("attach %Q as \"%w\";", fileName(), pszSchema));
-    return;
-  }
-  const std::string strUri =
-      std::string("file:") + m_held.Name() + "?vfs=" + CppSQLite3HeldFileVfs();
-  other.runStatement(sql.format("attach %Q as \"%w\";", strUri.c_str(), pszSchema));
-  other.runStatement(sql.format("PRAGMA \"%w\".journal_mode=MEMORY;", pszSchema));
+  // The path is a value like any other: an apostrophe must not end the statement.
+  other.runStatement(sql.format("attach %Q as \"%w\";", fileName(), pszSchema));
 }
 
 void CppSQLite3DB::enableForeignKeys() {
@@ -212,8 +201,8 @@ void CppSQLite3DB::close() {
   if (sqlite3_close_v2(m_pDB) != SQLITE_OK)
     throw CppSQLite3Exception(CPPSQLITE_ERROR, "Unable to close database");
   m_pDB = nullptr;
-  // Only now: closing any descriptor of a file drops the process's locks on it.
-  m_held.Close();
+  // Only now that no connection reads it.
+  m_copy.Close();
 }
 
 int CppSQLite3DB::runStatement(const char* pszSQL) {

@@ -6,51 +6,17 @@
 #include <cerrno>
 #include <string>
 
+#include "fd.h"
 #include "platform/files.h"
 #include "platform/misc.h"
 
 namespace {
 
+using plat::Fd;
+
 BOOL Fail(int err) {
   SetLastError(plat::Win32ErrorFromErrno(err));
   return FALSE;
-}
-
-// A descriptor closed with the scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-bool WriteAll(int fd, const char* data, size_t bytes) {
-  while (bytes > 0) {
-    const ssize_t n = write(fd, data, bytes);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    bytes -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool CopyBytes(int from, int to) {
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = read(from, buffer, sizeof(buffer));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    if (!WriteAll(to, buffer, static_cast<size_t>(n))) return false;
-  }
 }
 
 }  // namespace
@@ -82,7 +48,7 @@ BOOL CopyFileW(LPCWSTR existing, LPCWSTR newFile, BOOL failIfExists) {
     return FALSE;
   }
   errno = 0;
-  if (ftruncate(target.get(), 0) != 0 || !CopyBytes(source.get(), target.get())) {
+  if (ftruncate(target.get(), 0) != 0 || !plat::CopyBytes(source.get(), target.get())) {
     const int err = errno != 0 ? errno : EIO;  // a write that took nothing
     unlink(to.c_str());
     return Fail(err);

@@ -1,7 +1,6 @@
 #include "polsett/exports/exportfile.h"
 
 #include <pellicor/pellicor.h>
-#include <platform/file_kind.h>
 #include <tobrane/tobrane.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "shared/textconv.h"
+#include "polsett/exports/import_copy.h"
 #include "polsett/exports/version_compare.h"
 #include "shared/errors.h"
 #include "shared/exportentry.h"
@@ -151,17 +151,13 @@ bool OpenMarkedFile(SectionCall& call, const std::string& strPath, const ImportC
                                 ? "TABLE_NAME_ORVEXPORT_DB table is not exist."
                                 : "ORVExportDB does not exists";
   CppSQLite3DB& file = call.Db();
-  // What was opened is looked at and read, never the path again: a FIFO
-  // renamed over the path after a look at it would block the open for good.
+  // Every reader reads a private copy: what the path names is looked at
+  // once, and only a regular file that is no live database is read, once.
   // A missing file fails the open below, with the reader's own line.
-  plat::HeldFile held;
-  if (!held.Open(strPath) && GetLastError() == ERROR_INVALID_FUNCTION) {
-    call.Log(DBLOG_ERROR, "Import file is not a regular file: %s", strPath.c_str());
-    call.SetError(ERR_MIRELUND_INVALID_PARAM);
-    return false;
-  }
+  plat::PrivateCopy copy;
+  if (MakeImportCopy(call, strPath, copy) == ImportCopyResult::Refused) return false;
   try {
-    file.openReadOnly(std::move(held));
+    file.openCopy(std::move(copy));
   } catch (const CppSQLite3Exception& e) {
     call.Log(DBLOG_ERROR, "Export file cannot be opened (Error -> %s)", e.message());
     return RefuseImport(call, pszNoMarker, ERR_MIRELUND_NO_TABLE);

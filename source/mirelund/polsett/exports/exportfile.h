@@ -152,6 +152,12 @@ struct ImportVersions {
 //   not a regular file (a FIFO, a folder, a device)
 //                             "Import file is not a regular file:
 //                             %s"                                   1
+//   "rizuvu.db" or "hestoril.db", by any name or link
+//                             "Import file is a database of this
+//                             server: %s"                           1
+//   no private copy made      "Import file could not be copied (Err
+//                             %u)." and "Import file could not be
+//                             read: %s"                             1
 //   cannot be opened          the open's message, then the marker
 //                             line                                  4
 //   no ORVExportDB            the marker line (see the rules)       4
@@ -172,11 +178,13 @@ bool CheckImportFile(SectionCall& call, const std::string& strPath, const Import
 // its own way: the file opened read-only (never created) into the call's
 // connection with foreign keys on, and its marker table tested by the
 // reader's rule; false with 4 and the marker line, or with 1 when the path
-// names no regular file (a FIFO, opened without waiting and looked at by
-// what was opened). The connection reads the file that was looked at, by
-// its held descriptor (CppSQLite3DB::openReadOnly), whatever the path names
-// afterwards; a reader that opens the file again attaches the connection's
-// file (CppSQLite3DB::attachTo) or copies it by the connection's fileName().
+// names no regular file (a FIFO: looked at without opening it to read) or
+// names "rizuvu.db" or "hestoril.db" by any name or link, or when no copy
+// of it can be made in the temp folder. The connection
+// reads a private copy of the file (CppSQLite3DB::openCopy), removed when
+// it closes; a reader that writes the file attaches that copy
+// (CppSQLite3DB::attachTo) and writes it back over the file once it has
+// committed (its privateCopy().WriteBack()).
 bool OpenMarkedFile(SectionCall& call, const std::string& strPath, const ImportCheckRules& rules);
 
 // Closes an export file on a failure path: a close that fails too must not

@@ -1,0 +1,143 @@
+// A process killed at any write of a policy import leaves the caller's
+// file as it was or as committed, whole, and "rizuvu.db" whole.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "acpolset/acpolset.h"
+#include "import_file_fixture.h"
+#include "installation_env.h"
+#include "msqlpool/msqlpool.h"
+#include "write_counter.h"
+
+namespace {
+
+using namespace import_file_test;
+
+// The rows of "rizuvu.db" put back as they were (a backup of a saved copy,
+// which SQLite writes under its own locks and journal).
+void Restore(const fs::path& saved, const fs::path& live) {
+  sqlite3* pFrom = nullptr;
+  sqlite3* pTo = nullptr;
+  ASSERT_EQ(sqlite3_open(saved.c_str(), &pFrom), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(live.c_str(), &pTo), SQLITE_OK);
+  sqlite3_busy_timeout(pTo, 10000);
+  sqlite3_backup* pBackup = sqlite3_backup_init(pTo, "main", pFrom, "main");
+  ASSERT_NE(pBackup, nullptr);
+  EXPECT_EQ(sqlite3_backup_step(pBackup, -1), SQLITE_DONE);
+  sqlite3_backup_finish(pBackup);
+  sqlite3_close(pTo);
+  sqlite3_close(pFrom);
+}
+
+constexpr int kKilled = 77;
+constexpr int kFinished = 78;
+
+// Where an import writes: the caller's file, the server's temp folder
+// (its copies) and configuration folder ("rizuvu.db" and its journals).
+std::vector<std::string> ImportFolders(const fs::path& file) {
+  const fs::path root = mirelund_test::ServerEnvironment::Root();
+  std::vector<std::string> vtFolders;
+  for (const fs::path& folder : {file.parent_path(), root / "temp", root / "config"})
+    vtFolders.push_back(fs::canonical(folder).string());
+  return vtFolders;
+}
+
+// The policy import of the file in a child process, which dies at its
+// K-th write to a file of the import's folders (0: never); the child's
+// exit code, and in *pnWrites the writes counted by a child that finished.
+int ImportInChild(const fs::path& file, long nKillAt, long* pnWrites = nullptr) {
+  const std::vector<std::string> vtFolders = ImportFolders(file);
+  DestroyMySQLConnectionPool();  // no connection shared with the child
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    orvtest::ArmWriteCounter(nKillAt, kKilled, vtFolders);
+    std::vector<WORD> vtIds = {3, 5};
+    DWORD dwError = 99;
+    const bool bDone = DBImportPolicies(&vtIds, Wide(file).c_str(), &dwError);
+    const long nWrites = orvtest::DisarmWriteCounter();
+    if (write(pipeFds[1], &nWrites, sizeof(nWrites)) != sizeof(nWrites)) _exit(2);
+    _exit(bDone && dwError == 0 ? kFinished : 3);
+  }
+  close(pipeFds[1]);
+  long nWrites = 0;
+  const bool bRead = read(pipeFds[0], &nWrites, sizeof(nWrites)) == sizeof(nWrites);
+  close(pipeFds[0]);
+  int nStatus = 0;
+  if (waitpid(child, &nStatus, 0) != child || !WIFEXITED(nStatus)) return -1;
+  if (pnWrites != nullptr && bRead) *pnWrites = nWrites;
+  return WEXITSTATUS(nStatus);
+}
+
+// Whether the import committed to "rizuvu.db" (the server had 3 policies).
+bool Committed(const fs::path& live) {
+  CppSQLite3DB db;
+  db.openReadOnly(live.c_str());
+  return db.runScalar("select count(*) from policy;") > 3;
+}
+
+// The writes to kill at: spread over all of them, and each of the last
+// few, where the import commits and its file is written back.
+std::vector<long> KillPoints(long nWrites) {
+  constexpr long kSpread = 10, kLast = 6;
+  std::vector<long> vtPoints;
+  const long nStride = (nWrites + kSpread - 1) / kSpread;
+  for (long nAt = 1; nAt <= nWrites - kLast; nAt += nStride) vtPoints.push_back(nAt);
+  for (long nAt = std::max(1L, nWrites - kLast + 1); nAt <= nWrites; ++nAt) vtPoints.push_back(nAt);
+  return vtPoints;
+}
+
+// Killed at any write, the import leaves the caller's file exactly as it
+// was or exactly as an import that finished leaves it, and whole;
+// "rizuvu.db" stays whole.
+TEST_F(ImportFileTest, AKillAtAnyWriteLeavesTheFileAsItWasOrAsCommitted) {
+  const fs::path exported = Export({3, 5});
+  BecomeImportingServer();
+  const fs::path live = Live("rizuvu.db");
+  const fs::path saved = folder_.Path() / "saved.db";
+  Restore(live, saved);
+  const fs::path file = folder_.Path() / "import.db";
+  const std::string strBefore = AllRows(exported);
+
+  fs::copy_file(exported, file, fs::copy_options::overwrite_existing);
+  long nWrites = 0;
+  ASSERT_EQ(ImportInChild(file, 0, &nWrites), kFinished) << NewLog();
+  const std::string strAfter = AllRows(file);
+  ASSERT_NE(strAfter, strBefore) << "the import did not rewrite the file's ids";
+  ASSERT_GT(nWrites, 0);
+  Restore(saved, live);
+
+  int nAsBefore = 0, nCommitted = 0;
+  for (long nKillAt : KillPoints(nWrites)) {
+    SCOPED_TRACE("killed at write " + std::to_string(nKillAt) + " of " + std::to_string(nWrites));
+    fs::copy_file(exported, file, fs::copy_options::overwrite_existing);
+    const int nExit = ImportInChild(file, nKillAt);
+    EXPECT_TRUE(nExit == kKilled || nExit == kFinished) << nExit;
+    EXPECT_EQ(Integrity(file), "ok|\n");
+    EXPECT_EQ(Integrity(live), "ok|\n");
+    const bool bCommitted = Committed(live);
+    const std::string strNow = AllRows(file);
+    // The file changes only with the import's commit.
+    if (bCommitted)
+      EXPECT_TRUE(strNow == strBefore || strNow == strAfter) << strNow;
+    else
+      EXPECT_EQ(strNow, strBefore);
+    nAsBefore += strNow == strBefore;
+    nCommitted += bCommitted;
+    Restore(saved, live);
+  }
+  std::printf("%ld writes: the file as before %d times, the import committed %d times\n", nWrites,
+              nAsBefore, nCommitted);
+  EXPECT_GT(nAsBefore, 0);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "write_counter.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::atomic<bool> g_bArmed{false};
+std::atomic<long> g_nWrites{0};
+long g_nKillAt = 0;
+int g_nExitCode = 0;
+std::vector<std::string> g_vtFolders;
+
+bool InFolders(int fd) {
+  char szName[4096];
+  const std::string strLink = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = readlink(strLink.c_str(), szName, sizeof(szName));
+  if (n <= 0) return false;
+  const std::string strName(szName, static_cast<size_t>(n));
+  for (const std::string& strFolder : g_vtFolders)
+    if (strName.compare(0, strFolder.size() + 1, strFolder + "/") == 0) return true;
+  return false;
+}
+
+// Counts a write about to go to the descriptor, and ends the process at
+// the chosen one.
+void BeforeWrite(int fd) {
+  if (!g_bArmed.load()) return;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !InFolders(fd)) return;
+  if (++g_nWrites == g_nKillAt) _exit(g_nExitCode);
+}
+
+template <typename Fn>
+Fn Real(const char* pszName) {
+  return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, pszName));
+}
+
+}  // namespace
+
+#define WRITE_COUNTER_EXPORT __attribute__((visibility("default")))
+
+extern "C" {
+
+WRITE_COUNTER_EXPORT ssize_t write(int fd, const void* pData, size_t nBytes) {
+  static const auto real = Real<ssize_t (*)(int, const void*, size_t)>("write");
+  BeforeWrite(fd);
+  return real(fd, pData, nBytes);
+}
+
+WRITE_COUNTER_EXPORT ssize_t pwrite(int fd, const void* pData, size_t nBytes, off_t nAt) {
+  static const auto real = Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  BeforeWrite(fd);
+  return real(fd, pData, nBytes, nAt);
+}
+
+WRITE_COUNTER_EXPORT ssize_t pwrite64(int fd, const void* pData, size_t nBytes, off64_t nAt) {
+  static const auto real = Real<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
+  BeforeWrite(fd);
+  return real(fd, pData, nBytes, nAt);
+}
+
+WRITE_COUNTER_EXPORT ssize_t writev(int fd, const struct iovec* pVec, int nCount) {
+  static const auto real = Real<ssize_t (*)(int, const struct iovec*, int)>("writev");
+  BeforeWrite(fd);
+  return real(fd, pVec, nCount);
+}
+
+WRITE_COUNTER_EXPORT ssize_t copy_file_range(int fdIn, off64_t* pnIn, int fdOut, off64_t* pnOut,
+                                             size_t nBytes, unsigned int nFlags) {
+  static const auto real =
+      Real<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned int)>("copy_file_range");
+  BeforeWrite(fdOut);
+  return real(fdIn, pnIn, fdOut, pnOut, nBytes, nFlags);
+}
+
+}  // extern "C"
+
+namespace orvtest {
+
+void ArmWriteCounter(long nKillAt, int nExitCode, const std::vector<std::string>& vtFolders) {
+  g_vtFolders = vtFolders;
+  g_nKillAt = nKillAt;
+  g_nExitCode = nExitCode;
+  g_nWrites = 0;
+  g_bArmed = true;
+}
+
+long DisarmWriteCounter() {
+  g_bArmed = false;
+  return g_nWrites.load();
+}
+
+}  // namespace orvtest

@@ -21,6 +21,7 @@
 #include "acadmnst/acadmnst.h"
 #include "acpolset/acpolset.h"
 #include "import_file_fixture.h"
+#include "test_paths.h"
 #include "msqlpool/msqlpool.h"
 #include "polsett/dlp/dlp_admnsett_records.h"
 #include "polsett/polsett.h"
@@ -184,7 +185,7 @@ void* Load(const fs::path& library) { return dlopen(library.c_str(), RTLD_NOW | 
 TEST_F(ImportFileTest, ASecondCopyOfTheLibraryImportsOnceTheFirstIsGone) {
   const fs::path file = Export({3, 5});
   BecomeImportingServer();
-  const fs::path first = fs::path(ORV_TEST_BIN_DIR) / "libmirelund.so";
+  const fs::path first = fs::path(orvtest::TestBinDir()) / "libmirelund.so";
   const fs::path second = folder_.Path() / "libmirelund-second.so";
   fs::copy_file(first, second);
   const int nExit = InChild([&] {
@@ -234,7 +235,7 @@ TEST_F(ImportFileTest, ImportsThroughAnotherComponentsDefaultLayer) {
     g_otherLayer.xGetSystemCall = nullptr;
     g_otherLayer.xNextSystemCall = nullptr;
     if (sqlite3_vfs_register(&g_otherLayer, 1) != SQLITE_OK) return 3;
-    void* pLibrary = Load(fs::path(ORV_TEST_BIN_DIR) / "libmirelund.so");
+    void* pLibrary = Load(fs::path(orvtest::TestBinDir()) / "libmirelund.so");
     if (pLibrary == nullptr) return 4;
     const int nRead = ReadThrough(pLibrary, file);
     if (nRead != 0) return nRead;

@@ -2,17 +2,16 @@
 // a live database named so keeps every lock of the process, imports of one
 // file at once all finish, and the imports work whatever copies of the
 // library come and go and whatever layer is SQLite's default.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -21,10 +20,12 @@
 #include "acadmnst/acadmnst.h"
 #include "acpolset/acpolset.h"
 #include "import_file_fixture.h"
-#include "test_paths.h"
 #include "msqlpool/msqlpool.h"
 #include "polsett/dlp/dlp_admnsett_records.h"
 #include "polsett/polsett.h"
+#include "test_paths.h"
+
+extern char** environ;
 
 namespace {
 
@@ -147,106 +148,54 @@ TEST_F(ImportFileTest, TwoThreadsImportingOneFileBothFinish) {
 }
 
 // --- Copies of the library, and a default file-system layer of another
-// component.
+// component, in a host program that links no copy of the library (a copy
+// linked into the test program would stay loaded and come first).
 
-// The call in a child process; its exit code (-1 when it did not exit).
-int InChild(const std::function<int()>& call) {
-  DestroyMySQLConnectionPool();  // no connection shared with the child
-  const pid_t child = fork();
-  if (child == 0) _exit(call());
+// How the host program ended, run with the arguments: "exit N" (the step
+// that failed, see import_host.cpp) or "signal N".
+std::string RunHost(std::vector<std::string> args) {
+  const std::string program = std::string(orvtest::TestBinDir()) + "/mirelund_import_host";
+  args.insert(args.begin(), program);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(&arg[0]);
+  argv.push_back(nullptr);
+  pid_t child = -1;
+  if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    return "not started";
   int nStatus = 0;
-  if (waitpid(child, &nStatus, 0) != child || !WIFEXITED(nStatus)) return -1;
-  return WEXITSTATUS(nStatus);
+  if (waitpid(child, &nStatus, 0) != child) return "lost";
+  if (WIFSIGNALED(nStatus)) return "signal " + std::to_string(WTERMSIG(nStatus));
+  return "exit " + std::to_string(WEXITSTATUS(nStatus));
 }
 
-using ReadPoliciesFn = bool (*)(const WCHAR*, std::vector<ACPOLICY>**, DWORD*);
-using FreePoliciesFn = bool (*)(std::vector<ACPOLICY>*);
-using ImportPoliciesFn = bool (*)(std::vector<WORD>*, const WCHAR*, DWORD*);
+const fs::path kLibrary = fs::path(orvtest::TestBinDir()) / "libmirelund.so";
 
-// The policy list of the file through a loaded copy of the library: 0 when
-// it reads policies 3 and 5, else a code of its own.
-int ReadThrough(void* pLibrary, const fs::path& file) {
-  auto pRead = reinterpret_cast<ReadPoliciesFn>(dlsym(pLibrary, "DBReadDBForPolicies"));
-  auto pFree = reinterpret_cast<FreePoliciesFn>(dlsym(pLibrary, "DBFreePolicyVector"));
-  if (pRead == nullptr || pFree == nullptr) return 10;
-  std::vector<ACPOLICY>* pvtPolicies = nullptr;
-  DWORD dwError = 99;
-  if (!pRead(Wide(file).c_str(), &pvtPolicies, &dwError)) return 20 + static_cast<int>(dwError);
-  const bool bBoth = pvtPolicies->size() == 2;
-  pFree(pvtPolicies);
-  return bBoth ? 0 : 11;
-}
-
-void* Load(const fs::path& library) { return dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL); }
-
-// A copy of the library loaded beside the first imports after the first is
-// unloaded, and while it is: its policy import waits for "rizuvu.db"'s
-// write lock as the first copy goes.
+// A copy of the library loaded beside the first imports once the first is
+// unloaded, and while it is (its policy import waits for "rizuvu.db"'s
+// write lock as the first copy goes), and reads the file after.
 TEST_F(ImportFileTest, ASecondCopyOfTheLibraryImportsOnceTheFirstIsGone) {
   const fs::path file = Export({3, 5});
   BecomeImportingServer();
-  const fs::path first = fs::path(orvtest::TestBinDir()) / "libmirelund.so";
   const fs::path second = folder_.Path() / "libmirelund-second.so";
-  fs::copy_file(first, second);
-  const int nExit = InChild([&] {
-    void* pFirst = Load(first);
-    void* pSecond = Load(second);
-    if (pFirst == nullptr || pSecond == nullptr || pFirst == pSecond) return 2;
-    if (ReadThrough(pSecond, file) != 0) return 3;
-    auto pImport = reinterpret_cast<ImportPoliciesFn>(dlsym(pSecond, "DBImportPolicies"));
-    if (pImport == nullptr) return 4;
-    CppSQLite3DB holder;
-    holder.open(Live("rizuvu.db").c_str());
-    holder.runStatement("begin immediate;");
-    DWORD dwError = 99;
-    bool bImported = false;
-    std::thread importer([&] {
-      std::vector<WORD> vtIds = {3, 5};
-      bImported = pImport(&vtIds, Wide(file).c_str(), &dwError);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    dlclose(pFirst);
-    holder.runStatement("commit;");
-    importer.join();
-    if (!bImported || dwError != 0) return 5;
-    const int nRead = ReadThrough(pSecond, file);
-    if (nRead != 0) return nRead;
-    dlclose(pSecond);
-    return 0;
-  });
-  EXPECT_EQ(nExit, 0) << NewLog();
+  fs::copy_file(kLibrary, second);
+  // What a copy allocates as it loads and keeps for the life of the
+  // process is lost with it when it is unloaded: not what this test is about.
+  const char* pszAsan = std::getenv("ASAN_OPTIONS");
+  orvtest::ScopedEnv noLeakCheck("ASAN_OPTIONS",
+                                 std::string(pszAsan ? pszAsan : "") + ":detect_leaks=0");
+  for (const char* pszWhen : {"copy-gone-before", "copy-gone-mid-import"}) {
+    EXPECT_EQ(RunHost({pszWhen, kLibrary, second, file, Live("rizuvu.db")}), "exit 0")
+        << pszWhen << "\n" << NewLog();
+  }
 }
 
 // Another component's layer, made SQLite's default before the library
 // loads: an older version of the interface (no system calls to change),
-// passing every call to the layer it wraps.
-sqlite3_vfs g_otherLayer;
-
+// passing every call to the layer it wraps; it stays the default.
 TEST_F(ImportFileTest, ImportsThroughAnotherComponentsDefaultLayer) {
   const fs::path file = Export({3, 5});
   BecomeImportingServer();
-  const int nExit = InChild([&] {
-    sqlite3_vfs* pUnix = sqlite3_vfs_find(nullptr);
-    if (pUnix == nullptr) return 2;
-    g_otherLayer = *pUnix;
-    g_otherLayer.iVersion = 2;
-    g_otherLayer.zName = "other-component";
-    g_otherLayer.xSetSystemCall = nullptr;
-    g_otherLayer.xGetSystemCall = nullptr;
-    g_otherLayer.xNextSystemCall = nullptr;
-    if (sqlite3_vfs_register(&g_otherLayer, 1) != SQLITE_OK) return 3;
-    void* pLibrary = Load(fs::path(orvtest::TestBinDir()) / "libmirelund.so");
-    if (pLibrary == nullptr) return 4;
-    const int nRead = ReadThrough(pLibrary, file);
-    if (nRead != 0) return nRead;
-    auto pImport = reinterpret_cast<ImportPoliciesFn>(dlsym(pLibrary, "DBImportPolicies"));
-    std::vector<WORD> vtIds = {3, 5};
-    DWORD dwError = 99;
-    if (pImport == nullptr || !pImport(&vtIds, Wide(file).c_str(), &dwError) || dwError != 0)
-      return 5;
-    return sqlite3_vfs_find(nullptr) == &g_otherLayer ? 0 : 6;
-  });
-  EXPECT_EQ(nExit, 0) << NewLog();
+  EXPECT_EQ(RunHost({"other-layer", kLibrary, file}), "exit 0") << NewLog();
 }
 
 }  // namespace

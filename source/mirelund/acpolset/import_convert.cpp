@@ -1,17 +1,15 @@
 // An older export file converted on working copies before it is read.
 #include "acpolset/import_frame.h"
 
-#include <platform/text.h>
-
 #include "polimport/polimport.h"
 #include "polsett/exports/exports.h"
 
 namespace acpolset {
 
 bool ImportFrame::ConvertOnCopies(const std::string& strVersion) {
-  // Copied from the file the checks read, by the name the connection
-  // holds it under, before that is closed.
-  const bool bCopied = m_copies.Make(m_call, plat::ToU16(m_file.fileName()).c_str());
+  // Copied from the file the checks read, through its connection, before
+  // that is closed.
+  const bool bCopied = m_copies.Make(m_call, m_file);
   polsett::CloseExportFile(m_file);
   if (!bCopied) return false;
   const BOOL bConverted = ConvertDBForPolicies(m_copies.Work().c_str(), m_copies.Old().c_str(),

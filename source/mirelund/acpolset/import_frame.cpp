@@ -37,7 +37,7 @@ bool ImportFrame::Open(const WCHAR* pcwszFile, const ImportRules& rules) {
   if (!CheckFile(pcwszFile, rules)) return false;
   Attach();
   m_pTransaction = std::make_unique<dbscope::CSqliteTransaction>(&Rizuvu());
-  return true;
+  return CheckJournalMode();
 }
 
 bool ImportFrame::CheckFile(const WCHAR* pcwszFile, const ImportRules& rules) {
@@ -74,10 +74,22 @@ void ImportFrame::FillRecord(const std::string& strVersion, bool bPasswordsPlain
 }
 
 void ImportFrame::Attach() {
-  // The file the checks read, not the path again: the path may name
-  // another file (a FIFO) by now.
+  // The file the checks read, confirmed so: the path may name another
+  // file (a FIFO) by now. The caller's file itself is attached, changed in
+  // place and committed with "rizuvu.db".
   m_file.attachTo(Rizuvu(), kImportedSchema);
   m_bAttached = true;
+}
+
+bool ImportFrame::CheckJournalMode() {
+  // Under the import's write lock on the file, its mode cannot change any
+  // more: a file put in WAL mode since it was checked commits apart from
+  // "rizuvu.db", so it is refused as one found so at first.
+  CppSQLite3Table mode = Rizuvu().loadTable("PRAGMA ImportedDB.journal_mode;");
+  if (mode.numRows() == 0 || std::strcmp(mode.fieldText(0), "wal") != 0) return true;
+  m_call.Log(DBLOG_ERROR, "Import file is in WAL mode, which is not read.");
+  m_call.SetError(ERR_MIRELUND_NO_TABLE);
+  return false;
 }
 
 bool ImportFrame::CheckCatalogues(const ImportRules& rules) {
@@ -170,21 +182,12 @@ void ImportFrame::Commit() {
   Rizuvu().runStatement(kDetach);
   m_bAttached = false;
   m_rizuvu.Close();
-  WriteBack();
   try {
     m_file.close();
   } catch (const CppSQLite3Exception& e) {
     // The import is committed; a file that will not close changes nothing.
     m_call.Log(DBLOG_ERROR, "CppSQLite3Exception (ImpDB.close):: %s", e.message());
   }
-}
-
-void ImportFrame::WriteBack() {
-  // The caller's file changes only now that the import has committed, and
-  // then whole; a copy converted from an older file is not written back.
-  if (m_file.privateCopy().WriteBack()) return;
-  m_call.Log(DBLOG_ERROR, "Import file could not be rewritten (Err %u).",
-             static_cast<unsigned>(GetLastError()));
 }
 
 void ImportFrame::Close() noexcept {

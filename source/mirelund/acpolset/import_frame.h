@@ -68,9 +68,8 @@ class ImportFrame {
   // any merge. A file without any device table has no device to merge,
   // one without AppCtrlCustomApps no application.
   bool MergeCatalogues(const ImportRules& rules);
-  // Commits, detaches, writes the file's rewritten copy back over the
-  // file, closes both connections and removes the copies. A file that
-  // cannot be rewritten is logged; the import stays committed.
+  // Commits (the file's changes with "rizuvu.db"), detaches, closes both
+  // connections and removes the working copies of an older file.
   void Commit();
 
   polsett::SectionCall& Call() { return m_call; }
@@ -86,6 +85,8 @@ class ImportFrame {
   bool ConvertOnCopies(const std::string& strVersion);
   void FillRecord(const std::string& strVersion, bool bPasswordsPlain);
   void Attach();
+  // False (code 4, logged) for a file in WAL mode.
+  bool CheckJournalMode();
   // The catalogues the merges read, checked whole (code 1, logged).
   bool CheckCatalogues(const ImportRules& rules);
   bool MergeDevices(const ImportRules& rules);
@@ -93,7 +94,6 @@ class ImportFrame {
   // Logs the catalogue step's failure and keeps its code (1 when it left
   // none); false.
   bool FailMerge(const ImportRules& rules, const char* pszFunction);
-  void WriteBack();
   void Close() noexcept;
 
   WorkingCopies m_copies;  // removed last, after both connections closed

@@ -1,6 +1,7 @@
 #include "acpolset/working_copies.h"
 
 #include <pellicor/pellicor.h>
+#include <platform/files.h>
 
 #include <string>
 
@@ -35,7 +36,7 @@ WorkingCopies::~WorkingCopies() {
   Remove(nullptr, m_wstrWork);
 }
 
-bool WorkingCopies::Make(polsett::SectionCall& call, const WCHAR* pcwszFile) {
+bool WorkingCopies::Make(polsett::SectionCall& call, CppSQLite3DB& file) {
   WCHAR wszTemp[MAX_PATH] = {};
   if (!GetAdmnConTempDir(wszTemp, sizeof(wszTemp))) return Fail(call, "GetAdmnConTempDir failed.");
   wszTemp[MAX_PATH - 1] = u'\0';
@@ -43,9 +44,11 @@ bool WorkingCopies::Make(polsett::SectionCall& call, const WCHAR* pcwszFile) {
     Remove(&call, m_wstrWork);
     return Fail(call, "GetTempFileName failed for the working copies.");
   }
-  if (!CopyFileW(pcwszFile, m_wstrOld.c_str(), FALSE) ||
-      !CopyFileW(pcwszFile, m_wstrWork.c_str(), FALSE)) {
-    call.Log(DBLOG_ERROR, "CopyFileW failed, Err (%u).", static_cast<unsigned>(GetLastError()));
+  try {
+    file.copyTo(plat::NativePath(m_wstrOld).c_str());
+    file.copyTo(plat::NativePath(m_wstrWork).c_str());
+  } catch (const CppSQLite3Exception& e) {
+    call.Log(DBLOG_ERROR, "Export file copy failed (Error -> %s)", e.message());
     Remove(&call, m_wstrOld);
     Remove(&call, m_wstrWork);
     return Fail(call, "Export file could not be copied.");

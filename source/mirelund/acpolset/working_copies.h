@@ -22,10 +22,12 @@ class WorkingCopies {
   WorkingCopies& operator=(const WorkingCopies&) = delete;
   ~WorkingCopies();
 
-  // Names both copies and copies the file into each; false (code 1,
-  // logged) when a name cannot be made or a copy fails, with what was made
-  // removed already.
-  bool Make(polsett::SectionCall& call, const WCHAR* pcwszFile);
+  // Names both copies and copies the open file into each, through its
+  // connection (one committed state, read under the file's own lock: the
+  // file is never opened a second time); false (code 1, logged) when a
+  // name cannot be made or a copy fails, with what was made removed
+  // already.
+  bool Make(polsett::SectionCall& call, CppSQLite3DB& file);
   // Removes the untouched copy once the conversion is done with it.
   void DropOld(polsett::SectionCall& call);
 

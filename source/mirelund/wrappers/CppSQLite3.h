@@ -7,7 +7,7 @@
 #ifndef MIRELUND_CPPSQLITE3_H
 #define MIRELUND_CPPSQLITE3_H
 
-#include <platform/private_copy.h>
+#include <platform/pinned_file.h>
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -17,6 +17,9 @@
 // Code of every error that the wrapper finds itself (SQLite's own errors
 // carry SQLite's result code).
 #define CPPSQLITE_ERROR 1000
+// An import file's path named another file when SQLite opened it than the
+// one that was pinned and checked (CppSQLite3DB::openImportFile, attachTo).
+#define CPPSQLITE_OTHER_FILE 1001
 
 class CppSQLite3Exception {
 public:
@@ -179,19 +182,30 @@ public:
   // Path in UTF-8; a missing file fails the open (nothing is created) and
   // every statement that would write fails.
   void openReadOnly(const char* pszFile);
-  // The same for a private copy of a file (plat::PrivateCopy), which the
-  // connection owns from now on and removes after close(); a copy without
-  // a file fails the open as a missing file does. Such a connection reads
-  // a file for one caller, never for two threads at once: it takes no
-  // mutex of SQLite's.
-  void openCopy(plat::PrivateCopy copy);
-  // The copy of an openCopy (empty otherwise), e.g. to write it back over
-  // the file it was made from once another connection committed into it.
-  const plat::PrivateCopy& privateCopy() const { return m_copy; }
+  // A file the caller named, pinned and looked at before (plat::PinnedFile),
+  // which the connection holds from now on. SQLite opens it by its path
+  // through its own file layer ("unix"), so that it takes the file's own
+  // locks, rolls back a hot journal beside it and reads only what was
+  // committed; and what it opened is confirmed to be the pinned file. The
+  // file is opened to read and write (a FIFO put over the path meanwhile
+  // is then opened without waiting) and only ever read through this
+  // connection. Throws SQLITE_CANTOPEN when nothing is pinned or the file
+  // cannot be opened, CPPSQLITE_OTHER_FILE when the path named another
+  // file by then, and SQLITE_CANTOPEN for a file in WAL mode, which is
+  // not read (its commits could not be made with another file's). Such a
+  // connection reads for one caller, never for two threads at once: it
+  // takes no mutex of SQLite's.
+  void openImportFile(plat::PinnedFile file);
   // Attaches the open file, by its path, to another connection under the
-  // schema name, to read and write with that connection's journal: a
-  // transaction there commits both files together.
+  // schema name, to read and write with that connection: a transaction
+  // there commits both files together. An import file is attached through
+  // SQLite's own layer and confirmed to be the pinned file (else detached
+  // again, CPPSQLITE_OTHER_FILE); its journal lies beside it where one can
+  // be made there, else it is kept in memory.
   void attachTo(CppSQLite3DB& other, const char* pszSchema);
+  // Copies the open file into a new file at the path (UTF-8), whole: one
+  // committed state, read under the file's own shared lock.
+  void copyTo(const char* pszFile);
   void enableForeignKeys();
   void close();
   // The full path of the open file ("" for a database in memory).
@@ -225,7 +239,7 @@ private:
   int m_nBusyTimeoutMs;
   int m_nForeignKeys;
   std::recursive_mutex m_callLock;
-  plat::PrivateCopy m_copy;  // the copy of an openCopy, removed after the connection closes
+  plat::PinnedFile m_pinned;  // the file of an openImportFile, given up after the connection closes
 };
 
 // Builds SQL text with SQLite's printf (%q, %Q, %w, %lld ...). The text lives

@@ -107,6 +107,12 @@ class ResultBlock {
   int m_nCols = 0;
 };
 
+// A relative path that SQLite, with URIs on, would read as one (it begins
+// with "file:", in any case), put as the same path that is never read so.
+bool ReadsAsUri(const char* pszFile) {
+  return pszFile != nullptr && sqlite3_strnicmp(pszFile, "file:", 5) == 0;
+}
+
 bool IsSqlSpace(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
 
 // The rows of the text's statements on the connection.
@@ -153,21 +159,17 @@ void CppSQLite3DB::open(const char* pszFile) {
 
 void CppSQLite3DB::openReadOnly(const char* pszFile) { openWith(pszFile, SQLITE_OPEN_READONLY); }
 
-void CppSQLite3DB::openCopy(plat::PrivateCopy copy) {
-  CallGuard guard(m_callLock);
-  close();
-  if (copy.Path().empty())
-    throw CppSQLite3Exception(SQLITE_CANTOPEN, sqlite3_errstr(SQLITE_CANTOPEN));
-  openWith(copy.Path().c_str(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-  m_copy = std::move(copy);
-}
-
 void CppSQLite3DB::openWith(const char* pszFile, int nFlags, const char* pszVfs) {
   CallGuard guard(m_callLock);
   // A second open would otherwise lose the first connection.
   close();
   sqlite3* pDB = nullptr;
-  int nRet = sqlite3_open_v2(pszFile, &pDB, nFlags, pszVfs);
+  // URIs are on for the library's own ATTACH statements (an import file is
+  // attached through SQLite's own layer, named in one); a path that would
+  // read as one is opened as the path it is.
+  const std::string strRelative = ReadsAsUri(pszFile) ? std::string("./") + pszFile : "";
+  int nRet = sqlite3_open_v2(strRelative.empty() ? pszFile : strRelative.c_str(), &pDB,
+                             nFlags | SQLITE_OPEN_URI, pszVfs);
   if (nRet != SQLITE_OK) {
     CppSQLite3Exception e(nRet, pDB ? sqlite3_errmsg(pDB) : "");
     sqlite3_close_v2(pDB);
@@ -176,14 +178,6 @@ void CppSQLite3DB::openWith(const char* pszFile, int nFlags, const char* pszVfs)
   m_pDB = pDB;
   // A positive timeout installs SQLite's busy handler; 0 or less removes it.
   sqlite3_busy_timeout(m_pDB, m_nBusyTimeoutMs);
-}
-
-void CppSQLite3DB::attachTo(CppSQLite3DB& other, const char* pszSchema) {
-  CallGuard guard(m_callLock);
-  checkDB();
-  CppSQLite3FormatBuffer sql;
-  // The path is a value like any other: an apostrophe must not end the statement.
-  other.runStatement(sql.format("attach %Q as \"%w\";", fileName(), pszSchema));
 }
 
 void CppSQLite3DB::enableForeignKeys() {
@@ -201,8 +195,7 @@ void CppSQLite3DB::close() {
   if (sqlite3_close_v2(m_pDB) != SQLITE_OK)
     throw CppSQLite3Exception(CPPSQLITE_ERROR, "Unable to close database");
   m_pDB = nullptr;
-  // Only now that no connection reads it.
-  m_copy.Close();
+  m_pinned.Close();
 }
 
 int CppSQLite3DB::runStatement(const char* pszSQL) {

@@ -44,6 +44,7 @@ const char* CppSQLite3Exception::codeAsText(int nCode) {
     case 100: return "SQLITE_ROW";
     case 101: return "SQLITE_DONE";
     case CPPSQLITE_ERROR: return "CPPSQLITE_ERROR";
+    case CPPSQLITE_OTHER_FILE: return "CPPSQLITE_OTHER_FILE";
     default: return "UNKNOWN_ERROR";
   }
 }

@@ -545,18 +545,19 @@ TEST_F(WebUsersTransfer, ImportRefusals) {
   EXPECT_EQ(StoredUsers().size(), 1u);
 }
 
-// The import looks at the file it opened and reads that one: a FIFO put
-// over the path right after that look neither blocks it nor changes what
-// it reads.
-TEST_F(WebUsersTransfer, FifoPutOverThePathAfterTheCheckIsNeverRead) {
+// A FIFO put over the path right after the import looked at the file
+// never blocks it: what SQLite then opens there is not the file looked at,
+// so the import is refused with 1 and writes nothing.
+TEST_F(WebUsersTransfer, FifoPutOverThePathAfterTheCheckIsRefusedWithoutWaiting) {
   Store({{u"Operator", u"Op-Secret-1", 1}});
   const fs::path path = ServerEnvironment::Root() / "temp" / "swapped.db";
   fs::copy_file(Export(), path);
   const fs::path fifo = ServerEnvironment::Root() / "temp" / "swap.fifo";
   ASSERT_TRUE(orvtest::MakeFifo(fifo));
-  Store({});
+  Store({{u"Local", u"Local-Pw", 1}});
+  const Rows before = Select("select * from WebConUsers;");
   DWORD dwError = 99;
-  bool bDone = false;
+  bool bDone = true;
   {
     orvtest::ScopedSwapAfterLook swap(path, fifo);
     EXPECT_TRUE(orvtest::ReturnsWithin(
@@ -565,12 +566,9 @@ TEST_F(WebUsersTransfer, FifoPutOverThePathAfterTheCheckIsNeverRead) {
         << "the import opened the FIFO put over its file and waits for a writer";
     EXPECT_TRUE(swap.Swapped());
   }
-  EXPECT_TRUE(bDone);
-  EXPECT_EQ(dwError, 0u);
-  const Rows rows = StoredUsers();
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0][0], "Operator");
-  EXPECT_EQ(rows[0][2], "Op-Secret-1");
+  EXPECT_FALSE(bDone);
+  EXPECT_EQ(dwError, 1u);
+  EXPECT_EQ(Select("select * from WebConUsers;"), before);
 }
 
 // A FIFO and the file put over the path in turn, over and over, while the

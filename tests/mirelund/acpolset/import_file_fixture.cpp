@@ -2,6 +2,7 @@
 
 #include "acpolset/acpolset.h"
 #include "acpolset/tableset.h"
+#include "shared/blobtext.h"
 #include "installation_env.h"
 #include "msqlpool/msqlpool.h"
 #include "mysql_test_settings.h"
@@ -25,6 +26,21 @@ std::string Integrity(const fs::path& file) {
   return export_test::Dump(db, "PRAGMA integrity_check;");
 }
 
+std::string DeviceV3(const fs::path& file) {
+  CppSQLite3DB db;
+  db.openReadOnly(file.c_str());
+  return export_test::Dump(db, "select DeviceId from DcGlobalDevices where DeviceName = 'v3';");
+}
+
+std::set<std::string> TempEntries() {
+  std::set<std::string> entries;
+  const fs::path folder = mirelund_test::ServerEnvironment::Root() / "temp";
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error))
+    entries.insert(entry.path().filename().string());
+  return entries;
+}
+
 void ImportFileTest::SetUp() {
   ExportTest::SetUp();
   export_test::SeedPolicyTables(Db());
@@ -38,6 +54,14 @@ void ImportFileTest::TearDown() {
 fs::path ImportFileTest::Export(std::vector<WORD> vtIds) {
   DWORD dwError = 99;
   EXPECT_TRUE(DBExportPolicies(&vtIds, path_, MAX_PATH, &dwError)) << dwError;
+  return ExportedPath();
+}
+
+fs::path ImportFileTest::ExportGroups() {
+  Exec("insert into groups values (10, 0, 3, " +
+       export_test::Quoted(EncodeWideText(u"Sales")) + ", 'g-10');");
+  DWORD dwError = 99;
+  EXPECT_TRUE(DBExportGroupsAndPolicies(path_, MAX_PATH, 1, &dwError, 1)) << dwError;
   return ExportedPath();
 }
 

@@ -5,6 +5,7 @@
 #define MIRELUND_ACPOLSET_TEST_IMPORT_FILE_FIXTURE_H
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ std::u16string Wide(const fs::path& path);
 std::string AllRows(const fs::path& file);
 // PRAGMA integrity_check of the file, a line a row ("ok|\n" when whole).
 std::string Integrity(const fs::path& file);
+// The id the file gives its device "v3": 3 as exported, 43 once an import
+// has rewritten the file's ids to the importing server's.
+std::string DeviceV3(const fs::path& file);
+// The names in the server's temp folder.
+std::set<std::string> TempEntries();
 
 class ImportFileTest : public export_test::ExportTest {
  protected:
@@ -29,6 +35,8 @@ class ImportFileTest : public export_test::ExportTest {
 
   // The exporting server's policies in a new file of export 53.
   fs::path Export(std::vector<WORD> vtIds);
+  // The exporting server's groups and policies: a group of policy 3.
+  fs::path ExportGroups();
   // The importing server, with a device of its own under id 40: the
   // file's devices 1 to 9 become 41 to 49 there, and the import rewrites
   // the file's ids so.

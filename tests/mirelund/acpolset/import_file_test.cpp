@@ -1,7 +1,7 @@
-// The file an import names is never opened by a connection of the library:
-// a live database named so keeps every lock of the process, imports of one
-// file at once all finish, and the imports work whatever copies of the
-// library come and go and whatever layer is SQLite's default.
+// The file an import names: a live database named so is never opened and
+// keeps every lock of the process, imports of one file at once all finish,
+// and the imports work whatever copies of the library come and go and
+// whatever layer is SQLite's default.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -19,6 +19,7 @@
 
 #include "acadmnst/acadmnst.h"
 #include "acpolset/acpolset.h"
+#include "file_locks.h"
 #include "import_file_fixture.h"
 #include "msqlpool/msqlpool.h"
 #include "polsett/dlp/dlp_admnsett_records.h"
@@ -30,24 +31,6 @@ extern char** environ;
 namespace {
 
 using namespace import_file_test;
-
-// Whether another process is refused the write lock SQLite takes on the
-// file (its "reserved" byte): a child asks the system who holds it.
-bool OtherProcessRefusedWriteLock(const fs::path& file) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
-    struct flock probe = {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = 0x40000001;  // SQLite's reserved byte
-    probe.l_len = 1;
-    const bool bHeld = fd >= 0 && fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
-    _exit(bHeld ? 0 : 1);
-  }
-  int nStatus = 0;
-  return waitpid(child, &nStatus, 0) == child && WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
-}
 
 // --- A live database named as the file to import.
 
@@ -112,7 +95,7 @@ TEST_F(ImportFileTest, ALiveDatabaseNamedAsTheFileKeepsItsLocks) {
         DWORD dwError = 99;
         EXPECT_FALSE(c.import(named, &dwError));
         EXPECT_EQ(dwError, 1u) << NewLog();
-        EXPECT_TRUE(OtherProcessRefusedWriteLock(live)) << "the import dropped the writer's lock";
+        EXPECT_TRUE(orvtest::OtherProcessRefusedWriteLock(live)) << "the import dropped the writer's lock";
         writer.runStatement("insert into held_probe values (2); commit;");
         writer.close();
         EXPECT_EQ(Integrity(live), "ok|\n");
@@ -126,6 +109,7 @@ TEST_F(ImportFileTest, ALiveDatabaseNamedAsTheFileKeepsItsLocks) {
 TEST_F(ImportFileTest, TwoThreadsImportingOneFileBothFinish) {
   const fs::path file = Export({3, 5});
   BecomeImportingServer();
+  const std::set<std::string> temp = TempEntries();
   std::atomic<int> nDone{0};
   std::vector<DWORD> vtErrors(2, 99);
   std::vector<std::thread> threads;
@@ -139,12 +123,10 @@ TEST_F(ImportFileTest, TwoThreadsImportingOneFileBothFinish) {
   EXPECT_EQ(vtErrors, (std::vector<DWORD>{0, 0}));
   EXPECT_EQ(Integrity(file), "ok|\n");
   EXPECT_EQ(Integrity(Live("rizuvu.db")), "ok|\n");
-  // The file holds the server's ids of its devices.
-  CppSQLite3DB copy;
-  copy.openReadOnly(file.c_str());
-  EXPECT_EQ(export_test::Dump(copy, "select DeviceId from DcGlobalDevices where DeviceName = 'v3';"),
-            "43|\n");
-  EXPECT_EQ(export_test::FilesWithPrefix("impcpy"), 0);
+  // The file holds the server's ids of its devices; nothing is left in
+  // the temp folder.
+  EXPECT_EQ(DeviceV3(file), "43|\n");
+  EXPECT_EQ(TempEntries(), temp);
 }
 
 // --- Copies of the library, and a default file-system layer of another

@@ -1320,10 +1320,10 @@ class FifoSwapImportTest : public GroupsImportTest {
   std::string Written() { return Policies() + Groups(); }
 };
 
-// The import looks at the file it opened and reads that one: a FIFO put
-// over the path right after that look neither blocks it nor changes what
-// it reads.
-TEST_F(FifoSwapImportTest, FifoPutOverThePathAfterTheCheckIsNeverRead) {
+// A FIFO put over the path right after the import looked at the file
+// never blocks it: what SQLite then opens there is not the file looked at,
+// so the import is refused with 1 and writes nothing.
+TEST_F(FifoSwapImportTest, FifoPutOverThePathAfterTheCheckIsRefusedWithoutWaiting) {
   const std::vector<fs::path> vtFiles = ExportFiles();
   const fs::path folder = vtFiles[0].parent_path();
   const fs::path fifo = folder / "swap.fifo";
@@ -1334,8 +1334,9 @@ TEST_F(FifoSwapImportTest, FifoPutOverThePathAfterTheCheckIsNeverRead) {
     const fs::path path = folder / "swapped.db";
     fs::remove(path);  // the FIFO of the case before
     fs::copy_file(vtFiles[i], path);
+    const std::string strBefore = Written();
     DWORD dwError = 99;
-    BOOL bDone = FALSE;
+    BOOL bDone = TRUE;
     {
       orvtest::ScopedSwapAfterLook swap(path, fifo);
       EXPECT_TRUE(orvtest::ReturnsWithin(std::chrono::seconds(20),
@@ -1343,13 +1344,10 @@ TEST_F(FifoSwapImportTest, FifoPutOverThePathAfterTheCheckIsNeverRead) {
           << "the import opened the FIFO put over its file and waits for a writer";
       EXPECT_TRUE(swap.Swapped());
     }
-    EXPECT_TRUE(bDone) << NewLog();
-    EXPECT_EQ(dwError, 0u);
+    EXPECT_FALSE(bDone);
+    EXPECT_EQ(dwError, 1u) << NewLog();
+    EXPECT_EQ(Written(), strBefore);
   }
-  EXPECT_EQ(Name(3), u"policy 3");
-  const std::string strGroups = Groups();
-  EXPECT_NE(strGroups.find("Sales:0:"), std::string::npos) << strGroups;
-  EXPECT_NE(strGroups.find("East:"), std::string::npos) << strGroups;
 }
 
 // A FIFO and the file put over the path in turn, over and over, while the

@@ -48,8 +48,8 @@ TEST(CppSQLite3Exception, NamesCodes) {
   } cases[] = {{0, "SQLITE_OK"},         {1, "SQLITE_ERROR"},     {14, "SQLITE_CANTOPEN"},
                {19, "SQLITE_CONSTRAINT"}, {25, "SQLITE_RANGE"},     {26, "UNKNOWN_ERROR"},
                {99, "UNKNOWN_ERROR"},     {100, "SQLITE_ROW"},      {101, "SQLITE_DONE"},
-               {102, "UNKNOWN_ERROR"},    {1000, "CPPSQLITE_ERROR"}, {1001, "UNKNOWN_ERROR"},
-               {-1, "UNKNOWN_ERROR"},     {2067, "UNKNOWN_ERROR"}};
+               {102, "UNKNOWN_ERROR"},    {1000, "CPPSQLITE_ERROR"}, {1001, "CPPSQLITE_OTHER_FILE"},
+               {1002, "UNKNOWN_ERROR"},   {-1, "UNKNOWN_ERROR"},     {2067, "UNKNOWN_ERROR"}};
   for (auto& c : cases) EXPECT_STREQ(CppSQLite3Exception::codeAsText(c.code), c.name) << c.code;
 }
 

@@ -10,7 +10,7 @@
 #include "grppol/grppol.h"
 #include "internal/internal.h"
 #include "shared/textconv.h"
-#include "polsett/exports/import_copy.h"
+#include "polsett/exports/import_pin.h"
 #include "polsett/exports/version_compare.h"
 #include "shared/errors.h"
 #include "shared/exportentry.h"
@@ -151,14 +151,18 @@ bool OpenMarkedFile(SectionCall& call, const std::string& strPath, const ImportC
                                 ? "TABLE_NAME_ORVEXPORT_DB table is not exist."
                                 : "ORVExportDB does not exists";
   CppSQLite3DB& file = call.Db();
-  // Every reader reads a private copy: what the path names is looked at
-  // once, and only a regular file that is no live database is read, once.
-  // A missing file fails the open below, with the reader's own line.
-  plat::PrivateCopy copy;
-  if (MakeImportCopy(call, strPath, copy) == ImportCopyResult::Refused) return false;
+  // What the path names is looked at once, and only a regular file that is
+  // no live database is opened, by SQLite alone, and only if it is still
+  // the file looked at. A missing file fails the open below, with the
+  // reader's own line.
+  plat::PinnedFile pinned;
+  if (PinImportFile(call, strPath, pinned) == ImportPinResult::Refused) return false;
   try {
-    file.openCopy(std::move(copy));
+    file.openImportFile(std::move(pinned));
   } catch (const CppSQLite3Exception& e) {
+    if (e.code() == CPPSQLITE_OTHER_FILE)
+      return RefuseImport(call, ("Import file changed while it was opened: " + strPath).c_str(),
+                          ERR_MIRELUND_INVALID_PARAM);
     call.Log(DBLOG_ERROR, "Export file cannot be opened (Error -> %s)", e.message());
     return RefuseImport(call, pszNoMarker, ERR_MIRELUND_NO_TABLE);
   }

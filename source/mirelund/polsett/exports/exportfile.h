@@ -155,10 +155,11 @@ struct ImportVersions {
 //   "rizuvu.db" or "hestoril.db", by any name or link
 //                             "Import file is a database of this
 //                             server: %s"                           1
-//   no private copy made      "Import file could not be copied (Err
-//                             %u)." and "Import file could not be
-//                             read: %s"                             1
-//   cannot be opened          the open's message, then the marker
+//   the path names another file by the time SQLite opens it
+//                             "Import file changed while it was
+//                             opened: %s"                           1
+//   cannot be opened, or in WAL mode
+//                             the open's message, then the marker
 //                             line                                  4
 //   no ORVExportDB            the marker line (see the rules)       4
 //   no marker row             "Export Type not found"               11
@@ -175,16 +176,16 @@ struct ImportVersions {
 bool CheckImportFile(SectionCall& call, const std::string& strPath, const ImportCheckRules& rules,
                      ImportVersions& versions);
 // The first of those checks alone, for a reader that weighs the marker row
-// its own way: the file opened read-only (never created) into the call's
+// its own way: the file opened to be read only (never created) into the call's
 // connection with foreign keys on, and its marker table tested by the
-// reader's rule; false with 4 and the marker line, or with 1 when the path
-// names no regular file (a FIFO: looked at without opening it to read) or
-// names "rizuvu.db" or "hestoril.db" by any name or link, or when no copy
-// of it can be made in the temp folder. The connection
-// reads a private copy of the file (CppSQLite3DB::openCopy), removed when
-// it closes; a reader that writes the file attaches that copy
-// (CppSQLite3DB::attachTo) and writes it back over the file once it has
-// committed (its privateCopy().WriteBack()).
+// reader's rule; false with 4 and the marker line (a file in WAL mode
+// among them, which is not read), or with 1 when the path names no regular
+// file (a FIFO: looked at without opening it to read) or names "rizuvu.db"
+// or "hestoril.db" by any name or link, or names another file by the time
+// SQLite opens it. The connection reads the caller's file where it lies,
+// under the file's own locks (CppSQLite3DB::openImportFile); a reader that
+// writes the file attaches it (CppSQLite3DB::attachTo) and changes it in
+// place, in its own transaction.
 bool OpenMarkedFile(SectionCall& call, const std::string& strPath, const ImportCheckRules& rules);
 
 // Closes an export file on a failure path: a close that fails too must not

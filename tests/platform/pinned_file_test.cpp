@@ -1,7 +1,7 @@
-// A private copy of a file: what the path names is looked at without being
-// opened to read, only a regular file is copied, and the copy goes back
-// over the file whole.
-#include "platform/private_copy.h"
+// A file pinned by what its path named when it was looked at: looked at
+// without being opened to read, only a regular file, and known by its
+// device and inode afterwards, whatever the path names.
+#include "platform/pinned_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -33,7 +32,7 @@ int BindSocket(const std::string& path) {
 
 // Only a regular file is pinned, whatever else the path names; a FIFO is
 // looked at without waiting for a writer.
-TEST(PrivateCopy, PinsOnlyARegularFile) {
+TEST(PinnedFile, PinsOnlyARegularFile) {
   TestDir dir;
   dir.Write("plain", "x");
   ASSERT_EQ(mkfifo(dir.Path("fifo").c_str(), 0600), 0);
@@ -56,10 +55,10 @@ TEST(PrivateCopy, PinsOnlyARegularFile) {
       {"missing", dir.Path("missing"), ERROR_FILE_NOT_FOUND},
   };
   for (const Case& c : cases) {
-    plat::PrivateCopy copy;
+    plat::PinnedFile file;
     SetLastError(0);
-    EXPECT_EQ(copy.Pin(c.path), c.dwError == 0) << c.pszName;
-    EXPECT_EQ(copy.IsPinned(), c.dwError == 0) << c.pszName;
+    EXPECT_EQ(file.Pin(c.path), c.dwError == 0) << c.pszName;
+    EXPECT_EQ(file.IsPinned(), c.dwError == 0) << c.pszName;
     if (c.dwError != 0) {
       EXPECT_EQ(GetLastError(), c.dwError) << c.pszName;
     }
@@ -67,62 +66,44 @@ TEST(PrivateCopy, PinsOnlyARegularFile) {
   close(socketFd);
 }
 
-// The copy holds the file that was pinned, not what the path names by
-// the time it is copied; it is removed when the object ends.
-TEST(PrivateCopy, CopiesThePinnedFileAfterAFifoTakesItsPath) {
+// The pin names the file that was pinned, not what the path names later:
+// a link to it is the file, a FIFO renamed over its path is not, and a
+// descriptor is known by the file it is open on.
+TEST(PinnedFile, NamesThePinnedFileAfterAFifoTakesItsPath) {
   TestDir dir;
   dir.Write("data", "checked");
-  dir.Write("copy", "");
-  plat::PrivateCopy copy;
-  ASSERT_TRUE(copy.Pin(dir.Path("data")));
+  dir.Write("other", "other");
+  plat::PinnedFile file;
+  ASSERT_TRUE(file.Pin(dir.Path("data")));
+  EXPECT_EQ(file.Path(), dir.Path("data"));
   ASSERT_EQ(symlink(dir.Path("data").c_str(), dir.Path("link").c_str()), 0);
-  EXPECT_TRUE(copy.IsFile(dir.Path("link")));
+  EXPECT_TRUE(file.IsFile(dir.Path("link")));
+  EXPECT_FALSE(file.IsFile(dir.Path("other")));
+  const int fdData = open(dir.Path("data").c_str(), O_RDONLY | O_CLOEXEC);
+  const int fdOther = open(dir.Path("other").c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_TRUE(file.IsOpenIn(fdData));
+  EXPECT_FALSE(file.IsOpenIn(fdOther));
+  EXPECT_FALSE(file.IsOpenIn(-1));
   ASSERT_EQ(mkfifo(dir.Path("fifo").c_str(), 0600), 0);
   ASSERT_EQ(rename(dir.Path("fifo").c_str(), dir.Path("data").c_str()), 0);
-  EXPECT_FALSE(copy.IsFile(dir.Path("data")));
-  ASSERT_TRUE(copy.CopyTo(dir.Path("copy")));
-  EXPECT_EQ(copy.Path(), dir.Path("copy"));
-  EXPECT_EQ(dir.Read("copy"), "checked");
+  EXPECT_FALSE(file.IsFile(dir.Path("data")));
+  EXPECT_TRUE(file.IsOpenIn(fdData));
 
-  plat::PrivateCopy moved = std::move(copy);
-  EXPECT_FALSE(copy.IsPinned());
-  EXPECT_TRUE(copy.Path().empty());
+  plat::PinnedFile moved = std::move(file);
+  EXPECT_FALSE(file.IsPinned());
+  EXPECT_TRUE(file.Path().empty());
+  EXPECT_TRUE(moved.IsOpenIn(fdData));
   moved.Close();
   EXPECT_FALSE(moved.IsPinned());
-  EXPECT_NE(access(dir.Path("copy").c_str(), F_OK), 0);
-}
-
-// The file is replaced by the copy's bytes under the name it has now,
-// keeping its mode; a file whose name has gone, or names another file
-// now, is left alone; nothing is left beside it.
-TEST(PrivateCopy, WritesBackOverTheFileByTheNameItHasNow) {
-  TestDir dir;
-  dir.Write("data", "before");
-  ASSERT_EQ(chmod(dir.Path("data").c_str(), 0640), 0);
-  dir.Write("copy", "");
-  plat::PrivateCopy copy;
-  ASSERT_TRUE(copy.Pin(dir.Path("data")));
-  ASSERT_TRUE(copy.CopyTo(dir.Path("copy")));
-  dir.Write("copy", "after, longer");
-  ASSERT_EQ(rename(dir.Path("data").c_str(), dir.Path("moved").c_str()), 0);
-  ASSERT_TRUE(copy.WriteBack());
-  EXPECT_EQ(dir.Read("moved"), "after, longer");
-  struct stat st;
-  ASSERT_EQ(stat(dir.Path("moved").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  // Replaced: the pinned file has no name any more.
-  dir.Write("copy", "again");
-  EXPECT_FALSE(copy.WriteBack());
-  EXPECT_EQ(dir.Read("moved"), "after, longer");
-  EXPECT_EQ(dir.Read("copy"), "again");
-  copy.Close();
-  EXPECT_EQ(std::system(("test $(ls -A " + dir.Path() + " | wc -l) -eq 1").c_str()), 0);
+  EXPECT_FALSE(moved.IsOpenIn(fdData));
+  close(fdData);
+  close(fdOther);
 }
 
 // Pinning the file and giving it up leave the process's record locks on it
 // alone (closing a descriptor opened to read would drop them): another
 // process is still refused them afterwards.
-TEST(PrivateCopy, LeavesTheProcesssLocksOnTheFile) {
+TEST(PinnedFile, LeavesTheProcesssLocksOnTheFile) {
   TestDir dir;
   dir.Write("locked", "rows");
   const int fd = open(dir.Path("locked").c_str(), O_RDWR | O_CLOEXEC);
@@ -132,9 +113,9 @@ TEST(PrivateCopy, LeavesTheProcesssLocksOnTheFile) {
   lock.l_whence = SEEK_SET;
   ASSERT_EQ(fcntl(fd, F_SETLK, &lock), 0);
   {
-    plat::PrivateCopy copy;
-    ASSERT_TRUE(copy.Pin(dir.Path("locked")));
-    EXPECT_TRUE(copy.IsFile(dir.Path("locked")));
+    plat::PinnedFile file;
+    ASSERT_TRUE(file.Pin(dir.Path("locked")));
+    EXPECT_TRUE(file.IsFile(dir.Path("locked")));
   }
   const pid_t child = fork();
   if (child == 0) {

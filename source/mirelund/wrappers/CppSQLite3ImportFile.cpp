@@ -1,0 +1,174 @@
+// A file the caller names, read and changed by SQLite in place, under its
+// own locks and with its own journal beside it, and confirmed to be the
+// file that was pinned and looked at before.
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "wrappers/CppSQLite3.h"
+
+namespace {
+
+// SQLite's own file layer, whatever layer is the process's default.
+constexpr char kOwnLayer[] = "unix";
+constexpr char kJournalSuffix[] = "-journal";
+
+// The head of a file object of SQLite's own layer: the descriptor follows
+// the methods, the layer and the lock record. SQLite offers no other way
+// to learn which file it opened, so the head is trusted only where it
+// names the layer SQLite says opened the file; a layer laid out otherwise
+// has every file refused, never another file taken for the pinned one.
+struct OwnLayerFileHead {
+  const sqlite3_io_methods* pMethods;
+  sqlite3_vfs* pVfs;
+  void* pLockRecord;
+  int fd;
+};
+
+sqlite3_file* SchemaFile(sqlite3* pDB, const char* pszSchema) {
+  sqlite3_file* pFile = nullptr;
+  if (sqlite3_file_control(pDB, pszSchema, SQLITE_FCNTL_FILE_POINTER, &pFile) != SQLITE_OK ||
+      pFile == nullptr || pFile->pMethods == nullptr)
+    return nullptr;
+  return pFile;
+}
+
+// The descriptor SQLite's own layer holds for the schema's file; -1 when
+// the file is not open through that layer.
+int OpenedDescriptor(sqlite3* pDB, const char* pszSchema) {
+  sqlite3_vfs* pOwnLayer = sqlite3_vfs_find(kOwnLayer);
+  sqlite3_vfs* pVfs = nullptr;
+  sqlite3_file* pFile = SchemaFile(pDB, pszSchema);
+  if (pOwnLayer == nullptr || pFile == nullptr ||
+      sqlite3_file_control(pDB, pszSchema, SQLITE_FCNTL_VFS_POINTER, &pVfs) != SQLITE_OK ||
+      pVfs != pOwnLayer || pOwnLayer->szOsFile < static_cast<int>(sizeof(OwnLayerFileHead)))
+    return -1;
+  OwnLayerFileHead head;
+  std::memcpy(&head, pFile, sizeof(head));
+  return head.pVfs == pOwnLayer && head.pLockRecord != nullptr ? head.fd : -1;
+}
+
+[[noreturn]] void ThrowOtherFile() {
+  throw CppSQLite3Exception(CPPSQLITE_OTHER_FILE,
+                            "the path names another file than the one looked at");
+}
+
+// A file in WAL mode: its header says so (bytes 18 and 19, read through
+// the descriptor SQLite opened, before any lock or WAL file is touched), or
+// a WAL file lies beside it.
+bool InWalMode(sqlite3* pDB, const char* pszSchema) {
+  sqlite3_file* pFile = SchemaFile(pDB, pszSchema);
+  unsigned char header[20] = {};
+  if (pFile != nullptr &&
+      pFile->pMethods->xRead(pFile, header, sizeof(header), 0) == SQLITE_OK &&
+      (header[18] == 2 || header[19] == 2))
+    return true;
+  const char* pszWal = sqlite3_filename_wal(sqlite3_db_filename(pDB, pszSchema));
+  struct stat st;
+  return pszWal != nullptr && lstat(pszWal, &st) == 0;
+}
+
+// Whether SQLite can make the file's journal beside it: the folder can be
+// written, and the journal's name fits in it.
+bool JournalFitsBeside(std::string_view svFile) {
+  const size_t nSlash = svFile.rfind('/');
+  if (nSlash == std::string_view::npos) return false;
+  const std::string strFolder(nSlash == 0 ? std::string_view("/") : svFile.substr(0, nSlash));
+  const size_t cchName = svFile.size() - nSlash - 1 + std::strlen(kJournalSuffix);
+  long nNameMax = pathconf(strFolder.c_str(), _PC_NAME_MAX);
+  if (nNameMax <= 0) nNameMax = NAME_MAX;
+  return cchName <= static_cast<size_t>(nNameMax) &&
+         faccessat(AT_FDCWD, strFolder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// The path as a URI that names SQLite's own layer; every byte but the
+// plain ones escaped, so no byte of the path reads as a URI's.
+std::string OwnLayerUri(std::string_view svPath) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string strUri = "file:";
+  for (const char ch : svPath) {
+    const unsigned char uch = static_cast<unsigned char>(ch);
+    if ((uch >= 'a' && uch <= 'z') || (uch >= 'A' && uch <= 'Z') || (uch >= '0' && uch <= '9') ||
+        std::strchr("/-._~", ch) != nullptr) {
+      strUri += ch;
+    } else {
+      strUri += '%';
+      strUri += kHex[uch >> 4];
+      strUri += kHex[uch & 0xf];
+    }
+  }
+  return strUri + "?vfs=" + kOwnLayer;
+}
+
+}  // namespace
+
+void CppSQLite3DB::openImportFile(plat::PinnedFile file) {
+  CallGuard guard(m_callLock);
+  close();
+  if (!file.IsPinned())
+    throw CppSQLite3Exception(SQLITE_CANTOPEN, sqlite3_errstr(SQLITE_CANTOPEN));
+  // Read and write: SQLite rolls a hot journal back before it reads, and a
+  // FIFO opened so never waits for a writer. Nothing is created.
+  try {
+    openWith(file.Path().c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, kOwnLayer);
+  } catch (const CppSQLite3Exception&) {
+    // Whatever SQLite met there (a FIFO cannot be read), it was not the file.
+    if (!file.IsFile(file.Path())) ThrowOtherFile();
+    throw;
+  }
+  m_pinned = std::move(file);
+  try {
+    if (!m_pinned.IsOpenIn(OpenedDescriptor(m_pDB, "main"))) ThrowOtherFile();
+    if (InWalMode(m_pDB, "main"))
+      throw CppSQLite3Exception(SQLITE_CANTOPEN, "the file is in WAL mode, which is not read");
+    runStatement("PRAGMA query_only=1;");
+  } catch (const CppSQLite3Exception&) {
+    close();
+    throw;
+  }
+}
+
+void CppSQLite3DB::attachTo(CppSQLite3DB& other, const char* pszSchema) {
+  CallGuard guard(m_callLock);
+  checkDB();
+  CppSQLite3FormatBuffer sql;
+  // The path is a value like any other: an apostrophe must not end the statement.
+  if (!m_pinned.IsPinned()) {
+    other.runStatement(sql.format("attach %Q as \"%w\";", fileName(), pszSchema));
+    return;
+  }
+  const std::string strFile = fileName();
+  other.runStatement(sql.format("attach %Q as \"%w\";", OwnLayerUri(strFile).c_str(), pszSchema));
+  if (!m_pinned.IsOpenIn(OpenedDescriptor(other.m_pDB, pszSchema))) {
+    other.runStatement(sql.format("detach \"%w\";", pszSchema));
+    ThrowOtherFile();
+  }
+  // Without a journal beside it the file is still changed in place, with
+  // its journal in memory: committed with the other file, but not as one.
+  if (!JournalFitsBeside(strFile))
+    other.runStatement(sql.format("PRAGMA \"%w\".journal_mode=MEMORY;", pszSchema));
+}
+
+void CppSQLite3DB::copyTo(const char* pszFile) {
+  CallGuard guard(m_callLock);
+  checkDB();
+  CppSQLite3DB target;
+  target.open(pszFile);
+  std::unique_ptr<sqlite3_backup, int (*)(sqlite3_backup*)> backup(
+      sqlite3_backup_init(target.m_pDB, "main", m_pDB, "main"), sqlite3_backup_finish);
+  if (!backup) throw CppSQLite3Exception(sqlite3_errcode(target.m_pDB), sqlite3_errmsg(target.m_pDB));
+  // One step: the whole file under one shared lock, which the busy time-out
+  // of this connection waits for.
+  const int nStep = sqlite3_backup_step(backup.get(), -1);
+  const int nFinish = sqlite3_backup_finish(backup.release());
+  if (nStep != SQLITE_DONE)
+    throw CppSQLite3Exception(nStep, sqlite3_errstr(nStep));
+  if (nFinish != SQLITE_OK) throw CppSQLite3Exception(nFinish, sqlite3_errmsg(target.m_pDB));
+  target.close();
+}

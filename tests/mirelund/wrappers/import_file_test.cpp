@@ -1,0 +1,265 @@
+// A connection on a file the caller names (CppSQLite3DB::openImportFile):
+// SQLite opens the pinned file where it lies, under its own locks, and
+// nothing else; attached to another connection, the file is changed in
+// place inside that connection's transactions.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "file_locks.h"
+#include "orv_test_env.h"
+#include "outside_writer.h"
+#include "path_swap.h"
+#include "test_paths.h"
+#include "wrappers/CppSQLite3.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FileBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string FirstText(CppSQLite3DB& db, const char* pszSql) {
+  CppSQLite3Table table = db.loadTable(pszSql);
+  return table.numRows() > 0 ? table.fieldText(0) : "";
+}
+
+class ImportFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Make(path_); }
+
+  static void Make(const fs::path& path) {
+    CppSQLite3DB db;
+    db.open(path.c_str());
+    db.runStatement("create table t (x integer); insert into t values (1), (2);");
+  }
+
+  static plat::PinnedFile Pinned(const fs::path& path) {
+    plat::PinnedFile file;
+    EXPECT_TRUE(file.Pin(path.string()));
+    return file;
+  }
+
+  // The code the open threw, 0 when it opened.
+  static int OpenCode(CppSQLite3DB& db, plat::PinnedFile file) {
+    try {
+      db.openImportFile(std::move(file));
+      return 0;
+    } catch (const CppSQLite3Exception& e) {
+      return e.code();
+    }
+  }
+
+  orvtest::TempFolder folder_{"mirelund_import_file"};
+  const fs::path path_ = folder_.Path() / "file.db";
+};
+
+// The file is read where it lies, by its full name, and never written
+// through the connection; nothing pinned fails as a missing file does.
+TEST_F(ImportFileTest, ReadsThePinnedFileWhereItLies) {
+  CppSQLite3DB db;
+  db.openImportFile(Pinned(path_));
+  EXPECT_EQ(db.runScalar("select count(*) from t;"), 2);
+  EXPECT_EQ(std::string(db.fileName()), fs::canonical(path_).string());
+  EXPECT_THROW(db.runStatement("insert into t values (3);"), CppSQLite3Exception);
+  db.close();
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_.Path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(OpenCode(db, plat::PinnedFile()), SQLITE_CANTOPEN);
+}
+
+// Another file put over the path after it was pinned is never read: a
+// FIFO is opened without waiting for a writer, and refused like any other.
+TEST_F(ImportFileTest, AnotherFileAtThePathIsRefusedWithoutWaiting) {
+  const fs::path fifo = folder_.Path() / "swap.fifo";
+  for (const bool bFifo : {false, true}) {
+    SCOPED_TRACE(bFifo ? "a FIFO" : "another database");
+    fs::remove(path_);
+    Make(path_);
+    plat::PinnedFile pinned = Pinned(path_);
+    const fs::path other = folder_.Path() / "other.db";
+    if (bFifo) {
+      ASSERT_TRUE(orvtest::MakeFifo(other));
+    } else {
+      Make(other);
+    }
+    fs::rename(other, path_);
+    CppSQLite3DB db;
+    int nCode = -1;
+    EXPECT_TRUE(orvtest::ReturnsWithin(std::chrono::seconds(20),
+                                       [&] { nCode = OpenCode(db, std::move(pinned)); }, path_))
+        << "the open waits on the FIFO put over the path";
+    EXPECT_EQ(nCode, CPPSQLITE_OTHER_FILE);
+  }
+}
+
+// A file in WAL mode is refused before anything of its WAL is touched:
+// its bytes, its WAL's and the lack of a shared-memory file stay as they
+// were, and a connection using it goes on.
+TEST_F(ImportFileTest, AFileInWalModeIsRefusedUnchanged) {
+  struct Case {
+    const char* pszName;
+    bool bKeepWriter;  // a connection keeps the file open, its commits in the WAL
+  };
+  for (const Case& c : {Case{"WAL mode, closed", false}, Case{"commits in its WAL", true}}) {
+    SCOPED_TRACE(c.pszName);
+    fs::remove(path_);
+    Make(path_);
+    CppSQLite3DB writer;
+    writer.open(path_.c_str());
+    writer.runStatement("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;");
+    writer.runStatement("insert into t values (3);");
+    if (!c.bKeepWriter) writer.close();
+    const fs::path wal = path_.string() + "-wal", shm = path_.string() + "-shm";
+    const std::string strFile = FileBytes(path_), strWal = FileBytes(wal);
+    const bool bShm = fs::exists(shm);
+    CppSQLite3DB db;
+    EXPECT_EQ(OpenCode(db, Pinned(path_)), SQLITE_CANTOPEN);
+    EXPECT_EQ(FileBytes(path_), strFile);
+    EXPECT_EQ(FileBytes(wal), strWal);
+    EXPECT_EQ(fs::exists(shm), bShm);
+    if (c.bKeepWriter) {
+      writer.runStatement("insert into t values (4);");
+      EXPECT_EQ(writer.runScalar("select sum(x) from t;"), 10);
+    }
+  }
+}
+
+// Attached to another connection, the file itself is written there inside
+// that connection's transactions, rolled back or committed, with a journal
+// of its own beside it (both files commit together): the same inode, so a
+// link to it and the connection on it see what was committed.
+TEST_F(ImportFileTest, AttachedFileIsChangedInPlaceInTheOtherConnectionsTransaction) {
+  const fs::path link = folder_.Path() / "link.db";
+  fs::create_hard_link(path_, link);
+  struct stat before;
+  ASSERT_EQ(stat(path_.c_str(), &before), 0);
+  CppSQLite3DB file;
+  file.openImportFile(Pinned(path_));
+  CppSQLite3DB live;
+  live.open((folder_.Path() / "live.db").c_str());
+  live.runStatement("create table own (y integer);");
+  file.attachTo(live, "Imported");
+  EXPECT_EQ(FirstText(live, "PRAGMA Imported.journal_mode;"), "delete");
+  live.runStatement("begin immediate; insert into own values (1); insert into Imported.t values (3);");
+  EXPECT_TRUE(fs::exists(path_.string() + "-journal"));
+  live.runStatement("rollback;");
+  EXPECT_EQ(file.runScalar("select count(*) from t;"), 2);
+  live.runStatement(
+      "begin immediate; insert into own values (1); insert into Imported.t values (4); commit;");
+  EXPECT_EQ(file.runScalar("select sum(x) from t;"), 7);
+  live.runStatement("detach Imported;");
+  file.close();
+  struct stat after;
+  ASSERT_EQ(stat(path_.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  CppSQLite3DB linked;
+  linked.openReadOnly(link.c_str());
+  EXPECT_EQ(linked.runScalar("select sum(x) from t;"), 7);
+  EXPECT_FALSE(fs::exists(path_.string() + "-journal"));
+}
+
+// Where no journal can be made beside the file (its folder closed to the
+// process, or a journal's name too long for the folder), the file is still
+// changed in place, its journal kept in memory.
+TEST_F(ImportFileTest, AFileWithoutRoomForAJournalBesideItIsChangedInPlace) {
+  const fs::path closed = folder_.Path() / "closed";
+  fs::create_directory(closed);
+  const fs::path inClosed = closed / "file.db";
+  Make(inClosed);
+  // Made under a short name: no journal could be made beside the long one.
+  const fs::path longName = folder_.Path() / (std::string(250, 'n') + ".db");
+  const fs::path shortName = folder_.Path() / "short.db";
+  Make(shortName);
+  fs::rename(shortName, longName);
+  orvtest::ClosedFolder closing(closed);
+  for (const fs::path& path : {inClosed, longName}) {
+    SCOPED_TRACE(path.filename().string().substr(0, 20));
+    if (path == inClosed && !closing.Works()) {
+      std::printf("the folder cannot be closed to this process: case left out\n");
+      continue;
+    }
+    CppSQLite3DB file;
+    file.openImportFile(Pinned(path));
+    CppSQLite3DB live;
+    live.open((folder_.Path() / "live.db").c_str());
+    file.attachTo(live, "Imported");
+    EXPECT_EQ(FirstText(live, "PRAGMA Imported.journal_mode;"), "memory");
+    live.runStatement("begin immediate; insert into Imported.t values (5); commit;");
+    EXPECT_EQ(file.runScalar("select sum(x) from t;"), 8);
+    live.runStatement("detach Imported;");
+  }
+}
+
+// The attach opens the file again by its path: another file put there
+// since the first open is detached again, never written.
+TEST_F(ImportFileTest, AttachRefusesAnotherFileAtThePath) {
+  CppSQLite3DB file;
+  file.openImportFile(Pinned(path_));
+  const fs::path other = folder_.Path() / "other.db";
+  Make(other);
+  fs::rename(other, path_);
+  CppSQLite3DB live;
+  live.open((folder_.Path() / "live.db").c_str());
+  try {
+    file.attachTo(live, "Imported");
+    ADD_FAILURE() << "attached another file";
+  } catch (const CppSQLite3Exception& e) {
+    EXPECT_EQ(e.code(), CPPSQLITE_OTHER_FILE);
+  }
+  EXPECT_EQ(live.runScalar("select count(*) from pragma_database_list where name='Imported';"), 0);
+}
+
+// The copy holds what was committed, not what a writer holding the write
+// lock has written since; the writer's lock and the locks of the process
+// survive the copy and the connection's close.
+TEST_F(ImportFileTest, CopyHoldsTheCommittedStateAndLeavesOtherLocksAlone) {
+  mirelund_test::OutsideWriteLock writer(path_.string());
+  ASSERT_TRUE(writer.Held());
+  ASSERT_TRUE(writer.Exec("insert into t values (100);"));
+  const fs::path copy = folder_.Path() / "copy.db";
+  {
+    CppSQLite3DB file;
+    file.openImportFile(Pinned(path_));
+    file.copyTo(copy.c_str());
+  }
+  EXPECT_TRUE(orvtest::OtherProcessRefusedWriteLock(path_)) << "the writer's lock was dropped";
+  CppSQLite3DB copied;
+  copied.openReadOnly(copy.c_str());
+  EXPECT_EQ(copied.runScalar("select sum(x) from t;"), 3);
+  EXPECT_TRUE(writer.Release());
+}
+
+// A copy of the library loaded and closed again (the export tool checks a
+// server root's copy so) leaves nothing behind in SQLite: every later open
+// works, in a child process.
+TEST_F(ImportFileTest, ALibraryCopyLoadedAndClosedLeavesOpensWorking) {
+  EXPECT_EXIT(
+      {
+        const std::string strLibrary = std::string(orvtest::TestBinDir()) + "/libmirelund.so";
+        void* pCopy = dlopen(strLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (pCopy == nullptr) std::_Exit(2);
+        dlclose(pCopy);
+        sqlite3* pDb = nullptr;
+        const int nOpened = sqlite3_open_v2(path_.c_str(), &pDb, SQLITE_OPEN_READONLY, nullptr);
+        const int nRead = sqlite3_exec(pDb, "select count(*) from t;", nullptr, nullptr, nullptr);
+        sqlite3_close(pDb);
+        std::_Exit(nOpened == SQLITE_OK && nRead == SQLITE_OK ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,10 @@ void Restore(const fs::path& saved, const fs::path& live) {
 constexpr int kKilled = 77;
 constexpr int kFinished = 78;
 
-// Where an import writes: the caller's file, the server's temp folder
-// (its copies) and configuration folder ("rizuvu.db" and its journals).
+// Where an import writes: the caller's folder (the file and its journal),
+// the server's temp folder (nothing, for a file of this version) and
+// configuration folder ("rizuvu.db", its journal and the super-journal
+// that commits both files together).
 std::vector<std::string> ImportFolders(const fs::path& file) {
   const fs::path root = mirelund_test::ServerEnvironment::Root();
   std::vector<std::string> vtFolders;
@@ -86,10 +89,16 @@ bool Committed(const fs::path& live) {
 }
 
 // The writes to kill at: spread over all of them, and each of the last
-// few, where the import commits and its file is written back.
+// few, where the import commits both files; every one of them when
+// ORV_TEST_KILL_AT_EVERY_WRITE is set (minutes under the sanitizers, so
+// not in the suite's run).
 std::vector<long> KillPoints(long nWrites) {
   constexpr long kSpread = 10, kLast = 6;
   std::vector<long> vtPoints;
+  if (std::getenv("ORV_TEST_KILL_AT_EVERY_WRITE") != nullptr) {
+    for (long nAt = 1; nAt <= nWrites; ++nAt) vtPoints.push_back(nAt);
+    return vtPoints;
+  }
   const long nStride = (nWrites + kSpread - 1) / kSpread;
   for (long nAt = 1; nAt <= nWrites - kLast; nAt += nStride) vtPoints.push_back(nAt);
   for (long nAt = std::max(1L, nWrites - kLast + 1); nAt <= nWrites; ++nAt) vtPoints.push_back(nAt);

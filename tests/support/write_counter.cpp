@@ -29,13 +29,32 @@ bool InFolders(int fd) {
   return false;
 }
 
+bool PathInFolders(const char* pszPath) {
+  if (pszPath == nullptr || pszPath[0] != '/') return false;
+  const std::string strPath(pszPath);
+  for (const std::string& strFolder : g_vtFolders)
+    if (strPath.compare(0, strFolder.size() + 1, strFolder + "/") == 0) return true;
+  return false;
+}
+
+void Count() {
+  if (++g_nWrites == g_nKillAt) _exit(g_nExitCode);
+}
+
 // Counts a write about to go to the descriptor, and ends the process at
 // the chosen one.
 void BeforeWrite(int fd) {
   if (!g_bArmed.load()) return;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !InFolders(fd)) return;
-  if (++g_nWrites == g_nKillAt) _exit(g_nExitCode);
+  Count();
+}
+
+// The same for a file about to be removed (SQLite commits a transaction by
+// removing its journal).
+void BeforeUnlink(const char* pszPath) {
+  if (!g_bArmed.load() || !PathInFolders(pszPath)) return;
+  Count();
 }
 
 template <typename Fn>
@@ -71,6 +90,12 @@ WRITE_COUNTER_EXPORT ssize_t writev(int fd, const struct iovec* pVec, int nCount
   static const auto real = Real<ssize_t (*)(int, const struct iovec*, int)>("writev");
   BeforeWrite(fd);
   return real(fd, pVec, nCount);
+}
+
+WRITE_COUNTER_EXPORT int unlink(const char* pszPath) noexcept {
+  static const auto real = Real<int (*)(const char*)>("unlink");
+  BeforeUnlink(pszPath);
+  return real(pszPath);
 }
 
 WRITE_COUNTER_EXPORT ssize_t copy_file_range(int fdIn, off64_t* pnIn, int fdOut, off64_t* pnOut,

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,10 +42,10 @@ void Restore(const fs::path& saved, const fs::path& live) {
 constexpr int kKilled = 77;
 constexpr int kFinished = 78;
 
-// Where an import writes: the caller's folder (the file and its journal),
-// the server's temp folder (nothing, for a file of this version) and
-// configuration folder ("rizuvu.db", its journal and the super-journal
-// that commits both files together).
+// Where an import writes (and removes its journals): the caller's folder
+// (the file and its journal), the server's temp folder (nothing, for a
+// file of this version) and configuration folder ("rizuvu.db", its journal
+// and the super-journal that commits both files together).
 std::vector<std::string> ImportFolders(const fs::path& file) {
   const fs::path root = mirelund_test::ServerEnvironment::Root();
   std::vector<std::string> vtFolders;
@@ -105,9 +107,30 @@ std::vector<long> KillPoints(long nWrites) {
   return vtPoints;
 }
 
+// The names in a folder, but for the journal SQLite may leave beside a
+// database of it once nothing in the journal is to be rolled back (a
+// journal that was never made hot): the next transaction there uses it.
+std::set<std::string> Entries(const fs::path& folder) {
+  std::set<std::string> entries;
+  for (const auto& entry : fs::directory_iterator(folder))
+    entries.insert(entry.path().filename().string());
+  constexpr char kJournal[] = "-journal";
+  for (auto it = entries.begin(); it != entries.end();) {
+    const std::string& strName = *it;
+    const size_t nBase = strName.size() - std::min(strName.size(), sizeof(kJournal) - 1);
+    const bool bJournal = strName.compare(nBase, std::string::npos, kJournal) == 0 &&
+                          entries.count(strName.substr(0, nBase)) != 0;
+    it = bJournal ? entries.erase(it) : std::next(it);
+  }
+  return entries;
+}
+
 // Killed at any write, the import leaves the caller's file exactly as it
 // was or exactly as an import that finished leaves it, and whole;
-// "rizuvu.db" stays whole.
+// "rizuvu.db" stays whole. Once SQLite has opened both files again (and
+// rolled back what was hot), nothing of the import is left in any folder
+// (a kill after the commit's last write, at the removal of the journals,
+// leaves the file as committed).
 TEST_F(ImportFileTest, AKillAtAnyWriteLeavesTheFileAsItWasOrAsCommitted) {
   const fs::path exported = Export({3, 5});
   BecomeImportingServer();
@@ -125,6 +148,9 @@ TEST_F(ImportFileTest, AKillAtAnyWriteLeavesTheFileAsItWasOrAsCommitted) {
   ASSERT_GT(nWrites, 0);
   Restore(saved, live);
 
+  const fs::path config = live.parent_path();
+  const std::set<std::string> own = Entries(folder_.Path()), temp = TempEntries(),
+                              configured = Entries(config);
   int nAsBefore = 0, nCommitted = 0;
   for (long nKillAt : KillPoints(nWrites)) {
     SCOPED_TRACE("killed at write " + std::to_string(nKillAt) + " of " + std::to_string(nWrites));
@@ -142,11 +168,15 @@ TEST_F(ImportFileTest, AKillAtAnyWriteLeavesTheFileAsItWasOrAsCommitted) {
       EXPECT_EQ(strNow, strBefore);
     nAsBefore += strNow == strBefore;
     nCommitted += bCommitted;
+    EXPECT_EQ(Entries(folder_.Path()), own);
+    EXPECT_EQ(TempEntries(), temp);
+    EXPECT_EQ(Entries(config), configured);
     Restore(saved, live);
   }
   std::printf("%ld writes: the file as before %d times, the import committed %d times\n", nWrites,
               nAsBefore, nCommitted);
   EXPECT_GT(nAsBefore, 0);
+  EXPECT_GT(nCommitted, 0);
 }
 
 }  // namespace

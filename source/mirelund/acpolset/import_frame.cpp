@@ -37,6 +37,9 @@ bool ImportFrame::Open(const WCHAR* pcwszFile, const ImportRules& rules) {
   if (!CheckFile(pcwszFile, rules)) return false;
   Attach();
   m_pTransaction = std::make_unique<dbscope::CSqliteTransaction>(&Rizuvu());
+  // What an import killed at the start of its commit left: no other
+  // commit of "rizuvu.db" can be under way now.
+  Rizuvu().removeStaleSuperJournals();
   return CheckJournalMode();
 }
 

@@ -206,6 +206,12 @@ public:
   // Copies the open file into a new file at the path (UTF-8), whole: one
   // committed state, read under the file's own shared lock.
   void copyTo(const char* pszFile);
+  // Removes the super-journals beside the main file that no journal names
+  // any more: a commit of several files whose process died before any
+  // file's journal named its super-journal leaves it behind for good. Only
+  // under this connection's write lock on the main file, so that no other
+  // connection's commit of it is under way.
+  void removeStaleSuperJournals();
   void enableForeignKeys();
   void close();
   // The full path of the open file ("" for a database in memory).

@@ -126,11 +126,12 @@ std::set<std::string> Entries(const fs::path& folder) {
 }
 
 // Killed at any write, the import leaves the caller's file exactly as it
-// was or exactly as an import that finished leaves it, and whole;
-// "rizuvu.db" stays whole. Once SQLite has opened both files again (and
-// rolled back what was hot), nothing of the import is left in any folder
-// (a kill after the commit's last write, at the removal of the journals,
-// leaves the file as committed).
+// was or exactly as an import that finished leaves it, as "rizuvu.db" was
+// left (both commit as one), and both files whole. Once SQLite has opened
+// both files again (and rolled back what was hot) and the next import has
+// run, nothing of the import is left in any folder (a kill after the
+// commit's last write, at the removal of the journals, leaves the file as
+// committed).
 TEST_F(ImportFileTest, AKillAtAnyWriteLeavesTheFileAsItWasOrAsCommitted) {
   const fs::path exported = Export({3, 5});
   BecomeImportingServer();
@@ -161,18 +162,19 @@ TEST_F(ImportFileTest, AKillAtAnyWriteLeavesTheFileAsItWasOrAsCommitted) {
     EXPECT_EQ(Integrity(live), "ok|\n");
     const bool bCommitted = Committed(live);
     const std::string strNow = AllRows(file);
-    // The file changes only with the import's commit.
-    if (bCommitted)
-      EXPECT_TRUE(strNow == strBefore || strNow == strAfter) << strNow;
-    else
-      EXPECT_EQ(strNow, strBefore);
+    // The file changes with the import's commit, and only with it.
+    EXPECT_EQ(strNow, bCommitted ? strAfter : strBefore);
     nAsBefore += strNow == strBefore;
     nCommitted += bCommitted;
     EXPECT_EQ(Entries(folder_.Path()), own);
     EXPECT_EQ(TempEntries(), temp);
-    EXPECT_EQ(Entries(config), configured);
     Restore(saved, live);
   }
+  // A kill as the commit began may leave its super-journal, which the next
+  // import removes.
+  fs::copy_file(exported, file, fs::copy_options::overwrite_existing);
+  EXPECT_EQ(ImportInChild(file, 0), kFinished) << NewLog();
+  EXPECT_EQ(Entries(config), configured);
   std::printf("%ld writes: the file as before %d times, the import committed %d times\n", nWrites,
               nAsBefore, nCommitted);
   EXPECT_GT(nAsBefore, 0);

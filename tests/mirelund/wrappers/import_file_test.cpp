@@ -243,6 +243,35 @@ TEST_F(ImportFileTest, CopyHoldsTheCommittedStateAndLeavesOtherLocksAlone) {
   EXPECT_TRUE(writer.Release());
 }
 
+// Under the write lock on a file, the super-journals beside it that no
+// journal names any more are removed; one a journal still names (a commit
+// yet to be rolled back) stays, and so does every name that is not one of
+// the file's super-journals.
+TEST_F(ImportFileTest, StaleSuperJournalsAreRemovedUnderTheWriteLock) {
+  const std::string strFolder = folder_.Path().string() + "/";
+  const std::string strStale = strFolder + "file.db-mjA2BD74980";
+  const std::string strNamed = strFolder + "file.db-mj966534959";
+  const std::string strJournal = strFolder + "other.db-journal";
+  const auto write = [](const std::string& strPath, const std::string& strBytes) {
+    std::ofstream(strPath, std::ios::binary) << strBytes;
+  };
+  using namespace std::string_literals;
+  write(strStale, strFolder + "file.db-journal\0"s + strFolder + "gone.db-journal\0"s);
+  write(strNamed, strFolder + "file.db-journal\0"s + strJournal + "\0"s);
+  write(strJournal, "pages..."s + strNamed + "\0\0\0\0"s);
+  for (const char* pszKept : {"file.db-mjXYZ", "file.db-mj12", "other.db-mjA2BD74980"})
+    write(strFolder + pszKept, "");
+  CppSQLite3DB db;
+  db.open(path_.c_str());
+  db.runStatement("begin immediate;");
+  db.removeStaleSuperJournals();
+  db.runStatement("commit;");
+  EXPECT_FALSE(fs::exists(strStale));
+  for (const std::string& strKept : {strNamed, strJournal, strFolder + "file.db-mjXYZ",
+                                     strFolder + "file.db-mj12", strFolder + "other.db-mjA2BD74980"})
+    EXPECT_TRUE(fs::exists(strKept)) << strKept;
+}
+
 // A copy of the library loaded and closed again (the export tool checks a
 // server root's copy so) leaves nothing behind in SQLite: every later open
 // works, in a child process.

@@ -19,6 +19,7 @@
 
 #include "acadmnst/acadmnst.h"
 #include "acpolset/acpolset.h"
+#include "built_program.h"
 #include "file_locks.h"
 #include "import_file_fixture.h"
 #include "msqlpool/msqlpool.h"
@@ -136,13 +137,9 @@ TEST_F(ImportFileTest, TwoThreadsImportingOneFileBothFinish) {
 // How the host program ended, run with the arguments: "exit N" (the step
 // that failed, see import_host.cpp) or "signal N".
 std::string RunHost(std::vector<std::string> args) {
-  const std::string program = std::string(orvtest::TestBinDir()) + "/mirelund_import_host";
-  args.insert(args.begin(), program);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(&arg[0]);
-  argv.push_back(nullptr);
+  const orvtest::BuiltProgram program("mirelund_import_host", std::move(args));
   pid_t child = -1;
-  if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+  if (posix_spawn(&child, program.Path(), nullptr, nullptr, program.Argv(), environ) != 0)
     return "not started";
   int nStatus = 0;
   if (waitpid(child, &nStatus, 0) != child) return "lost";

@@ -12,9 +12,10 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "test_paths.h"
+#include "built_program.h"
 
 extern char** environ;
 
@@ -30,16 +31,12 @@ class SqlitePeer {
       close(toPeer[1]);
       return;
     }
-    const std::string program = std::string(orvtest::TestBinDir()) + "/mirelund_sqlite_peer";
-    args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(&arg[0]);
-    argv.push_back(nullptr);
+    const orvtest::BuiltProgram program("mirelund_sqlite_peer", std::move(args));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, toPeer[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fromPeer[1], STDOUT_FILENO);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&pid_, program.Path(), &actions, nullptr, program.Argv(), environ) != 0)
       pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(toPeer[0]);

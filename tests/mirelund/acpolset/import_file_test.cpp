@@ -73,22 +73,25 @@ const LiveImport kLiveImports[] = {
 };
 
 // A writer of this process holds "BEGIN IMMEDIATE" on a live database while
-// an import names it, by its path and by a link: the import refuses it
-// with 1, another process is still refused the write lock, and the
-// writer's commit leaves the file whole.
+// an import names it, by its path, by a symbolic link and by a hard link:
+// the import refuses it with 1, another process is still refused the write
+// lock, and the writer's commit leaves the file whole.
 TEST_F(ImportFileTest, ALiveDatabaseNamedAsTheFileKeepsItsLocks) {
   BecomeImportingServer();
   for (const char* pszLive : {"rizuvu.db", "hestoril.db"}) {
     const fs::path live = Live(pszLive);
     const fs::path link = folder_.Path() / (std::string("link-") + pszLive);
     ASSERT_EQ(symlink(live.c_str(), link.c_str()), 0);
+    // Beside the configuration folder: a hard link stays on its file system.
+    const fs::path hard = live.parent_path().parent_path() / (std::string("hard-") + pszLive);
+    fs::create_hard_link(live, hard);
     {
       CppSQLite3DB setup;
       setup.open(live.c_str());
       setup.runStatement("create table if not exists held_probe (x integer);");
     }
     for (const LiveImport& c : kLiveImports) {
-      for (const fs::path& named : {live, link}) {
+      for (const fs::path& named : {live, link, hard}) {
         SCOPED_TRACE(std::string(c.pszName) + " of " + named.string());
         CppSQLite3DB writer;
         writer.open(live.c_str());
@@ -101,6 +104,39 @@ TEST_F(ImportFileTest, ALiveDatabaseNamedAsTheFileKeepsItsLocks) {
         writer.close();
         EXPECT_EQ(Integrity(live), "ok|\n");
       }
+    }
+    fs::remove(hard);
+  }
+}
+
+// --- Descriptors.
+
+// The descriptors the process has open.
+int OpenDescriptors() {
+  int nOpen = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++nOpen;
+  }
+  return nOpen;
+}
+
+// An import, a policy list and a refused import leave no descriptor of the
+// process open (the pooled MySQL connections are made by a first import).
+TEST_F(ImportFileTest, ImportsLeaveNoDescriptorOpen) {
+  const fs::path exported = Export({3, 5});
+  BecomeImportingServer();
+  const fs::path file = folder_.Path() / "import.db";
+  fs::copy_file(exported, file);
+  std::vector<WORD> vtIds = {3, 5};
+  DWORD dwError = 99;
+  ASSERT_TRUE(DBImportPolicies(&vtIds, Wide(file).c_str(), &dwError)) << NewLog();
+  const int nBefore = OpenDescriptors();
+  for (const LiveImport& c : kLiveImports) {
+    SCOPED_TRACE(c.pszName);
+    for (const fs::path& named : {file, Live("rizuvu.db")}) {
+      c.import(named, &dwError);
+      EXPECT_EQ(OpenDescriptors(), nBefore) << named;
     }
   }
 }

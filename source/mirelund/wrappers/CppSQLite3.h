@@ -17,8 +17,8 @@
 // Code of every error that the wrapper finds itself (SQLite's own errors
 // carry SQLite's result code).
 #define CPPSQLITE_ERROR 1000
-// An import file's path named another file when SQLite opened it than the
-// one that was pinned and checked (CppSQLite3DB::openImportFile, attachTo).
+// When SQLite opened an import file, its path named another file than the
+// one pinned and looked at before (CppSQLite3DB::openImportFile, attachTo).
 #define CPPSQLITE_OTHER_FILE 1001
 
 class CppSQLite3Exception {

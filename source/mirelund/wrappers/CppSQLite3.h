@@ -201,7 +201,9 @@ public:
   // there commits both files together. An import file is attached through
   // SQLite's own layer and confirmed to be the pinned file (else detached
   // again, CPPSQLITE_OTHER_FILE); its journal lies beside it where one can
-  // be made there, else it is kept in memory.
+  // be made there, else it is kept in memory. What the other connection
+  // writes to the file reaches it only at the commit, so that this
+  // connection reads on meanwhile.
   void attachTo(CppSQLite3DB& other, const char* pszSchema);
   // Copies the open file into a new file at the path (UTF-8), whole: one
   // committed state, read under the file's own shared lock.

@@ -138,21 +138,26 @@ void CppSQLite3DB::attachTo(CppSQLite3DB& other, const char* pszSchema) {
   CallGuard guard(m_callLock);
   checkDB();
   CppSQLite3FormatBuffer sql;
+  const std::string strFile = fileName();
   // The path is a value like any other: an apostrophe must not end the statement.
   if (!m_pinned.IsPinned()) {
-    other.runStatement(sql.format("attach %Q as \"%w\";", fileName(), pszSchema));
-    return;
+    other.runStatement(sql.format("attach %Q as \"%w\";", strFile.c_str(), pszSchema));
+  } else {
+    other.runStatement(
+        sql.format("attach %Q as \"%w\";", OwnLayerUri(strFile).c_str(), pszSchema));
+    if (!m_pinned.IsOpenIn(OpenedDescriptor(other.m_pDB, pszSchema))) {
+      other.runStatement(sql.format("detach \"%w\";", pszSchema));
+      ThrowOtherFile();
+    }
+    // Without a journal beside it the file is still changed in place, with
+    // its journal in memory: committed with the other file, but not as one.
+    if (!JournalFitsBeside(strFile))
+      other.runStatement(sql.format("PRAGMA \"%w\".journal_mode=MEMORY;", pszSchema));
   }
-  const std::string strFile = fileName();
-  other.runStatement(sql.format("attach %Q as \"%w\";", OwnLayerUri(strFile).c_str(), pszSchema));
-  if (!m_pinned.IsOpenIn(OpenedDescriptor(other.m_pDB, pszSchema))) {
-    other.runStatement(sql.format("detach \"%w\";", pszSchema));
-    ThrowOtherFile();
-  }
-  // Without a journal beside it the file is still changed in place, with
-  // its journal in memory: committed with the other file, but not as one.
-  if (!JournalFitsBeside(strFile))
-    other.runStatement(sql.format("PRAGMA \"%w\".journal_mode=MEMORY;", pszSchema));
+  // What the other connection writes stays in its cache until it commits:
+  // pages spilled into the file would take the file's write lock, which
+  // would keep this connection's reads out until the commit.
+  other.runStatement(sql.format("PRAGMA \"%w\".cache_spill=%d;", pszSchema, INT_MAX));
 }
 
 void CppSQLite3DB::copyTo(const char* pszFile) {

@@ -226,6 +226,26 @@ TEST_F(ImportSharingTest, ThePolicyListKeepsTheCallersLocks) {
   }
 }
 
+// The import rewrites the file through its attachment while it reads the
+// file through a connection of its own: pages of the rewrite that outgrow
+// the attachment's cache must not be spilled into the file, whose write
+// lock would then keep the import's own reads out until the wait ends. A
+// file that asks for a small cache shows it without a large file.
+TEST_F(ImportSharingTest, ARewriteLargerThanTheCacheStaysOutOfTheFileUntilTheCommit) {
+  const fs::path file = ExportedFile();
+  {
+    CppSQLite3DB db;
+    db.open(file.c_str());
+    db.runStatement("PRAGMA default_cache_size=10;");
+  }
+  orvtest::ScopedBusyTimeoutCap cap(3000);
+  DWORD dwError = 99;
+  EXPECT_TRUE(ImportPolicies(file, &dwError)) << NewLog();
+  EXPECT_EQ(dwError, 0u);
+  EXPECT_EQ(DeviceV3(file), "43|\n");
+  EXPECT_EQ(Integrity(file), "ok|\n");
+}
+
 // --- A file in WAL mode.
 
 // A file in WAL mode, with commits still in its WAL (kept there by a

@@ -96,9 +96,9 @@ std::vector<Import> Imports() {
       {"DlpImportDictionary", g_files.dictionary, orvbench::Dictionary, 10, false,
        Undo("rizuvu.db", strAddedDictionary)},
       {"DBReadDBForPolicies", g_files.policies, orvbench::PolicyList, 10},
-      {"DBReadDBForPolicies/large", g_files.large, orvbench::PolicyList, 1},
+      {"DBReadDBForPolicies/large", g_files.large, orvbench::PolicyList, 5},
       {"DBImportPolicies/large", g_files.large,
-       std::bind(Policies, std::vector<WORD>{wFirst, wLast}, _1, _2), 1, true},
+       std::bind(Policies, std::vector<WORD>{wFirst, wLast}, _1, _2), 3, true},
   };
 }
 

@@ -12,8 +12,10 @@
 //   DBDlpAdmnSettImport           200 entries of the DLP application allow-list
 //   DlpImportDictionary           a dictionary of 300 keywords
 //   DBReadDBForPolicies           the list of the policies file
-//   DBReadDBForPolicies/large     the list of a file of 3,000 policies (over 100 MB)
-//   DBImportPolicies/large        two policies of that file
+//   DBReadDBForPolicies/large     the list of a file of 3,300 policies (112 MiB),
+//                                 each with its settings rows
+//                                 (bench/support/policy_copies.h)
+//   DBImportPolicies/large        the first and the last policy of that file
 //
 // The servers are those of the policy import tests
 // (bench/support/exporting_server.h, bench/support/importing_server.h);

@@ -12,7 +12,7 @@
 //   DBDlpAdmnSettImport           200 entries of the DLP application allow-list
 //   DlpImportDictionary           a dictionary of 300 keywords
 //   DBReadDBForPolicies           the list of the policies file
-//   DBReadDBForPolicies/large     the list of a file of 3,300 policies (112 MiB),
+//   DBReadDBForPolicies/large     the list of a file of 3,300 policies (115 MiB),
 //                                 each with its settings rows
 //                                 (bench/support/policy_copies.h)
 //   DBImportPolicies/large        the first and the last policy of that file

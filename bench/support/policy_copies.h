@@ -2,14 +2,9 @@
 // settings rows of policy 3 (bench/support/policy_rows.h) under its own id,
 // a list table's row repeated, its texts told apart by the copy's id and
 // the entry's number (short enough for the narrowest field a reader takes
-// them into), so that each list holds several entries. The selections that
-// a policy import rewrites in the whole file (device exceptions, custom
-// applications, the DLP lists' selections) stay at one a policy: with five
-// a policy in a file of this size, an import of two of its policies fails
-// with SQLITE_BUSY after its busy time-outs, its own reading connection to
-// the file waiting on the lock that the rewrite's writes to the file took
-// (the rewrite outgrows SQLite's default page cache, whose spill takes the
-// file's exclusive lock).
+// them into), so that each list holds several entries. The selections
+// among them (device exceptions, custom applications, the DLP lists'
+// selections) are what a policy import rewrites through the whole file.
 #ifndef ORV_BENCH_POLICY_COPIES_H
 #define ORV_BENCH_POLICY_COPIES_H
 
@@ -84,22 +79,9 @@ inline std::string CopiedColumns(SqliteFile& db, const std::string& strTable, bo
   return strColumns;
 }
 
-// The selections whose ids a policy import rewrites throughout the file.
-inline bool RewrittenByImports(const std::string& strTable) {
-  static const char* const kTables[] = {
-      "DcDevExceptions",        "AppCtrlApps",          "DlpAppWhiteListSettings",
-      "DlpDomainWhiteListSettings", "DlpFileTypeSettings", "DlpNetShareWhiteListSettings",
-      "DlpDictionarySettings"};
-  for (const char* pszTable : kTables)
-    if (strTable == pszTable) return true;
-  return false;
-}
-
-// Whether the table holds one row a policy (its key is PolicyId), or is
-// kept so.
+// Whether the table holds one row a policy (its key is PolicyId).
 inline bool OneRowAPolicy(SqliteFile& db, const std::string& strTable) {
-  return RewrittenByImports(strTable) ||
-         db.Scalar("select count(*) from pragma_table_info('" + strTable +
+  return db.Scalar("select count(*) from pragma_table_info('" + strTable +
                    "') where pk > 0 and name = 'PolicyId';") == 1;
 }
 

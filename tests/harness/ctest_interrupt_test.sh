@@ -11,9 +11,6 @@ set -euo pipefail
 fixture=$1
 probe=$2
 work=$3
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd -P)
 # shellcheck source=tests/harness/interrupt_support.sh
 . "$(dirname "${BASH_SOURCE[0]}")/interrupt_support.sh"
 

@@ -21,8 +21,9 @@
 #                                DIR/running and then waits
 #   finish                       the summary and the exit status
 #
-# The caller sets `work` (its folder) and `fixture` (scripts/mysql-fixture)
-# before sourcing; whatever a case leaves running is ended at the exit.
+# The caller sets `work` (its folder, made anew here) and `fixture`
+# (scripts/mysql-fixture) before sourcing; whatever a case leaves running
+# is ended at the exit.
 # The servers start without the schema: these tests look at nothing but the
 # server and its files, and an empty one starts sooner.
 #
@@ -32,10 +33,15 @@
 # a quiet machine: the tests give it kWatchSeconds, for a loaded one.
 readonly kWatchSeconds=30
 
+rm -rf "$work"
+mkdir -p "$work"
+work=$(cd "$work" && pwd -P)
+
 failures=0
 starter_pid=
 starter_status=
 starters=()
+states=()
 server_pid=
 server_paths=()
 
@@ -48,9 +54,9 @@ fail() {
 }
 
 cleanup_starters() {
-  local pid
+  local pid state
   for pid in "${starters[@]}"; do kill -KILL -- "-$pid" 2>/dev/null || true; done
-  "$fixture" stop-under "$work" >/dev/null 2>&1 || true
+  for state in "${states[@]}"; do "$fixture" stop "$state" >/dev/null 2>&1 || true; done
   rm -rf "$work"
 }
 trap cleanup_starters EXIT
@@ -76,6 +82,7 @@ await_file() {
 
 note_server() {
   local state=$1 socket_path
+  states+=("$state")
   server_pid=$(tr -dc '0-9' <"$state/mariadbd.pid")
   # The data folder, and its memory folder when it lives on one.
   server_paths=("$(readlink -f "$state/data")")

@@ -17,12 +17,10 @@ script=$1
 source_dir=$2
 work=$3
 fixture=$source_dir/scripts/mysql-fixture
-rm -rf "$work"
-mkdir -p "$work/bin"
-work=$(cd "$work" && pwd -P)
 # shellcheck source=tests/harness/interrupt_support.sh
 . "$(dirname "${BASH_SOURCE[0]}")/interrupt_support.sh"
 
+mkdir -p "$work/bin"
 printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
 chmod +x "$work/bin/cmake"
 export PATH=$work/bin:$PATH ORV_JOBS=2

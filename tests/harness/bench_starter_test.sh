@@ -19,7 +19,7 @@ cases=(
   "end|none|-|0|0"
   "SIGINT|INT|group|130|0"
   "SIGTERM|TERM|alone|143|0"
-  "SIGKILL|KILL|alone|137|$kWatchSeconds"
+  "SIGKILL|KILL|alone|137|$WATCH_SECONDS"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name signal target status grace <<<"$entry"

@@ -28,7 +28,7 @@ for entry in "${cases[@]}"; do
   note_server "$build/server"
   interrupt "$signal" "$target"
   await_end 30 || fail "$signal: ctest still runs"
-  expect_no_traces "SIG$signal to ctest ($target)" "$kWatchSeconds"
+  expect_no_traces "SIG$signal to ctest ($target)" "$WATCH_SECONDS"
 done
 
 # A program killed by its time-out: its installation, and the folder of its
@@ -50,7 +50,7 @@ else
   if [[ $own_folder == /dev/shm/orv-test-* ]]; then
     server_pid=
     server_paths=("$installation" "$own_folder")
-    expect_no_traces "time-out" "$kWatchSeconds"
+    expect_no_traces "time-out" "$WATCH_SECONDS"
   else
     echo "time-out: skipped, the installation is not on the memory file system ($installation)"
   fi

@@ -29,7 +29,7 @@ start_server "$work/held" "$starter_pid"
 note_server "$work/held"
 kill -STOP "$server_pid"
 kill -KILL "$starter_pid"
-expect_no_traces "held, owner killed" "$kWatchSeconds"
+expect_no_traces "held, owner killed" "$WATCH_SECONDS"
 
 # A server started anew in the same folder for another owner outlives the
 # first owner's watcher, and goes with its own owner.
@@ -45,7 +45,7 @@ kill -KILL "$first"
 sleep 2  # ten times the watcher's poll
 expect_running "$work/again" "a later start, the first owner killed"
 kill -KILL "$second"
-expect_no_traces "a later start, its own owner killed" "$kWatchSeconds"
+expect_no_traces "a later start, its own owner killed" "$WATCH_SECONDS"
 
 # stop-owned ends the servers of one owner, the others run on.
 new_owner

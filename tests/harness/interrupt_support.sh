@@ -19,7 +19,7 @@
 #                                fixture that starts a server in DIR/server
 #                                and a test that uses it, which writes
 #                                DIR/running and then waits
-#   finish                       the summary and the exit status
+#   finish NAME                  the summary line and the exit status
 #
 # The caller sets `work` (its folder, made anew here) and `fixture`
 # (scripts/mysql-fixture) before sourcing; whatever a case leaves running
@@ -30,8 +30,8 @@
 # A starter that sees its end stops its server before it ends; one killed
 # outright, and ctest, which stops no server when it is interrupted, leave
 # that to the watch of the server's owner, which takes a second or two on
-# a quiet machine: the tests give it kWatchSeconds, for a loaded one.
-readonly kWatchSeconds=30
+# a quiet machine: the tests give it WATCH_SECONDS, for a loaded one.
+readonly WATCH_SECONDS=30
 
 rm -rf "$work"
 mkdir -p "$work"

@@ -51,8 +51,8 @@ SEED
 
 #   signal | whom it reaches | exit status | seconds the traces may take
 case $script in
-  test) cases=("INT|group|130|0" "TERM|alone|143|0" "KILL|alone|137|$kWatchSeconds") ;;
-  demo) cases=("INT|group|130|0" "TERM|group|143|0" "KILL|alone|137|$kWatchSeconds") ;;
+  test) cases=("INT|group|130|0" "TERM|alone|143|0" "KILL|alone|137|$WATCH_SECONDS") ;;
+  demo) cases=("INT|group|130|0" "TERM|group|143|0" "KILL|alone|137|$WATCH_SECONDS") ;;
   *) echo "usage: $0 test|demo SOURCE_DIR WORK_DIR" >&2; exit 2 ;;
 esac
 for entry in "${cases[@]}"; do

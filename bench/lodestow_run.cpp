@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "lodestow_policy/clientjson.h"
+#include "bench/support/private_server.h"
 #include "bench/support/quiet_stdout.h"
 #include "lodestow_policy/policyexport.h"
 #include "test_paths.h"
@@ -79,12 +80,6 @@ int RunProgram(const std::string& name, std::vector<std::string> args,
   int status = 0;
   if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
-}
-
-int MySqlFixture(const char* pszAction) {
-  const std::string command = std::string("'") + orvtest::SourceDir() + "/scripts/mysql-fixture' " +
-                              pszAction + " '" + (Base() / "mysql").string() + "' >/dev/null";
-  return std::system(command.c_str());
 }
 
 // The clients and policies of size beyond those of the size before.
@@ -255,20 +250,14 @@ int main(int argc, char** argv) {
   setenv("ORV_MODULE_DIR", (Base() / "modules").c_str(), 1);
   setenv("ORV_RUNTIME_DIR", (Base() / "runtime").c_str(), 1);
   int nResult = 1;
-  if (RunProgram("lodestow_seed", {"install", pattern, orvtest::TestBinDir()}) == 0 &&
-      MySqlFixture("start") == 0) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      execv("/proc/self/exe", argv);
-      _exit(127);
-    }
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-      nResult = WEXITSTATUS(status);
-    MySqlFixture("stop");
-  } else {
-    std::fprintf(stderr, "cannot lay down the installation or start the server (%s)\n", pattern);
+  bool bReady = RunProgram("lodestow_seed", {"install", pattern, orvtest::TestBinDir()}) == 0;
+  if (bReady) {
+    orvbench::PrivateServer server(Base() / "mysql", Base());
+    bReady = server.started();
+    if (bReady) nResult = orvbench::RunAgain(argv);
   }
+  if (!bReady)
+    std::fprintf(stderr, "cannot lay down the installation or start the server (%s)\n", pattern);
   if (nResult == 0) {
     std::error_code ec;
     fs::remove_all(pattern, ec);

@@ -1,5 +1,5 @@
 // What the client benchmarks share: a MariaDB server of the program's own
-// (scripts/mysql-fixture), a private server installation whose library
+// (private_server.h), a private server installation whose library
 // connects to it, one C API connection for the floor, the registration of a
 // measured loop (5 runs, min / median / max) and a report that ends with
 // the ratios of medians the program asks for.
@@ -27,36 +27,12 @@
 #include "mysql_test_db.h"
 #include "mysql_test_settings.h"
 #include "orv_test_env.h"
+#include "private_server.h"
 #include "test_paths.h"
 
 namespace clientbench {
 
 namespace fs = std::filesystem;
-
-// A MariaDB server of this program's own, stopped at the end.
-class PrivateServer {
- public:
-  explicit PrivateServer(const fs::path& dir) : dir_(dir) {
-    started_ = Script("start") == 0;
-    if (started_) setenv("ORV_TEST_MYSQL_CNF", (dir_ / "connection.cnf").c_str(), 1);
-  }
-  ~PrivateServer() {
-    if (started_) Script("stop");
-  }
-  PrivateServer(const PrivateServer&) = delete;
-  PrivateServer& operator=(const PrivateServer&) = delete;
-  bool started() const { return started_; }
-
- private:
-  int Script(const char* verb) {
-    const std::string command = std::string("bash '") + orvtest::SourceDir() +
-                                "/scripts/mysql-fixture' " + verb + " '" + dir_.string() +
-                                "' >/dev/null";
-    return std::system(command.c_str());
-  }
-  fs::path dir_;
-  bool started_ = false;
-};
 
 struct Setup {
   std::unique_ptr<orvtest::ServerInstallation> installation;
@@ -149,7 +125,9 @@ inline int Main(int argc, char** argv, const char* pszProgram, bool bInterleave,
     // A private runtime folder: the log's level mask is this program's own.
     setenv("ORV_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
     fs::create_directories(dir / "runtime");
-    PrivateServer server(dir / "mysql");
+    orvbench::PrivateServer server(dir / "mysql", dir);
+    if (server.started())
+      setenv("ORV_TEST_MYSQL_CNF", (dir / "mysql" / "connection.cnf").c_str(), 1);
     Setup setup;
     if (server.started() && Prepare(setup, dir, pszProgram)) {
       registerAll(setup);

@@ -5,7 +5,8 @@
 //   "ver.cnf", runtime folder, configuration folder, "dorwin.dll") and runs
 //   itself again inside it, because the library reads its surroundings in
 //   static initialisers. With a MariaDB server wanted, the parent starts one
-//   with scripts/mysql-fixture (schema loaded) and stops it at the end.
+//   with scripts/mysql-fixture (schema loaded) and stops it at the end, also
+//   when the program is interrupted (private_server.h).
 // - A reporter that prints, for every measured call, the median, minimum and
 //   maximum of its repetitions beside those of its floor (the same work
 //   through the C API) and the ratio of the medians.
@@ -30,11 +31,13 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bench/support/blob_text.h"
+#include "bench/support/private_server.h"
 #include "bench/support/sqlite_file.h"
 #include "grppol/records.h"
 #include "msqlpool/msqlpool.h"
@@ -84,12 +87,6 @@ inline bool MakeInstallation(const fs::path& base) {
                             u"Path", plat::ToU16((base / "server").string()).c_str());
 }
 
-inline int MySqlFixture(const char* pszAction) {
-  const std::string command = std::string("'") + orvtest::SourceDir() + "/scripts/mysql-fixture' " + pszAction +
-                              " '" + MySqlState().string() + "' >/dev/null";
-  return std::system(command.c_str());
-}
-
 // Runs body in a process of its own inside a new private installation (and
 // beside a private MariaDB server when bWithMySql); returns its exit code.
 inline int RunPrivately(int argc, char** argv, bool bWithMySql,
@@ -99,19 +96,16 @@ inline int RunPrivately(int argc, char** argv, bool bWithMySql,
   if (mkdtemp(pattern) == nullptr) return 1;
   setenv(kBaseVariable, pattern, 1);
   int nResult = 1;
-  if (MakeInstallation(pattern) && (!bWithMySql || MySqlFixture("start") == 0)) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      execv("/proc/self/exe", argv);
-      _exit(127);
+  {
+    std::optional<PrivateServer> server;
+    bool bReady = MakeInstallation(pattern);
+    if (bReady && bWithMySql) bReady = server.emplace(MySqlState(), pattern).started();
+    if (bReady) {
+      nResult = RunAgain(argv);
+    } else {
+      std::fprintf(stderr, "cannot set up the private installation\n");
     }
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-      nResult = WEXITSTATUS(status);
-  } else {
-    std::fprintf(stderr, "cannot set up the private installation\n");
   }
-  if (bWithMySql) MySqlFixture("stop");
   std::error_code ec;
   fs::remove_all(pattern, ec);
   return nResult;

@@ -16,6 +16,8 @@ fail() {
 }
 
 server_pid() { tr -dc '0-9' <"$1/mariadbd.pid"; }
+# shellcheck source=scripts/process-state
+. "$(dirname "$fixture")/process-state"
 
 # Whatever a case leaves running goes at the end.
 started=()
@@ -47,7 +49,7 @@ for entry in "${stop_cases[@]}"; do
   rc=0
   (cd "$work/elsewhere" && "$fixture" stop "$stop_dir") || rc=$?
   [[ $rc -eq 0 ]] || fail "$name: stop exited $rc"
-  if kill -0 "$pid" 2>/dev/null; then
+  if process_running "$pid"; then
     fail "$name: server $pid still runs after stop"
   fi
   [[ ! -e $start_dir/data ]] || fail "$name: data folder left after a successful stop"
@@ -66,7 +68,7 @@ message=$( (cd "$work/elsewhere" && ORV_MYSQL_STOP_TIMEOUT=1 "$fixture" stop ../
 [[ -d $held/data/mysql ]] || fail "held: data folder removed while its server runs"
 [[ -e $held/connection.cnf ]] || fail "held: connection file removed while its server runs"
 grep -q "did not stop" <<<"$message" || fail "held: no reason given (got: $message)"
-kill -0 "$pid" 2>/dev/null || fail "held: the stop killed the server"
+process_running "$pid" || fail "held: the stop killed the server"
 # Once it runs again, a stop ends it and removes the folder's data.
 kill -CONT "$pid"
 "$fixture" stop "$held" >/dev/null || fail "held: second stop failed"

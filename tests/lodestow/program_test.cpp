@@ -128,8 +128,11 @@ TEST_F(Program, TypedFolders) {
 TEST_F(Program, ASecondRunIsRefusedWhileTheFirstWaits) {
   LodestowChild first(installation_.Base() / "first.txt");
   ASSERT_TRUE(first.Started());
-  // The first run holds the instance once it prints its prompt.
-  for (int i = 0; i < 200 && first.Output().find(kPrompt) == std::string::npos; ++i)
+  // The first run holds the instance once it prints its prompt, which a
+  // loaded machine may take a while to reach.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (first.Output().find(kPrompt) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   ASSERT_NE(first.Output().find(kPrompt), std::string::npos);
   const auto [status, output] = Run("n\n");

@@ -435,7 +435,7 @@ TEST_F(SeededServer, AServerThatStopsAnsweringEndsTheRunOrLetsItEndWhole) {
     for (int i = 0; i < 3000 && child.Output().find(moment) == std::string::npos; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     orvtest::StoppedServer stopped;
-    ASSERT_TRUE(stopped.stopped());
+    ASSERT_TRUE(stopped.stopped()) << stopped.States();
     const auto start = std::chrono::steady_clock::now();
     const int status = child.WaitAtMost(limit);
     const auto took = std::chrono::steady_clock::now() - start;

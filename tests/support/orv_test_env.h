@@ -27,6 +27,8 @@
 #include <system_error>
 #include <vector>
 
+#include "when_gone.h"
+
 namespace orvtest {
 
 namespace fs = std::filesystem;
@@ -66,11 +68,14 @@ class ScopedEnv {
   bool hadOld_ = false;
 };
 
-// A memory file system with room when TMPDIR names no folder, else the
-// system's temporary folder: for an installation whose SQLite files are
-// synced at every commit, which a test needs no durability of (on a loaded
-// disk those syncs, not the tests, took the time). Benchmarks keep the
-// system's temporary folder.
+// A folder of this process's own on a memory file system with room when
+// TMPDIR names no folder, else the system's temporary folder: for an
+// installation whose SQLite files are synced at every commit, which a test
+// needs no durability of (on a loaded disk those syncs, not the tests, took
+// the time). The folder goes when the process ends, also when it is killed
+// (a test killed by its ctest time-out leaves nothing in memory), and with
+// it whatever the process left there. Benchmarks keep the system's
+// temporary folder.
 inline fs::path MemoryTempRoot() {
   const char* tmpdir = ::getenv("TMPDIR");
   if (tmpdir != nullptr && *tmpdir != '\0') return tmpdir;
@@ -79,8 +84,14 @@ inline fs::path MemoryTempRoot() {
     const char* memory = "/dev/shm";
     struct statvfs info;
     if (::access(memory, W_OK | X_OK) == 0 && ::statvfs(memory, &info) == 0 &&
-        std::uint64_t{info.f_bavail} * info.f_frsize >= kMinFree)
-      return fs::path(memory);
+        std::uint64_t{info.f_bavail} * info.f_frsize >= kMinFree) {
+      std::string pattern = std::string(memory) + "/orv-test-XXXXXX";
+      if (::mkdtemp(&pattern[0]) != nullptr) {
+        if (RemoveWhenGone(pattern)) return fs::path(pattern);
+        std::error_code ignored;
+        fs::remove(pattern, ignored);
+      }
+    }
     return fs::temp_directory_path();
   }();
   return root;

@@ -516,8 +516,10 @@ TEST_F(PolicyImportTest, SeventyThousandPolicyFileIsRefusedAtOnce) {
   EXPECT_FALSE(DBImportPolicies(&vtIds, Wide(spoiled).c_str(), &dwError));
   const Clock::duration refused = Clock::now() - start;
   EXPECT_EQ(dwError, 1u);
-  EXPECT_LT(listed, std::chrono::seconds(5));
-  EXPECT_LT(refused, std::chrono::seconds(5));
+  // Half a second and a tenth under the sanitizers at a load of 9; the
+  // writing they must not start takes minutes.
+  EXPECT_LT(listed, std::chrono::seconds(30));
+  EXPECT_LT(refused, std::chrono::seconds(30));
   EXPECT_TRUE(LiveTables() == strBefore);
   auto ms = [](Clock::duration elapsed) {
     return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());

@@ -160,18 +160,18 @@ TEST_F(SqliteOpenTest, OpenWaitsForTheWriteLockOnlyWithSomethingToAdd) {
     }
     mirelund_test::OutsideWriteLock other(RizuvuPath());
     ASSERT_TRUE(other.Held());
-    std::thread release = other.ReleaseAfter(700ms);
-    const auto start = std::chrono::steady_clock::now();
+    // Long enough for an open that reads only the schema to end before it
+    // on a loaded machine.
+    std::thread release = other.ReleaseAfter(2s);
     const bool bOpened = OpenDatabase(&db, DB_TYPE_RIZUVU, &dwError);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto opened = std::chrono::steady_clock::now();
     CloseDatabase(&db);
     release.join();
     EXPECT_TRUE(bOpened) << dwError;
-    const double dSeconds = std::chrono::duration<double>(elapsed).count();
     if (c.bIndexMissing) {
-      EXPECT_GE(elapsed, 600ms) << dSeconds << " s";
+      EXPECT_GT(opened, other.ReleasedAt()) << "the open did not wait for the write lock";
     } else {
-      EXPECT_LT(elapsed, 300ms) << dSeconds << " s";
+      EXPECT_LT(opened, other.ReleasedAt()) << "the open waited for the write lock";
     }
     Inspector in(RizuvuPath());
     EXPECT_EQ(in.Count(("select count(*) from sqlite_master where type='index' and name='" +

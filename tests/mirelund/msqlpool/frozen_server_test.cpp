@@ -8,7 +8,8 @@
 // The calls that may hang run in child processes that the test waits for
 // with a deadline, so a hang fails the test instead of stopping it. The
 // server is this program's own (see CMakeLists.txt): stopping the shared one
-// would hold up every other MySQL test running at the same time.
+// would hold up every other MySQL test running at the same time. A stop
+// counts once every thread of the server has stopped (stopped_server.h).
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -16,6 +17,7 @@
 #include <tobrane/tobrane.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -30,6 +32,7 @@
 #include "orv_test_env.h"
 #include "pooled_fixture.h"
 #include "stopped_server.h"
+#include "thread_states.h"
 #include "msqlpool/pool_pointer.h"
 #include "msqlpool/pool.h"
 
@@ -56,9 +59,13 @@ const int kMutexWaitSeconds = 2 * kConnectSeconds;
 // Exit codes of the children.
 const int kAsExpected = 0;
 const int kFirstCallFailed = 10;
-const int kCallSucceeded = 11;
+const int kCallSucceeded = 11;  // the call that had to fail succeeded
 const int kCallTooSlow = 12;
 const int kNoRecovery = 13;
+const int kFailedWithoutCode = 14;  // it failed, leaving the code 0
+const char kCodes[] =
+    "11: the call succeeded, 14: it failed with code 0, 12: it failed too late "
+    "(the child's line above gives its time and the server's threads)";
 
 // A call that takes a pooled connection: true when it succeeded.
 bool CallMySql(DWORD* pdwError) {
@@ -70,12 +77,32 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A call that must fail, with a code, within `seconds`.
+int CallOutcome(bool bSucceeded, DWORD dwError, double took, int seconds) {
+  if (bSucceeded) return kCallSucceeded;
+  if (dwError == 0) return kFailedWithoutCode;
+  return took <= seconds ? kAsExpected : kCallTooSlow;
+}
+
+// A call that must fail, with a code, within `seconds`. Any other outcome
+// is told on standard error with what tells its cause apart: the call's
+// result, code and time, and the states of the server's threads just
+// before and just after it.
 int CallFailingWithin(int seconds) {
+  const pid_t server = orvtest::MySqlServerPid();
+  const orvtest::ThreadStates before = orvtest::ReadThreadStates(server);
   const Clock::time_point start = Clock::now();
   DWORD dwError = 0;
-  if (CallMySql(&dwError) || dwError == 0) return kCallSucceeded;
-  return SecondsSince(start) <= seconds ? kAsExpected : kCallTooSlow;
+  const bool bSucceeded = CallMySql(&dwError);
+  const double took = SecondsSince(start);
+  const orvtest::ThreadStates after = orvtest::ReadThreadStates(server);
+  const int outcome = CallOutcome(bSucceeded, dwError, took, seconds);
+  if (outcome != kAsExpected)
+    std::fprintf(stderr,
+                 "the call that had to fail: %s, code %lu, after %.3f s (at most %d s); "
+                 "server %d threads before it: %s; after it: %s\n",
+                 bSucceeded ? "succeeded" : "failed", static_cast<unsigned long>(dwError), took,
+                 seconds, static_cast<int>(server), before.Text().c_str(), after.Text().c_str());
+  return outcome;
 }
 
 int Milliseconds(int seconds) { return seconds * 1000; }
@@ -105,14 +132,14 @@ TEST_F(FrozenServerTest, RunningProcessFailsInTimeAndRecovers) {
   ASSERT_TRUE(server.started());
   ASSERT_TRUE(server.AwaitChild(Milliseconds(60)));
   StoppedServer stopped;
-  ASSERT_TRUE(stopped.stopped());
+  ASSERT_TRUE(stopped.stopped()) << stopped.States();
   server.Release();
   const bool answered =
       server.AwaitChild(Milliseconds(kReadSeconds + kConnectSeconds + kMarginSeconds + 1));
   stopped.Resume();
   EXPECT_TRUE(answered) << "the call against the stopped server did not return";
   server.Release();
-  EXPECT_EQ(server.WaitFor(Milliseconds(60)), kAsExpected);
+  EXPECT_EQ(server.WaitFor(Milliseconds(60)), kAsExpected) << kCodes;
 }
 
 // Processes that start while the server is stopped connect with a bounded
@@ -121,7 +148,7 @@ TEST_F(FrozenServerTest, RunningProcessFailsInTimeAndRecovers) {
 TEST_F(FrozenServerTest, NewProcessesFailInTimeWhileConnectsQueue) {
   const int kProcesses = 3;
   StoppedServer stopped;
-  ASSERT_TRUE(stopped.stopped());
+  ASSERT_TRUE(stopped.stopped()) << stopped.States();
   std::vector<std::unique_ptr<ChildProcess>> children;
   for (int i = 0; i < kProcesses; ++i) {
     children.push_back(std::make_unique<ChildProcess>([](ChildProcess&) {
@@ -132,7 +159,7 @@ TEST_F(FrozenServerTest, NewProcessesFailInTimeWhileConnectsQueue) {
   const Clock::time_point start = Clock::now();
   for (auto& child : children) {
     const int waited = static_cast<int>(SecondsSince(start) * 1000);
-    EXPECT_EQ(child->WaitFor(std::max(0, kDeadline - waited)), kAsExpected);
+    EXPECT_EQ(child->WaitFor(std::max(0, kDeadline - waited)), kAsExpected) << kCodes;
   }
   stopped.Resume();
   DWORD dwError = 0;
@@ -141,7 +168,7 @@ TEST_F(FrozenServerTest, NewProcessesFailInTimeWhileConnectsQueue) {
 
 // While one caller waits for a new connection to a stopped server, another
 // gives its connection back at once: the pool's lock is not held during
-// the connect.
+// the connect, so the release ends before the connect fails.
 TEST_F(FrozenServerTest, PoolServesOtherCallersWhileOneConnects) {
   ChildProcess process([](ChildProcess& self) {
     CMySQLConnectionPool* pPool = CMySQLConnectionPool::GetInstance();
@@ -149,17 +176,20 @@ TEST_F(FrozenServerTest, PoolServesOtherCallersWhileOneConnects) {
     if (pHeld == nullptr) return kFirstCallFailed;
     self.Tell();
     self.Await();  // the server is stopped now
-    std::thread connecting([pPool] { pPool->GrabObj(); });
+    Clock::time_point connectEnded;
+    std::thread connecting([pPool, &connectEnded] {
+      pPool->GrabObj();
+      connectEnded = Clock::now();
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const Clock::time_point start = Clock::now();
     pPool->ReleaseObj(pHeld->dbObj.connection());
-    const double released = SecondsSince(start);
+    const Clock::time_point released = Clock::now();
     connecting.join();
-    return released < 1.0 ? kAsExpected : kCallTooSlow;
+    return released < connectEnded ? kAsExpected : kCallTooSlow;
   });
   ASSERT_TRUE(process.AwaitChild(Milliseconds(60)));
   StoppedServer stopped;
-  ASSERT_TRUE(stopped.stopped());
+  ASSERT_TRUE(stopped.stopped()) << stopped.States();
   process.Release();
   EXPECT_EQ(process.WaitFor(Milliseconds(kConnectSeconds + kMarginSeconds + 1)), kAsExpected);
 }
@@ -181,7 +211,7 @@ TEST_F(FrozenServerTest, UnloadDuringAConnectEndsWhenTheConnectFails) {
   });
   ASSERT_TRUE(process.AwaitChild(Milliseconds(60)));
   StoppedServer stopped;
-  ASSERT_TRUE(stopped.stopped());
+  ASSERT_TRUE(stopped.stopped()) << stopped.States();
   process.Release();
   EXPECT_EQ(process.WaitFor(Milliseconds(kConnectSeconds + kMarginSeconds)), kAsExpected);
 }
@@ -203,7 +233,7 @@ TEST_F(FrozenServerTest, ConnectMutexHeldForGoodBoundsTheWait) {
   });
   ASSERT_TRUE(squatter.AwaitChild(Milliseconds(60)));
   const std::size_t logBefore = log_test::LogEnvironment::Text().size();
-  EXPECT_EQ(CallFailingWithin(kMutexWaitSeconds + kMarginSeconds), kAsExpected);
+  EXPECT_EQ(CallFailingWithin(kMutexWaitSeconds + kMarginSeconds), kAsExpected) << kCodes;
   EXPECT_NE(log_test::LogEnvironment::Text().find("WaitForSingleObject() failed (Err = 258)",
                                                   logBefore),
             std::string::npos);

@@ -41,8 +41,14 @@ class OutsideWriteLock {
   bool Release() {
     if (!m_bHeld) return false;
     m_bHeld = false;
+    m_released = std::chrono::steady_clock::now();
     return Exec("COMMIT;");
   }
+  // When the lock began to go: a connection that waited for it goes on
+  // after this moment, one that did not wait may end before it. Tests
+  // compare with it rather than with a duration, which a loaded machine
+  // stretches. Read it once the release has happened (its thread joined).
+  std::chrono::steady_clock::time_point ReleasedAt() const { return m_released; }
   // Releases from a thread of its own once the hold time has passed; join
   // it before the lock's scope ends.
   std::thread ReleaseAfter(std::chrono::milliseconds hold) {
@@ -55,6 +61,7 @@ class OutsideWriteLock {
  private:
   sqlite3* m_pDB = nullptr;
   bool m_bHeld = false;
+  std::chrono::steady_clock::time_point m_released{};
 };
 
 // Once a connection opened while this object lives starts a statement whose

@@ -169,18 +169,17 @@ TEST_F(EnumeratedTest, AnotherWriterIsWaitedForAndEveryDeviceStored) {
       mirelund_test::OutsideWriteLock other(strFile);
       ASSERT_TRUE(other.Held());
       other.Exec("insert into OtherWrites values (1);");
-      std::chrono::steady_clock::duration took{};
+      std::chrono::steady_clock::time_point reported{};
       auto report = std::async(std::launch::async, [&] {
-        const auto start = std::chrono::steady_clock::now();
         const bool bOk = Report(vtDevices, &dwError);
-        took = std::chrono::steady_clock::now() - start;
+        reported = std::chrono::steady_clock::now();
         return bOk;
       });
       std::this_thread::sleep_for(1500ms);
       bOtherLanded = other.Release();
       bReported = report.get();
       // It waited for the lock rather than failing at once.
-      EXPECT_GE(took, 1400ms) << std::chrono::duration<double>(took).count() << " s";
+      EXPECT_GT(reported, other.ReleasedAt()) << "the report ended before the lock went";
     } else {
       mirelund_test::WriterAtStatement other(strFile, "select * from DcGlobalDevices where", 1000ms,
                                              "insert into OtherWrites values (1);");

@@ -282,12 +282,11 @@ TEST_F(WholePolicyTest, AnOpenWaitingForTheWriteLockHoldsUpNoRead) {
     return DBWriteEnumeratedDevicesByComputer(&vtDevices, &dwError) && dwError == 0;
   });
   std::this_thread::sleep_for(300ms);  // the report waits for the lock by now
-  const auto start = std::chrono::steady_clock::now();
   const auto pWhole = ReadWhole();
-  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const auto read = std::chrono::steady_clock::now();
   release.join();
   EXPECT_NE(pWhole->pvData, nullptr);
-  EXPECT_LT(elapsed, 500ms) << std::chrono::duration<double>(elapsed).count() << " s";
+  EXPECT_LT(read, other.ReleasedAt()) << "the read waited for the write lock";
   EXPECT_TRUE(report.get()) << NewLog();
   EXPECT_EQ(Count("select count(*) from DcEnumDevices where SerialNo='sn-waiting';"), 1);
 }

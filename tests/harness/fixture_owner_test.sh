@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The owner of a scripts/mysql-fixture server: the watcher of a server ends
+# it once its owner has gone, also when it is held (SIGSTOP), and ends
+# nothing else: not a later server of the same folder, nor, through
+# stop-owned, the servers of another owner.
+#   fixture_owner_test.sh FIXTURE_SCRIPT WORK_DIR
+set -euo pipefail
+fixture=$1
+work=$2
+# shellcheck source=tests/harness/interrupt_support.sh
+. "$(dirname "${BASH_SOURCE[0]}")/interrupt_support.sh"
+
+# An owner: a process of its own that waits; its pid in starter_pid.
+new_owner() { start_starter sleep 600; }
+
+# Starts a server in DIR for the owner OWNER.
+start_server() { ORV_MYSQL_OWNER=$2 "$fixture" start "$1" >/dev/null; }
+
+# Fails unless the server of DIR still runs.
+expect_running() {
+  local pid
+  pid=$(tr -dc '0-9' <"$1/mariadbd.pid" 2>/dev/null) || true
+  [[ -n $pid ]] && process_running "$pid" || fail "$2: the server of $1 was ended"
+}
+
+# The watcher of a held server whose owner has gone resumes and ends it.
+new_owner
+start_server "$work/held" "$starter_pid"
+note_server "$work/held"
+kill -STOP "$server_pid"
+kill -KILL "$starter_pid"
+expect_no_traces "held, owner killed" "$WATCH_SECONDS"
+
+# A server started anew in the same folder for another owner outlives the
+# first owner's watcher, and goes with its own owner.
+new_owner
+first=$starter_pid
+start_server "$work/again" "$first"
+"$fixture" stop "$work/again"
+new_owner
+second=$starter_pid
+start_server "$work/again" "$second"
+note_server "$work/again"
+kill -KILL "$first"
+sleep 2  # ten times the watcher's poll
+expect_running "$work/again" "a later start, the first owner killed"
+kill -KILL "$second"
+expect_no_traces "a later start, its own owner killed" "$WATCH_SECONDS"
+
+# stop-owned ends the servers of one owner, the others run on.
+new_owner
+mine=$starter_pid
+new_owner
+theirs=$starter_pid
+start_server "$work/theirs" "$theirs"
+start_server "$work/mine" "$mine"
+note_server "$work/mine"
+"$fixture" stop-owned "$mine"
+expect_no_traces "stop-owned" 0
+expect_running "$work/theirs" "stop-owned, another owner's server"
+states+=("$work/theirs")
+
+finish "fixture owner"

@@ -1,0 +1,157 @@
+# Sourced by the tests that interrupt a starter of a private MariaDB server
+# (the benchmarks' starter, scripts/test, scripts/demo, ctest's fixtures)
+# at a point where its server runs, and look for what is left of it:
+#
+#   start_starter COMMAND...     runs it in a process group of its own
+#                                (starter_pid), SIGINT not ignored
+#   await_file FILE SECONDS      waits for FILE to be there
+#   note_server STATE_DIR        the server of the fixture's folder: its
+#                                process and where its data and socket are
+#   interrupt SIGNAL group|alone the starter's whole group, as Ctrl-C or a
+#                                time-out's SIGTERM reach it, or it alone
+#   await_end SECONDS            waits for the starter; its status in
+#                                starter_status
+#   expect_no_traces LABEL SECONDS
+#                                fails unless within SECONDS nothing of the
+#                                noted server is left
+#   write_fixture_project DIR FIXTURE_SCRIPT
+#                                a ctest project in DIR as the build's: a
+#                                fixture that starts a server in DIR/server
+#                                and a test that uses it, which writes
+#                                DIR/running and then waits
+#   finish NAME                  the summary line and the exit status
+#
+# The caller sets `work` (its folder, made anew here) and `fixture`
+# (scripts/mysql-fixture) before sourcing; whatever a case leaves running
+# is ended at the exit.
+# The servers start without the schema: these tests look at nothing but the
+# server and its files, and an empty one starts sooner.
+#
+# A starter that sees its end stops its server before it ends; one killed
+# outright, and ctest, which stops no server when it is interrupted, leave
+# that to the watch of the server's owner, which takes a second or two on
+# a quiet machine: the tests give it WATCH_SECONDS, for a loaded one.
+readonly WATCH_SECONDS=30
+
+rm -rf "$work"
+mkdir -p "$work"
+work=$(cd "$work" && pwd -P)
+
+failures=0
+starter_pid=
+starter_status=
+starters=()
+states=()
+server_pid=
+server_paths=()
+
+# shellcheck source=scripts/process-state
+. "$(dirname "$fixture")/process-state"
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+cleanup_starters() {
+  local pid state
+  for pid in "${starters[@]}"; do kill -KILL -- "-$pid" 2>/dev/null || true; done
+  for state in "${states[@]}"; do "$fixture" stop "$state" >/dev/null 2>&1 || true; done
+  rm -rf "$work"
+}
+trap cleanup_starters EXIT
+export ORV_MYSQL_SCHEMA_DIR=$work/no-schema
+mkdir -p "$ORV_MYSQL_SCHEMA_DIR"
+
+# A job started in the background by a script ignores SIGINT, and would
+# ignore a Ctrl-C: env gives the starter SIGINT's default back.
+start_starter() {
+  setsid env --default-signal=INT "$@" </dev/null &
+  starter_pid=$!
+  starters+=("$starter_pid")
+}
+
+await_file() {
+  local deadline=$((SECONDS + $2))
+  until [[ -s $1 ]]; do
+    (( SECONDS < deadline )) || return 1
+    kill -0 "$starter_pid" 2>/dev/null || [[ -s $1 ]] || return 1
+    sleep 0.1
+  done
+}
+
+note_server() {
+  local state=$1 socket_path
+  states+=("$state")
+  server_pid=$(tr -dc '0-9' <"$state/mariadbd.pid")
+  # The data folder, and its memory folder when it lives on one.
+  server_paths=("$(readlink -f "$state/data")")
+  [[ $(basename "$(dirname "${server_paths[0]}")") == orv-mysql-data.* ]] &&
+    server_paths+=("$(dirname "${server_paths[0]}")")
+  socket_path=$(<"$state/socket.path")
+  [[ $socket_path == "$state/"* ]] || server_paths+=("$(dirname "$socket_path")")
+  server_paths+=("$state/connection.cnf")
+}
+
+interrupt() {
+  case $2 in
+    group) kill -"$1" -- "-$starter_pid" ;;
+    alone) kill -"$1" "$starter_pid" ;;
+  esac
+}
+
+await_end() {
+  local deadline=$((SECONDS + $1))
+  while kill -0 "$starter_pid" 2>/dev/null; do
+    if (( SECONDS >= deadline )); then
+      starter_status=timeout
+      return 1
+    fi
+    sleep 0.1
+  done
+  starter_status=0
+  wait "$starter_pid" || starter_status=$?
+}
+
+# What is left of the noted server, one line each.
+traces() {
+  local path
+  if [[ -n $server_pid ]] && process_running "$server_pid"; then
+    echo "server $server_pid still runs"
+  fi
+  for path in "${server_paths[@]}"; do
+    if [[ -e $path ]]; then echo "$path is left"; fi
+  done
+}
+
+expect_no_traces() {
+  local label=$1 deadline=$((SECONDS + $2)) left
+  left=$(traces)
+  while [[ -n $left ]] && (( SECONDS < deadline )); do
+    sleep 0.1
+    left=$(traces)
+  done
+  [[ -z $left ]] || fail "$label: $left"
+}
+
+write_fixture_project() {
+  local dir=$1 script=$2
+  mkdir -p "$dir"
+  cat >"$dir/CTestTestfile.cmake" <<EOF
+add_test(server_setup bash "$script" start "$dir/server")
+set_tests_properties(server_setup PROPERTIES FIXTURES_SETUP server
+  ENVIRONMENT "ORV_MYSQL_SCHEMA_DIR=${ORV_MYSQL_SCHEMA_DIR:-}")
+add_test(server_cleanup bash "$script" stop "$dir/server")
+set_tests_properties(server_cleanup PROPERTIES FIXTURES_CLEANUP server)
+add_test(uses_server bash -c "echo \\\$\\\$ >'$dir/running.tmp' && mv '$dir/running.tmp' '$dir/running' && exec sleep 600")
+set_tests_properties(uses_server PROPERTIES FIXTURES_REQUIRED server)
+EOF
+}
+
+finish() {
+  if (( failures > 0 )); then
+    echo "$failures failure(s)" >&2
+    exit 1
+  fi
+  echo "$1: all cases passed"
+}

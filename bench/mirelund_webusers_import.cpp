@@ -18,6 +18,7 @@
 
 #include "acadmnst/acadmnst.h"
 #include "bench/support/mirelund_bench.h"
+#include "bench/support/web_user.h"
 
 namespace {
 
@@ -36,19 +37,6 @@ std::vector<std::vector<std::string>> g_fileRows;    // its users, as kFileRows 
 
 std::string AdminFile() { return (orvbench::ConfigFolder() / "hestoril.db").string(); }
 
-WEBCON_USER_INFO User(const std::string& name, BYTE bType, int nIndex) {
-  WEBCON_USER_INFO user;
-  std::memset(&user, 0, sizeof(user));
-  plat::ToU16(name).copy(user.Username, 99);
-  std::snprintf(user.UserGUID, sizeof(user.UserGUID), "6F9619FF-8B86-D011-B42D-%012d", nIndex);
-  plat::ToU16("Secret-" + std::to_string(nIndex * 7919)).copy(user.Password, 99);
-  user.UserType = bType;
-  user.UserStatus = 1;
-  std::snprintf(user.EmailId, sizeof(user.EmailId), "operator%d@example.com", nIndex);
-  user.bIsAdminEmailIdSet = 1;
-  return user;
-}
-
 // Writes the users through the store (its list replaces every user).
 bool StoreUsers(std::vector<WEBCON_USER_INFO>& vtUsers) {
   DWORD dwError = 0;
@@ -60,9 +48,9 @@ bool StoreUsers(std::vector<WEBCON_USER_INFO>& vtUsers) {
 // The export file of nUsers users of types 1 to 4; "hestoril.db" is left
 // with its administrator alone.
 bool MakeFile(int nUsers) {
-  std::vector<WEBCON_USER_INFO> vtUsers = {User("Root", 0, 0)};
+  std::vector<WEBCON_USER_INFO> vtUsers = {orvbench::WebUser("Root", 0, 0)};
   for (int i = 1; i <= nUsers; ++i)
-    vtUsers.push_back(User("Operator " + std::to_string(i), static_cast<BYTE>(1 + i % 4), i));
+    vtUsers.push_back(orvbench::WebUser("Operator " + std::to_string(i), static_cast<BYTE>(1 + i % 4), i));
   if (!StoreUsers(vtUsers)) return false;
   WCHAR wszFile[MAX_PATH] = {};
   DWORD dwError = 0;
@@ -209,7 +197,7 @@ int Run(int argc, char** argv) {
   // The server's default logging: errors and the flow lines, to a file.
   SetEventLoggerOptions(plat::ToU16((base / "bench.log").string()).c_str(),
                         plat::ToU16((base / "bench.bak").string()).c_str(), 3, 64u << 20);
-  std::vector<WEBCON_USER_INFO> vtAdministrator = {User("Root", 0, 0)};
+  std::vector<WEBCON_USER_INFO> vtAdministrator = {orvbench::WebUser("Root", 0, 0)};
   if (!StoreUsers(vtAdministrator)) return 1;
   try {
     g_admin.Open(AdminFile());

@@ -14,8 +14,8 @@
 #include "acadmnst/acadmnst.h"
 #include "acpolset/acpolset.h"
 #include "bench/support/exporting_server.h"
-#include "polsett/dlp/dlp_admnsett_records.h"
 #include "polsett/polsett.h"
+#include "polsett/records.h"
 
 namespace orvbench {
 

@@ -20,6 +20,7 @@
 #include "bench/support/mirelund_bench.h"
 #include "bench/support/policy_rows.h"
 #include "bench/support/sqlite_file.h"
+#include "bench/support/web_user.h"
 #include "polsett/polsett.h"
 
 namespace orvbench {
@@ -91,19 +92,6 @@ inline DWORD AddDictionary() {
   SqliteFile db((ConfigFolder() / "rizuvu.db").string());
   return static_cast<DWORD>(db.Scalar(
       Sql("select DictionaryId from DlpGlobalDictionary where DictionaryName = %Q;", kDictionaryName)));
-}
-
-inline WEBCON_USER_INFO WebUser(const std::string& name, BYTE bType, int nIndex) {
-  WEBCON_USER_INFO user;
-  std::memset(&user, 0, sizeof(user));
-  plat::ToU16(name).copy(user.Username, 99);
-  std::snprintf(user.UserGUID, sizeof(user.UserGUID), "6F9619FF-8B86-D011-B42D-%012d", nIndex);
-  plat::ToU16("Secret-" + std::to_string(nIndex * 7919)).copy(user.Password, 99);
-  user.UserType = bType;
-  user.UserStatus = 1;
-  std::snprintf(user.EmailId, sizeof(user.EmailId), "operator%d@example.com", nIndex);
-  user.bIsAdminEmailIdSet = 1;
-  return user;
 }
 
 // The web-console users: the administrator, then nUsers users of types 1

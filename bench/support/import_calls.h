@@ -11,8 +11,8 @@
 
 #include "acadmnst/acadmnst.h"
 #include "acpolset/acpolset.h"
-#include "polsett/dlp/dlp_admnsett_records.h"
 #include "polsett/polsett.h"
+#include "polsett/records.h"
 
 namespace orvbench {
 

@@ -13,24 +13,21 @@
 #include <string>
 #include <vector>
 
-#include "acpolset/tableset.h"
 #include "bench/support/exporting_server.h"
 #include "bench/support/mirelund_bench.h"
 #include "bench/support/policy_rows.h"
 #include "bench/support/sqlite_file.h"
-#include "msqlpool/pool_pointer.h"
+#include "msqlpool/msqlpool.h"
 
 namespace orvbench {
 
 // Every table of the set emptied, children before parents; the policies
 // and groups of a fresh server kept.
 inline void EmptyPolicyTables(SqliteFile& db) {
-  const acpolset::Span<acpolset::ExportTable> copies = acpolset::PolicyTableCopies();
-  std::vector<std::string> vtTables;
-  for (const acpolset::ExportTable& table : copies) vtTables.push_back(acpolset::TableName(table.maker));
+  const std::vector<policy_table_set::Table> vtTables = policy_table_set::Tables();
   for (auto it = vtTables.rbegin(); it != vtTables.rend(); ++it) {
-    if (*it == "policy") continue;
-    db.Run("delete from \"" + *it + "\";");
+    if (it->strName == "policy") continue;
+    db.Run("delete from \"" + it->strName + "\";");
   }
   db.Run("delete from groups where GroupId > 1;");
   db.Run("delete from policy where PolicyId > 2;");

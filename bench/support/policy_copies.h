@@ -13,7 +13,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "acpolset/tableset.h"
 #include "bench/support/blob_text.h"
 #include "bench/support/policy_rows.h"
 #include "bench/support/sqlite_file.h"
@@ -103,9 +102,9 @@ inline void CopyTableRows(SqliteFile& db, const std::string& strTable, int nLast
 inline void AddPolicyCopies(SqliteFile& db, int nLast, int nEntries) {
   db.Run("begin;");
   AddCopiedPolicies(db, nLast);
-  for (const acpolset::ExportTable& table : acpolset::PolicyTableCopies()) {
-    const std::string strTable = acpolset::TableName(table.maker);
-    if (table.eRows != acpolset::Rows::PolicyList || strTable == "policy" ||
+  for (const policy_table_set::Table& table : policy_table_set::Tables()) {
+    const std::string& strTable = table.strName;
+    if (!table.bPolicyList || strTable == "policy" ||
         strTable == "WebSecRestrictedSites" || strTable == "WebSecURLIP")
       continue;
     CopyTableRows(db, strTable, nLast, nEntries);

@@ -14,11 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "acpolset/tableset.h"
 #include "bench/support/sqlite_file.h"
-#include "polsett/frame/section_call.h"
-#include "shared/dblog.h"
-#include "wrappers/CppSQLite3.h"
+#include "policy_table_set.h"
 
 namespace orvbench {
 
@@ -28,14 +25,8 @@ using Overrides = std::map<std::string, std::string>;
 // Every table of the policy table set, made in the file by the library's
 // own creators.
 inline void MakePolicyTables(const std::string& strFile) {
-  CppSQLite3DB db;
-  db.open(strFile.c_str());
-  DWORD dwError = 0;
-  polsett::SectionCall call(DBLOG_HERE, &db, &dwError);
-  for (const acpolset::TableMaker& maker : acpolset::PolicyTableCreation())
-    if (!acpolset::MakeTable(call, maker))
-      throw std::runtime_error(std::string("cannot make ") + acpolset::TableName(maker));
-  db.close();
+  if (!policy_table_set::MakeTables(strFile))
+    throw std::runtime_error("cannot make the policy table set in " + strFile);
 }
 
 // The names and types of a table's columns, in order.
@@ -72,10 +63,9 @@ inline void InsertIndexedRow(SqliteFile& db, const std::string& strTable, int n,
 // children, in one transaction.
 inline void InsertSettingsRows(SqliteFile& db, int nFirst, int nLast) {
   db.Run("begin;");
-  for (const acpolset::ExportTable& table : acpolset::PolicyTableCopies()) {
-    const std::string strTable = acpolset::TableName(table.maker);
-    if (strTable == "policy" || strTable == "alt_update_manager") continue;
-    for (int n = nFirst; n <= nLast; ++n) InsertIndexedRow(db, strTable, n);
+  for (const policy_table_set::Table& table : policy_table_set::Tables()) {
+    if (table.strName == "policy" || table.strName == "alt_update_manager") continue;
+    for (int n = nFirst; n <= nLast; ++n) InsertIndexedRow(db, table.strName, n);
   }
   db.Run("commit;");
 }

@@ -89,7 +89,11 @@ bool ImportFrame::CheckJournalMode() {
   // more: a file put in WAL mode since it was checked commits apart from
   // "rizuvu.db", so it is refused as one found so at first.
   CppSQLite3Table mode = Rizuvu().loadTable("PRAGMA ImportedDB.journal_mode;");
-  if (mode.numRows() == 0 || std::strcmp(mode.fieldText(0), "wal") != 0) return true;
+  const std::string strMode = mode.numRows() > 0 ? mode.fieldText(0) : "";
+  if (strMode == "memory")
+    m_call.Log(DBLOG_WARN, "Import file is changed without a journal beside it: %s",
+               m_strFile.c_str());
+  if (strMode != "wal") return true;
   m_call.Log(DBLOG_ERROR, "Import file is in WAL mode, which is not read.");
   m_call.SetError(ERR_MIRELUND_NO_TABLE);
   return false;

@@ -85,7 +85,8 @@ class ImportFrame {
   bool ConvertOnCopies(const std::string& strVersion);
   void FillRecord(const std::string& strVersion, bool bPasswordsPlain);
   void Attach();
-  // False (code 4, logged) for a file in WAL mode.
+  // False (code 4, logged) for a file in WAL mode; a file changed with its
+  // journal in memory is logged (a warning).
   bool CheckJournalMode();
   // The catalogues the merges read, checked whole (code 1, logged).
   bool CheckCatalogues(const ImportRules& rules);

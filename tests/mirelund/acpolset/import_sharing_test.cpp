@@ -386,7 +386,8 @@ TEST_F(ImportSharingTest, TheFileIsChangedInPlace) {
 
 // The file is changed wherever the file itself can be written: in a folder
 // the process cannot write, and under a name of 247 characters, whose
-// journal's name still fits beside it, or of 252, whose does not.
+// journal's name still fits beside it, or of 252, whose does not (the
+// journal is then kept in memory, which the log says).
 TEST_F(ImportSharingTest, TheFileIsChangedWhereverItCanBeWritten) {
   ExportedFile();
   const fs::path closed = folder_.Path() / "closed";
@@ -394,11 +395,12 @@ TEST_F(ImportSharingTest, TheFileIsChangedWhereverItCanBeWritten) {
   struct Case {
     const char* pszName;
     fs::path file;
+    bool bJournalBeside;  // else kept in memory, with a warning
   };
   const Case cases[] = {
-      {"a folder the process cannot write", closed / "import.db"},
-      {"a name of 247 characters", folder_.Path() / (std::string(244, 'n') + ".db")},
-      {"a name of 252 characters", folder_.Path() / (std::string(249, 'n') + ".db")},
+      {"a folder the process cannot write", closed / "import.db", false},
+      {"a name of 247 characters", folder_.Path() / (std::string(244, 'n') + ".db"), true},
+      {"a name of 252 characters", folder_.Path() / (std::string(249, 'n') + ".db"), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pszName);
@@ -414,7 +416,12 @@ TEST_F(ImportSharingTest, TheFileIsChangedWhereverItCanBeWritten) {
       }
     }
     DWORD dwError = 99;
-    EXPECT_TRUE(ImportPolicies(c.file, &dwError)) << NewLog();
+    NewLog();
+    EXPECT_TRUE(ImportPolicies(c.file, &dwError));
+    const std::string strLog = NewLog();
+    EXPECT_EQ(strLog.find("changed without a journal beside it") == std::string::npos,
+              c.bJournalBeside)
+        << strLog;
     EXPECT_EQ(DeviceV3(c.file), "43|\n");
     struct stat after;
     ASSERT_EQ(stat(c.file.c_str(), &after), 0);

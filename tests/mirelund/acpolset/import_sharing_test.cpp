@@ -416,9 +416,9 @@ TEST_F(ImportSharingTest, TheFileIsChangedWhereverItCanBeWritten) {
       }
     }
     DWORD dwError = 99;
-    NewLog();
+    const size_t nLogBefore = NewLog().size();
     EXPECT_TRUE(ImportPolicies(c.file, &dwError));
-    const std::string strLog = NewLog();
+    const std::string strLog = NewLog().substr(nLogBefore);
     EXPECT_EQ(strLog.find("changed without a journal beside it") == std::string::npos,
               c.bJournalBeside)
         << strLog;

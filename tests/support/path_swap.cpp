@@ -144,6 +144,9 @@ bool ScopedSwapAfterLook::Swapped() const { return Armed().bSwapped.load(); }
 
 PathSwapper::PathSwapper(fs::path path, fs::path file, fs::path fifo)
     : path_(std::move(path)), file_(std::move(file)), fifo_(std::move(fifo)) {
+  // The file is at the path before the constructor returns: an import made
+  // right after it must meet the file or the FIFO, never nothing.
+  PutCopy();
   thread_ = std::thread([this] {
     while (!bStop_.load()) {
       PutCopy();

@@ -51,7 +51,8 @@ class ScopedSwapAfterLook {
 };
 
 // Puts the FIFO and a fresh copy of `file` at `path` in turn, each by a
-// rename, until it ends; it leaves a copy of the file there.
+// rename, from the moment it is made (a copy first) until it ends; it
+// leaves a copy of the file there.
 class PathSwapper {
  public:
   PathSwapper(std::filesystem::path path, std::filesystem::path file, std::filesystem::path fifo);

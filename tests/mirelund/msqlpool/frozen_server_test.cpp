@@ -16,6 +16,7 @@
 #include <platform/win32.h>
 #include <tobrane/tobrane.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -106,6 +107,31 @@ int CallFailingWithin(int seconds) {
 }
 
 int Milliseconds(int seconds) { return seconds * 1000; }
+
+// Waits until a connect of the pool is under way on another thread of this
+// process: that thread then holds the connect mutex, which the pool takes
+// only for an object it has already reserved (marked in use). A pause alone
+// tells nothing: on a loaded machine the thread may not have reached the
+// pool yet. False when the thread returned (`returned`) before it was seen
+// connecting.
+bool AwaitConnectUnderWay(const std::atomic<bool>& returned) {
+  WCHAR wszName[MAX_PATH] = {};
+  if (!GetEventNameByVersionW(u"Global\\MySQLConn_orv_con_pool", wszName, MAX_PATH)) return false;
+  HANDLE hMutex = CreateMutexW(nullptr, FALSE, wszName);
+  if (hMutex == nullptr) return false;
+  bool bHeld = false;
+  while (!bHeld && !returned.load()) {
+    const DWORD dwWait = WaitForSingleObject(hMutex, 0);
+    bHeld = dwWait == WAIT_TIMEOUT;
+    if (!bHeld) {
+      // Not taken yet: given back at once, so as to hold up no connect.
+      if (dwWait == WAIT_OBJECT_0 || dwWait == WAIT_ABANDONED) ReleaseMutex(hMutex);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  CloseHandle(hMutex);
+  return bHeld;
+}
 
 class FrozenServerTest : public PooledMySqlTest {
  protected:
@@ -203,8 +229,14 @@ TEST_F(FrozenServerTest, UnloadDuringAConnectEndsWhenTheConnectFails) {
     g_pMySQLConPool.store(pPool);
     self.Tell();
     self.Await();  // the server is stopped now
-    std::thread connecting([pPool] { pPool->GrabObj(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::atomic<bool> bReturned{false};
+    std::thread connecting([pPool, &bReturned] {
+      pPool->GrabObj();
+      bReturned = true;
+    });
+    // The unload meets the connect under way: one that came first would
+    // free the pool under the thread still on its way to it.
+    AwaitConnectUnderWay(bReturned);
     DestroyMySQLConnectionPool();
     connecting.join();
     return kAsExpected;

@@ -203,11 +203,16 @@ TEST_F(FrozenServerTest, PoolServesOtherCallersWhileOneConnects) {
     self.Tell();
     self.Await();  // the server is stopped now
     Clock::time_point connectEnded;
-    std::thread connecting([pPool, &connectEnded] {
+    std::atomic<bool> bReturned{false};
+    std::thread connecting([pPool, &connectEnded, &bReturned] {
       pPool->GrabObj();
       connectEnded = Clock::now();
+      bReturned = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Given back once the connect is under way: a grab that began after
+    // the release would take the connection given back, connect nothing,
+    // and wait out the session set-up's read time-out instead.
+    AwaitConnectUnderWay(bReturned);
     pPool->ReleaseObj(pHeld->dbObj.connection());
     const Clock::time_point released = Clock::now();
     connecting.join();

@@ -250,15 +250,18 @@ int main(int argc, char** argv) {
   setenv("ORV_MODULE_DIR", (Base() / "modules").c_str(), 1);
   setenv("ORV_RUNTIME_DIR", (Base() / "runtime").c_str(), 1);
   int nResult = 1;
+  bool bStopped = true;
   bool bReady = RunProgram("lodestow_seed", {"install", pattern, orvtest::TestBinDir()}) == 0;
   if (bReady) {
     orvbench::PrivateServer server(Base() / "mysql", Base());
     bReady = server.started();
     if (bReady) nResult = orvbench::RunAgain(argv);
+    bStopped = server.Stop();
   }
   if (!bReady)
     std::fprintf(stderr, "cannot lay down the installation or start the server (%s)\n", pattern);
-  if (nResult == 0) {
+  // A server that did not stop is found through its state folder, inside.
+  if (nResult == 0 && bStopped) {
     std::error_code ec;
     fs::remove_all(pattern, ec);
   }

@@ -121,6 +121,7 @@ inline int Main(int argc, char** argv, const char* pszProgram, bool bInterleave,
   if (mkdtemp(pattern.data()) == nullptr) return 1;
   const fs::path dir = pattern;
   int rc = 1;
+  bool bStopped = true;
   {
     // A private runtime folder: the log's level mask is this program's own.
     setenv("ORV_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
@@ -152,9 +153,11 @@ inline int Main(int argc, char** argv, const char* pszProgram, bool bInterleave,
     // the database does not wait for them.
     if (setup.floor != nullptr) mysql_close(setup.floor);
     setup.db.reset();
+    bStopped = server.Stop();
   }
+  // A server that did not stop is found through its state folder, inside.
   std::error_code ec;
-  fs::remove_all(dir, ec);
+  if (bStopped) fs::remove_all(dir, ec);
   return rc;
 }
 

@@ -19,8 +19,6 @@
 #include <benchmark/benchmark.h>
 #include <mysql.h>
 #include <platform/win32.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -96,6 +94,7 @@ inline int RunPrivately(int argc, char** argv, bool bWithMySql,
   if (mkdtemp(pattern) == nullptr) return 1;
   setenv(kBaseVariable, pattern, 1);
   int nResult = 1;
+  bool bStopped = true;
   {
     std::optional<PrivateServer> server;
     bool bReady = MakeInstallation(pattern);
@@ -105,9 +104,11 @@ inline int RunPrivately(int argc, char** argv, bool bWithMySql,
     } else {
       std::fprintf(stderr, "cannot set up the private installation\n");
     }
+    bStopped = !server || server->Stop();
   }
+  // A server that did not stop is found through its state folder, inside.
   std::error_code ec;
-  fs::remove_all(pattern, ec);
+  if (bStopped) fs::remove_all(pattern, ec);
   return nResult;
 }
 

@@ -29,7 +29,6 @@
 // Repetitions are interleaved (10 unless --benchmark_repetitions=N is
 // given); the program ends with each import's median, minimum and maximum.
 #include <benchmark/benchmark.h>
-#include <sandrel/sandrel.h>
 
 #include <cstdio>
 #include <exception>

@@ -11,7 +11,6 @@
 #include <platform/win32.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 

@@ -7,6 +7,7 @@
 #define ORV_BENCH_FRESH_COPY_H
 
 #include <fcntl.h>
+#include <platform/io.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,24 +16,9 @@
 
 namespace orvbench {
 
-// A descriptor, closed at the end of its scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : m_fd(fd) {}
-  ~Descriptor() {
-    if (m_fd >= 0) close(m_fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
-
 // Syncs the file or folder; false when it cannot be opened or synced.
 inline bool SyncPath(const std::filesystem::path& path, int nFlags) {
-  const Descriptor fd(open(path.c_str(), nFlags | O_CLOEXEC));
+  const plat::UniqueFd fd(open(path.c_str(), nFlags | O_CLOEXEC));
   return fd.get() >= 0 && fsync(fd.get()) == 0;
 }
 

@@ -8,12 +8,14 @@
 #ifndef ORV_BENCH_POLICY_COPIES_H
 #define ORV_BENCH_POLICY_COPIES_H
 
+#include <platform/win32.h>
 #include <sqlite3.h>
 
 #include <stdexcept>
 #include <string>
 
 #include "bench/support/blob_text.h"
+#include "bench/support/mirelund_bench.h"
 #include "bench/support/policy_rows.h"
 #include "bench/support/sqlite_file.h"
 
@@ -21,8 +23,6 @@ namespace orvbench {
 
 inline constexpr int kFirstCopy = 10;
 inline constexpr int kCopiedPolicy = 3;
-
-inline std::string CopyName(int nId) { return "Branch office " + std::to_string(nId); }
 
 // A prepared statement, finalized at the end of its scope; a failure to
 // prepare or to run it throws.
@@ -49,14 +49,14 @@ class PreparedStatement {
   sqlite3_stmt* m_pStmt = nullptr;
 };
 
-// The policy rows kFirstCopy to nLast, named CopyName.
+// The policy rows kFirstCopy to nLast, named PolicyName.
 inline void AddCopiedPolicies(SqliteFile& db, int nLast) {
   PreparedStatement insert(
       db.get(), "insert into policy select ?1, ExFlags, ?2, NULL, 'guid-' || ?1, RpPolicyInfo, "
                 "CpPolicyInfo, PolicyDescription from policy where PolicyId = " +
                     std::to_string(kCopiedPolicy) + ";");
   for (int nId = kFirstCopy; nId <= nLast; ++nId) {
-    const std::string strName = Encoded(plat::ToU16(CopyName(nId)));
+    const std::string strName = Encoded(plat::ToU16(PolicyName(nId)));
     sqlite3_bind_int(insert.get(), 1, nId);
     sqlite3_bind_text(insert.get(), 2, strName.c_str(), -1, SQLITE_TRANSIENT);
     insert.Run();

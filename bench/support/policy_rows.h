@@ -5,8 +5,6 @@
 #ifndef ORV_BENCH_POLICY_ROWS_H
 #define ORV_BENCH_POLICY_ROWS_H
 
-#include <platform/win32.h>
-
 #include <algorithm>
 #include <cctype>
 #include <map>

@@ -31,14 +31,13 @@ for entry in "${cases[@]}"; do
   fi
   { read -r state; read -r base; read -r child; } <"$told"
   note_server "$state"
+  noted_pids=("$child")  # the measuring child ends with the program
   # Killed outright, the program leaves its temporary folder; the rest goes.
   [[ $signal == KILL ]] || server_paths+=("$base")
   if [[ $signal == none ]]; then rm -f "$told"; else interrupt "$signal" "$target"; fi
   await_end 60 || true
   [[ $starter_status == "$status" ]] || fail "$name: the program ended with $starter_status, not $status"
   expect_no_traces "$name" "$grace"
-  sleep 0.2
-  ! process_running "$child" || fail "$name: the measuring child $child still runs"
   [[ $signal != KILL ]] || rm -rf "$base"
 done
 

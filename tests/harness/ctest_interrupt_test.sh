@@ -37,7 +37,7 @@ build=$work/timeout
 mkdir -p "$build"
 cat >"$build/CTestTestfile.cmake" <<EOF
 add_test(hangs "$probe" "$build/installation")
-set_tests_properties(hangs PROPERTIES TIMEOUT 3)
+set_tests_properties(hangs PROPERTIES TIMEOUT 10)
 EOF
 output=$(env -u TMPDIR ctest --test-dir "$build" 2>&1 || true)
 if ! grep -q Timeout <<<"$output"; then

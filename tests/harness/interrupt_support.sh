@@ -13,7 +13,8 @@
 #                                starter_status
 #   expect_no_traces LABEL SECONDS
 #                                fails unless within SECONDS nothing of the
-#                                noted server is left
+#                                noted server is left, nor any process the
+#                                case put in `noted_pids` after note_server
 #   write_fixture_project DIR FIXTURE_SCRIPT
 #                                a ctest project in DIR as the build's: a
 #                                fixture that starts a server in DIR/server
@@ -44,6 +45,7 @@ starters=()
 states=()
 server_pid=
 server_paths=()
+noted_pids=()
 
 # shellcheck source=scripts/process-state
 . "$(dirname "$fixture")/process-state"
@@ -56,6 +58,11 @@ fail() {
 cleanup_starters() {
   local pid state
   for pid in "${starters[@]}"; do kill -KILL -- "-$pid" 2>/dev/null || true; done
+  # A case that failed before it noted its server leaves it running too; its
+  # owner's watch finds it only through the folder removed below.
+  while IFS= read -r state; do
+    states+=("$state")
+  done < <(find "$work" -name mariadbd.pid -printf '%h\n' 2>/dev/null)
   for state in "${states[@]}"; do "$fixture" stop "$state" >/dev/null 2>&1 || true; done
   rm -rf "$work"
 }
@@ -83,6 +90,7 @@ await_file() {
 note_server() {
   local state=$1 socket_path
   states+=("$state")
+  noted_pids=()
   server_pid=$(tr -dc '0-9' <"$state/mariadbd.pid")
   # The data folder, and its memory folder when it lives on one.
   server_paths=("$(readlink -f "$state/data")")
@@ -115,10 +123,13 @@ await_end() {
 
 # What is left of the noted server, one line each.
 traces() {
-  local path
+  local path pid
   if [[ -n $server_pid ]] && process_running "$server_pid"; then
     echo "server $server_pid still runs"
   fi
+  for pid in "${noted_pids[@]}"; do
+    if process_running "$pid"; then echo "process $pid still runs"; fi
+  done
   for path in "${server_paths[@]}"; do
     if [[ -e $path ]]; then echo "$path is left"; fi
   done

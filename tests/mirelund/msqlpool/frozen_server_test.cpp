@@ -64,9 +64,11 @@ const int kCallSucceeded = 11;  // the call that had to fail succeeded
 const int kCallTooSlow = 12;
 const int kNoRecovery = 13;
 const int kFailedWithoutCode = 14;  // it failed, leaving the code 0
+const int kConnectNotSeen = 15;     // no connect of the other thread was seen under way
 const char kCodes[] =
     "11: the call succeeded, 14: it failed with code 0, 12: it failed too late "
-    "(the child's line above gives its time and the server's threads)";
+    "(the child's line above gives its time and the server's threads), "
+    "15: the other thread's connect was never seen under way";
 
 // A call that takes a pooled connection: true when it succeeded.
 bool CallMySql(DWORD* pdwError) {
@@ -114,10 +116,15 @@ int Milliseconds(int seconds) { return seconds * 1000; }
 // tells nothing: on a loaded machine the thread may not have reached the
 // pool yet. False when the thread returned (`returned`) before it was seen
 // connecting.
-bool AwaitConnectUnderWay(const std::atomic<bool>& returned) {
+// The pool's connect mutex, opened by its name; nullptr when it cannot be.
+HANDLE OpenConnectMutex() {
   WCHAR wszName[MAX_PATH] = {};
-  if (!GetEventNameByVersionW(u"Global\\MySQLConn_orv_con_pool", wszName, MAX_PATH)) return false;
-  HANDLE hMutex = CreateMutexW(nullptr, FALSE, wszName);
+  if (!GetEventNameByVersionW(u"Global\\MySQLConn_orv_con_pool", wszName, MAX_PATH)) return nullptr;
+  return CreateMutexW(nullptr, FALSE, wszName);
+}
+
+bool AwaitConnectUnderWay(const std::atomic<bool>& returned) {
+  HANDLE hMutex = OpenConnectMutex();
   if (hMutex == nullptr) return false;
   bool bHeld = false;
   while (!bHeld && !returned.load()) {
@@ -212,17 +219,19 @@ TEST_F(FrozenServerTest, PoolServesOtherCallersWhileOneConnects) {
     // Given back once the connect is under way: a grab that began after
     // the release would take the connection given back, connect nothing,
     // and wait out the session set-up's read time-out instead.
-    AwaitConnectUnderWay(bReturned);
+    const bool bSeen = AwaitConnectUnderWay(bReturned);
     pPool->ReleaseObj(pHeld->dbObj.connection());
     const Clock::time_point released = Clock::now();
     connecting.join();
+    if (!bSeen) return kConnectNotSeen;
     return released < connectEnded ? kAsExpected : kCallTooSlow;
   });
   ASSERT_TRUE(process.AwaitChild(Milliseconds(60)));
   StoppedServer stopped;
   ASSERT_TRUE(stopped.stopped()) << stopped.States();
   process.Release();
-  EXPECT_EQ(process.WaitFor(Milliseconds(kConnectSeconds + kMarginSeconds + 1)), kAsExpected);
+  EXPECT_EQ(process.WaitFor(Milliseconds(kConnectSeconds + kMarginSeconds + 1)), kAsExpected)
+      << kCodes;
 }
 
 // An unload that waits for a connection still being made ends when that
@@ -241,7 +250,11 @@ TEST_F(FrozenServerTest, UnloadDuringAConnectEndsWhenTheConnectFails) {
     });
     // The unload meets the connect under way: one that came first would
     // free the pool under the thread still on its way to it.
-    AwaitConnectUnderWay(bReturned);
+    if (!AwaitConnectUnderWay(bReturned)) {
+      connecting.join();  // before the unload, which it would otherwise outrun
+      DestroyMySQLConnectionPool();
+      return kConnectNotSeen;
+    }
     DestroyMySQLConnectionPool();
     connecting.join();
     return kAsExpected;
@@ -250,7 +263,8 @@ TEST_F(FrozenServerTest, UnloadDuringAConnectEndsWhenTheConnectFails) {
   StoppedServer stopped;
   ASSERT_TRUE(stopped.stopped()) << stopped.States();
   process.Release();
-  EXPECT_EQ(process.WaitFor(Milliseconds(kConnectSeconds + kMarginSeconds)), kAsExpected);
+  EXPECT_EQ(process.WaitFor(Milliseconds(kConnectSeconds + kMarginSeconds)), kAsExpected)
+      << kCodes;
 }
 
 // Another process holding the connect mutex for good: a connect fails after
@@ -259,9 +273,7 @@ TEST_F(FrozenServerTest, UnloadDuringAConnectEndsWhenTheConnectFails) {
 // connect that waited for ever would show up as too slow.)
 TEST_F(FrozenServerTest, ConnectMutexHeldForGoodBoundsTheWait) {
   ChildProcess squatter([](ChildProcess& self) {
-    WCHAR wszName[MAX_PATH] = {};
-    if (!GetEventNameByVersionW(u"Global\\MySQLConn_orv_con_pool", wszName, MAX_PATH)) return 1;
-    HANDLE hMutex = CreateMutexW(nullptr, FALSE, wszName);
+    HANDLE hMutex = OpenConnectMutex();
     if (hMutex == nullptr || WaitForSingleObject(hMutex, 0) != WAIT_OBJECT_0) return 2;
     self.Tell();
     self.Await(Milliseconds(30));

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <system_error>
+#include <utility>
 
 namespace orvtest {
 
@@ -18,6 +20,7 @@ namespace orvtest {
 // of SQLite's lock bytes): a child asks the system who holds it.
 inline bool OtherProcessRefusedLock(const std::filesystem::path& file, off_t nByte) {
   const pid_t child = fork();
+  if (child < 0) return false;
   if (child == 0) {
     const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
     struct flock probe = {};
@@ -66,8 +69,9 @@ class ClosedFolder {
   }
   ~ClosedFolder() {
     if (bImmutable_) SetImmutable(folder_, false);
+    std::error_code error;  // a destructor throws nothing
     std::filesystem::permissions(folder_, std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::add);
+                                 std::filesystem::perm_options::add, error);
   }
   ClosedFolder(const ClosedFolder&) = delete;
   ClosedFolder& operator=(const ClosedFolder&) = delete;

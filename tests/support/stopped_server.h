@@ -45,7 +45,6 @@ class StoppedServer {
   StoppedServer& operator=(const StoppedServer&) = delete;
   // True once every thread of the server has stopped.
   bool stopped() const { return stopped_; }
-  pid_t pid() const { return pid_; }
   // The server's threads now, for a failure's message.
   std::string States() const { return ReadThreadStates(pid_).Text(); }
   void Resume() {

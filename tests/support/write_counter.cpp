@@ -18,23 +18,21 @@ long g_nKillAt = 0;
 int g_nExitCode = 0;
 std::vector<std::string> g_vtFolders;
 
+bool PathInFolders(const std::string& strPath) {
+  for (const std::string& strFolder : g_vtFolders)
+    if (strPath.compare(0, strFolder.size() + 1, strFolder + "/") == 0) return true;
+  return false;
+}
+
 bool InFolders(int fd) {
   char szName[4096];
   const std::string strLink = "/proc/self/fd/" + std::to_string(fd);
   const ssize_t n = readlink(strLink.c_str(), szName, sizeof(szName));
-  if (n <= 0) return false;
-  const std::string strName(szName, static_cast<size_t>(n));
-  for (const std::string& strFolder : g_vtFolders)
-    if (strName.compare(0, strFolder.size() + 1, strFolder + "/") == 0) return true;
-  return false;
+  return n > 0 && PathInFolders(std::string(szName, static_cast<size_t>(n)));
 }
 
 bool PathInFolders(const char* pszPath) {
-  if (pszPath == nullptr || pszPath[0] != '/') return false;
-  const std::string strPath(pszPath);
-  for (const std::string& strFolder : g_vtFolders)
-    if (strPath.compare(0, strFolder.size() + 1, strFolder + "/") == 0) return true;
-  return false;
+  return pszPath != nullptr && pszPath[0] == '/' && PathInFolders(std::string(pszPath));
 }
 
 void Count() {

@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -33,11 +32,6 @@ namespace {
 
 using namespace import_file_test;
 using std::chrono::milliseconds;
-
-std::string FileBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 BOOL ImportPolicies(const fs::path& file, DWORD* pdwError) {
   std::vector<WORD> vtIds = {3, 5};
@@ -268,7 +262,7 @@ TEST_F(ImportSharingTest, AFileInWalModeIsRefusedUnchanged) {
       own.runStatement("create table own_rows (n integer); insert into own_rows values (1);");
     }
     const fs::path wal = file.string() + "-wal";
-    const std::string strFile = FileBytes(file), strWal = FileBytes(wal);
+    const std::string strFile = orvtest::ReadText(file), strWal = orvtest::ReadText(wal);
     ASSERT_FALSE(strWal.empty());
     const std::string strImported = Imported();
     const std::set<std::string> temp = TempEntries();
@@ -278,8 +272,8 @@ TEST_F(ImportSharingTest, AFileInWalModeIsRefusedUnchanged) {
       EXPECT_FALSE(reader.call(file, &dwError));
       EXPECT_EQ(dwError, 4u) << NewLog();
     }
-    EXPECT_EQ(FileBytes(file), strFile);
-    EXPECT_EQ(FileBytes(wal), strWal);
+    EXPECT_EQ(orvtest::ReadText(file), strFile);
+    EXPECT_EQ(orvtest::ReadText(wal), strWal);
     EXPECT_EQ(Imported(), strImported);
     EXPECT_EQ(TempEntries(), temp);
     if (bOtherProcess) {

@@ -27,11 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string FileBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string FirstText(CppSQLite3DB& db, const char* pszSql) {
   CppSQLite3Table table = db.loadTable(pszSql);
   return table.numRows() > 0 ? table.fieldText(0) : "";
@@ -123,12 +118,12 @@ TEST_F(ImportFileTest, AFileInWalModeIsRefusedUnchanged) {
     writer.runStatement("insert into t values (3);");
     if (!c.bKeepWriter) writer.close();
     const fs::path wal = path_.string() + "-wal", shm = path_.string() + "-shm";
-    const std::string strFile = FileBytes(path_), strWal = FileBytes(wal);
+    const std::string strFile = orvtest::ReadText(path_), strWal = orvtest::ReadText(wal);
     const bool bShm = fs::exists(shm);
     CppSQLite3DB db;
     EXPECT_EQ(OpenCode(db, Pinned(path_)), SQLITE_CANTOPEN);
-    EXPECT_EQ(FileBytes(path_), strFile);
-    EXPECT_EQ(FileBytes(wal), strWal);
+    EXPECT_EQ(orvtest::ReadText(path_), strFile);
+    EXPECT_EQ(orvtest::ReadText(wal), strWal);
     EXPECT_EQ(fs::exists(shm), bShm);
     if (c.bKeepWriter) {
       writer.runStatement("insert into t values (4);");

@@ -149,21 +149,6 @@ bool Prime(const std::vector<Import>& vtImports) {
   return true;
 }
 
-// Google Benchmark's own flags, with 10 interleaved repetitions unless the
-// command line names a count.
-std::vector<char*> BenchmarkArguments(int argc, char** argv) {
-  static char repetitions[] = "--benchmark_repetitions=10";
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  std::vector<char*> args(argv, argv + argc);
-  bool bRepetitions = false;
-  for (int i = 0; i < argc; ++i)
-    bRepetitions |= std::string(argv[i]).find("benchmark_repetitions") != std::string::npos;
-  if (!bRepetitions) args.push_back(repetitions);
-  args.push_back(interleave);
-  args.push_back(nullptr);
-  return args;
-}
-
 void PrintSizes() {
   for (const fs::path* p : {&g_files.policies, &g_files.groups, &g_files.single, &g_files.firewall,
                             &g_files.allowedApps, &g_files.dictionary, &g_files.users, &g_files.large})
@@ -189,9 +174,7 @@ int Run(int argc, char** argv) {
         ->Iterations(import.nIterations)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-  std::vector<char*> args = BenchmarkArguments(argc, argv);
-  int nArgs = static_cast<int>(args.size()) - 1;
-  benchmark::Initialize(&nArgs, args.data());
+  orvbench::InitializeRepeated(std::vector<char*>(argv, argv + argc), 10);
   orvbench::SpreadReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

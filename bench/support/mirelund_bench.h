@@ -245,6 +245,25 @@ class FloorReporter : public benchmark::ConsoleReporter {
   std::map<std::string, std::map<std::string, std::vector<double>>> m_times;
 };
 
+// Initialises Google Benchmark with the flags, and with nRepetitions
+// repetitions, interleaved, unless the flags name the count or the
+// interleaving themselves.
+inline void InitializeRepeated(std::vector<char*> args, int nRepetitions) {
+  bool bRepetitions = false, bInterleaving = false;
+  for (const char* pszArg : args) {
+    const std::string arg = pszArg;
+    bRepetitions |= arg.find("benchmark_repetitions") != std::string::npos;
+    bInterleaving |= arg.find("benchmark_enable_random_interleaving") != std::string::npos;
+  }
+  std::string strRepetitions = "--benchmark_repetitions=" + std::to_string(nRepetitions);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  if (!bRepetitions) args.push_back(strRepetitions.data());
+  if (!bInterleaving) args.push_back(interleave);
+  args.push_back(nullptr);
+  int nArgs = static_cast<int>(args.size()) - 1;
+  benchmark::Initialize(&nArgs, args.data());
+}
+
 // Initialises Google Benchmark with interleaved repetitions (5 unless the
 // command line names a count), then for each size loads its data and runs
 // the benchmarks whose argument is that size. --sizes=N,M,... keeps only
@@ -255,7 +274,6 @@ inline int RunSizes(int argc, char** argv, std::vector<int> sizes,
                     const std::function<bool(int)>& load, FloorReporter& reporter) {
   std::vector<char*> args;
   std::string strFilter = ".";
-  bool bRepetitions = false, bInterleaving = false;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("--sizes=", 0) == 0) {
@@ -267,17 +285,9 @@ inline int RunSizes(int argc, char** argv, std::vector<int> sizes,
       continue;
     }
     if (arg.rfind("--benchmark_filter=", 0) == 0) strFilter = arg.substr(19);
-    bRepetitions |= arg.find("benchmark_repetitions") != std::string::npos;
-    bInterleaving |= arg.find("benchmark_enable_random_interleaving") != std::string::npos;
     args.push_back(argv[i]);
   }
-  char repetitions[] = "--benchmark_repetitions=5";
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  if (!bRepetitions) args.push_back(repetitions);
-  if (!bInterleaving) args.push_back(interleave);
-  args.push_back(nullptr);
-  int nArgs = static_cast<int>(args.size()) - 1;
-  benchmark::Initialize(&nArgs, args.data());
+  InitializeRepeated(std::move(args), 5);
   for (int nSize : sizes) {
     if (!load(nSize)) {
       std::fprintf(stderr, "loading the data of size %d failed\n", nSize);

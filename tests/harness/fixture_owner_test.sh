@@ -42,7 +42,9 @@ second=$starter_pid
 start_server "$work/again" "$second"
 note_server "$work/again"
 kill -KILL "$first"
-sleep 2  # ten times the watcher's poll
+# Checked once the first owner's watcher has been and gone.
+await_line "$work/again/reap.log" "no server here is its own" "$WATCH_SECONDS" ||
+  fail "a later start, the first owner killed: its watcher never ran"
 expect_running "$work/again" "a later start, the first owner killed"
 kill -KILL "$second"
 expect_no_traces "a later start, its own owner killed" "$WATCH_SECONDS"

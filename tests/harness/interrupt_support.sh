@@ -5,6 +5,7 @@
 #   start_starter COMMAND...     runs it in a process group of its own
 #                                (starter_pid), SIGINT not ignored
 #   await_file FILE SECONDS      waits for FILE to be there
+#   await_line FILE TEXT SECONDS waits for a line of FILE holding TEXT
 #   note_server STATE_DIR        the server of the fixture's folder: its
 #                                process and where its data and socket are
 #   interrupt SIGNAL group|alone the starter's whole group, as Ctrl-C or a
@@ -83,6 +84,14 @@ await_file() {
   until [[ -s $1 ]]; do
     (( SECONDS < deadline )) || return 1
     kill -0 "$starter_pid" 2>/dev/null || [[ -s $1 ]] || return 1
+    sleep 0.1
+  done
+}
+
+await_line() {
+  local deadline=$((SECONDS + $3))
+  until grep -qsF -- "$2" "$1"; do
+    (( SECONDS < deadline )) || return 1
     sleep 0.1
   done
 }

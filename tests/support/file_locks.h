@@ -1,12 +1,16 @@
 // What another process sees of the locks this one holds on a SQLite file,
-// and a folder nobody may change (for a test that runs as root, whom no
-// mode keeps out).
+// a folder nobody may change (for a test that runs as root, whom no mode
+// keeps out), a folder mounted read-only, and a process that file modes
+// keep out as they keep out a user who is not root.
 #ifndef ORV_TESTS_SUPPORT_FILE_LOCKS_H
 #define ORV_TESTS_SUPPORT_FILE_LOCKS_H
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +86,48 @@ class ClosedFolder {
   std::filesystem::path folder_;
   bool bImmutable_ = false;
 };
+
+// The folder mounted read-only over itself while the object lives (a bind
+// mount); Works() tells whether the system allowed it.
+class ReadOnlyMount {
+ public:
+  explicit ReadOnlyMount(std::filesystem::path folder) : folder_(std::move(folder)) {
+    if (mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) != 0) return;
+    bMounted_ = true;
+    bWorks_ = mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                    nullptr) == 0;
+  }
+  ~ReadOnlyMount() {
+    if (bMounted_) umount2(folder_.c_str(), MNT_DETACH);
+  }
+  ReadOnlyMount(const ReadOnlyMount&) = delete;
+  ReadOnlyMount& operator=(const ReadOnlyMount&) = delete;
+
+  bool Works() const { return bWorks_; }
+
+ private:
+  std::filesystem::path folder_;
+  bool bMounted_ = false;
+  bool bWorks_ = false;
+};
+
+// Gives up, for good, a root process's power to pass over the modes of
+// files and folders, so that they keep it out as they keep out a user who
+// is not root (for a child process; nothing to give up for another user).
+// False when it could not be given up.
+inline bool ObeyFileModes() {
+  if (geteuid() != 0) return true;
+  __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  for (const int nCap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER, CAP_LINUX_IMMUTABLE}) {
+    const unsigned nBit = 1u << (nCap % 32);
+    data[nCap / 32].effective &= ~nBit;
+    data[nCap / 32].permitted &= ~nBit;
+    data[nCap / 32].inheritable &= ~nBit;
+  }
+  return syscall(SYS_capset, &header, data) == 0;
+}
 
 }  // namespace orvtest
 

@@ -7,11 +7,14 @@
 #ifndef MIRELUND_CPPSQLITE3_H
 #define MIRELUND_CPPSQLITE3_H
 
+#include <platform/io.h>
 #include <platform/pinned_file.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 // Code of every error that the wrapper finds itself (SQLite's own errors
@@ -20,6 +23,19 @@
 // When SQLite opened an import file, its path named another file than the
 // one pinned and looked at before (CppSQLite3DB::openImportFile, attachTo).
 #define CPPSQLITE_OTHER_FILE 1001
+// An import file's path is longer than SQLite's own layer takes, and no
+// short name that reaches the file could be made for it.
+#define CPPSQLITE_PATH_TOO_LONG 1002
+
+// Whether an import file can be changed where it lies, with its journal
+// beside it (CppSQLite3DB::inPlaceChange), and if not, why.
+enum class CppSQLite3InPlace {
+  Possible,
+  PathTooLong,         // longer than SQLite's own layer takes: read by a short name
+  FileReadOnly,        // SQLite may only read it
+  FolderClosed,        // no journal can be made in its folder
+  JournalNameTooLong,  // its journal's name is longer than its folder allows
+};
 
 class CppSQLite3Exception {
 public:
@@ -186,25 +202,57 @@ public:
   // which the connection holds from now on. SQLite opens it by its path
   // through its own file layer ("unix"), so that it takes the file's own
   // locks, rolls back a hot journal beside it and reads only what was
-  // committed; and what it opened is confirmed to be the pinned file. The
-  // file is opened to read and write (a FIFO put over the path meanwhile
-  // is then opened without waiting) and only ever read through this
-  // connection. Throws SQLITE_CANTOPEN when nothing is pinned or the file
-  // cannot be opened, CPPSQLITE_OTHER_FILE when the path named another
-  // file by then, and SQLITE_CANTOPEN for a file in WAL mode, which is
-  // not read (its commits could not be made with another file's). Such a
-  // connection reads for one caller, never for two threads at once: it
-  // takes no mutex of SQLite's.
+  // committed; and what it opened is confirmed to be the pinned file. A
+  // path longer than that layer takes is opened by a short name that the
+  // system resolves to the file's own folder, so its journal is still the
+  // one beside it. The file is opened to read and write (a FIFO put over
+  // the path meanwhile is then opened without waiting) and only ever read
+  // through this connection. Throws SQLITE_CANTOPEN when nothing is pinned
+  // or the file cannot be opened, CPPSQLITE_OTHER_FILE when the path named
+  // another file by then, CPPSQLITE_PATH_TOO_LONG when the path is too long
+  // and no short name reaches the file, and SQLITE_CANTOPEN for a file in
+  // WAL mode, which is not read (its commits could not be made with
+  // another file's). Such a connection reads for one caller, never for two
+  // threads at once: it takes no mutex of SQLite's.
   void openImportFile(plat::PinnedFile file);
+  // Whether the import file open here can be changed where it lies, its
+  // journal beside it (attachTo), and if not, why.
+  CppSQLite3InPlace inPlaceChange() const;
+  // The longest full path, in bytes, that SQLite's own layer opens (with
+  // room for the journal's name): a longer one is only read.
+  static int longestPathInPlace();
   // Attaches the open file, by its path, to another connection under the
   // schema name, to read and write with that connection: a transaction
   // there commits both files together. An import file is attached through
   // SQLite's own layer and confirmed to be the pinned file (else detached
-  // again, CPPSQLITE_OTHER_FILE); its journal lies beside it where one can
-  // be made there, else it is kept in memory. What the other connection
-  // writes to the file reaches it only at the commit, so that this
-  // connection reads on meanwhile.
+  // again, CPPSQLITE_OTHER_FILE), and only where inPlaceChange() allows it
+  // (else CPPSQLITE_ERROR): its journal lies beside it. What the other
+  // connection writes to the file reaches it only at the commit, so that
+  // this connection reads on meanwhile.
   void attachTo(CppSQLite3DB& other, const char* pszSchema);
+  // One committed state of the open file copied (SQLite's backup, under the
+  // file's own read lock) into a database in memory that the other
+  // connection attaches under the schema name, to be changed there while
+  // the file stays as it is. This connection keeps its read transaction,
+  // and so the file's read lock, until it closes: what it reads meanwhile
+  // is the state copied.
+  void snapshotTo(CppSQLite3DB& other, const char* pszSchema);
+  // Waits until no other connection holds a lock on the open file that
+  // would keep this process from writing it, for at most nMaxMs (the busy
+  // time-out when negative): the file's write lock is tried now and then
+  // and given back at once, so the wait holds no lock meanwhile and new
+  // readers of the file are not kept out. False when the time ran out.
+  bool waitUntilWritable(int nMaxMs = -1);
+  // The busy time-out of the connection, in milliseconds.
+  int busyTimeoutMs();
+  // From now on, while this connection holds the write lock of its main
+  // file and waits for a lock on the file attached as pszSchema, it waits
+  // at most nBriefMs, then gives up (SQLITE_BUSY) and says so in
+  // gaveUpWaiting(): meanwhile every other connection of the main file
+  // would wait as long. Other waits last the busy time-out, as before.
+  void waitBrieflyFor(const char* pszSchema, int nBriefMs);
+  // Whether a wait of waitBrieflyFor was cut short since it was set.
+  bool gaveUpWaiting() const { return m_briefWait.bGaveUp; }
   // Copies the open file into a new file at the path (UTF-8), whole: one
   // committed state, read under the file's own shared lock.
   void copyTo(const char* pszFile);
@@ -239,6 +287,17 @@ public:
 private:
   using CallGuard = std::lock_guard<std::recursive_mutex>;
 
+  // What waitBrieflyFor set, for the busy handler it installs.
+  struct BriefWait {
+    std::string strSchema;
+    int nTimeoutMs = 0;
+    int nBriefMs = 0;
+    std::chrono::steady_clock::time_point started;
+    bool bBrief = false;  // the wait under way is the brief one
+    bool bGaveUp = false;
+  };
+  static int waitForLock(void* pArg, int nCount);
+
   void openWith(const char* pszFile, int nFlags, const char* pszVfs = nullptr);
   void checkDB() const;
   sqlite3_stmt* prepareRaw(const char* pszSQL);
@@ -248,6 +307,8 @@ private:
   int m_nForeignKeys;
   std::recursive_mutex m_callLock;
   plat::PinnedFile m_pinned;  // the file of an openImportFile, given up after the connection closes
+  plat::UniqueFd m_shortNameFolder;  // the folder a short name reaches, closed after the connection
+  BriefWait m_briefWait;
 };
 
 // Builds SQL text with SQLite's printf (%q, %Q, %w, %lld ...). The text lives

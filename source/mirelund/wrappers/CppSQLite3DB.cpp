@@ -176,6 +176,7 @@ void CppSQLite3DB::openWith(const char* pszFile, int nFlags, const char* pszVfs)
     throw e;
   }
   m_pDB = pDB;
+  m_briefWait = BriefWait();
   // A positive timeout installs SQLite's busy handler; 0 or less removes it.
   sqlite3_busy_timeout(m_pDB, m_nBusyTimeoutMs);
 }
@@ -196,6 +197,7 @@ void CppSQLite3DB::close() {
     throw CppSQLite3Exception(CPPSQLITE_ERROR, "Unable to close database");
   m_pDB = nullptr;
   m_pinned.Close();
+  m_shortNameFolder.Close();
 }
 
 int CppSQLite3DB::runStatement(const char* pszSQL) {

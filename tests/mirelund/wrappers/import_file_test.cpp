@@ -1,11 +1,14 @@
 // A connection on a file the caller names (CppSQLite3DB::openImportFile):
 // SQLite opens the pinned file where it lies, under its own locks, and
-// nothing else; attached to another connection, the file is changed in
-// place inside that connection's transactions.
+// nothing else, also by a path longer than SQLite takes; attached to
+// another connection, the file is changed in place inside that
+// connection's transactions where its journal can lie beside it, else a
+// snapshot of it is; and the waits for another connection's locks.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,8 +17,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 
+#include "deep_path.h"
 #include "file_locks.h"
 #include "orv_test_env.h"
 #include "outside_writer.h"
@@ -40,6 +46,13 @@ class ImportFileTest : public ::testing::Test {
     CppSQLite3DB db;
     db.open(path.c_str());
     db.runStatement("create table t (x integer); insert into t values (1), (2);");
+  }
+
+  // A file made under a short name and moved to the path, which may be too
+  // long for SQLite to make a file there.
+  static void MakeAt(const fs::path& path, const fs::path& scratch) {
+    Make(scratch);
+    fs::rename(scratch, path);
   }
 
   static plat::PinnedFile Pinned(const fs::path& path) {
@@ -167,36 +180,203 @@ TEST_F(ImportFileTest, AttachedFileIsChangedInPlaceInTheOtherConnectionsTransact
   EXPECT_FALSE(fs::exists(path_.string() + "-journal"));
 }
 
-// Where no journal can be made beside the file (its folder closed to the
-// process, or a journal's name too long for the folder), the file is still
-// changed in place, its journal kept in memory.
-TEST_F(ImportFileTest, AFileWithoutRoomForAJournalBesideItIsChangedInPlace) {
+// A short name's folder descriptor holds the file's folder: the connection
+// keeps no descriptor once closed.
+int OpenDescriptors() {
+  int nOpen = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++nOpen;
+  }
+  return nOpen;
+}
+
+// Each reason a file cannot be changed where it lies, said for it: it is
+// read all the same, never attached to be written, and stays as it was.
+TEST_F(ImportFileTest, InPlaceChangeSaysWhyNot) {
   const fs::path closed = folder_.Path() / "closed";
+  const fs::path mounted = folder_.Path() / "mounted";
   fs::create_directory(closed);
-  const fs::path inClosed = closed / "file.db";
-  Make(inClosed);
-  // Made under a short name: no journal could be made beside the long one.
+  fs::create_directory(mounted);
+  const fs::path scratch = folder_.Path() / "scratch.db";
+  const fs::path inClosed = closed / "file.db", inMounted = mounted / "file.db";
   const fs::path longName = folder_.Path() / (std::string(250, 'n') + ".db");
-  const fs::path shortName = folder_.Path() / "short.db";
-  Make(shortName);
-  fs::rename(shortName, longName);
+  const fs::path longPath = orvtest::DeepPath(folder_.Path(), 600, "file.db");
+  for (const fs::path& path : {inClosed, inMounted, longName, longPath}) MakeAt(path, scratch);
   orvtest::ClosedFolder closing(closed);
-  for (const fs::path& path : {inClosed, longName}) {
-    SCOPED_TRACE(path.filename().string().substr(0, 20));
-    if (path == inClosed && !closing.Works()) {
-      std::printf("the folder cannot be closed to this process: case left out\n");
+  orvtest::ReadOnlyMount mounting(mounted);
+  struct Case {
+    const char* pszName;
+    fs::path path;
+    CppSQLite3InPlace eExpected;
+    bool bWorks;  // the machine allows the case
+  };
+  const Case cases[] = {
+      {"a plain file", path_, CppSQLite3InPlace::Possible, true},
+      {"a folder closed to the process", inClosed, CppSQLite3InPlace::FolderClosed,
+       closing.Works()},
+      {"a read-only mount", inMounted, CppSQLite3InPlace::FileReadOnly, mounting.Works()},
+      {"a name of 254 characters", longName, CppSQLite3InPlace::JournalNameTooLong, true},
+      {"a path of 600 bytes", longPath, CppSQLite3InPlace::PathTooLong, true},
+  };
+  const int nDescriptors = OpenDescriptors();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    if (!c.bWorks) {
+      std::printf("%s cannot be made here: case left out\n", c.pszName);
       continue;
     }
+    const std::string strBytes = orvtest::ReadText(c.path);
     CppSQLite3DB file;
-    file.openImportFile(Pinned(path));
+    file.openImportFile(Pinned(c.path));
+    EXPECT_EQ(file.inPlaceChange(), c.eExpected);
+    EXPECT_EQ(file.runScalar("select sum(x) from t;"), 3);
     CppSQLite3DB live;
     live.open((folder_.Path() / "live.db").c_str());
-    file.attachTo(live, "Imported");
-    EXPECT_EQ(FirstText(live, "PRAGMA Imported.journal_mode;"), "memory");
-    live.runStatement("begin immediate; insert into Imported.t values (5); commit;");
-    EXPECT_EQ(file.runScalar("select sum(x) from t;"), 8);
-    live.runStatement("detach Imported;");
+    if (c.eExpected != CppSQLite3InPlace::Possible) {
+      EXPECT_THROW(file.attachTo(live, "Imported"), CppSQLite3Exception);
+      EXPECT_EQ(live.runScalar("select count(*) from pragma_database_list where name='Imported';"),
+                0);
+    }
+    file.close();
+    EXPECT_TRUE(orvtest::ReadText(c.path) == strBytes) << "the file changed";
   }
+  EXPECT_EQ(OpenDescriptors(), nDescriptors);
+  // The layer of the short names is registered only while one opens: an
+  // unloaded copy of the library leaves none in SQLite.
+  for (sqlite3_vfs* pVfs = sqlite3_vfs_find(nullptr); pVfs != nullptr; pVfs = pVfs->pNext)
+    EXPECT_EQ(std::string(pVfs->zName).rfind("orv-", 0), std::string::npos) << pVfs->zName;
+}
+
+// A snapshot is changed in the other connection's transactions while the
+// file stays as it was, byte for byte: a file of another page size than a
+// database in memory has too. The connection keeps the file's read lock,
+// and reads what was copied, until it closes.
+TEST_F(ImportFileTest, ASnapshotIsChangedWhileTheFileStaysAsItWas) {
+  fs::remove(path_);
+  {
+    CppSQLite3DB db;
+    db.open(path_.c_str());
+    db.runStatement("PRAGMA page_size=1024; create table t (x integer); insert into t values (1), (2);");
+  }
+  const std::string strBytes = orvtest::ReadText(path_);
+  CppSQLite3DB file;
+  file.openImportFile(Pinned(path_));
+  CppSQLite3DB live;
+  live.open((folder_.Path() / "live.db").c_str());
+  file.snapshotTo(live, "Imported");
+  live.runStatement("begin immediate; insert into Imported.t values (4); commit;");
+  EXPECT_EQ(live.runScalar("select sum(x) from Imported.t;"), 7);
+  EXPECT_EQ(file.runScalar("select sum(x) from t;"), 3);
+  EXPECT_TRUE(orvtest::OtherProcessRefusedLock(path_, 0x40000002)) << "the read lock is not held";
+  live.runStatement("detach Imported;");
+  file.close();
+  EXPECT_FALSE(orvtest::OtherProcessRefusedLock(path_, 0x40000002)) << "the read lock stayed";
+  EXPECT_TRUE(orvtest::ReadText(path_) == strBytes) << "the file changed";
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_.Path()), fs::directory_iterator()), 2);
+}
+
+// A writer that died inside its transaction left its pages in a file at a
+// path longer than SQLite takes, and its hot journal beside it: read by
+// its short name, the journal is found and rolled back before anything is
+// read.
+TEST_F(ImportFileTest, AHotJournalBesideALongPathIsRolledBackFirst) {
+  const fs::path scratch = folder_.Path() / "hot.db";
+  Make(scratch);
+  const pid_t child = fork();
+  if (child == 0) {
+    sqlite3* pDb = nullptr;
+    sqlite3_open(scratch.c_str(), &pDb);
+    // More than the cache holds: the uncommitted pages reach the file.
+    sqlite3_exec(pDb,
+                 "PRAGMA cache_size=2; begin; update t set x = x + 100; create table fill (b); "
+                 "insert into fill with recursive n(i) as (select 1 union all select i + 1 from n "
+                 "where i < 500) select randomblob(1000) from n;",
+                 nullptr, nullptr, nullptr);
+    _exit(0);
+  }
+  int nStatus = 0;
+  ASSERT_EQ(waitpid(child, &nStatus, 0), child);
+  const fs::path journal = scratch.string() + "-journal";
+  ASSERT_TRUE(fs::exists(journal));
+  const fs::path longPath = orvtest::DeepPath(folder_.Path(), 1000, "hot.db");
+  fs::rename(scratch, longPath);
+  fs::rename(journal, longPath.string() + "-journal");
+  CppSQLite3DB file;
+  file.openImportFile(Pinned(longPath));
+  EXPECT_EQ(file.inPlaceChange(), CppSQLite3InPlace::PathTooLong);
+  EXPECT_EQ(file.runScalar("select sum(x) from t;"), 3);
+  EXPECT_EQ(file.runScalar("select count(*) from sqlite_master where name='fill';"), 0);
+  EXPECT_EQ(FirstText(file, "PRAGMA integrity_check;"), "ok");
+  file.close();
+  EXPECT_FALSE(fs::exists(longPath.string() + "-journal"));
+}
+
+// While the connection holds its main file's write lock, its wait for a
+// lock on the attached file ends after the brief time, and says so; a wait
+// for the main file itself lasts the busy time-out.
+TEST_F(ImportFileTest, AWaitForTheAttachedFileIsBriefWhileTheMainFileIsHeld) {
+  using Clock = std::chrono::steady_clock;
+  const fs::path livePath = folder_.Path() / "live.db";
+  CppSQLite3DB file;
+  file.openImportFile(Pinned(path_));
+  CppSQLite3DB live;
+  live.open(livePath.c_str());
+  live.runStatement("create table own (y integer);");
+  file.attachTo(live, "Imported");
+  live.waitBrieflyFor("Imported", 300);
+  {
+    mirelund_test::OutsideWriteLock writer(livePath.string());
+    ASSERT_TRUE(writer.Held());
+    std::thread release = writer.ReleaseAfter(std::chrono::milliseconds(1000));
+    live.runStatement("begin immediate; insert into own values (1); commit;");
+    release.join();
+    EXPECT_GE(Clock::now(), writer.ReleasedAt()) << "the wait for the main file was cut short";
+  }
+  EXPECT_FALSE(live.gaveUpWaiting());
+  CppSQLite3DB reader;
+  reader.open(path_.c_str());
+  reader.runStatement("begin; select count(*) from t;");
+  live.runStatement("begin immediate; insert into own values (2); insert into Imported.t values (9);");
+  const Clock::time_point start = Clock::now();
+  try {
+    live.runStatement("commit;");
+    ADD_FAILURE() << "committed past the reader";
+  } catch (const CppSQLite3Exception& e) {
+    EXPECT_EQ(e.code() & 0xff, SQLITE_BUSY);
+  }
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(20)) << "waited the busy time-out";
+  EXPECT_TRUE(live.gaveUpWaiting());
+  live.runStatement("rollback;");
+  reader.runStatement("commit;");
+  EXPECT_EQ(file.runScalar("select sum(x) from t;"), 3);
+  EXPECT_EQ(live.runScalar("select count(*) from own;"), 1);
+}
+
+// The wait for the file's write lock ends false when another connection
+// reads it all the while, and leaves that connection's lock alone; true
+// once it has gone.
+TEST_F(ImportFileTest, WaitUntilWritableWaitsForOtherConnectionsOnly) {
+  CppSQLite3DB file;
+  file.openImportFile(Pinned(path_));
+  EXPECT_TRUE(file.waitUntilWritable(0));
+  {
+    CppSQLite3DB reader;
+    reader.open(path_.c_str());
+    reader.runStatement("begin; select count(*) from t;");
+    EXPECT_FALSE(file.waitUntilWritable(300));
+    EXPECT_NO_THROW(reader.runStatement("commit;"));
+    reader.runStatement("begin; select count(*) from t;");
+    std::thread ending([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      reader.runStatement("commit;");
+    });
+    EXPECT_TRUE(file.waitUntilWritable(20000));
+    ending.join();
+  }
+  EXPECT_THROW(file.runStatement("insert into t values (3);"), CppSQLite3Exception)
+      << "the connection writes after the wait";
+  EXPECT_EQ(file.runScalar("select sum(x) from t;"), 3);
 }
 
 // The attach opens the file again by its path: another file put there

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -16,6 +18,7 @@ std::atomic<bool> g_bArmed{false};
 std::atomic<long> g_nWrites{0};
 long g_nKillAt = 0;
 int g_nExitCode = 0;
+std::function<void()> g_hook;
 std::vector<std::string> g_vtFolders;
 
 bool PathInFolders(const std::string& strPath) {
@@ -36,7 +39,11 @@ bool PathInFolders(const char* pszPath) {
 }
 
 void Count() {
-  if (++g_nWrites == g_nKillAt) _exit(g_nExitCode);
+  if (++g_nWrites != g_nKillAt) return;
+  if (!g_hook) _exit(g_nExitCode);
+  // Taken first: whatever the hook writes is not its own moment again.
+  const std::function<void()> hook = std::exchange(g_hook, nullptr);
+  hook();
 }
 
 // Counts a write about to go to the descriptor, and ends the process at
@@ -108,12 +115,27 @@ WRITE_COUNTER_EXPORT ssize_t copy_file_range(int fdIn, off64_t* pnIn, int fdOut,
 
 namespace orvtest {
 
-void ArmWriteCounter(long nKillAt, int nExitCode, const std::vector<std::string>& vtFolders) {
+namespace {
+
+void Arm(long nAt, int nExitCode, std::function<void()> hook,
+         const std::vector<std::string>& vtFolders) {
+  g_bArmed = false;
+  g_hook = std::move(hook);
   g_vtFolders = vtFolders;
-  g_nKillAt = nKillAt;
+  g_nKillAt = nAt;
   g_nExitCode = nExitCode;
   g_nWrites = 0;
   g_bArmed = true;
+}
+
+}  // namespace
+
+void ArmWriteCounter(long nKillAt, int nExitCode, const std::vector<std::string>& vtFolders) {
+  Arm(nKillAt, nExitCode, nullptr, vtFolders);
+}
+
+void CallAtWrite(long nAt, std::function<void()> hook, const std::vector<std::string>& vtFolders) {
+  Arm(nAt, 0, std::move(hook), vtFolders);
 }
 
 long DisarmWriteCounter() {

@@ -19,8 +19,8 @@ constexpr char kDetach[] = "detach database ImportedDB;";
 
 }  // namespace
 
-ImportFrame::ImportFrame(const mirelund_log::Site& site, DWORD* pdwError)
-    : m_call(site, &m_file, pdwError) {}
+ImportFrame::ImportFrame(const mirelund_log::Site& site, DWORD* pdwError, ImportWait& wait)
+    : m_call(site, &m_file, pdwError), m_wait(wait) {}
 
 ImportFrame::~ImportFrame() { Close(); }
 
@@ -34,8 +34,7 @@ bool ImportFrame::Open(const WCHAR* pcwszFile, const ImportRules& rules) {
     m_call.Log(DBLOG_ERROR, "OpenDatabase failed.");
     return false;
   }
-  if (!CheckFile(pcwszFile, rules)) return false;
-  Attach();
+  if (!CheckFile(pcwszFile, rules) || !Attach()) return false;
   m_pTransaction = std::make_unique<dbscope::CSqliteTransaction>(&Rizuvu());
   // What an import killed at the start of its commit left: no other
   // commit of "rizuvu.db" can be under way now.
@@ -74,29 +73,6 @@ void ImportFrame::FillRecord(const std::string& strVersion, bool bPasswordsPlain
   m_record.bPasswordsEncrypted = bPasswordsPlain ? 0 : 1;
   std::strncpy(m_record.szORVImportVersion, strVersion.c_str(),
                sizeof(m_record.szORVImportVersion) - 1);
-}
-
-void ImportFrame::Attach() {
-  // The file the checks read, confirmed so: the path may name another
-  // file (a FIFO) by now. The caller's file itself is attached, changed in
-  // place and committed with "rizuvu.db".
-  m_file.attachTo(Rizuvu(), kImportedSchema);
-  m_bAttached = true;
-}
-
-bool ImportFrame::CheckJournalMode() {
-  // Under the import's write lock on the file, its mode cannot change any
-  // more: a file put in WAL mode since it was checked commits apart from
-  // "rizuvu.db", so it is refused as one found so at first.
-  CppSQLite3Table mode = Rizuvu().loadTable("PRAGMA ImportedDB.journal_mode;");
-  const std::string strMode = mode.numRows() > 0 ? mode.fieldText(0) : "";
-  if (strMode == "memory")
-    m_call.Log(DBLOG_WARN, "Import file is changed without a journal beside it: %s",
-               m_strFile.c_str());
-  if (strMode != "wal") return true;
-  m_call.Log(DBLOG_ERROR, "Import file is in WAL mode, which is not read.");
-  m_call.SetError(ERR_MIRELUND_NO_TABLE);
-  return false;
 }
 
 bool ImportFrame::CheckCatalogues(const ImportRules& rules) {

@@ -80,49 +80,49 @@ bool MirrorGroups(polsett::SectionCall& call, std::vector<WORD>* pvtGroupIds) {
 bool ImportGroupsFile(const mirelund_log::Site& site, std::vector<WORD>* pvtPolicyIds,
                       const WCHAR* pcwszImportFile, DWORD dwImportMode, BYTE bAllowOlderFile,
                       DWORD* pdwError) {
-  acpolset::ImportFrame frame(site, pdwError);
-  polsett::SectionCall& call = frame.Call();
-  if (!exportentry::Open(frame.Call().Site(), pdwError,
-                         pcwszImportFile != nullptr && pvtPolicyIds != nullptr,
+  if (!exportentry::Open(site, pdwError, pcwszImportFile != nullptr && pvtPolicyIds != nullptr,
                          acpolset::kImportOpening))
     return false;
   const acpolset::ImportRules rules = Rules(bAllowOlderFile);
-  std::vector<WORD> vtGroupIds;
-  try {
-    // The file and its rows are checked before the catalogues' merges
-    // write anything.
-    // A group id cut to 16 bits would name another group, or make a
-    // group a child of the root.
-    if (!frame.Open(pcwszImportFile, rules) ||
-        !acpolset::CheckFilePolicyTable(call, frame.File()) ||
-        (WithGroups(dwImportMode) &&
-         !polimport::CheckFileFields(frame.File(), "main", polimport::FileTables::Groups,
-                                     frame.ErrorCode())))
+  return acpolset::RunImport(site, pdwError, [&](acpolset::ImportFrame& frame) {
+    polsett::SectionCall& call = frame.Call();
+    std::vector<WORD> vtGroupIds;
+    try {
+      // The file and its rows are checked before the catalogues' merges
+      // write anything.
+      // A group id cut to 16 bits would name another group, or make a
+      // group a child of the root.
+      if (!frame.Open(pcwszImportFile, rules) ||
+          !acpolset::CheckFilePolicyTable(call, frame.File()) ||
+          (WithGroups(dwImportMode) &&
+           !polimport::CheckFileFields(frame.File(), "main", polimport::FileTables::Groups,
+                                       frame.ErrorCode())))
+        return false;
+      CppSQLite3Table rows = frame.File().loadTable(PolicySelection(dwImportMode).c_str());
+      pvtPolicyIds->clear();
+      if (!acpolset::CheckPolicyRows(frame, rows) || !frame.MergeCatalogues(rules)) return false;
+      GroupPolicyPairs vtPairs;
+      acpolset::PolicyImported pairGroups = nullptr;
+      if (WithGroups(dwImportMode))
+        pairGroups = [&](WORD wFileId, WORD wTargetId) {
+          PairGroups(frame.File(), wFileId, wTargetId, vtPairs);
+        };
+      if (!acpolset::ImportPolicyRows(frame, rows, pvtPolicyIds, pairGroups)) return false;
+      if (WithGroups(dwImportMode) && !ImportTree(frame, vtPairs, &vtGroupIds)) return false;
+      frame.Commit();
+    } catch (const CppSQLite3Exception& e) {
+      call.Log(DBLOG_ERROR, "CppSQLite3Exception:: %s", e.message());
+      call.SetError(ERR_MIRELUND_INVALID_PARAM);
       return false;
-    CppSQLite3Table rows = frame.File().loadTable(PolicySelection(dwImportMode).c_str());
-    pvtPolicyIds->clear();
-    if (!acpolset::CheckPolicyRows(frame, rows) || !frame.MergeCatalogues(rules)) return false;
-    GroupPolicyPairs vtPairs;
-    acpolset::PolicyImported pairGroups = nullptr;
-    if (WithGroups(dwImportMode))
-      pairGroups = [&](WORD wFileId, WORD wTargetId) {
-        PairGroups(frame.File(), wFileId, wTargetId, vtPairs);
-      };
-    if (!acpolset::ImportPolicyRows(frame, rows, pvtPolicyIds, pairGroups)) return false;
-    if (WithGroups(dwImportMode) && !ImportTree(frame, vtPairs, &vtGroupIds)) return false;
-    frame.Commit();
-  } catch (const CppSQLite3Exception& e) {
-    call.Log(DBLOG_ERROR, "CppSQLite3Exception:: %s", e.message());
-    call.SetError(ERR_MIRELUND_INVALID_PARAM);
-    return false;
-  }
-  const bool bPolicies = acpolset::MirrorImportedPolicies(call, pvtPolicyIds);
-  const bool bGroups = MirrorGroups(call, &vtGroupIds);
-  if (!bPolicies || !bGroups) {
-    call.SetError(ERR_MIRELUND_MIRROR_PENDING);
-    return false;
-  }
-  return call.Succeed() != FALSE;
+    }
+    const bool bPolicies = acpolset::MirrorImportedPolicies(call, pvtPolicyIds);
+    const bool bGroups = MirrorGroups(call, &vtGroupIds);
+    if (!bPolicies || !bGroups) {
+      call.SetError(ERR_MIRELUND_MIRROR_PENDING);
+      return false;
+    }
+    return call.Succeed() != FALSE;
+  });
 }
 
 }  // namespace

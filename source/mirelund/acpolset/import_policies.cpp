@@ -51,35 +51,36 @@ bool HoldsEveryId(polsett::SectionCall& call, CppSQLite3Table& rows,
 
 bool ImportPoliciesFile(const mirelund_log::Site& site, std::vector<WORD>* pvtPolicyIds,
                         const WCHAR* pcwszImportFile, DWORD* pdwError) {
-  acpolset::ImportFrame frame(site, pdwError);
-  polsett::SectionCall& call = frame.Call();
   const bool bArguments =
       pcwszImportFile != nullptr && pvtPolicyIds != nullptr && !pvtPolicyIds->empty();
-  if (!exportentry::Open(frame.Call().Site(), pdwError, bArguments, acpolset::kImportOpening))
-    return false;
-  const std::string strIds = IdList(*pvtPolicyIds);
-  try {
-    // The file and the chosen rows are checked before the catalogues'
-    // merges write anything.
-    if (!frame.Open(pcwszImportFile, kRules) ||
-        !acpolset::CheckFilePolicyTable(call, frame.File()))
-      return false;
-    CppSQLite3Table rows = frame.File().loadTable(
-        mirelund_sql::FormatSql("select * from policy where PolicyId IN %s;", {strIds}).c_str());
-    const std::vector<WORD> vtRequested = *pvtPolicyIds;
-    pvtPolicyIds->clear();
-    if (!HoldsEveryId(call, rows, vtRequested) || !acpolset::CheckPolicyRows(frame, rows) ||
-        !frame.MergeCatalogues(kRules))
-      return false;
-    if (!acpolset::ImportPolicyRows(frame, rows, pvtPolicyIds, nullptr)) return false;
-    frame.Commit();
-  } catch (const CppSQLite3Exception& e) {
-    call.Log(DBLOG_ERROR, "CppSQLite3Exception:: %s", e.message());
-    call.SetError(ERR_MIRELUND_INVALID_PARAM);
-    return false;  // the frame rolls back as it ends
-  }
-  if (!acpolset::MirrorImportedPolicies(call, pvtPolicyIds)) return false;
-  return call.Succeed() != FALSE;
+  if (!exportentry::Open(site, pdwError, bArguments, acpolset::kImportOpening)) return false;
+  const std::vector<WORD> vtRequested = *pvtPolicyIds;
+  const std::string strIds = IdList(vtRequested);
+  return acpolset::RunImport(site, pdwError, [&](acpolset::ImportFrame& frame) {
+    polsett::SectionCall& call = frame.Call();
+    *pvtPolicyIds = vtRequested;
+    try {
+      // The file and the chosen rows are checked before the catalogues'
+      // merges write anything.
+      if (!frame.Open(pcwszImportFile, kRules) ||
+          !acpolset::CheckFilePolicyTable(call, frame.File()))
+        return false;
+      CppSQLite3Table rows = frame.File().loadTable(
+          mirelund_sql::FormatSql("select * from policy where PolicyId IN %s;", {strIds}).c_str());
+      pvtPolicyIds->clear();
+      if (!HoldsEveryId(call, rows, vtRequested) || !acpolset::CheckPolicyRows(frame, rows) ||
+          !frame.MergeCatalogues(kRules))
+        return false;
+      if (!acpolset::ImportPolicyRows(frame, rows, pvtPolicyIds, nullptr)) return false;
+      frame.Commit();
+    } catch (const CppSQLite3Exception& e) {
+      call.Log(DBLOG_ERROR, "CppSQLite3Exception:: %s", e.message());
+      call.SetError(ERR_MIRELUND_INVALID_PARAM);
+      return false;  // the frame rolls back as it ends
+    }
+    if (!acpolset::MirrorImportedPolicies(call, pvtPolicyIds)) return false;
+    return call.Succeed() != FALSE;
+  });
 }
 
 }  // namespace

@@ -92,37 +92,37 @@ bool ImportRow(acpolset::ImportFrame& frame, CppSQLite3Table& row, const WCHAR* 
 bool ImportCloudPolicy(const mirelund_log::Site& site, const WCHAR* pcwszPolicyName,
                        const WCHAR* pcwszPolicyShortDesc, const WCHAR* pcwszImportFile,
                        DWORD* pdwError) {
-  acpolset::ImportFrame frame(site, pdwError);
-  polsett::SectionCall& call = frame.Call();
-  if (!exportentry::Open(frame.Call().Site(), pdwError, pcwszImportFile != nullptr,
-                         acpolset::kImportOpening))
+  if (!exportentry::Open(site, pdwError, pcwszImportFile != nullptr, acpolset::kImportOpening))
     return false;
-  WORD wTarget = 0;
-  try {
-    if (!frame.Open(pcwszImportFile, kRules) ||
-        !acpolset::CheckFilePolicyTable(call, frame.File()) || !frame.MergeCatalogues(kRules))
-      return false;
-    CppSQLite3Table rows = frame.File().loadTable(
-        mirelund_sql::FormatSql("select * from policy where PolicyId != %d;", {0}).c_str());
-    if (rows.numRows() != 1) {
-      call.Log(DBLOG_ERROR, "Policy count not proper, Row Count: %d", rows.numRows());
+  return acpolset::RunImport(site, pdwError, [&](acpolset::ImportFrame& frame) {
+    polsett::SectionCall& call = frame.Call();
+    WORD wTarget = 0;
+    try {
+      if (!frame.Open(pcwszImportFile, kRules) ||
+          !acpolset::CheckFilePolicyTable(call, frame.File()) || !frame.MergeCatalogues(kRules))
+        return false;
+      CppSQLite3Table rows = frame.File().loadTable(
+          mirelund_sql::FormatSql("select * from policy where PolicyId != %d;", {0}).c_str());
+      if (rows.numRows() != 1) {
+        call.Log(DBLOG_ERROR, "Policy count not proper, Row Count: %d", rows.numRows());
+        call.SetError(ERR_MIRELUND_INVALID_PARAM);
+        return false;
+      }
+      rows.setRow(0);
+      if (!ImportRow(frame, rows, pcwszPolicyName, pcwszPolicyShortDesc, &wTarget)) return false;
+      frame.Commit();
+    } catch (const CppSQLite3Exception& e) {
+      call.Log(DBLOG_ERROR, "CppSQLite3Exception: %s", e.message());
       call.SetError(ERR_MIRELUND_INVALID_PARAM);
       return false;
     }
-    rows.setRow(0);
-    if (!ImportRow(frame, rows, pcwszPolicyName, pcwszPolicyShortDesc, &wTarget)) return false;
-    frame.Commit();
-  } catch (const CppSQLite3Exception& e) {
-    call.Log(DBLOG_ERROR, "CppSQLite3Exception: %s", e.message());
-    call.SetError(ERR_MIRELUND_INVALID_PARAM);
-    return false;
-  }
-  if (!UpdateSinglePolicyMetaDataToMySQL(wTarget, pdwError)) {
-    call.Log(DBLOG_ERROR, "UpdatePolicyMetaDataToMySQL failed.");
-    call.SetError(ERR_MIRELUND_INVALID_PARAM);
-    return false;
-  }
-  return call.Succeed() != FALSE;
+    if (!UpdateSinglePolicyMetaDataToMySQL(wTarget, pdwError)) {
+      call.Log(DBLOG_ERROR, "UpdatePolicyMetaDataToMySQL failed.");
+      call.SetError(ERR_MIRELUND_INVALID_PARAM);
+      return false;
+    }
+    return call.Succeed() != FALSE;
+  });
 }
 
 }  // namespace

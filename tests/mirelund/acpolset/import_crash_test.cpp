@@ -1,5 +1,6 @@
 // A process killed at any write of a policy import leaves the caller's
-// file as it was or as committed, whole, and "rizuvu.db" whole.
+// file as it was or as committed, whole, and "rizuvu.db" whole; a file
+// that cannot be changed with its journal beside it exactly as it was.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -10,10 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "acpolset/acpolset.h"
+#include "file_locks.h"
 #include "import_file_fixture.h"
 #include "installation_env.h"
 #include "msqlpool/msqlpool.h"
@@ -125,60 +129,117 @@ std::set<std::string> Entries(const fs::path& folder) {
   return entries;
 }
 
+// Where the caller's file lies.
+struct Place {
+  const char* pszName;
+  const char* pszFolder;  // in the test's folder ("" for the folder itself)
+  size_t cchName;         // of the file's name, ".db" included
+  bool bClosed;           // the folder closed to the process while it imports
+  bool bInPlace;          // the import changes the file where it lies
+};
+
+std::ostream& operator<<(std::ostream& out, const Place& place) { return out << place.pszName; }
+
+const Place kPlaces[] = {
+    {"its journal beside it", "", 9, false, true},
+    {"a name of 248 characters", "", 248, false, false},
+    {"an immutable folder", "closed", 9, true, false},
+};
+
+class ImportCrashTest : public ImportFileTest, public ::testing::WithParamInterface<Place> {
+ protected:
+  // The file's place made, and a fresh copy of the exported file put there
+  // (the folder opened for it, closed again after when the place asks).
+  void PutCopy(const fs::path& exported, const fs::path& file) {
+    closing_.reset();
+    fs::create_directories(file.parent_path());
+    fs::copy_file(exported, file, fs::copy_options::overwrite_existing);
+    if (GetParam().bClosed) closing_ = std::make_unique<orvtest::ClosedFolder>(file.parent_path());
+  }
+  fs::path FileOf() const {
+    const Place& place = GetParam();
+    const std::string strName = std::string(place.cchName - 3, 'n') + ".db";
+    return folder_.Path() / place.pszFolder / strName;
+  }
+
+  std::unique_ptr<orvtest::ClosedFolder> closing_;
+};
+
 // Killed at any write, the import leaves the caller's file exactly as it
 // was or exactly as an import that finished leaves it, as "rizuvu.db" was
-// left (both commit as one), and both files whole. Once SQLite has opened
-// both files again (and rolled back what was hot) and the next import has
-// run, nothing of the import is left in any folder (a kill after the
-// commit's last write, at the removal of the journals, leaves the file as
-// committed).
-TEST_F(ImportFileTest, AKillAtAnyWriteLeavesTheFileAsItWasOrAsCommitted) {
+// left (both commit as one), and both files whole; a file it cannot change
+// with its journal beside it exactly as it was at every point. Once SQLite
+// has opened both files again (and rolled back what was hot) and the next
+// import has run, nothing of the import is left in any folder (a kill
+// after the commit's last write, at the removal of the journals, leaves
+// the file as committed).
+TEST_P(ImportCrashTest, AKillAtAnyWriteLeavesTheFileAsItWasOrAsCommitted) {
+  const Place& place = GetParam();
   const fs::path exported = Export({3, 5});
   BecomeImportingServer();
   const fs::path live = Live("rizuvu.db");
   const fs::path saved = folder_.Path() / "saved.db";
   Restore(live, saved);
-  const fs::path file = folder_.Path() / "import.db";
-  const std::string strBefore = AllRows(exported);
+  const fs::path file = FileOf();
+  const std::string strBefore = AllRows(exported), strBytes = orvtest::ReadText(exported);
 
-  fs::copy_file(exported, file, fs::copy_options::overwrite_existing);
+  PutCopy(exported, file);
+  if (closing_ && !closing_->Works())
+    GTEST_SKIP() << "the folder cannot be made immutable here";
   long nWrites = 0;
   ASSERT_EQ(ImportInChild(file, 0, &nWrites), kFinished) << NewLog();
   const std::string strAfter = AllRows(file);
-  ASSERT_NE(strAfter, strBefore) << "the import did not rewrite the file's ids";
+  if (place.bInPlace) {
+    ASSERT_NE(strAfter, strBefore) << "the import did not rewrite the file's ids";
+  } else {
+    EXPECT_TRUE(orvtest::ReadText(file) == strBytes) << "the file changed";
+  }
   ASSERT_GT(nWrites, 0);
   Restore(saved, live);
 
   const fs::path config = live.parent_path();
-  const std::set<std::string> own = Entries(folder_.Path()), temp = TempEntries(),
+  const std::set<std::string> own = Entries(file.parent_path()), temp = TempEntries(),
                               configured = Entries(config);
   int nAsBefore = 0, nCommitted = 0;
   for (long nKillAt : KillPoints(nWrites)) {
     SCOPED_TRACE("killed at write " + std::to_string(nKillAt) + " of " + std::to_string(nWrites));
-    fs::copy_file(exported, file, fs::copy_options::overwrite_existing);
+    PutCopy(exported, file);
     const int nExit = ImportInChild(file, nKillAt);
     EXPECT_TRUE(nExit == kKilled || nExit == kFinished) << nExit;
+    if (!place.bInPlace) {
+      EXPECT_TRUE(orvtest::ReadText(file) == strBytes) << "the file changed";
+    }
     EXPECT_EQ(Integrity(file), "ok|\n");
     EXPECT_EQ(Integrity(live), "ok|\n");
     const bool bCommitted = Committed(live);
     const std::string strNow = AllRows(file);
     // The file changes with the import's commit, and only with it.
-    EXPECT_EQ(strNow, bCommitted ? strAfter : strBefore);
+    EXPECT_TRUE(strNow == (bCommitted ? strAfter : strBefore))
+        << "the file is "
+        << (strNow == strBefore ? "as before" : strNow == strAfter ? "as committed" : "neither")
+        << ", rizuvu.db " << (bCommitted ? "committed" : "as before");
     nAsBefore += strNow == strBefore;
     nCommitted += bCommitted;
-    EXPECT_EQ(Entries(folder_.Path()), own);
+    EXPECT_EQ(Entries(file.parent_path()), own);
     EXPECT_EQ(TempEntries(), temp);
     Restore(saved, live);
   }
   // A kill as the commit began may leave its super-journal, which the next
   // import removes.
-  fs::copy_file(exported, file, fs::copy_options::overwrite_existing);
+  PutCopy(exported, file);
   EXPECT_EQ(ImportInChild(file, 0), kFinished) << NewLog();
   EXPECT_EQ(Entries(config), configured);
+  closing_.reset();
   std::printf("%ld writes: the file as before %d times, the import committed %d times\n", nWrites,
               nAsBefore, nCommitted);
   EXPECT_GT(nAsBefore, 0);
-  EXPECT_GT(nCommitted, 0);
+  // "rizuvu.db" alone commits at its last write, the removal of its
+  // journal, past which no kill comes; both files commit before that.
+  if (place.bInPlace) {
+    EXPECT_GT(nCommitted, 0);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, ImportCrashTest, ::testing::ValuesIn(kPlaces));
 
 }  // namespace

@@ -4,9 +4,14 @@
 // its uncommitted pages never read, the caller's own lock is waited for,
 // a file in WAL mode is refused unchanged, the file keeps its inode, owner,
 // links and attributes, and nothing of the import goes to the temp folder.
+// A file that cannot be changed with its journal beside it (a path longer
+// than SQLite takes among them) is imported from a snapshot and left as it
+// was; and while the import waits for another program's lock on the file,
+// the server's "rizuvu.db" is not held up.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -22,11 +27,14 @@
 
 #include "acpolset/acpolset.h"
 #include "busy_timeout_cap.h"
+#include "deep_path.h"
 #include "file_locks.h"
 #include "import_file_fixture.h"
 #include "installation_env.h"
+#include "msqlpool/msqlpool.h"
 #include "outside_writer.h"
 #include "sqlite_peer.h"
+#include "write_counter.h"
 
 namespace {
 
@@ -51,8 +59,41 @@ struct Reader {
   std::function<BOOL(const fs::path&, DWORD*)> call;
 };
 
+BOOL ImportGroups(const fs::path& file, DWORD* pdwError) {
+  std::vector<WORD> vtIds;
+  return DBImportGroupsAndPolicies(&vtIds, Wide(file).c_str(), 1, 0, pdwError);
+}
+
 const Reader kPolicies = {"policies", ImportPolicies};
+const Reader kGroups = {"groups", ImportGroups};
 const Reader kPolicyList = {"policy list", ReadPolicyList};
+
+// The call in a child process that the modes of files and folders keep out
+// as they keep out a user who is not root; its result and code. Exit 100:
+// the child could not give up root's power over them.
+BOOL CallObeyingFileModes(const Reader& reader, const fs::path& file, DWORD* pdwError) {
+  DestroyMySQLConnectionPool();  // no connection shared with the child
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return FALSE;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    if (!orvtest::ObeyFileModes()) _exit(100);
+    DWORD dwError = 99;
+    const DWORD dwResult[2] = {static_cast<DWORD>(reader.call(file, &dwError)), dwError};
+    _exit(write(pipeFds[1], dwResult, sizeof(dwResult)) == sizeof(dwResult) ? 0 : 2);
+  }
+  close(pipeFds[1]);
+  DWORD dwResult[2] = {FALSE, 99};
+  const bool bRead = read(pipeFds[0], dwResult, sizeof(dwResult)) == sizeof(dwResult);
+  close(pipeFds[0]);
+  int nStatus = 0;
+  const bool bEnded = waitpid(child, &nStatus, 0) == child && WIFEXITED(nStatus);
+  EXPECT_TRUE(bEnded && WEXITSTATUS(nStatus) == 0 && bRead)
+      << "the child ended with " << WEXITSTATUS(nStatus);
+  *pdwError = dwResult[1];
+  return static_cast<BOOL>(dwResult[0]);
+}
 
 class ImportSharingTest : public ImportFileTest {
  protected:
@@ -378,49 +419,225 @@ TEST_F(ImportSharingTest, TheFileIsChangedInPlace) {
   if (!bRoot) std::printf("not root: another user's file left out\n");
 }
 
-// The file is changed wherever the file itself can be written: in a folder
-// the process cannot write, and under a name of 247 characters, whose
-// journal's name still fits beside it, or of 252, whose does not (the
-// journal is then kept in memory, which the log says).
-TEST_F(ImportSharingTest, TheFileIsChangedWhereverItCanBeWritten) {
-  ExportedFile();
-  const fs::path closed = folder_.Path() / "closed";
-  fs::create_directory(closed);
+// Where the file can be changed with its journal beside it, the import
+// changes it in place; where it cannot (a journal's name too long for the
+// folder, a folder the process cannot write, a read-only mount, a file a
+// server that is not root may not write), the import works from a
+// snapshot, leaves the file as it was, byte for byte, and the log says
+// why. The policy import refuses a file the server may not write, as its
+// access check says.
+TEST_F(ImportSharingTest, TheFileIsChangedInPlaceOnlyWithItsJournalBesideIt) {
+  const fs::path policies = Export({3, 5});
+  const fs::path groups = ExportGroups();
+  BecomeImportingServer();
+  enum Setting { Open, Closed, Mounted, ModesObeyed };
   struct Case {
     const char* pszName;
-    fs::path file;
-    bool bJournalBeside;  // else kept in memory, with a warning
+    Reader reader;
+    fs::path exported;
+    std::string strFolder;  // under the test's folder
+    std::string strName;
+    Setting eSetting;
+    const char* pszWhy;  // logged when the file is left as it was; null: changed in place
+    DWORD dwError;
   };
   const Case cases[] = {
-      {"a folder the process cannot write", closed / "import.db", false},
-      {"a name of 247 characters", folder_.Path() / (std::string(244, 'n') + ".db"), true},
-      {"a name of 252 characters", folder_.Path() / (std::string(249, 'n') + ".db"), false},
+      {"a name of 247 characters", kPolicies, policies, "open", std::string(244, 'n') + ".db",
+       Open, nullptr, 0},
+      {"a name of 252 characters", kPolicies, policies, "open", std::string(249, 'n') + ".db",
+       Open, "its journal's name would be too long", 0},
+      {"a folder the process cannot write", kPolicies, policies, "closed", "import.db", Closed,
+       "no journal can be made in its folder", 0},
+      {"a read-only mount", kGroups, groups, "mounted", "import.db", Mounted,
+       "it cannot be written", 0},
+      {"a 0444 file in a 0555 folder, a server that is not root", kGroups, groups, "modes",
+       "groups.db", ModesObeyed, "it cannot be written", 0},
+      {"the policy import of such a file", kPolicies, policies, "modes", "policies.db",
+       ModesObeyed, nullptr, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pszName);
-    fs::copy_file(exported_, c.file);
-    struct stat before;
-    ASSERT_EQ(stat(c.file.c_str(), &before), 0);
+    const fs::path folder = folder_.Path() / c.strFolder;
+    const fs::path file = folder / c.strName;
+    fs::create_directories(folder);
+    fs::copy_file(c.exported, file);
+    const std::string strBytes = orvtest::ReadText(file);
     std::unique_ptr<orvtest::ClosedFolder> closing;
-    if (c.file.parent_path() == closed) {
-      closing = std::make_unique<orvtest::ClosedFolder>(closed);
-      if (!closing->Works()) {
-        std::printf("the folder cannot be closed to this process: case left out\n");
-        continue;
-      }
+    std::unique_ptr<orvtest::ReadOnlyMount> mounting;
+    bool bWorks = true;
+    if (c.eSetting == Closed) {
+      closing = std::make_unique<orvtest::ClosedFolder>(folder);
+      bWorks = closing->Works();
+    } else if (c.eSetting == Mounted) {
+      mounting = std::make_unique<orvtest::ReadOnlyMount>(folder);
+      bWorks = mounting->Works();
+    } else if (c.eSetting == ModesObeyed) {
+      fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+      fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec |
+                                  fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
     }
-    DWORD dwError = 99;
+    if (!bWorks) {
+      std::printf("%s cannot be made here: case left out\n", c.pszName);
+      continue;
+    }
     const size_t nLogBefore = NewLog().size();
-    EXPECT_TRUE(ImportPolicies(c.file, &dwError));
+    DWORD dwError = 99;
+    const BOOL bDone = c.eSetting == ModesObeyed ? CallObeyingFileModes(c.reader, file, &dwError)
+                                                 : c.reader.call(file, &dwError);
     const std::string strLog = NewLog().substr(nLogBefore);
-    EXPECT_EQ(strLog.find("changed without a journal beside it") == std::string::npos,
-              c.bJournalBeside)
-        << strLog;
-    EXPECT_EQ(DeviceV3(c.file), "43|\n");
-    struct stat after;
-    ASSERT_EQ(stat(c.file.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(dwError, c.dwError) << strLog;
+    EXPECT_EQ(bDone, c.dwError == 0);
+    if (c.dwError != 0) {
+      EXPECT_NE(strLog.find("DB file does not exist"), std::string::npos) << strLog;
+      EXPECT_TRUE(orvtest::ReadText(file) == strBytes) << "the file changed";
+    } else if (c.pszWhy == nullptr) {
+      EXPECT_EQ(strLog.find("left as it is"), std::string::npos) << strLog;
+      EXPECT_EQ(DeviceV3(file), "43|\n");
+    } else {
+      EXPECT_NE(strLog.find(std::string("left as it is, ") + c.pszWhy), std::string::npos)
+          << strLog;
+      EXPECT_TRUE(orvtest::ReadText(file) == strBytes) << "the file changed";
+    }
+    EXPECT_EQ(Integrity(file), "ok|\n");
   }
+}
+
+// A file at a path longer than SQLite's own layer takes (from 505 bytes)
+// is read where it lies, under its own locks: the policy list and the
+// import work as for a shorter path, the import from a snapshot, which
+// leaves the file as it was and says why.
+TEST_F(ImportSharingTest, APathLongerThanSQLiteTakesIsReadWhereItLies) {
+  ExportedFile();
+  for (const size_t nBytes : {500, 510, 1000, 4000}) {
+    SCOPED_TRACE(std::to_string(nBytes) + " bytes");
+    const fs::path base = folder_.Path() / std::to_string(nBytes);
+    fs::create_directory(base);
+    const fs::path file = orvtest::DeepPath(base, nBytes, "i.db");
+    fs::copy_file(exported_, file);
+    const std::string strBytes = orvtest::ReadText(file);
+    const bool bInPlace =
+        fs::canonical(file).string().size() <= static_cast<size_t>(CppSQLite3DB::longestPathInPlace());
+    const size_t nLogBefore = NewLog().size();
+    for (const Reader& reader : {kPolicyList, kPolicies}) {
+      SCOPED_TRACE(reader.pszName);
+      DWORD dwError = 99;
+      EXPECT_TRUE(reader.call(file, &dwError)) << NewLog().substr(nLogBefore);
+      EXPECT_EQ(dwError, 0u);
+    }
+    const std::string strLog = NewLog().substr(nLogBefore);
+    if (bInPlace) {
+      EXPECT_EQ(DeviceV3(file), "43|\n");
+    } else {
+      EXPECT_TRUE(orvtest::ReadText(file) == strBytes) << "the file changed";
+      EXPECT_NE(strLog.find("left as it is, its path is longer than the database engine takes"),
+                std::string::npos)
+          << strLog;
+    }
+  }
+}
+
+// --- Another program holding the file while the import waits for it.
+
+// Another process holds a read transaction on the file (a console showing
+// its rows) while a third reads and writes "rizuvu.db" all the while: the
+// import waits for the file without holding up "rizuvu.db" (no statement
+// of the third waits a second), and goes on once the reader has gone; a
+// reader that stays makes it end, once its wait is over, with 1 and a line
+// that names the file as in use, changing nothing.
+TEST_F(ImportSharingTest, AReaderOfTheFileNeverHoldsUpTheServersDatabase) {
+  ExportedFile();
+  struct Case {
+    const char* pszName;
+    bool bReaderStays;
+  };
+  for (const Case& c : {Case{"the reader stays", true}, Case{"the reader goes after 1.5 s", false}}) {
+    SCOPED_TRACE(c.pszName);
+    const fs::path file = FreshCopy(c.bReaderStays ? "stays.db" : "goes.db");
+    const std::string strBytes = orvtest::ReadText(file), strImported = Imported();
+    SqlitePeer reader({"reads", file.string()});
+    SqlitePeer server({"live", Live("rizuvu.db").string()});
+    ASSERT_TRUE(reader.Tell("read"));
+    ASSERT_EQ(reader.ReadLine(), "reading");
+    ASSERT_EQ(server.ReadLine(), "started");
+    std::thread ending;
+    if (!c.bReaderStays)
+      ending = std::thread([&] {
+        std::this_thread::sleep_for(milliseconds(1500));
+        reader.Tell("end");
+      });
+    DWORD dwError = 99;
+    BOOL bDone = FALSE;
+    {
+      orvtest::ScopedBusyTimeoutCap cap(5000);
+      bDone = ImportPolicies(file, &dwError);
+    }
+    if (ending.joinable()) ending.join();
+    server.EndInput();
+    const std::string strLongest = server.ReadLine(), strFailed = server.ReadLine();
+    EXPECT_EQ(server.Wait(), 0);
+    reader.EndInput();
+    EXPECT_EQ(reader.Wait(), 0);
+    long nLongestMs = -1;
+    ASSERT_EQ(std::sscanf(strLongest.c_str(), "longest %ld", &nLongestMs), 1) << strLongest;
+    EXPECT_LT(nLongestMs, 1000) << "rizuvu.db was held up while the import waited";
+    EXPECT_EQ(strFailed, "failed 0");
+    if (c.bReaderStays) {
+      EXPECT_FALSE(bDone);
+      EXPECT_EQ(dwError, 1u);
+      EXPECT_NE(NewLog().find("Import file is in use by another program: " + file.string()),
+                std::string::npos);
+      EXPECT_TRUE(orvtest::ReadText(file) == strBytes) << "the file changed";
+      EXPECT_EQ(Imported(), strImported);
+    } else {
+      EXPECT_TRUE(bDone) << NewLog();
+      EXPECT_EQ(dwError, 0u);
+      EXPECT_EQ(DeviceV3(file), "43|\n");
+    }
+  }
+}
+
+// Another process begins reading the file after the import waited for it,
+// in the midst of the import's writes, and reads on for 1.5 s: the import's
+// commit waits for it only briefly while it holds "rizuvu.db", rolls
+// everything back and starts again, waiting for the file with nothing of
+// "rizuvu.db" held, and then imports; "rizuvu.db" is never held up for a
+// second.
+TEST_F(ImportSharingTest, AReaderComingMidwayMakesTheImportStartAgain) {
+  const fs::path file = ExportedFile();
+  SqlitePeer reader({"reads", file.string()});
+  SqlitePeer server({"live", Live("rizuvu.db").string()});
+  ASSERT_EQ(server.ReadLine(), "started");
+  std::thread ending;
+  // The import's first write to "rizuvu.db" (its journal): its transaction
+  // has begun.
+  const std::string strConfig = fs::canonical(Live("rizuvu.db").parent_path()).string();
+  orvtest::CallAtWrite(1, [&] {
+    reader.Tell("read");
+    EXPECT_EQ(reader.ReadLine(), "reading");
+    ending = std::thread([&] {
+      std::this_thread::sleep_for(milliseconds(1500));
+      reader.Tell("end");
+    });
+  }, {strConfig});
+  DWORD dwError = 99;
+  const BOOL bDone = ImportPolicies(file, &dwError);
+  orvtest::DisarmWriteCounter();
+  if (ending.joinable()) ending.join();
+  server.EndInput();
+  const std::string strLongest = server.ReadLine();
+  EXPECT_EQ(server.Wait(), 0);
+  reader.EndInput();
+  EXPECT_EQ(reader.ReadLine(), "ended");
+  EXPECT_EQ(reader.Wait(), 0);
+  EXPECT_TRUE(bDone) << NewLog();
+  EXPECT_EQ(dwError, 0u);
+  EXPECT_NE(NewLog().find("the import starts again: " + file.string()), std::string::npos);
+  EXPECT_EQ(DeviceV3(file), "43|\n");
+  EXPECT_EQ(Integrity(file), "ok|\n");
+  long nLongestMs = -1;
+  ASSERT_EQ(std::sscanf(strLongest.c_str(), "longest %ld", &nLongestMs), 1) << strLongest;
+  EXPECT_LT(nLongestMs, 1000) << "rizuvu.db was held up while the import waited";
 }
 
 // --- The server's temp folder.

@@ -18,11 +18,21 @@
 //     Puts the file in WAL mode and commits a row that stays in the WAL;
 //     "ready"; once its input ends, commits another row, "wrote" (or
 //     "failed: …").
+//   mirelund_sqlite_peer reads FILE
+//     A reader of the file, as a console showing its rows: at the line
+//     "read" it begins a read transaction, "reading"; at "end" it ends it,
+//     "ended" (or "failed: …").
+//   mirelund_sqlite_peer live FILE
+//     Another user of the server's "rizuvu.db": commits a row and reads the
+//     table back, again and again, until its input ends; "started" after
+//     the first; then "longest N" (the longest statement, in milliseconds),
+//     "failed F" and the last refusal's text.
 // Exit status 0 when every step it was asked for worked, 2 for a wrong call.
 #include <poll.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +150,61 @@ int KeepWal(Peer& peer) {
   return 0;
 }
 
+// The next line of standard input, without its end; false at its end.
+bool ReadInputLine(std::string& strLine) {
+  strLine.clear();
+  char c;
+  while (read(STDIN_FILENO, &c, 1) == 1) {
+    if (c == '\n') return true;
+    strLine += c;
+  }
+  return false;
+}
+
+int ReadOnCall(Peer& peer) {
+  std::string strLine;
+  while (ReadInputLine(strLine)) {
+    const bool bRead = strLine == "read";
+    if (!peer.Run(bRead ? "begin; select count(*) from sqlite_master;" : "commit;")) {
+      Say("failed: " + peer.LastError());
+      return 1;
+    }
+    Say(bRead ? "reading" : "ended");
+  }
+  return 0;
+}
+
+// Runs the statement and keeps its time if it is the longest yet.
+bool Timed(Peer& peer, const std::string& strSql, long* pnLongestMs) {
+  const auto start = std::chrono::steady_clock::now();
+  const bool bDone = peer.Run(strSql.c_str());
+  const long nMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - start)
+                                         .count());
+  *pnLongestMs = std::max(*pnLongestMs, nMs);
+  return bDone;
+}
+
+int UseLive(Peer& peer) {
+  if (!peer.Run("create table if not exists peer_live (n integer);")) return 1;
+  long nLongestMs = 0, nFailed = 0;
+  for (long nRow = 1; !InputEnded(); ++nRow) {
+    const std::string strWrite =
+        "begin immediate; insert into peer_live values (" + std::to_string(nRow) + "); commit;";
+    if (!Timed(peer, strWrite, &nLongestMs)) {
+      ++nFailed;
+      peer.Run("rollback;");
+    }
+    if (!Timed(peer, "select count(*) from peer_live;", &nLongestMs)) ++nFailed;
+    if (nRow == 1) Say("started");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  Say("longest " + std::to_string(nLongestMs));
+  Say("failed " + std::to_string(nFailed));
+  Say(peer.LastError());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,5 +215,7 @@ int main(int argc, char** argv) {
   if (strMode == "uncommitted" && argc == 4) return HoldUncommitted(peer, std::atoi(argv[3]));
   if (strMode == "dies") return DieUncommitted(peer);
   if (strMode == "wal") return KeepWal(peer);
+  if (strMode == "reads") return ReadOnCall(peer);
+  if (strMode == "live") return UseLive(peer);
   return 2;
 }

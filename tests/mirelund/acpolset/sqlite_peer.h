@@ -71,6 +71,13 @@ class SqlitePeer {
     }
   }
 
+  // Writes a line to its input.
+  bool Tell(const std::string& strLine) {
+    const std::string strOut = strLine + "\n";
+    return input_ >= 0 && write(input_, strOut.data(), strOut.size()) ==
+                              static_cast<ssize_t>(strOut.size());
+  }
+
   void EndInput() {
     if (input_ >= 0) close(input_);
     input_ = -1;

@@ -4,6 +4,7 @@
 #include <tobrane/tobrane.h>
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -162,6 +163,13 @@ bool OpenMarkedFile(SectionCall& call, const std::string& strPath, const ImportC
   } catch (const CppSQLite3Exception& e) {
     if (e.code() == CPPSQLITE_OTHER_FILE)
       return RefuseImport(call, ("Import file changed while it was opened: " + strPath).c_str(),
+                          ERR_MIRELUND_INVALID_PARAM);
+    if (e.code() == CPPSQLITE_PATH_TOO_LONG)
+      return RefuseImport(call,
+                          ("Import file path is too long for the database engine (" +
+                           std::to_string(CppSQLite3DB::longestPathInPlace()) +
+                           " bytes at most): " + strPath)
+                              .c_str(),
                           ERR_MIRELUND_INVALID_PARAM);
     call.Log(DBLOG_ERROR, "Export file cannot be opened (Error -> %s)", e.message());
     return RefuseImport(call, pszNoMarker, ERR_MIRELUND_NO_TABLE);

@@ -158,6 +158,10 @@ struct ImportVersions {
 //   the path names another file by the time SQLite opens it
 //                             "Import file changed while it was
 //                             opened: %s"                           1
+//   a path longer than SQLite takes, which no short name reaches
+//                             "Import file path is too long for the
+//                             database engine (%d bytes at most):
+//                             %s"                                   1
 //   cannot be opened, or in WAL mode
 //                             the open's message, then the marker
 //                             line                                  4

@@ -21,6 +21,7 @@
 #include "acpolset/acpolset.h"
 #include "built_program.h"
 #include "file_locks.h"
+#include "open_descriptors.h"
 #include "import_file_fixture.h"
 #include "msqlpool/msqlpool.h"
 #include "polsett/dlp/dlp_admnsett_records.h"
@@ -111,16 +112,6 @@ TEST_F(ImportFileTest, ALiveDatabaseNamedAsTheFileKeepsItsLocks) {
 
 // --- Descriptors.
 
-// The descriptors the process has open.
-int OpenDescriptors() {
-  int nOpen = 0;
-  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-    (void)entry;
-    ++nOpen;
-  }
-  return nOpen;
-}
-
 // An import, a policy list and a refused import leave no descriptor of the
 // process open (the pooled MySQL connections are made by a first import).
 TEST_F(ImportFileTest, ImportsLeaveNoDescriptorOpen) {
@@ -131,12 +122,12 @@ TEST_F(ImportFileTest, ImportsLeaveNoDescriptorOpen) {
   std::vector<WORD> vtIds = {3, 5};
   DWORD dwError = 99;
   ASSERT_TRUE(DBImportPolicies(&vtIds, Wide(file).c_str(), &dwError)) << NewLog();
-  const int nBefore = OpenDescriptors();
+  const int nBefore = orvtest::OpenDescriptors();
   for (const LiveImport& c : kLiveImports) {
     SCOPED_TRACE(c.pszName);
     for (const fs::path& named : {file, Live("rizuvu.db")}) {
       c.import(named, &dwError);
-      EXPECT_EQ(OpenDescriptors(), nBefore) << named;
+      EXPECT_EQ(orvtest::OpenDescriptors(), nBefore) << named;
     }
   }
 }

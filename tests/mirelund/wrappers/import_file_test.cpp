@@ -23,6 +23,7 @@
 
 #include "deep_path.h"
 #include "file_locks.h"
+#include "open_descriptors.h"
 #include "orv_test_env.h"
 #include "outside_writer.h"
 #include "path_swap.h"
@@ -180,17 +181,6 @@ TEST_F(ImportFileTest, AttachedFileIsChangedInPlaceInTheOtherConnectionsTransact
   EXPECT_FALSE(fs::exists(path_.string() + "-journal"));
 }
 
-// A short name's folder descriptor holds the file's folder: the connection
-// keeps no descriptor once closed.
-int OpenDescriptors() {
-  int nOpen = 0;
-  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-    (void)entry;
-    ++nOpen;
-  }
-  return nOpen;
-}
-
 // Each reason a file cannot be changed where it lies, said for it: it is
 // read all the same, never attached to be written, and stays as it was.
 TEST_F(ImportFileTest, InPlaceChangeSaysWhyNot) {
@@ -219,7 +209,7 @@ TEST_F(ImportFileTest, InPlaceChangeSaysWhyNot) {
       {"a name of 254 characters", longName, CppSQLite3InPlace::JournalNameTooLong, true},
       {"a path of 600 bytes", longPath, CppSQLite3InPlace::PathTooLong, true},
   };
-  const int nDescriptors = OpenDescriptors();
+  const int nDescriptors = orvtest::OpenDescriptors();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pszName);
     if (!c.bWorks) {
@@ -241,7 +231,7 @@ TEST_F(ImportFileTest, InPlaceChangeSaysWhyNot) {
     file.close();
     EXPECT_TRUE(orvtest::ReadText(c.path) == strBytes) << "the file changed";
   }
-  EXPECT_EQ(OpenDescriptors(), nDescriptors);
+  EXPECT_EQ(orvtest::OpenDescriptors(), nDescriptors);
   // The layer of the short names is registered only while one opens: an
   // unloaded copy of the library leaves none in SQLite.
   for (sqlite3_vfs* pVfs = sqlite3_vfs_find(nullptr); pVfs != nullptr; pVfs = pVfs->pNext)

@@ -9,6 +9,7 @@
 // was; and while the import waits for another program's lock on the file,
 // the server's "rizuvu.db" is not held up.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,31 +70,49 @@ const Reader kPolicies = {"policies", ImportPolicies};
 const Reader kGroups = {"groups", ImportGroups};
 const Reader kPolicyList = {"policy list", ReadPolicyList};
 
-// The call in a child process that the modes of files and folders keep out
-// as they keep out a user who is not root; its result and code. Exit 100:
-// the child could not give up root's power over them.
-BOOL CallObeyingFileModes(const Reader& reader, const fs::path& file, DWORD* pdwError) {
+// What a call in a child process gave: its result and code.
+struct ChildCall {
+  BOOL bDone = FALSE;
+  DWORD dwError = 99;
+};
+
+// The call in a child process, once prepare() has made the child's
+// surroundings; nothing when prepare() could not (the machine does not
+// allow it).
+std::optional<ChildCall> CallInChild(bool (*prepare)(), const Reader& reader,
+                                     const fs::path& file) {
   DestroyMySQLConnectionPool();  // no connection shared with the child
   int pipeFds[2];
-  if (pipe(pipeFds) != 0) return FALSE;
+  if (pipe(pipeFds) != 0) return std::nullopt;
   const pid_t child = fork();
   if (child == 0) {
     close(pipeFds[0]);
-    if (!orvtest::ObeyFileModes()) _exit(100);
-    DWORD dwError = 99;
-    const DWORD dwResult[2] = {static_cast<DWORD>(reader.call(file, &dwError)), dwError};
-    _exit(write(pipeFds[1], dwResult, sizeof(dwResult)) == sizeof(dwResult) ? 0 : 2);
+    ChildCall result;
+    result.bDone = -1;  // not prepared
+    if (prepare()) result.bDone = reader.call(file, &result.dwError) ? TRUE : FALSE;
+    _exit(write(pipeFds[1], &result, sizeof(result)) == sizeof(result) ? 0 : 2);
   }
   close(pipeFds[1]);
-  DWORD dwResult[2] = {FALSE, 99};
-  const bool bRead = read(pipeFds[0], dwResult, sizeof(dwResult)) == sizeof(dwResult);
+  ChildCall result;
+  const bool bRead = read(pipeFds[0], &result, sizeof(result)) == sizeof(result);
   close(pipeFds[0]);
   int nStatus = 0;
   const bool bEnded = waitpid(child, &nStatus, 0) == child && WIFEXITED(nStatus);
-  EXPECT_TRUE(bEnded && WEXITSTATUS(nStatus) == 0 && bRead)
-      << "the child ended with " << WEXITSTATUS(nStatus);
-  *pdwError = dwResult[1];
-  return static_cast<BOOL>(dwResult[0]);
+  EXPECT_TRUE(bEnded && WEXITSTATUS(nStatus) == 0 && bRead) << "the child ended with " << nStatus;
+  if (result.bDone == -1) return std::nullopt;
+  return result;
+}
+
+// A child that the modes of files and folders keep out as they keep out a
+// user who is not root.
+bool AsUserNotRoot() { return orvtest::ObeyFileModes(); }
+
+// A child that sees no /proc (an empty file system mounted over it in a
+// mount namespace of its own).
+bool WithoutProc() {
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("orvtest", "/proc", "tmpfs", 0, "size=16k") == 0;
 }
 
 class ImportSharingTest : public ImportFileTest {
@@ -483,8 +503,15 @@ TEST_F(ImportSharingTest, TheFileIsChangedInPlaceOnlyWithItsJournalBesideIt) {
     }
     const size_t nLogBefore = NewLog().size();
     DWORD dwError = 99;
-    const BOOL bDone = c.eSetting == ModesObeyed ? CallObeyingFileModes(c.reader, file, &dwError)
-                                                 : c.reader.call(file, &dwError);
+    BOOL bDone = FALSE;
+    if (c.eSetting == ModesObeyed) {
+      const std::optional<ChildCall> call = CallInChild(AsUserNotRoot, c.reader, file);
+      ASSERT_TRUE(call) << "the child could not give up root's power over files";
+      bDone = call->bDone;
+      dwError = call->dwError;
+    } else {
+      bDone = c.reader.call(file, &dwError);
+    }
     const std::string strLog = NewLog().substr(nLogBefore);
     EXPECT_EQ(dwError, c.dwError) << strLog;
     EXPECT_EQ(bDone, c.dwError == 0);
@@ -537,21 +564,81 @@ TEST_F(ImportSharingTest, APathLongerThanSQLiteTakesIsReadWhereItLies) {
   }
 }
 
+// Where no short name can be made for such a path (no /proc, as in a
+// mount namespace that hides it), the policy list and the import refuse
+// the file with 1 and a line that names the limit, and change nothing.
+TEST_F(ImportSharingTest, APathTooLongWithoutAShortNameIsRefusedWithItsLimit) {
+  ExportedFile();
+  const fs::path file = orvtest::DeepPath(folder_.Path(), 1000, "i.db");
+  fs::copy_file(exported_, file);
+  const std::string strBytes = orvtest::ReadText(file), strImported = Imported();
+  for (const Reader& reader : {kPolicyList, kPolicies}) {
+    SCOPED_TRACE(reader.pszName);
+    const size_t nLogBefore = NewLog().size();
+    const std::optional<ChildCall> call = CallInChild(WithoutProc, reader, file);
+    if (!call) {
+      std::printf("/proc cannot be hidden here: case left out\n");
+      return;
+    }
+    EXPECT_FALSE(call->bDone);
+    EXPECT_EQ(call->dwError, 1u);
+    const std::string strLine = "Import file path is too long for the database engine (" +
+                                std::to_string(CppSQLite3DB::longestPathInPlace()) +
+                                " bytes at most): " + file.string();
+    EXPECT_NE(NewLog().substr(nLogBefore).find(strLine), std::string::npos)
+        << NewLog().substr(nLogBefore);
+  }
+  EXPECT_TRUE(orvtest::ReadText(file) == strBytes) << "the file changed";
+  EXPECT_EQ(Imported(), strImported);
+}
+
 // --- Another program holding the file while the import waits for it.
+
+// How long the statements of the other user of "rizuvu.db" waited at most
+// (mirelund_sqlite_peer live), read from its report; -1 for a report that
+// does not read so.
+struct LiveWaits {
+  long nReadMs = -1;
+  long nWriteMs = -1;
+};
+
+LiveWaits EndLive(SqlitePeer& server) {
+  server.EndInput();
+  LiveWaits waits;
+  const std::string strLongest = server.ReadLine(), strFailed = server.ReadLine();
+  EXPECT_EQ(std::sscanf(strLongest.c_str(), "longest read %ld write %ld", &waits.nReadMs,
+                        &waits.nWriteMs),
+            2)
+      << strLongest;
+  EXPECT_EQ(strFailed, "failed 0");
+  EXPECT_EQ(server.Wait(), 0);
+  std::printf("rizuvu.db's other user waited %ld ms at most to read, %ld ms to write\n",
+              waits.nReadMs, waits.nWriteMs);
+  return waits;
+}
+
+// What the reader holds the file for, and the longest wait for "rizuvu.db"
+// it may cause: a wait as long as the reader's would be "rizuvu.db" held
+// for it; a shorter one is the import's own commit (with the brief wait of
+// a commit that finds the file taken), stretched on a loaded machine.
+constexpr milliseconds kReaderHolds{3000};
+constexpr long kLongestWaitMs = 2000;
 
 // Another process holds a read transaction on the file (a console showing
 // its rows) while a third reads and writes "rizuvu.db" all the while: the
-// import waits for the file without holding up "rizuvu.db" (no statement
-// of the third waits a second), and goes on once the reader has gone; a
-// reader that stays makes it end, once its wait is over, with 1 and a line
-// that names the file as in use, changing nothing.
+// import waits for the file without holding anything of "rizuvu.db" (no
+// read or write of the third waits long while the reader stays), and goes
+// on once the reader has gone (then the third's writes wait for the
+// import's own, its reads only for the commit); a reader that stays makes
+// the import end, once its wait is over, with 1 and a line that names the
+// file as in use, changing nothing.
 TEST_F(ImportSharingTest, AReaderOfTheFileNeverHoldsUpTheServersDatabase) {
   ExportedFile();
   struct Case {
     const char* pszName;
     bool bReaderStays;
   };
-  for (const Case& c : {Case{"the reader stays", true}, Case{"the reader goes after 1.5 s", false}}) {
+  for (const Case& c : {Case{"the reader stays", true}, Case{"the reader goes after 3 s", false}}) {
     SCOPED_TRACE(c.pszName);
     const fs::path file = FreshCopy(c.bReaderStays ? "stays.db" : "goes.db");
     const std::string strBytes = orvtest::ReadText(file), strImported = Imported();
@@ -563,26 +650,22 @@ TEST_F(ImportSharingTest, AReaderOfTheFileNeverHoldsUpTheServersDatabase) {
     std::thread ending;
     if (!c.bReaderStays)
       ending = std::thread([&] {
-        std::this_thread::sleep_for(milliseconds(1500));
+        std::this_thread::sleep_for(kReaderHolds);
         reader.Tell("end");
       });
     DWORD dwError = 99;
     BOOL bDone = FALSE;
     {
-      orvtest::ScopedBusyTimeoutCap cap(5000);
+      orvtest::ScopedBusyTimeoutCap cap(6000);
       bDone = ImportPolicies(file, &dwError);
     }
     if (ending.joinable()) ending.join();
-    server.EndInput();
-    const std::string strLongest = server.ReadLine(), strFailed = server.ReadLine();
-    EXPECT_EQ(server.Wait(), 0);
+    const LiveWaits waits = EndLive(server);
     reader.EndInput();
     EXPECT_EQ(reader.Wait(), 0);
-    long nLongestMs = -1;
-    ASSERT_EQ(std::sscanf(strLongest.c_str(), "longest %ld", &nLongestMs), 1) << strLongest;
-    EXPECT_LT(nLongestMs, 1000) << "rizuvu.db was held up while the import waited";
-    EXPECT_EQ(strFailed, "failed 0");
+    EXPECT_LT(waits.nReadMs, kLongestWaitMs) << "rizuvu.db was held while the import waited";
     if (c.bReaderStays) {
+      EXPECT_LT(waits.nWriteMs, kLongestWaitMs) << "rizuvu.db was held while the import waited";
       EXPECT_FALSE(bDone);
       EXPECT_EQ(dwError, 1u);
       EXPECT_NE(NewLog().find("Import file is in use by another program: " + file.string()),
@@ -598,11 +681,11 @@ TEST_F(ImportSharingTest, AReaderOfTheFileNeverHoldsUpTheServersDatabase) {
 }
 
 // Another process begins reading the file after the import waited for it,
-// in the midst of the import's writes, and reads on for 1.5 s: the import's
+// in the midst of the import's writes, and reads on for 3 s: the import's
 // commit waits for it only briefly while it holds "rizuvu.db", rolls
 // everything back and starts again, waiting for the file with nothing of
-// "rizuvu.db" held, and then imports; "rizuvu.db" is never held up for a
-// second.
+// "rizuvu.db" held, and then imports; no read of "rizuvu.db" waits for the
+// reader.
 TEST_F(ImportSharingTest, AReaderComingMidwayMakesTheImportStartAgain) {
   const fs::path file = ExportedFile();
   SqlitePeer reader({"reads", file.string()});
@@ -616,7 +699,7 @@ TEST_F(ImportSharingTest, AReaderComingMidwayMakesTheImportStartAgain) {
     reader.Tell("read");
     EXPECT_EQ(reader.ReadLine(), "reading");
     ending = std::thread([&] {
-      std::this_thread::sleep_for(milliseconds(1500));
+      std::this_thread::sleep_for(kReaderHolds);
       reader.Tell("end");
     });
   }, {strConfig});
@@ -624,9 +707,7 @@ TEST_F(ImportSharingTest, AReaderComingMidwayMakesTheImportStartAgain) {
   const BOOL bDone = ImportPolicies(file, &dwError);
   orvtest::DisarmWriteCounter();
   if (ending.joinable()) ending.join();
-  server.EndInput();
-  const std::string strLongest = server.ReadLine();
-  EXPECT_EQ(server.Wait(), 0);
+  const LiveWaits waits = EndLive(server);
   reader.EndInput();
   EXPECT_EQ(reader.ReadLine(), "ended");
   EXPECT_EQ(reader.Wait(), 0);
@@ -635,9 +716,7 @@ TEST_F(ImportSharingTest, AReaderComingMidwayMakesTheImportStartAgain) {
   EXPECT_NE(NewLog().find("the import starts again: " + file.string()), std::string::npos);
   EXPECT_EQ(DeviceV3(file), "43|\n");
   EXPECT_EQ(Integrity(file), "ok|\n");
-  long nLongestMs = -1;
-  ASSERT_EQ(std::sscanf(strLongest.c_str(), "longest %ld", &nLongestMs), 1) << strLongest;
-  EXPECT_LT(nLongestMs, 1000) << "rizuvu.db was held up while the import waited";
+  EXPECT_LT(waits.nReadMs, kLongestWaitMs) << "rizuvu.db was held while the import waited";
 }
 
 // --- The server's temp folder.

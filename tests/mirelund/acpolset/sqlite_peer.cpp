@@ -25,8 +25,8 @@
 //   mirelund_sqlite_peer live FILE
 //     Another user of the server's "rizuvu.db": commits a row and reads the
 //     table back, again and again, until its input ends; "started" after
-//     the first; then "longest N" (the longest statement, in milliseconds),
-//     "failed F" and the last refusal's text.
+//     the first; then "longest read R write W" (the longest of each, in
+//     milliseconds), "failed F" and the last refusal's text.
 // Exit status 0 when every step it was asked for worked, 2 for a wrong call.
 #include <poll.h>
 #include <sqlite3.h>
@@ -187,19 +187,19 @@ bool Timed(Peer& peer, const std::string& strSql, long* pnLongestMs) {
 
 int UseLive(Peer& peer) {
   if (!peer.Run("create table if not exists peer_live (n integer);")) return 1;
-  long nLongestMs = 0, nFailed = 0;
+  long nReadMs = 0, nWriteMs = 0, nFailed = 0;
   for (long nRow = 1; !InputEnded(); ++nRow) {
     const std::string strWrite =
         "begin immediate; insert into peer_live values (" + std::to_string(nRow) + "); commit;";
-    if (!Timed(peer, strWrite, &nLongestMs)) {
+    if (!Timed(peer, strWrite, &nWriteMs)) {
       ++nFailed;
       peer.Run("rollback;");
     }
-    if (!Timed(peer, "select count(*) from peer_live;", &nLongestMs)) ++nFailed;
+    if (!Timed(peer, "select count(*) from peer_live;", &nReadMs)) ++nFailed;
     if (nRow == 1) Say("started");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  Say("longest " + std::to_string(nLongestMs));
+  Say("longest read " + std::to_string(nReadMs) + " write " + std::to_string(nWriteMs));
   Say("failed " + std::to_string(nFailed));
   Say(peer.LastError());
   return 0;

@@ -189,7 +189,10 @@ bool CheckImportFile(SectionCall& call, const std::string& strPath, const Import
 // SQLite opens it. The connection reads the caller's file where it lies,
 // under the file's own locks (CppSQLite3DB::openImportFile); a reader that
 // writes the file attaches it (CppSQLite3DB::attachTo) and changes it in
-// place, in its own transaction.
+// place, in its own transaction, where its journal can lie beside it, else
+// changes a snapshot of it (CppSQLite3DB::snapshotTo). A path longer than
+// SQLite takes is read through a short name (1 with its line where none
+// can be made).
 bool OpenMarkedFile(SectionCall& call, const std::string& strPath, const ImportCheckRules& rules);
 
 // Closes an export file on a failure path: a close that fails too must not

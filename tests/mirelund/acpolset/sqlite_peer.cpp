@@ -23,17 +23,19 @@
 //     "read" it begins a read transaction, "reading"; at "end" it ends it,
 //     "ended" (or "failed: …").
 //   mirelund_sqlite_peer live FILE
-//     Another user of the server's "rizuvu.db": commits a row and reads the
-//     table back, again and again, until its input ends; "started" after
-//     the first; then "longest read R write W" (the longest of each, in
-//     milliseconds), "failed F" and the last refusal's text.
+//     Another user of the server's "rizuvu.db": one connection commits a
+//     row, another reads the table, each every 20 ms, until its input ends;
+//     "started"; then "longest read R write W" (the longest statement of
+//     each, in milliseconds), "failed F" and the last refusal's text.
 // Exit status 0 when every step it was asked for worked, 2 for a wrong call.
 #include <poll.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -175,9 +177,9 @@ int ReadOnCall(Peer& peer) {
 }
 
 // Runs the statement and keeps its time if it is the longest yet.
-bool Timed(Peer& peer, const std::string& strSql, long* pnLongestMs) {
+bool Timed(Peer& peer, const char* pszSql, long* pnLongestMs) {
   const auto start = std::chrono::steady_clock::now();
-  const bool bDone = peer.Run(strSql.c_str());
+  const bool bDone = peer.Run(pszSql);
   const long nMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                          std::chrono::steady_clock::now() - start)
                                          .count());
@@ -185,23 +187,47 @@ bool Timed(Peer& peer, const std::string& strSql, long* pnLongestMs) {
   return bDone;
 }
 
-int UseLive(Peer& peer) {
-  if (!peer.Run("create table if not exists peer_live (n integer);")) return 1;
-  long nReadMs = 0, nWriteMs = 0, nFailed = 0;
-  for (long nRow = 1; !InputEnded(); ++nRow) {
-    const std::string strWrite =
-        "begin immediate; insert into peer_live values (" + std::to_string(nRow) + "); commit;";
-    if (!Timed(peer, strWrite, &nWriteMs)) {
-      ++nFailed;
+// One of the other user's connections, on a thread of its own: runs its
+// statement every 20 ms until told to stop.
+struct LiveLoop {
+  explicit LiveLoop(const char* pszStatement) : pszSql(pszStatement) {}
+
+  const char* pszSql;
+  long nLongestMs = 0;
+  long nFailed = 0;
+  std::string strLastError;
+};
+
+void RunLive(const char* pszFile, LiveLoop& loop, const std::atomic<bool>& bStop) {
+  Peer peer(pszFile);
+  while (!bStop) {
+    if (!Timed(peer, loop.pszSql, &loop.nLongestMs)) {
+      ++loop.nFailed;
+      loop.strLastError = peer.LastError();
       peer.Run("rollback;");
     }
-    if (!Timed(peer, "select count(*) from peer_live;", &nReadMs)) ++nFailed;
-    if (nRow == 1) Say("started");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  Say("longest read " + std::to_string(nReadMs) + " write " + std::to_string(nWriteMs));
-  Say("failed " + std::to_string(nFailed));
-  Say(peer.LastError());
+}
+
+// A reader and a writer apart, so that a wait of one never keeps the
+// other from being measured.
+int UseLive(Peer& peer, const char* pszFile) {
+  if (!peer.Run("create table if not exists peer_live (n integer);")) return 1;
+  LiveLoop reads("select count(*) from peer_live;");
+  LiveLoop writes("begin immediate; insert into peer_live values (1); commit;");
+  std::atomic<bool> bStop{false};
+  std::thread reader(RunLive, pszFile, std::ref(reads), std::cref(bStop));
+  std::thread writer(RunLive, pszFile, std::ref(writes), std::cref(bStop));
+  Say("started");
+  WaitForInputEnd();
+  bStop = true;
+  reader.join();
+  writer.join();
+  Say("longest read " + std::to_string(reads.nLongestMs) + " write " +
+      std::to_string(writes.nLongestMs));
+  Say("failed " + std::to_string(reads.nFailed + writes.nFailed));
+  Say(writes.strLastError + reads.strLastError);
   return 0;
 }
 
@@ -216,6 +242,6 @@ int main(int argc, char** argv) {
   if (strMode == "dies") return DieUncommitted(peer);
   if (strMode == "wal") return KeepWal(peer);
   if (strMode == "reads") return ReadOnCall(peer);
-  if (strMode == "live") return UseLive(peer);
+  if (strMode == "live") return UseLive(peer, argv[2]);
   return 2;
 }

@@ -621,7 +621,7 @@ LiveWaits EndLive(SqlitePeer& server) {
 // it may cause: a wait as long as the reader's would be "rizuvu.db" held
 // for it; a shorter one is the import's own commit (with the brief wait of
 // a commit that finds the file taken), stretched on a loaded machine.
-constexpr milliseconds kReaderHolds{3000};
+constexpr milliseconds kReaderHolds{4000};
 constexpr long kLongestWaitMs = 2000;
 
 // Another process holds a read transaction on the file (a console showing
@@ -638,7 +638,7 @@ TEST_F(ImportSharingTest, AReaderOfTheFileNeverHoldsUpTheServersDatabase) {
     const char* pszName;
     bool bReaderStays;
   };
-  for (const Case& c : {Case{"the reader stays", true}, Case{"the reader goes after 3 s", false}}) {
+  for (const Case& c : {Case{"the reader stays", true}, Case{"the reader goes after 4 s", false}}) {
     SCOPED_TRACE(c.pszName);
     const fs::path file = FreshCopy(c.bReaderStays ? "stays.db" : "goes.db");
     const std::string strBytes = orvtest::ReadText(file), strImported = Imported();
@@ -681,7 +681,7 @@ TEST_F(ImportSharingTest, AReaderOfTheFileNeverHoldsUpTheServersDatabase) {
 }
 
 // Another process begins reading the file after the import waited for it,
-// in the midst of the import's writes, and reads on for 3 s: the import's
+// in the midst of the import's writes, and reads on for 4 s: the import's
 // commit waits for it only briefly while it holds "rizuvu.db", rolls
 // everything back and starts again, waiting for the file with nothing of
 // "rizuvu.db" held, and then imports; no read of "rizuvu.db" waits for the

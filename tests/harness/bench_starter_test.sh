@@ -21,13 +21,14 @@ cases=(
   "SIGTERM|TERM|alone|143|0"
   "SIGKILL|KILL|alone|137|$WATCH_SECONDS"
 )
-for entry in "${cases[@]}"; do
-  IFS='|' read -r name signal target status grace <<<"$entry"
+run_case() {
+  local name signal target status grace told state base child
+  IFS='|' read -r name signal target status grace <<<"${cases[$1]}"
   told=$work/$name.ready
   start_starter "$probe" "$told"
   if ! await_file "$told" 120; then
     fail "$name: the benchmark did not start"
-    continue
+    return
   fi
   { read -r state; read -r base; read -r child; } <"$told"
   note_server "$state"
@@ -39,6 +40,10 @@ for entry in "${cases[@]}"; do
   [[ $starter_status == "$status" ]] || fail "$name: the program ended with $starter_status, not $status"
   expect_no_traces "$name" "$grace"
   [[ $signal != KILL ]] || rm -rf "$base"
-done
+}
+
+commands=()
+for index in "${!cases[@]}"; do commands+=("run_case $index"); done
+side_by_side "${commands[@]}"
 
 finish "benchmarks' starter"

@@ -15,45 +15,56 @@ work=$3
 . "$(dirname "${BASH_SOURCE[0]}")/interrupt_support.sh"
 
 #   signal | whom it reaches
-cases=("INT|group" "TERM|alone" "KILL|alone")
-for entry in "${cases[@]}"; do
-  IFS='|' read -r signal target <<<"$entry"
+ctest_cases=("INT|group" "TERM|alone" "KILL|alone")
+ctest_case() {
+  local signal target build
+  IFS='|' read -r signal target <<<"${ctest_cases[$1]}"
   build=$work/$signal
   write_fixture_project "$build" "$fixture"
   start_starter ctest --test-dir "$build"
   if ! await_file "$build/running" 120; then
     fail "$signal: the test that uses the server did not start"
-    continue
+    return
   fi
   note_server "$build/server"
   interrupt "$signal" "$target"
   await_end 30 || fail "$signal: ctest still runs"
   expect_no_traces "SIG$signal to ctest ($target)" "$WATCH_SECONDS"
-done
+}
+
+# True when the probe's folders are on the memory file system, where they
+# are looked for; else says why the case is skipped.
+in_memory() {
+  [[ $1 == /dev/shm/orv-test-* ]] && return 0
+  echo "$2: skipped, the installation is not on the memory file system ($1)"
+  return 1
+}
 
 # A program killed by its time-out: its installation, and the folder of its
 # own that holds it, go once it has gone.
-build=$work/timeout
-mkdir -p "$build"
-cat >"$build/CTestTestfile.cmake" <<EOF
+timeout_case() {
+  local build=$work/timeout output installation own_folder
+  mkdir -p "$build"
+  cat >"$build/CTestTestfile.cmake" <<EOF
 add_test(hangs "$probe" "$build/installation")
 set_tests_properties(hangs PROPERTIES TIMEOUT 10)
 EOF
-output=$(env -u TMPDIR ctest --test-dir "$build" 2>&1 || true)
-if ! grep -q Timeout <<<"$output"; then
-  fail "time-out: the probe was not ended by its time-out: $output"
-elif [[ ! -s $build/installation ]]; then
-  fail "time-out: the probe named no installation: $output"
-else
-  installation=$(<"$build/installation")
-  own_folder=$(dirname "$installation")
-  if [[ $own_folder == /dev/shm/orv-test-* ]]; then
+  output=$(env -u TMPDIR ctest --test-dir "$build" 2>&1 || true)
+  if ! grep -q Timeout <<<"$output"; then
+    fail "time-out: the probe was not ended by its time-out: $output"
+  elif [[ ! -s $build/installation ]]; then
+    fail "time-out: the probe named no installation: $output"
+  else
+    installation=$(<"$build/installation")
+    own_folder=$(dirname "$installation")
+    in_memory "$own_folder" "time-out" || return 0
     server_pid=
     server_paths=("$installation" "$own_folder")
     expect_no_traces "time-out" "$WATCH_SECONDS"
-  else
-    echo "time-out: skipped, the installation is not on the memory file system ($installation)"
   fi
-fi
+}
 
+commands=(timeout_case)
+for index in "${!ctest_cases[@]}"; do commands+=("ctest_case $index"); done
+side_by_side "${commands[@]}"
 finish "ctest interrupted"

@@ -24,42 +24,51 @@ expect_running() {
 }
 
 # The watcher of a held server whose owner has gone resumes and ends it.
-new_owner
-start_server "$work/held" "$starter_pid"
-note_server "$work/held"
-kill -STOP "$server_pid"
-kill -KILL "$starter_pid"
-expect_no_traces "held, owner killed" "$WATCH_SECONDS"
+held_case() {
+  new_owner
+  start_server "$work/held" "$starter_pid"
+  note_server "$work/held"
+  kill -STOP "$server_pid"
+  kill -KILL "$starter_pid"
+  expect_no_traces "held, owner killed" "$WATCH_SECONDS"
+}
 
 # A server started anew in the same folder for another owner outlives the
 # first owner's watcher, and goes with its own owner.
-new_owner
-first=$starter_pid
-start_server "$work/again" "$first"
-"$fixture" stop "$work/again"
-new_owner
-second=$starter_pid
-start_server "$work/again" "$second"
-note_server "$work/again"
-kill -KILL "$first"
-# Checked once the first owner's watcher has been and gone.
-await_line "$work/again/reap.log" "no server here is its own" "$WATCH_SECONDS" ||
-  fail "a later start, the first owner killed: its watcher never ran"
-expect_running "$work/again" "a later start, the first owner killed"
-kill -KILL "$second"
-expect_no_traces "a later start, its own owner killed" "$WATCH_SECONDS"
+later_start_case() {
+  local first second
+  new_owner
+  first=$starter_pid
+  start_server "$work/again" "$first"
+  "$fixture" stop "$work/again"
+  new_owner
+  second=$starter_pid
+  start_server "$work/again" "$second"
+  note_server "$work/again"
+  kill -KILL "$first"
+  # Checked once the first owner's watcher has been and gone.
+  await_line "$work/again/reap.log" "no server here is its own" "$WATCH_SECONDS" ||
+    fail "a later start, the first owner killed: its watcher never ran"
+  expect_running "$work/again" "a later start, the first owner killed"
+  kill -KILL "$second"
+  expect_no_traces "a later start, its own owner killed" "$WATCH_SECONDS"
+}
 
 # stop-owned ends the servers of one owner, the others run on.
-new_owner
-mine=$starter_pid
-new_owner
-theirs=$starter_pid
-start_server "$work/theirs" "$theirs"
-start_server "$work/mine" "$mine"
-note_server "$work/mine"
-"$fixture" stop-owned "$mine"
-expect_no_traces "stop-owned" 0
-expect_running "$work/theirs" "stop-owned, another owner's server"
-states+=("$work/theirs")
+stop_owned_case() {
+  local mine theirs
+  new_owner
+  mine=$starter_pid
+  new_owner
+  theirs=$starter_pid
+  start_server "$work/theirs" "$theirs" &
+  start_server "$work/mine" "$mine"
+  wait "$!" || fail "stop-owned: another owner's server did not start"
+  note_server "$work/mine"
+  "$fixture" stop-owned "$mine"
+  expect_no_traces "stop-owned" 0
+  expect_running "$work/theirs" "stop-owned, another owner's server"
+}
 
+side_by_side held_case later_start_case stop_owned_case
 finish "fixture owner"

@@ -5,45 +5,24 @@
 set -euo pipefail
 fixture=$1
 work=$2
-rm -rf "$work"
+# shellcheck source=tests/harness/interrupt_support.sh
+. "$(dirname "${BASH_SOURCE[0]}")/interrupt_support.sh"
 mkdir -p "$work/elsewhere"
-work=$(cd "$work" && pwd -P)
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 server_pid() { tr -dc '0-9' <"$1/mariadbd.pid"; }
-# shellcheck source=scripts/process-state
-. "$(dirname "$fixture")/process-state"
 
-# Whatever a case leaves running goes at the end.
-started=()
-cleanup() {
-  local dir pid
-  for dir in "${started[@]}"; do
-    [[ -r $dir/mariadbd.pid ]] || continue
-    pid=$(server_pid "$dir")
-    kill -CONT "$pid" 2>/dev/null || true
-    "$fixture" stop "$dir" >/dev/null 2>&1 || kill -KILL "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A running server is stopped, and its data removed, by a stop given its
-# folder relative to the current folder or through a symbolic link.
 #   name | folder of the start (from $work) | folder of the stop (from $work/elsewhere)
 stop_cases=(
   "relative|$work/rel|../rel"
   "through a link|$work/linked|../link"
 )
 ln -s "$work/linked" "$work/link"
-for entry in "${stop_cases[@]}"; do
-  IFS='|' read -r name start_dir stop_dir <<<"$entry"
-  started+=("$start_dir")
+
+# A running server is stopped, and its data removed, by a stop given its
+# folder relative to the current folder or through a symbolic link.
+stop_case() {
+  local name start_dir stop_dir pid rc
+  IFS='|' read -r name start_dir stop_dir <<<"${stop_cases[$1]}"
   "$fixture" start "$start_dir" >/dev/null
   pid=$(server_pid "$start_dir")
   rc=0
@@ -53,29 +32,27 @@ for entry in "${stop_cases[@]}"; do
     fail "$name: server $pid still runs after stop"
   fi
   [[ ! -e $start_dir/data ]] || fail "$name: data folder left after a successful stop"
-done
+}
 
 # A server that does not answer SIGTERM (stopped by SIGSTOP) keeps its data:
 # the stop says why and exits non-zero.
-held=$work/held
-started+=("$held")
-"$fixture" start "$held" >/dev/null
-pid=$(server_pid "$held")
-kill -STOP "$pid"
-rc=0
-message=$( (cd "$work/elsewhere" && ORV_MYSQL_STOP_TIMEOUT=1 "$fixture" stop ../held) 2>&1) || rc=$?
-[[ $rc -ne 0 ]] || fail "held: stop of a held server exited 0"
-[[ -d $held/data/mysql ]] || fail "held: data folder removed while its server runs"
-[[ -e $held/connection.cnf ]] || fail "held: connection file removed while its server runs"
-grep -q "did not stop" <<<"$message" || fail "held: no reason given (got: $message)"
-process_running "$pid" || fail "held: the stop killed the server"
-# Once it runs again, a stop ends it and removes the folder's data.
-kill -CONT "$pid"
-"$fixture" stop "$held" >/dev/null || fail "held: second stop failed"
-[[ ! -e $held/data ]] || fail "held: data left after the second stop"
+held_case() {
+  local held=$work/held pid rc message
+  "$fixture" start "$held" >/dev/null
+  pid=$(server_pid "$held")
+  kill -STOP "$pid"
+  rc=0
+  message=$( (cd "$work/elsewhere" && ORV_MYSQL_STOP_TIMEOUT=1 "$fixture" stop ../held) 2>&1) || rc=$?
+  [[ $rc -ne 0 ]] || fail "held: stop of a held server exited 0"
+  [[ -d $held/data/mysql ]] || fail "held: data folder removed while its server runs"
+  [[ -e $held/connection.cnf ]] || fail "held: connection file removed while its server runs"
+  grep -q "did not stop" <<<"$message" || fail "held: no reason given (got: $message)"
+  process_running "$pid" || fail "held: the stop killed the server"
+  # Once it runs again, a stop ends it and removes the folder's data.
+  kill -CONT "$pid"
+  "$fixture" stop "$held" >/dev/null || fail "held: second stop failed"
+  [[ ! -e $held/data ]] || fail "held: data left after the second stop"
+}
 
-if (( failures > 0 )); then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "fixture stop: all cases passed"
+side_by_side "stop_case 0" "stop_case 1" held_case
+finish "fixture stop"

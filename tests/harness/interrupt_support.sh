@@ -1,6 +1,6 @@
 # Sourced by the tests that interrupt a starter of a private MariaDB server
 # (the benchmarks' starter, scripts/test, scripts/demo, ctest's fixtures)
-# at a point where its server runs, and look for what is left of it:
+# or stop its server, and look for what is left of it:
 #
 #   start_starter COMMAND...     runs it in a process group of its own
 #                                (starter_pid), SIGINT not ignored
@@ -21,11 +21,16 @@
 #                                fixture that starts a server in DIR/server
 #                                and a test that uses it, which writes
 #                                DIR/running and then waits
+#   side_by_side COMMAND...      runs each command (a case function and
+#                                its arguments, split at spaces) in a
+#                                process of its own, all at once (their
+#                                servers start side by side), and counts a
+#                                case that failed as one failure
 #   finish NAME                  the summary line and the exit status
 #
 # The caller sets `work` (its folder, made anew here) and `fixture`
 # (scripts/mysql-fixture) before sourcing; whatever a case leaves running
-# is ended at the exit.
+# is ended at the exit, a held server resumed first.
 # The servers start without the schema: these tests look at nothing but the
 # server and its files, and an empty one starts sooner.
 #
@@ -42,7 +47,9 @@ work=$(cd "$work" && pwd -P)
 failures=0
 starter_pid=
 starter_status=
-starters=()
+# The starters of every case, those of side_by_side's processes too.
+starters_file=$work/.starters
+: >"$starters_file"
 states=()
 server_pid=
 server_paths=()
@@ -58,13 +65,19 @@ fail() {
 
 cleanup_starters() {
   local pid state
-  for pid in "${starters[@]}"; do kill -KILL -- "-$pid" 2>/dev/null || true; done
+  while read -r pid; do
+    kill -KILL -- "-$pid" 2>/dev/null || true
+  done 2>/dev/null <"$starters_file"
   # A case that failed before it noted its server leaves it running too; its
   # owner's watch finds it only through the folder removed below.
   while IFS= read -r state; do
     states+=("$state")
   done < <(find "$work" -name mariadbd.pid -printf '%h\n' 2>/dev/null)
-  for state in "${states[@]}"; do "$fixture" stop "$state" >/dev/null 2>&1 || true; done
+  for state in "${states[@]}"; do
+    pid=$(tr -dc '0-9' <"$state/mariadbd.pid" 2>/dev/null) || true
+    [[ -z $pid ]] || kill -CONT "$pid" 2>/dev/null || true
+    "$fixture" stop "$state" >/dev/null 2>&1 || true
+  done
   rm -rf "$work"
 }
 trap cleanup_starters EXIT
@@ -76,7 +89,7 @@ mkdir -p "$ORV_MYSQL_SCHEMA_DIR"
 start_starter() {
   setsid env --default-signal=INT "$@" </dev/null &
   starter_pid=$!
-  starters+=("$starter_pid")
+  echo "$starter_pid" >>"$starters_file"
 }
 
 await_file() {
@@ -168,6 +181,24 @@ set_tests_properties(uses_server PROPERTIES FIXTURES_REQUIRED server)
 EOF
 }
 
+side_by_side() {
+  local command words pids=() index
+  for command in "$@"; do
+    read -ra words <<<"$command"
+    (
+      # shellcheck disable=SC2030  # each case counts its own
+      failures=0
+      "${words[@]}"
+      (( failures == 0 ))
+    ) &
+    pids+=("$!")
+  done
+  for index in "${!pids[@]}"; do
+    wait "${pids[$index]}" || fail "${*:index + 1:1}: the case failed"
+  done
+}
+
+# shellcheck disable=SC2031  # a case of side_by_side reports by its status
 finish() {
   if (( failures > 0 )); then
     echo "$failures failure(s)" >&2

@@ -1,6 +1,7 @@
 # Sourced by the tests that interrupt a starter of a private MariaDB server
-# (the benchmarks' starter, scripts/test, scripts/demo, ctest's fixtures)
-# or stop its server, and look for what is left of it:
+# (the benchmarks' starter, scripts/test, scripts/demo, ctest's fixtures,
+# the fixture's own start) or stop its server, and look for what is left
+# of it:
 #
 #   start_starter COMMAND...     runs it in a process group of its own
 #                                (starter_pid), SIGINT not ignored

@@ -2,7 +2,8 @@
 # The owner of a scripts/mysql-fixture server: the watcher of a server ends
 # it once its owner has gone, also when it is held (SIGSTOP), and ends
 # nothing else: not a later server of the same folder, nor, through
-# stop-owned, the servers of another owner.
+# stop-owned, the servers of another owner. stop-owned ends the watchers of
+# the servers it stops with them.
 #   fixture_owner_test.sh FIXTURE_SCRIPT WORK_DIR
 set -euo pipefail
 fixture=$1
@@ -33,28 +34,29 @@ held_case() {
   expect_no_traces "held, owner killed" "$WATCH_SECONDS"
 }
 
-# A server started anew in the same folder for another owner outlives the
-# first owner's watcher, and goes with its own owner.
+# A server started anew in the same folder for another owner, which stops
+# the first server itself, outlives the first owner's watcher, and goes
+# with its own owner.
 later_start_case() {
   local first second
   new_owner
   first=$starter_pid
   start_server "$work/again" "$first"
-  "$fixture" stop "$work/again"
   new_owner
   second=$starter_pid
   start_server "$work/again" "$second"
   note_server "$work/again"
   kill -KILL "$first"
-  # Checked once the first owner's watcher has been and gone.
-  await_line "$work/again/reap.log" "no server here is its own" "$WATCH_SECONDS" ||
-    fail "a later start, the first owner killed: its watcher never ran"
+  # Checked once the first owner's watcher has gone, whatever ended it.
+  await_no_watcher "$first" "$WATCH_SECONDS" ||
+    fail "a later start, the first owner killed: its watcher still runs"
   expect_running "$work/again" "a later start, the first owner killed"
   kill -KILL "$second"
   expect_no_traces "a later start, its own owner killed" "$WATCH_SECONDS"
 }
 
-# stop-owned ends the servers of one owner, the others run on.
+# stop-owned ends the servers of one owner and their watchers, the others
+# run on.
 stop_owned_case() {
   local mine theirs
   new_owner
@@ -67,7 +69,9 @@ stop_owned_case() {
   note_server "$work/mine"
   "$fixture" stop-owned "$mine"
   expect_no_traces "stop-owned" 0
+  await_no_watcher "$mine" "$WATCH_SECONDS" || fail "stop-owned: the watcher outlived its server"
   expect_running "$work/theirs" "stop-owned, another owner's server"
+  [[ -n $(watchers_of "$theirs") ]] || fail "stop-owned: another owner's watcher ended"
 }
 
 side_by_side held_case later_start_case stop_owned_case

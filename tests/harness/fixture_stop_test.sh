@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The stop of scripts/mysql-fixture: a stop names the server whatever form
-# of its folder it is given, and a server that does not stop keeps its data.
+# of its folder it is given and ends the server's watcher with the server,
+# and a server that does not stop keeps its data and its watcher.
 #   fixture_stop_test.sh FIXTURE_SCRIPT WORK_DIR
 set -euo pipefail
 fixture=$1
@@ -11,6 +12,8 @@ mkdir -p "$work/elsewhere"
 
 server_pid() { tr -dc '0-9' <"$1/mariadbd.pid"; }
 
+# Each case is the owner of its servers (the process that runs the start),
+# and its stops must leave it no watcher.
 #   name | folder of the start (from $work) | folder of the stop (from $work/elsewhere)
 stop_cases=(
   "relative|$work/rel|../rel"
@@ -18,26 +21,31 @@ stop_cases=(
 )
 ln -s "$work/linked" "$work/link"
 
-# A running server is stopped, and its data removed, by a stop given its
-# folder relative to the current folder or through a symbolic link.
+# A running server is stopped, and its data and watcher removed, by a stop
+# given its folder relative to the current folder or through a symbolic
+# link; a start and stop again in the same folder do the same.
 stop_case() {
-  local name start_dir stop_dir pid rc
+  local name start_dir stop_dir cycle pid rc owner=$BASHPID
   IFS='|' read -r name start_dir stop_dir <<<"${stop_cases[$1]}"
-  "$fixture" start "$start_dir" >/dev/null
-  pid=$(server_pid "$start_dir")
-  rc=0
-  (cd "$work/elsewhere" && "$fixture" stop "$stop_dir") || rc=$?
-  [[ $rc -eq 0 ]] || fail "$name: stop exited $rc"
-  if process_running "$pid"; then
-    fail "$name: server $pid still runs after stop"
-  fi
-  [[ ! -e $start_dir/data ]] || fail "$name: data folder left after a successful stop"
+  for cycle in 1 2; do
+    "$fixture" start "$start_dir" >/dev/null
+    pid=$(server_pid "$start_dir")
+    rc=0
+    (cd "$work/elsewhere" && "$fixture" stop "$stop_dir") || rc=$?
+    [[ $rc -eq 0 ]] || fail "$name, cycle $cycle: stop exited $rc"
+    if process_running "$pid"; then
+      fail "$name, cycle $cycle: server $pid still runs after stop"
+    fi
+    [[ ! -e $start_dir/data ]] || fail "$name, cycle $cycle: data folder left after a successful stop"
+    await_no_watcher "$owner" "$WATCH_SECONDS" ||
+      fail "$name, cycle $cycle: watchers $(watchers_of "$owner" | xargs) left after the stop"
+  done
 }
 
-# A server that does not answer SIGTERM (stopped by SIGSTOP) keeps its data:
-# the stop says why and exits non-zero.
+# A server that does not answer SIGTERM (stopped by SIGSTOP) keeps its data
+# and its watcher: the stop says why and exits non-zero.
 held_case() {
-  local held=$work/held pid rc message
+  local held=$work/held pid rc message owner=$BASHPID
   "$fixture" start "$held" >/dev/null
   pid=$(server_pid "$held")
   kill -STOP "$pid"
@@ -48,10 +56,12 @@ held_case() {
   [[ -e $held/connection.cnf ]] || fail "held: connection file removed while its server runs"
   grep -q "did not stop" <<<"$message" || fail "held: no reason given (got: $message)"
   process_running "$pid" || fail "held: the stop killed the server"
+  [[ -n $(watchers_of "$owner") ]] || fail "held: the server's watcher ended while it runs"
   # Once it runs again, a stop ends it and removes the folder's data.
   kill -CONT "$pid"
   "$fixture" stop "$held" >/dev/null || fail "held: second stop failed"
   [[ ! -e $held/data ]] || fail "held: data left after the second stop"
+  await_no_watcher "$owner" "$WATCH_SECONDS" || fail "held: the watcher outlived the second stop"
 }
 
 side_by_side "stop_case 0" "stop_case 1" held_case

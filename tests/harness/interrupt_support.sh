@@ -27,6 +27,10 @@
 #                                process of its own, all at once (their
 #                                servers start side by side), and counts a
 #                                case that failed as one failure
+#   watchers_of OWNER            the pids of the watchers (scripts/when-gone)
+#                                of the owner OWNER that run, one a line
+#   await_no_watcher OWNER SECONDS
+#                                waits until no watcher of OWNER runs
 #   finish NAME                  the summary line and the exit status
 #
 # The caller sets `work` (its folder, made anew here) and `fixture`
@@ -196,6 +200,25 @@ side_by_side() {
   done
   for index in "${!pids[@]}"; do
     wait "${pids[$index]}" || fail "${*:index + 1:1}: the case failed"
+  done
+}
+
+watchers_of() {
+  local file args pid
+  for file in /proc/[0-9]*/cmdline; do
+    mapfile -d '' -t args 2>/dev/null <"$file" || continue
+    if [[ ${args[1]:-} == */when-gone && ${args[2]:-} == --watch && ${args[3]:-} == "$1" ]]; then
+      pid=${file#/proc/}
+      echo "${pid%/cmdline}"
+    fi
+  done
+}
+
+await_no_watcher() {
+  local deadline=$((SECONDS + $2))
+  while [[ -n $(watchers_of "$1") ]]; do
+    (( SECONDS < deadline )) || return 1
+    sleep 0.1
   done
 }
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The owner of a scripts/mysql-fixture server: the watcher of a server ends
-# it once its owner has gone, also when it is held (SIGSTOP), and ends
-# nothing else: not a later server of the same folder, nor, through
-# stop-owned, the servers of another owner. stop-owned ends the watchers of
-# the servers it stops with them.
+# it once its owner has gone, also when it is held (SIGSTOP), looking at no
+# other server of the machine, and ends nothing else: not a later server of
+# the same folder, nor, through stop-owned, the servers of another owner.
+# stop-owned ends the watchers of the servers it stops with them.
 #   fixture_owner_test.sh FIXTURE_SCRIPT WORK_DIR
 set -euo pipefail
 fixture=$1
@@ -24,14 +24,21 @@ expect_running() {
   [[ -n $pid ]] && process_running "$pid" || fail "$2: the server of $1 was ended"
 }
 
+# Other servers of the machine, which the watcher's stop may not look at.
+start_other_servers 3
+
 # The watcher of a held server whose owner has gone resumes and ends it.
+# Its stop is traced (bash takes SHELLOPTS from the environment, and the
+# watcher's stop writes what it prints to reap.log).
 held_case() {
   new_owner
-  start_server "$work/held" "$starter_pid"
+  ORV_MYSQL_OWNER=$starter_pid env SHELLOPTS=xtrace "$fixture" start "$work/held" \
+    >/dev/null 2>"$work/held.trace"
   note_server "$work/held"
   kill -STOP "$server_pid"
   kill -KILL "$starter_pid"
   expect_no_traces "held, owner killed" "$WATCH_SECONDS"
+  expect_unseen "held, the watcher's stop" "$work/held/reap.log"
 }
 
 # A server started anew in the same folder for another owner, which stops

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The stop of scripts/mysql-fixture: a stop names the server whatever form
-# of its folder it is given and ends the server's watcher with the server,
-# and a server that does not stop keeps its data and its watcher.
+# of its folder it is given, also when its pid files were lost, ends the
+# server's watcher with the server, looks at no other server of the
+# machine, and a server that does not stop keeps its data and its watcher.
 #   fixture_stop_test.sh FIXTURE_SCRIPT WORK_DIR
 set -euo pipefail
 fixture=$1
@@ -11,6 +12,9 @@ work=$2
 mkdir -p "$work/elsewhere"
 
 server_pid() { tr -dc '0-9' <"$1/mariadbd.pid"; }
+
+# Other servers of the machine, which no stop may look at.
+start_other_servers 3
 
 # Each case is the owner of its servers (the process that runs the start),
 # and its stops must leave it no watcher.
@@ -31,7 +35,7 @@ stop_case() {
     "$fixture" start "$start_dir" >/dev/null
     pid=$(server_pid "$start_dir")
     rc=0
-    (cd "$work/elsewhere" && "$fixture" stop "$stop_dir") || rc=$?
+    (cd "$work/elsewhere" && bash -x "$fixture" stop "$stop_dir" 2>"$start_dir.trace") || rc=$?
     [[ $rc -eq 0 ]] || fail "$name, cycle $cycle: stop exited $rc"
     if process_running "$pid"; then
       fail "$name, cycle $cycle: server $pid still runs after stop"
@@ -39,7 +43,21 @@ stop_case() {
     [[ ! -e $start_dir/data ]] || fail "$name, cycle $cycle: data folder left after a successful stop"
     await_no_watcher "$owner" "$WATCH_SECONDS" ||
       fail "$name, cycle $cycle: watchers $(watchers_of "$owner" | xargs) left after the stop"
+    expect_unseen "$name, cycle $cycle" "$start_dir.trace"
   done
+}
+
+# A server whose pid files were lost is found through its socket.
+lost_pid_files_case() {
+  local dir=$work/lost pid rc=0
+  "$fixture" start "$dir" >/dev/null
+  pid=$(server_pid "$dir")
+  rm "$dir/mariadbd.pid" "$dir/launch.pid"
+  bash -x "$fixture" stop "$dir" 2>"$dir.trace" || rc=$?
+  [[ $rc -eq 0 ]] || fail "pid files lost: stop exited $rc"
+  if process_running "$pid"; then fail "pid files lost: server $pid still runs after stop"; fi
+  [[ ! -e $dir/data ]] || fail "pid files lost: data folder left after the stop"
+  expect_unseen "pid files lost" "$dir.trace"
 }
 
 # A server that does not answer SIGTERM (stopped by SIGSTOP) keeps its data
@@ -64,5 +82,5 @@ held_case() {
   await_no_watcher "$owner" "$WATCH_SECONDS" || fail "held: the watcher outlived the second stop"
 }
 
-side_by_side "stop_case 0" "stop_case 1" held_case
+side_by_side "stop_case 0" "stop_case 1" lost_pid_files_case held_case
 finish "fixture stop"

@@ -31,6 +31,11 @@
 #                                of the owner OWNER that run, one a line
 #   await_no_watcher OWNER SECONDS
 #                                waits until no watcher of OWNER runs
+#   start_other_servers N        N processes named mariadbd, as other
+#                                servers of the machine (other_servers)
+#   expect_unseen LABEL FILE     fails unless the trace FILE (bash -x) holds
+#                                trace lines and none of them looked into
+#                                /proc at one of the other servers
 #   finish NAME                  the summary line and the exit status
 #
 # The caller sets `work` (its folder, made anew here) and `fixture`
@@ -55,6 +60,7 @@ starter_status=
 # The starters of every case, those of side_by_side's processes too.
 starters_file=$work/.starters
 : >"$starters_file"
+other_servers=()
 states=()
 server_pid=
 server_paths=()
@@ -219,6 +225,26 @@ await_no_watcher() {
   while [[ -n $(watchers_of "$1") ]]; do
     (( SECONDS < deadline )) || return 1
     sleep 0.1
+  done
+}
+
+# A copy of sleep named mariadbd: the kernel names a process after its
+# program, and the fixture's stop might take it for a server.
+start_other_servers() {
+  local i
+  mkdir -p "$work/other"
+  cp "$(type -P sleep)" "$work/other/mariadbd"
+  for ((i = 0; i < $1; i++)); do
+    start_starter "$work/other/mariadbd" 600
+    other_servers+=("$starter_pid")
+  done
+}
+
+expect_unseen() {
+  local pid
+  grep -q '^+' "$2" 2>/dev/null || fail "$1: no trace in $2"
+  for pid in "${other_servers[@]}"; do
+    if grep -qF "/proc/$pid/" "$2"; then fail "$1: looked at the other server $pid"; fi
   done
 }
 

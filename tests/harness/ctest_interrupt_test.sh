@@ -4,8 +4,9 @@
 # (to ctest alone) while a test uses the fixture's server leaves, within a
 # few seconds, no server and none of its data. ctest runs no fixture
 # cleanup when it is interrupted; the watch of the server's owner stops it.
-# And a test program killed by its ctest time-out leaves nothing of its
-# installation on the memory file system.
+# And a test program leaves nothing of its installation on the memory file
+# system: killed by its ctest time-out, or signalled with its process group
+# while it hands its folder there to scripts/when-gone.
 #   ctest_interrupt_test.sh FIXTURE_SCRIPT INSTALLATION_PROBE WORK_DIR
 set -euo pipefail
 fixture=$1
@@ -64,7 +65,44 @@ EOF
   fi
 }
 
+# bash for the probe: when it is to run scripts/when-gone, it notes the
+# folder handed over (the last argument), and then signals the probe's
+# whole process group, itself included, before or after the hand-over.
+hooks=$work/hooks
+mkdir -p "$hooks"
+cat >"$hooks/bash" <<EOF
+#!$BASH
+if [[ \${1:-} == */when-gone && \${2:-} =~ ^[0-9]+\$ ]]; then
+  printf '%s\\n' "\${@: -1}" >"\$HOOK_FOLDER"
+  [[ \$HOOK_MOMENT == before ]] || "$BASH" "\$@" || exit
+  kill -s "\$HOOK_SIGNAL" 0
+  exit 1
+fi
+exec "$BASH" "\$@"
+EOF
+chmod +x "$hooks/bash"
+
+#   signal to the probe's group | moment: before or after the hand-over
+handover_cases=("INT|before" "TERM|before" "KILL|before" "TERM|after")
+handover_case() {
+  local signal moment told folder
+  IFS='|' read -r signal moment <<<"${handover_cases[$1]}"
+  told=$work/handover-$signal-$moment
+  start_starter env -u TMPDIR PATH="$hooks:$PATH" HOOK_FOLDER="$told" \
+    HOOK_SIGNAL="$signal" HOOK_MOMENT="$moment" "$probe" "$told.installation"
+  await_end 60 || fail "SIG$signal $moment the hand-over: the probe still runs"
+  if [[ ! -s $told ]]; then
+    fail "SIG$signal $moment the hand-over: the probe handed no folder over"
+    return
+  fi
+  folder=$(<"$told")
+  in_memory "$folder" "SIG$signal $moment the hand-over" || return 0
+  server_pid=
+  server_paths=("$folder")
+  expect_no_traces "SIG$signal to the probe's group $moment the hand-over" "$WATCH_SECONDS"
+}
 commands=(timeout_case)
 for index in "${!ctest_cases[@]}"; do commands+=("ctest_case $index"); done
+for index in "${!handover_cases[@]}"; do commands+=("handover_case $index"); done
 side_by_side "${commands[@]}"
 finish "ctest interrupted"

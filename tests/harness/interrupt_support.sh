@@ -1,5 +1,5 @@
 # Sourced by the tests that interrupt a starter of a private MariaDB server
-# (the benchmarks' starter, scripts/test, scripts/demo, ctest's fixtures,
+# (the benchmarks' starters, scripts/test, scripts/demo, ctest's fixtures,
 # the fixture's own start) or stop its server, and look for what is left
 # of it:
 #

@@ -42,9 +42,11 @@ struct Setup {
 
 // The installation, the library's MySQL settings, the server's default
 // logging (errors and the flow lines, to a file) and the floor's
-// connection.
+// connection, all in the program's temporary folder dir, which an
+// interrupted program removes (private_server.h) without ending the
+// installation's scope.
 inline bool Prepare(Setup& setup, const fs::path& dir, const char* pszProgram) {
-  setup.installation = std::make_unique<orvtest::ServerInstallation>(pszProgram);
+  setup.installation = std::make_unique<orvtest::ServerInstallation>(pszProgram, dir);
   orvtest::WriteText(setup.installation->Root() / "dorwin.dll",
                      "ORV-STRINGTABLE 1\n3038 Root\n3039 Default\n");
   if (!setup.installation->NameRoot()) return false;
@@ -111,10 +113,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> medians_;
 };
 
-// The program: a temporary folder, the server, the installation, then
-// registerAll(setup) and the runs (interleaved at random when
-// bInterleave, so that a change in the machine's load reaches both sides
-// of a ratio alike).
+// The program: a temporary folder holding all it makes, the server, the
+// installation, then registerAll(setup) and the runs (interleaved at
+// random when bInterleave, so that a change in the machine's load reaches
+// both sides of a ratio alike).
 inline int Main(int argc, char** argv, const char* pszProgram, bool bInterleave,
                 const std::function<void(Setup&)>& registerAll, std::vector<Ratio> ratios) {
   std::string pattern = std::string("/tmp/") + pszProgram + "-XXXXXX";

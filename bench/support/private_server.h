@@ -8,7 +8,8 @@
 //   it, and the caller must keep the folder holding STATE as well;
 // - SIGINT, SIGTERM and SIGHUP end the measuring child first (it would go
 //   on writing under the temporary folder), stop the server as well, remove
-//   the program's temporary folder (`scratch`, which holds STATE) once the
+//   the program's temporary folder (`scratch`, which holds STATE, and where
+//   the program keeps whatever else it makes: no destructor runs) once the
 //   stop succeeded, and then end the program by the same signal; a signal
 //   ignored when the object was made (nohup, a background job) stays
 //   ignored, and the object's end gives each signal back its earlier

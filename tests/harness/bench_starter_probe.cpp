@@ -1,9 +1,11 @@
 // A benchmark that measures nothing, for bench_starter_test.sh: the
 // starter the database library's benchmarks share (orvbench::RunPrivately)
 // lays down a private installation, starts its MariaDB server and runs
-// this program again inside them. The run writes three lines to the file
-// its argument names (the server's state folder, the installation's folder
-// and its own pid) and ends normally once that file has been removed.
+// this program again inside them. The run writes what the program made to
+// the file its argument names, a line each ("state" and the server's state
+// folder, "folder" and the installation's, "process" and its own pid, that
+// of the measuring child), and ends normally once that file has been
+// removed.
 #include <unistd.h>
 
 #include <chrono>
@@ -20,9 +22,9 @@ int Run(int argc, char** argv) {
   if (argc != 2) return 2;
   const std::filesystem::path told = argv[1];
   const std::filesystem::path draft = told.string() + ".tmp";
-  std::ofstream(draft) << orvbench::MySqlState().string() << '\n'
-                       << orvbench::Base().string() << '\n'
-                       << getpid() << '\n';
+  std::ofstream(draft) << "state " << orvbench::MySqlState().string() << '\n'
+                       << "folder " << orvbench::Base().string() << '\n'
+                       << "process " << getpid() << '\n';
   std::filesystem::rename(draft, told);
   while (std::filesystem::exists(told)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return 0;

@@ -1,6 +1,7 @@
 # Sourced by the tests that interrupt a starter of a private MariaDB server
-# (the benchmarks' starter, scripts/test, scripts/demo, ctest's fixtures)
-# at a point where its server runs, and look for what is left of it:
+# (the benchmarks' starters, scripts/test, scripts/demo, ctest's fixtures,
+# the fixture's own start) or stop its server, and look for what is left
+# of it:
 #
 #   start_starter COMMAND...     runs it in a process group of its own
 #                                (starter_pid), SIGINT not ignored
@@ -21,11 +22,25 @@
 #                                fixture that starts a server in DIR/server
 #                                and a test that uses it, which writes
 #                                DIR/running and then waits
+#   side_by_side COMMAND...      runs each command (a case function and
+#                                its arguments, split at spaces) in a
+#                                process of its own, all at once (their
+#                                servers start side by side), and counts a
+#                                case that failed as one failure
+#   watchers_of OWNER            the pids of the watchers (scripts/when-gone)
+#                                of the owner OWNER that run, one a line
+#   await_no_watcher OWNER SECONDS
+#                                waits until no watcher of OWNER runs
+#   start_other_servers N        N processes named mariadbd, as other
+#                                servers of the machine (other_servers)
+#   expect_unseen LABEL FILE     fails unless the trace FILE (bash -x) holds
+#                                trace lines and none of them looked into
+#                                /proc at one of the other servers
 #   finish NAME                  the summary line and the exit status
 #
 # The caller sets `work` (its folder, made anew here) and `fixture`
 # (scripts/mysql-fixture) before sourcing; whatever a case leaves running
-# is ended at the exit.
+# is ended at the exit, a held server resumed first.
 # The servers start without the schema: these tests look at nothing but the
 # server and its files, and an empty one starts sooner.
 #
@@ -42,7 +57,10 @@ work=$(cd "$work" && pwd -P)
 failures=0
 starter_pid=
 starter_status=
-starters=()
+# The starters of every case, those of side_by_side's processes too.
+starters_file=$work/.starters
+: >"$starters_file"
+other_servers=()
 states=()
 server_pid=
 server_paths=()
@@ -58,13 +76,19 @@ fail() {
 
 cleanup_starters() {
   local pid state
-  for pid in "${starters[@]}"; do kill -KILL -- "-$pid" 2>/dev/null || true; done
+  while read -r pid; do
+    kill -KILL -- "-$pid" 2>/dev/null || true
+  done 2>/dev/null <"$starters_file"
   # A case that failed before it noted its server leaves it running too; its
   # owner's watch finds it only through the folder removed below.
   while IFS= read -r state; do
     states+=("$state")
   done < <(find "$work" -name mariadbd.pid -printf '%h\n' 2>/dev/null)
-  for state in "${states[@]}"; do "$fixture" stop "$state" >/dev/null 2>&1 || true; done
+  for state in "${states[@]}"; do
+    pid=$(tr -dc '0-9' <"$state/mariadbd.pid" 2>/dev/null) || true
+    [[ -z $pid ]] || kill -CONT "$pid" 2>/dev/null || true
+    "$fixture" stop "$state" >/dev/null 2>&1 || true
+  done
   rm -rf "$work"
 }
 trap cleanup_starters EXIT
@@ -76,7 +100,7 @@ mkdir -p "$ORV_MYSQL_SCHEMA_DIR"
 start_starter() {
   setsid env --default-signal=INT "$@" </dev/null &
   starter_pid=$!
-  starters+=("$starter_pid")
+  echo "$starter_pid" >>"$starters_file"
 }
 
 await_file() {
@@ -168,6 +192,63 @@ set_tests_properties(uses_server PROPERTIES FIXTURES_REQUIRED server)
 EOF
 }
 
+side_by_side() {
+  local command words pids=() index
+  for command in "$@"; do
+    read -ra words <<<"$command"
+    (
+      # shellcheck disable=SC2030  # each case counts its own
+      failures=0
+      "${words[@]}"
+      (( failures == 0 ))
+    ) &
+    pids+=("$!")
+  done
+  for index in "${!pids[@]}"; do
+    wait "${pids[$index]}" || fail "${*:index + 1:1}: the case failed"
+  done
+}
+
+watchers_of() {
+  local file args pid
+  for file in /proc/[0-9]*/cmdline; do
+    mapfile -d '' -t args 2>/dev/null <"$file" || continue
+    if [[ ${args[1]:-} == */when-gone && ${args[2]:-} == --watch && ${args[3]:-} == "$1" ]]; then
+      pid=${file#/proc/}
+      echo "${pid%/cmdline}"
+    fi
+  done
+}
+
+await_no_watcher() {
+  local deadline=$((SECONDS + $2))
+  while [[ -n $(watchers_of "$1") ]]; do
+    (( SECONDS < deadline )) || return 1
+    sleep 0.1
+  done
+}
+
+# A copy of sleep named mariadbd: the kernel names a process after its
+# program, and the fixture's stop might take it for a server.
+start_other_servers() {
+  local i
+  mkdir -p "$work/other"
+  cp "$(type -P sleep)" "$work/other/mariadbd"
+  for ((i = 0; i < $1; i++)); do
+    start_starter "$work/other/mariadbd" 600
+    other_servers+=("$starter_pid")
+  done
+}
+
+expect_unseen() {
+  local pid
+  grep -q '^+' "$2" 2>/dev/null || fail "$1: no trace in $2"
+  for pid in "${other_servers[@]}"; do
+    if grep -qF "/proc/$pid/" "$2"; then fail "$1: looked at the other server $pid"; fi
+  done
+}
+
+# shellcheck disable=SC2031  # a case of side_by_side reports by its status
 finish() {
   if (( failures > 0 )); then
     echo "$failures failure(s)" >&2

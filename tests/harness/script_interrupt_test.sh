@@ -55,18 +55,23 @@ case $script in
   demo) cases=("INT|group|130|0" "TERM|group|143|0" "KILL|alone|137|$WATCH_SECONDS") ;;
   *) echo "usage: $0 test|demo SOURCE_DIR WORK_DIR" >&2; exit 2 ;;
 esac
-for entry in "${cases[@]}"; do
-  IFS='|' read -r signal target status grace <<<"$entry"
+run_case() {
+  local signal target status grace name
+  IFS='|' read -r signal target status grace <<<"${cases[$1]}"
   name="scripts/$script, SIG$signal ($target)"
   if ! "start_$script" "$signal"; then
     fail "$name: the server was not started"
-    continue
+    return
   fi
   note_server "$state"
   interrupt "$signal" "$target"
   await_end 90 || true
   [[ $starter_status == "$status" ]] || fail "$name: ended with $starter_status, not $status"
   expect_no_traces "$name" "$grace"
-done
+}
+
+commands=()
+for index in "${!cases[@]}"; do commands+=("run_case $index"); done
+side_by_side "${commands[@]}"
 
 finish "scripts/$script interrupted"

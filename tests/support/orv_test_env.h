@@ -83,14 +83,15 @@ inline fs::path MemoryTempRoot() {
     const std::uint64_t kMinFree = std::uint64_t{1} << 30;
     const char* memory = "/dev/shm";
     struct statvfs info;
-    if (::access(memory, W_OK | X_OK) == 0 && ::statvfs(memory, &info) == 0 &&
+    const std::string name = UniqueProcessName();
+    if (!name.empty() && ::access(memory, W_OK | X_OK) == 0 && ::statvfs(memory, &info) == 0 &&
         std::uint64_t{info.f_bavail} * info.f_frsize >= kMinFree) {
-      std::string pattern = std::string(memory) + "/orv-test-XXXXXX";
-      if (::mkdtemp(&pattern[0]) != nullptr) {
-        if (RemoveWhenGone(pattern)) return fs::path(pattern);
-        std::error_code ignored;
-        fs::remove(pattern, ignored);
-      }
+      // Handed to the watcher before it is made, under a name no other
+      // process uses: ended at whatever moment (a signal to the process
+      // group that ends the hand-over ends this process too), the program
+      // leaves no folder the watcher does not remove.
+      const fs::path folder = std::string(memory) + "/orv-test-" + name;
+      if (RemoveWhenGone(folder) && ::mkdir(folder.c_str(), 0700) == 0) return folder;
     }
     return fs::temp_directory_path();
   }();

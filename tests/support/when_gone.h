@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "test_paths.h"
@@ -36,6 +38,24 @@ inline bool RemoveWhenGone(const std::filesystem::path& folder) {
   int status = 0;
   return rc == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
          WEXITSTATUS(status) == 0;
+}
+
+// A name that no other process of the machine gives a file: this
+// process's pid and the start time the kernel gave it (a later process of
+// the same pid starts later). Empty when /proc cannot tell.
+inline std::string UniqueProcessName() {
+  std::ifstream in("/proc/self/stat");
+  std::string stat;
+  std::getline(in, stat);
+  // The process's name may hold spaces and parentheses: the fields follow
+  // its last ") ", the state first and the start time 20th.
+  const std::size_t nameEnd = stat.rfind(") ");
+  if (nameEnd == std::string::npos) return {};
+  std::istringstream fields(stat.substr(nameEnd + 2));
+  std::string field;
+  for (int i = 0; i < 20; ++i)
+    if (!(fields >> field)) return {};
+  return std::to_string(getpid()) + "-" + field;
 }
 
 }  // namespace orvtest

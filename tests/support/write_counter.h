@@ -1,9 +1,10 @@
 // Writes to regular files counted, and the process ended at a chosen one,
-// to show what a crash at any write leaves behind (or a hook called there); a file removed counts as
-// a write (SQLite commits by removing a journal). write_counter.cpp defines
-// write, pwrite, pwrite64, writev, copy_file_range and unlink in the test
-// program itself (exported, so every library the program loads binds to
-// them); they hand every call to the C library's own.
+// to show what a crash at any write leaves behind (or a hook called
+// there); a file removed counts as a write (SQLite commits by removing a
+// journal). write_counter.cpp defines write, pwrite, pwrite64, writev,
+// copy_file_range and unlink in the test program itself (exported, so
+// every library the program loads binds to them); they hand every call to
+// the C library's own.
 #ifndef ORV_TESTS_SUPPORT_WRITE_COUNTER_H
 #define ORV_TESTS_SUPPORT_WRITE_COUNTER_H
 

@@ -17,9 +17,8 @@
 
 namespace {
 
-// SQLite's own file layer, whatever layer is the process's default.
-constexpr char kOwnLayer[] = "unix";
-constexpr char kJournalSuffix[] = "-journal";
+using sqlite_short_name::kJournalSuffix;
+using sqlite_short_name::kOwnLayer;
 
 // The head of a file object of SQLite's own layer: the descriptor follows
 // the methods, the layer and the lock record. SQLite offers no other way

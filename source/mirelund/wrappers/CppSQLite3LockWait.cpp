@@ -16,6 +16,10 @@ using std::chrono::milliseconds;
 // at first, for the locks that go at once, then a tenth of a second.
 constexpr int kPausesMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
 
+// A write lock another program holds is seldom gone within milliseconds:
+// the tries for it pause from 25 ms on.
+constexpr int kFirstWriteTry = 8;
+
 int PauseMs(int nTry) {
   constexpr int nPauses = static_cast<int>(sizeof(kPausesMs) / sizeof(kPausesMs[0]));
   return kPausesMs[std::min(nTry, nPauses - 1)];
@@ -89,7 +93,7 @@ bool CppSQLite3DB::waitUntilWritable(int nMaxMs) {
     if ((nRet & 0xff) != SQLITE_BUSY) throw CppSQLite3Exception(nRet, sqlite3_errmsg(m_pDB));
     const int nLeftMs = nWaitMs - MsSince(start);
     if (nLeftMs <= 0) return false;
-    std::this_thread::sleep_for(milliseconds(std::min(PauseMs(nTry + 8), nLeftMs)));
+    std::this_thread::sleep_for(milliseconds(std::min(PauseMs(nTry + kFirstWriteTry), nLeftMs)));
   }
 }
 

@@ -13,10 +13,9 @@ namespace sqlite_short_name {
 
 namespace {
 
-constexpr char kOwnLayer[] = "unix";
 // The pager opens a file only when its journal's name, the full path and
-// "-journal", fits the layer's longest name.
-constexpr int kJournalSuffix = 8;
+// its suffix, fits the layer's longest name.
+constexpr int kJournalRoom = static_cast<int>(sizeof(kJournalSuffix) - 1);
 
 // A short name is the full path it is: the system resolves it, and
 // resolving it here would give back the long path.
@@ -62,7 +61,7 @@ std::mutex& RegistrationLock() {
 
 int OwnLayerLimit() {
   const sqlite3_vfs* pOwn = sqlite3_vfs_find(kOwnLayer);
-  return pOwn != nullptr ? pOwn->mxPathname - kJournalSuffix : 0;
+  return pOwn != nullptr ? pOwn->mxPathname - kJournalRoom : 0;
 }
 
 bool OwnLayerTakes(const std::string& strPath) {

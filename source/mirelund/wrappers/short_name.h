@@ -20,6 +20,11 @@
 
 namespace sqlite_short_name {
 
+// SQLite's own file layer, whatever layer is the process's default, and
+// the suffix its pager gives a file's journal.
+inline constexpr char kOwnLayer[] = "unix";
+inline constexpr char kJournalSuffix[] = "-journal";
+
 // Whether SQLite's own layer takes the path as it is: its full path, links
 // resolved as that layer resolves them, leaves room for the journal's name.
 bool OwnLayerTakes(const std::string& strPath);
